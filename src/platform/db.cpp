@@ -1,0 +1,444 @@
+#include "db.h"
+
+#include "clock.h"
+#include "schema.h"
+#include "settingsfiles.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt connectionCounter;
+const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Table and column names only ever come from the program's own text; refuse anything else.
+const QString &checkedName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^\"?[A-Za-z_][A-Za-z0-9_]*\"?$"));
+    if (!identifier.match(name).hasMatch())
+        throw DbError(QObject::tr("Internal error: \"%1\" is not a column name.").arg(name));
+    return name;
+}
+
+// Names that are words of SQL on one engine or the other are always written quoted.
+QString column(const QString &name)
+{
+    static const QStringList quoted = {QStringLiteral("timestamp"), QStringLiteral("interval"),
+                                       QStringLiteral("row")};
+    if (quoted.contains(name.toLower()))
+        return QLatin1Char('"') + name.toLower() + QLatin1Char('"');
+    return checkedName(name);
+}
+
+QString describe(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text.trimmed();
+}
+
+bool isBusy(const QSqlError &error)
+{
+    const QString text = error.databaseText().toLower();
+    return text.contains(QLatin1String("database is locked"))
+        || text.contains(QLatin1String("busy"));
+}
+
+} // namespace
+
+QVariant dbValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime moment = wallClock(value.toDateTime());
+        return moment.isValid() ? QVariant(moment.toString(dateTimeFormat))
+                                : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+QString DbConfig::sqliteFile() const
+{
+    return hostPath(joinWindowsPath(folder, QStringLiteral("trelm_sf.db")));
+}
+
+QString DbConfig::caption() const
+{
+    if (engine == Engine::PostgreSQL) {
+        return QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2/%3; User=%4")
+            .arg(host).arg(port).arg(name, user);
+    }
+    return QStringLiteral("Provider=SQLite;Data Source=%1")
+        .arg(joinWindowsPath(folder, QStringLiteral("trelm_sf.db")));
+}
+
+DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
+{
+    DbConfig config;
+    config.folder = dbdrive;
+    const auto items = readItems(joinWindowsPath(settingsFolder, QStringLiteral("database.txt")));
+    if (!items || items->isEmpty()
+        || items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0)
+        return config;
+    config.engine = DbConfig::Engine::PostgreSQL;
+    config.host = items->value(1, QStringLiteral("localhost"));
+    config.port = items->value(2, QStringLiteral("5432")).toInt();
+    if (config.port <= 0)
+        config.port = 5432;
+    config.name = items->value(3, QStringLiteral("trelm_sf"));
+    config.user = items->value(4);
+    // The password comes from libpq's own places when they hold one; failing those, from
+    // the station's password file.
+    const bool libpqHasOne = !qEnvironmentVariableIsEmpty("PGPASSWORD")
+        || QFile::exists(qEnvironmentVariable("PGPASSFILE"))
+        || QFile::exists(QDir::homePath() + QStringLiteral("/.pgpass"));
+    if (!libpqHasOne) {
+        if (const auto pw = readItem(joinWindowsPath(settingsFolder,
+                                                     QStringLiteral("dbpassword.txt")), 1))
+            config.password = *pw;
+    }
+    return config;
+}
+
+Row::Row(QSharedPointer<const QStringList> names, QVector<QVariant> values)
+    : m_names(std::move(names)), m_values(std::move(values))
+{
+}
+
+int Row::indexOf(const QString &column) const
+{
+    if (!m_names)
+        return -1;
+    return static_cast<int>(m_names->indexOf(column.toLower()));
+}
+
+bool Row::has(const QString &column) const
+{
+    return indexOf(column) >= 0;
+}
+
+QVariant Row::value(const QString &column) const
+{
+    const int i = indexOf(column);
+    if (i < 0)
+        throw DbError(QObject::tr("Internal error: no column \"%1\" in the result.").arg(column));
+    return m_values.at(i);
+}
+
+bool Row::isNull(const QString &column) const
+{
+    const QVariant v = value(column);
+    return !v.isValid() || v.isNull();
+}
+
+QString Row::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+    }
+    return v.toString();
+}
+
+qint64 Row::integer(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return static_cast<qint64>(v.toDouble());
+    return v.toLongLong();
+}
+
+double Row::number(const QString &column) const
+{
+    const QVariant v = value(column);
+    return (!v.isValid() || v.isNull()) ? 0.0 : v.toDouble();
+}
+
+bool Row::flag(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("true") || s == QLatin1String("t") || s.toLongLong() != 0;
+    }
+    return v.toLongLong() != 0;
+}
+
+QDateTime Row::dateTime(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return wallClock(v.toDateTime());
+    QString s = v.toString().trimmed();
+    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    QDateTime parsed = QDateTime::fromString(s.left(19), dateTimeFormat);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    return wallClock(parsed);
+}
+
+Db::Db(const DbConfig &config, Schema schema) : m_config(config)
+{
+    m_connectionName = QStringLiteral("floortracker-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    QSqlDatabase db;
+    if (config.engine == DbConfig::Engine::PostgreSQL) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setDatabaseName(config.name);
+        db.setUserName(config.user);
+        if (!config.password.isEmpty())
+            db.setPassword(config.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        const QString file = config.sqliteFile();
+        if (!QDir(QFileInfo(file).absolutePath()).exists()) {
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw DbError(QObject::tr("The database folder \"%1\" does not exist.")
+                              .arg(config.folder));
+        }
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    }
+    if (!db.open()) {
+        const QString why = describe(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DbError(QObject::tr("The database %1 cannot be opened: %2")
+                          .arg(config.caption(), why));
+    }
+    if (config.engine == DbConfig::Engine::SQLite) {
+        // Many stations share one file: write-ahead log, and nothing confirmed is lost.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    if (schema == Schema::Ensure)
+        ensureSchema(*this);
+}
+
+Db::~Db()
+{
+    if (m_depth > 0) {
+        QSqlQuery q(handle());
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    qDeleteAll(m_statements);
+    m_statements.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Db::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery &Db::prepared(const QString &sql)
+{
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd())
+        return **it;
+    auto *q = new QSqlQuery(handle());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        const QString why = describe(q->lastError());
+        delete q;
+        throw DbError(QObject::tr("The database refused a statement: %1").arg(why));
+    }
+    m_statements.insert(sql, q);
+    return *q;
+}
+
+void Db::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, dbValue(params.at(i)));
+    // Outside a transaction a busy SQLite file is retried for a while by the driver's
+    // timeout; a statement still refused then is reported like any other failure.
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        const QString why = describe(error);
+        q.finish();
+        if (isBusy(error))
+            throw DbError(QObject::tr("The database is busy at another station; please try again."));
+        throw DbError(QObject::tr("The database could not carry out the action: %1").arg(why));
+    }
+    Q_UNUSED(sql);
+}
+
+Recordset Db::query(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &q = prepared(sql);
+    run(q, sql, params);
+    Recordset result;
+    const QSqlRecord record = q.record();
+    QStringList names;
+    names.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i).toLower());
+    auto shared = QSharedPointer<const QStringList>::create(std::move(names));
+    const int n = record.count();
+    while (q.next()) {
+        QVector<QVariant> values(n);
+        for (int i = 0; i < n; ++i)
+            values[i] = q.value(i);
+        result.rows.append(Row(shared, std::move(values)));
+    }
+    q.finish();
+    return result;
+}
+
+qint64 Db::exec(const QString &sql, const QVariantList &params)
+{
+    // Statements about the database itself (schema, pragmas, transactions) cannot be
+    // prepared on every engine; they carry no values and run as they are.
+    static const QRegularExpression direct(
+        QStringLiteral("^\\s*(PRAGMA|BEGIN|COMMIT|ROLLBACK|CREATE|ALTER|DROP)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (params.isEmpty() && direct.match(sql).hasMatch()) {
+        QSqlQuery q(handle());
+        if (!q.exec(sql))
+            throw DbError(QObject::tr("The database could not carry out the action: %1")
+                              .arg(describe(q.lastError())));
+        return 0;
+    }
+    QSqlQuery &q = prepared(sql);
+    run(q, sql, params);
+    const qint64 affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}
+
+qint64 Db::insert(const QString &table, const Fields &fields)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const auto &[name, value] : fields) {
+        names.append(column(name));
+        marks.append(QStringLiteral("?"));
+        values.append(value);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING id")
+                            .arg(checkedName(table), names.join(QLatin1Char(',')),
+                                 marks.join(QLatin1Char(',')));
+    const Recordset rs = query(sql, values);
+    if (rs.isEmpty())
+        throw DbError(QObject::tr("The database did not return the new row's id."));
+    return rs.first().integer(QStringLiteral("id"));
+}
+
+qint64 Db::update(const QString &table, qint64 id, const Fields &fields)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[name, value] : fields) {
+        sets.append(column(name) + QStringLiteral("=?"));
+        values.append(value);
+    }
+    values.append(id);
+    return exec(QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
+                    .arg(checkedName(table), sets.join(QLatin1Char(','))),
+                values);
+}
+
+void Db::updateRead(const QString &table, const Row &read, const Fields &fields)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[name, value] : fields) {
+        sets.append(column(name) + QStringLiteral("=?"));
+        values.append(value);
+    }
+    sets.append(QStringLiteral("rowver=rowver+1"));
+    values.append(read.integer(QStringLiteral("id")));
+    values.append(read.integer(QStringLiteral("rowver")));
+    const qint64 n = exec(QStringLiteral("UPDATE %1 SET %2 WHERE id=? AND rowver=?")
+                              .arg(checkedName(table), sets.join(QLatin1Char(','))),
+                          values);
+    if (n == 0) {
+        throw DbCollision(QObject::tr("Another station changed this record at the same time. "
+                                      "Nothing was saved; please look again and repeat."));
+    }
+}
+
+qint64 Db::remove(const QString &table, qint64 id)
+{
+    return exec(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(checkedName(table)), {id});
+}
+
+void Db::begin()
+{
+    if (m_depth++ > 0)
+        return;
+    exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Db::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (--m_depth > 0)
+        return;
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Db::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    m_depth = 0;
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+Transaction::Transaction(Db &db) : m_db(db)
+{
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();   // an inner guard left uncommitted undoes the whole action
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QSharedPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+#include <utility>
+
+// The station's access to the shared database. One Db is one connection, owned by the
+// screen or dialog that opened it. Queries return snapshots (every row read, then walked);
+// rows are added, updated by key and deleted through the calls below. Every value travels
+// as a bound parameter; table and column names come only from the program's own text.
+
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Another station changed the row between our read and our save.
+class DbCollision : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+struct DbConfig
+{
+    enum class Engine { SQLite, PostgreSQL };
+    Engine engine = Engine::SQLite;
+    QString folder;        // the database folder (dbdrive), in the form the settings give it
+    QString host;
+    int port = 5432;
+    QString name;          // PostgreSQL database name
+    QString user;
+    QString password;      // empty: libpq's own places (PGPASSWORD, the password file)
+
+    QString sqliteFile() const;   // host path of the SQLite file in the database folder
+    QString caption() const;      // names the engine and the database, never a password
+};
+
+// The database choice of the station: "database.txt" in the settings folder selects
+// PostgreSQL (items: postgresql, host, port, database, user); otherwise SQLite in dbdrive.
+DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive);
+
+// A column name and its value, in the order written.
+using Fields = QVector<std::pair<QString, QVariant>>;
+
+class Row
+{
+public:
+    Row() = default;
+    Row(QSharedPointer<const QStringList> names, QVector<QVariant> values);
+
+    bool has(const QString &column) const;
+    QVariant value(const QString &column) const;      // field look-ups ignore case
+    bool isNull(const QString &column) const;
+    QString text(const QString &column) const;        // null gives an empty text
+    qint64 integer(const QString &column) const;      // null gives 0
+    double number(const QString &column) const;       // null gives 0
+    bool flag(const QString &column) const;           // yes/no fields: null gives false
+    QDateTime dateTime(const QString &column) const;  // null gives an invalid value
+
+private:
+    int indexOf(const QString &column) const;
+    QSharedPointer<const QStringList> m_names;   // lower-case column names
+    QVector<QVariant> m_values;
+};
+
+class Recordset
+{
+public:
+    QVector<Row> rows;
+    bool isEmpty() const { return rows.isEmpty(); }
+    qsizetype size() const { return rows.size(); }
+    const Row &first() const { return rows.first(); }
+    const Row &at(qsizetype i) const { return rows.at(i); }
+    auto begin() const { return rows.cbegin(); }
+    auto end() const { return rows.cend(); }
+};
+
+class Db
+{
+public:
+    // Opens a connection; throws DbError when the database cannot be reached. The schema is
+    // created or brought up to date the first time a database is opened in this run.
+    enum class Schema { Ensure, AsItIs };
+    explicit Db(const DbConfig &config, Schema schema = Schema::Ensure);
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    DbConfig::Engine engine() const { return m_config.engine; }
+    const DbConfig &config() const { return m_config; }
+    bool isPostgres() const { return m_config.engine == DbConfig::Engine::PostgreSQL; }
+
+    Recordset query(const QString &sql, const QVariantList &params = {});
+    // A statement that changes rows; returns the number of rows it touched.
+    qint64 exec(const QString &sql, const QVariantList &params = {});
+    // Row insert; returns the id the database gave the new row.
+    qint64 insert(const QString &table, const Fields &fields);
+    // Update by key; returns the number of rows changed (0 when the row is gone).
+    qint64 update(const QString &table, qint64 id, const Fields &fields);
+    // Update of a row read earlier (it must carry `id` and `rowver`): throws DbCollision
+    // when another station saved the row since it was read.
+    void updateRead(const QString &table, const Row &read, const Fields &fields);
+    qint64 remove(const QString &table, qint64 id);
+
+    // Transactions; use the Transaction guard rather than these.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    QSqlDatabase handle() const;
+
+private:
+    class QSqlQuery &prepared(const QString &sql);
+    void run(class QSqlQuery &q, const QString &sql, const QVariantList &params);
+
+    DbConfig m_config;
+    QString m_connectionName;
+    int m_depth = 0;
+    QHash<QString, class QSqlQuery *> m_statements;
+};
+
+// A scoped transaction: begins in its constructor, commits when asked, rolls back in its
+// destructor. A guard inside another joins the outer one.
+class Transaction
+{
+public:
+    explicit Transaction(Db &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Db &m_db;
+    bool m_done = false;
+};
+
+// A bound date-time as both engines store it.
+QVariant dbValue(const QVariant &value);

@@ -1,0 +1,696 @@
+#include "platform/flexgrid.h"
+
+#include "platform/screenunits.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int defaultColTwips = 960;
+constexpr int frameWidth = 1;
+constexpr int textMargin = 3;
+constexpr int wheelRows = 3;
+const QColor lineColor(192, 192, 192);
+
+} // namespace
+
+FlexGrid::FlexGrid(QWidget *parent)
+    : QWidget(parent)
+    , m_fontName(QStringLiteral("MS Sans Serif"))
+    , m_fontSize(8.25)
+    , m_vbar(new QScrollBar(Qt::Vertical, this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_vbar->hide();
+    connect(m_vbar, &QScrollBar::valueChanged, this, &FlexGrid::scrollBarMoved);
+    fontChanged();
+    setCols(2);
+    setRows(2);
+    m_fixedRows = 1;
+    m_fixedCols = 1;
+    m_row = 1;
+    m_col = 1;
+    m_topRow = 1;
+    relayout();
+}
+
+FlexGrid::~FlexGrid() = default;
+
+// ---- structure ----
+
+int FlexGrid::rows() const
+{
+    return int(m_rows.size());
+}
+
+void FlexGrid::setRows(int n)
+{
+    n = qMax(0, n);
+    const int old = rows();
+    if (n < old) {
+        m_rows.resize(n);
+    } else {
+        m_rows.reserve(n);
+        for (int r = old; r < n; ++r)
+            m_rows.append(Row{-1, QList<Cell>(m_cols)});
+    }
+    m_fixedRows = qMin(m_fixedRows, n);
+    m_row = qBound(0, m_row, qMax(0, n - 1));
+    relayout();
+}
+
+int FlexGrid::cols() const
+{
+    return m_cols;
+}
+
+void FlexGrid::setCols(int n)
+{
+    n = qMax(0, n);
+    m_cols = n;
+    for (Row &row : m_rows)
+        row.cells.resize(n);
+    m_colWidths.resize(n, -1);
+    m_fixedCols = qMin(m_fixedCols, n);
+    m_col = qBound(0, m_col, qMax(0, n - 1));
+    refresh();
+}
+
+int FlexGrid::fixedRows() const
+{
+    return m_fixedRows;
+}
+
+void FlexGrid::setFixedRows(int n)
+{
+    n = qBound(0, n, rows());
+    if (n == m_fixedRows)
+        return;
+    // A grid shown from its first scrollable row keeps showing it.
+    if (topRow() <= m_fixedRows)
+        m_topRow = n;
+    m_fixedRows = n;
+    relayout();
+}
+
+int FlexGrid::fixedCols() const
+{
+    return m_fixedCols;
+}
+
+void FlexGrid::setFixedCols(int n)
+{
+    m_fixedCols = qBound(0, n, m_cols);
+    refresh();
+}
+
+int FlexGrid::addRow()
+{
+    m_rows.append(Row{-1, QList<Cell>(m_cols)});
+    relayout();
+    return rows() - 1;
+}
+
+// ---- cells ----
+
+bool FlexGrid::isCell(int r, int c) const
+{
+    return r >= 0 && r < rows() && c >= 0 && c < m_cols;
+}
+
+FlexGrid::Cell *FlexGrid::cellAt(int r, int c)
+{
+    return isCell(r, c) ? &m_rows[r].cells[c] : nullptr;
+}
+
+const FlexGrid::Cell *FlexGrid::cellAt(int r, int c) const
+{
+    return isCell(r, c) ? &m_rows[r].cells[c] : nullptr;
+}
+
+QString FlexGrid::text(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    return cell ? cell->text : QString();
+}
+
+void FlexGrid::setText(int r, int c, const QString &text)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->text = text;
+        refresh();
+    }
+}
+
+double FlexGrid::cellFontSize(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    if (!cell)
+        return 0;
+    return cell->fontSize > 0 ? cell->fontSize : m_fontSize;
+}
+
+void FlexGrid::setCellFontSize(int r, int c, double pointSize)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->fontSize = pointSize > 0 ? pointSize : 0;
+        refresh();
+    }
+}
+
+Qt::Alignment FlexGrid::cellAlignment(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    return cell ? cell->alignment : Qt::Alignment();
+}
+
+void FlexGrid::setCellAlignment(int r, int c, Qt::Alignment alignment)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->alignment = alignment;
+        refresh();
+    }
+}
+
+bool FlexGrid::cellRaised(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    return cell && cell->raised;
+}
+
+void FlexGrid::setCellRaised(int r, int c, bool raised)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->raised = raised;
+        refresh();
+    }
+}
+
+QColor FlexGrid::cellBackColor(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    return cell ? cell->back : QColor();
+}
+
+void FlexGrid::setCellBackColor(int r, int c, const QColor &color)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->back = color;
+        refresh();
+    }
+}
+
+QColor FlexGrid::cellForeColor(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    return cell ? cell->fore : QColor();
+}
+
+void FlexGrid::setCellForeColor(int r, int c, const QColor &color)
+{
+    if (Cell *cell = cellAt(r, c)) {
+        cell->fore = color;
+        refresh();
+    }
+}
+
+// ---- grid-wide ----
+
+double FlexGrid::gridFontSize() const
+{
+    return m_fontSize;
+}
+
+void FlexGrid::setGridFontSize(double pointSize)
+{
+    if (pointSize <= 0)
+        return;
+    m_fontSize = pointSize;
+    fontChanged();
+}
+
+QString FlexGrid::gridFontName() const
+{
+    return m_fontName;
+}
+
+void FlexGrid::setGridFontName(const QString &name)
+{
+    m_fontName = name;
+    fontChanged();
+}
+
+bool FlexGrid::gridFontBold() const
+{
+    return m_fontBold;
+}
+
+void FlexGrid::setGridFontBold(bool bold)
+{
+    m_fontBold = bold;
+    fontChanged();
+}
+
+void FlexGrid::fontChanged()
+{
+    m_font = stationFont(m_fontName, m_fontSize, m_fontBold);
+    // A row without a height of its own fits one line of the grid font with a small margin.
+    m_defaultRowTwips = pixelsToTwips(QFontMetrics(m_font).height() + 4);
+    relayout();
+}
+
+bool FlexGrid::wordWrap() const
+{
+    return m_wordWrap;
+}
+
+void FlexGrid::setWordWrap(bool on)
+{
+    m_wordWrap = on;
+    refresh();
+}
+
+int FlexGrid::colWidth(int c) const
+{
+    if (c < 0 || c >= m_cols)
+        return 0;
+    return m_colWidths[c] < 0 ? defaultColTwips : m_colWidths[c];
+}
+
+void FlexGrid::setColWidth(int c, int twips)
+{
+    if (c < 0 || c >= m_cols)
+        return;
+    m_colWidths[c] = qMax(-1, twips);
+    refresh();
+}
+
+int FlexGrid::rowHeight(int r) const
+{
+    if (r < 0 || r >= rows())
+        return 0;
+    return m_rows[r].height < 0 ? m_defaultRowTwips : m_rows[r].height;
+}
+
+void FlexGrid::setRowHeight(int r, int twips)
+{
+    if (r < 0 || r >= rows())
+        return;
+    m_rows[r].height = qMax(-1, twips);
+    relayout();
+}
+
+int FlexGrid::topRow() const
+{
+    // Measured against the present size: a hidden grid gets its resize event only when shown.
+    return qMax(m_fixedRows, qMin(m_topRow, maxTopRow()));
+}
+
+void FlexGrid::setTopRow(int r)
+{
+    m_topRow = r;
+    relayout();
+}
+
+bool FlexGrid::redraw() const
+{
+    return m_redraw;
+}
+
+void FlexGrid::setRedraw(bool on)
+{
+    m_redraw = on;
+    relayout();
+}
+
+// ---- current and touched cell ----
+
+int FlexGrid::row() const
+{
+    return m_row;
+}
+
+void FlexGrid::setRow(int r)
+{
+    if (r < 0 || r >= rows())
+        return;
+    m_row = r;
+    refresh();
+}
+
+int FlexGrid::col() const
+{
+    return m_col;
+}
+
+void FlexGrid::setCol(int c)
+{
+    if (c < 0 || c >= m_cols)
+        return;
+    m_col = c;
+    refresh();
+}
+
+int FlexGrid::mouseRow() const
+{
+    return m_mouseRow;
+}
+
+int FlexGrid::mouseCol() const
+{
+    return m_mouseCol;
+}
+
+// ---- geometry ----
+
+int FlexGrid::rowPixels(int r) const
+{
+    return twipsToPixels(rowHeight(r));
+}
+
+int FlexGrid::colPixels(int c) const
+{
+    return twipsToPixels(colWidth(c));
+}
+
+QRect FlexGrid::contentRect() const
+{
+    QRect area = rect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth);
+    if (m_barShown)
+        area.setRight(m_vbar->geometry().left() - 1);
+    return area;
+}
+
+int FlexGrid::maxTopRow() const
+{
+    const int last = rows() - 1;
+    if (last < m_fixedRows)
+        return m_fixedRows;
+    int available = contentRect().height();
+    for (int r = 0; r < m_fixedRows; ++r)
+        available -= rowPixels(r);
+    // Walk up from the last row while the rows still fit, so the last row ends at the bottom.
+    int top = last;
+    int used = rowPixels(last);
+    while (top > m_fixedRows && used + rowPixels(top - 1) <= available) {
+        --top;
+        used += rowPixels(top);
+    }
+    return top;
+}
+
+void FlexGrid::clampTopRow()
+{
+    m_topRow = topRow();
+}
+
+void FlexGrid::scrollRowIntoView(int r)
+{
+    if (r < m_fixedRows)
+        return;
+    const int top = topRow();
+    if (r < top) {
+        setTopRow(r);
+        return;
+    }
+    int available = contentRect().height();
+    for (int f = 0; f < m_fixedRows; ++f)
+        available -= rowPixels(f);
+    int bottom = 0;
+    for (int i = top; i <= r; ++i)
+        bottom += rowPixels(i);
+    if (bottom <= available)
+        return;
+    int first = r;
+    int used = rowPixels(r);
+    while (first > m_fixedRows && used + rowPixels(first - 1) <= available) {
+        --first;
+        used += rowPixels(first);
+    }
+    setTopRow(first);
+}
+
+QList<FlexGrid::Span> FlexGrid::visibleRows() const
+{
+    const QRect area = contentRect();
+    QList<Span> spans;
+    int y = area.top();
+    auto add = [&](int r) {
+        const int h = rowPixels(r);
+        if (h > 0)
+            spans.append(Span{r, y, h});
+        y += h;
+    };
+    for (int r = 0; r < m_fixedRows && y <= area.bottom(); ++r)
+        add(r);
+    for (int r = topRow(); r < rows() && y <= area.bottom(); ++r)
+        add(r);
+    return spans;
+}
+
+QList<FlexGrid::Span> FlexGrid::visibleCols() const
+{
+    const QRect area = contentRect();
+    QList<Span> spans;
+    int x = area.left();
+    for (int c = 0; c < m_cols && x <= area.right(); ++c) {
+        const int w = colPixels(c);
+        if (w > 0)
+            spans.append(Span{c, x, w});
+        x += w;
+    }
+    return spans;
+}
+
+int FlexGrid::spanAt(const QList<Span> &spans, int pos)
+{
+    for (const Span &span : spans) {
+        if (pos >= span.start && pos < span.start + span.length)
+            return span.index;
+    }
+    return -1;
+}
+
+QRect FlexGrid::cellRect(int r, int c) const
+{
+    if (!isCell(r, c))
+        return QRect();
+    const QList<Span> rowSpans = visibleRows();
+    const QList<Span> colSpans = visibleCols();
+    auto find = [](const QList<Span> &spans, int index) -> const Span * {
+        for (const Span &span : spans) {
+            if (span.index == index)
+                return &span;
+        }
+        return nullptr;
+    };
+    const Span *rowSpan = find(rowSpans, r);
+    const Span *colSpan = find(colSpans, c);
+    if (!rowSpan || !colSpan)
+        return QRect();
+    const QRect cell(colSpan->start, rowSpan->start, colSpan->length, rowSpan->length);
+    return cell.intersected(contentRect());
+}
+
+// ---- layout and painting ----
+
+void FlexGrid::relayout()
+{
+    clampTopRow();
+    if (!m_redraw)
+        return;
+    updateScrollBar();
+    update();
+}
+
+void FlexGrid::refresh()
+{
+    if (m_redraw)
+        update();
+}
+
+void FlexGrid::updateScrollBar()
+{
+    const int maxTop = maxTopRow();
+    const bool needed = maxTop > m_fixedRows;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_vbar->setGeometry(width() - frameWidth - extent, frameWidth, extent,
+                        qMax(0, height() - 2 * frameWidth));
+    {
+        const QSignalBlocker blocker(m_vbar);
+        m_vbar->setRange(0, maxTop - m_fixedRows);
+        int shown = 0;
+        for (const Span &span : visibleRows())
+            shown += span.index >= m_fixedRows ? 1 : 0;
+        m_vbar->setPageStep(qMax(1, shown));
+        m_vbar->setValue(topRow() - m_fixedRows);
+    }
+    if (needed != m_barShown) {
+        m_barShown = needed;
+        m_vbar->setVisible(needed);
+    }
+}
+
+void FlexGrid::scrollBarMoved(int value)
+{
+    m_topRow = m_fixedRows + value;
+    clampTopRow();
+    refresh();
+}
+
+void FlexGrid::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QRect area = contentRect();
+    painter.setClipRect(area);
+    const QList<Span> colSpans = visibleCols();
+    for (const Span &rowSpan : visibleRows()) {
+        for (const Span &colSpan : colSpans) {
+            const QRect cell(colSpan.start, rowSpan.start, colSpan.length, rowSpan.length);
+            paintCell(painter, cell, rowSpan.index, colSpan.index);
+        }
+    }
+
+    const bool currentScrolls = m_row >= m_fixedRows && m_col >= m_fixedCols;
+    if (hasFocus() && currentScrolls) {
+        const QRect current = cellRect(m_row, m_col);
+        if (!current.isEmpty()) {
+            painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(current.adjusted(1, 1, -3, -3));
+        }
+    }
+}
+
+void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) const
+{
+    const Cell &cell = m_rows[r].cells[c];
+    const bool fixed = r < m_fixedRows || c < m_fixedCols;
+    const QColor back = cell.back.isValid()
+                            ? cell.back
+                            : palette().color(fixed ? QPalette::Button : QPalette::Base);
+    painter.fillRect(rect, back);
+    painter.setPen(fixed ? palette().color(QPalette::Shadow) : lineColor);
+    painter.drawLine(rect.topRight(), rect.bottomRight());
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (cell.text.isEmpty())
+        return;
+
+    QFont font = m_font;
+    if (cell.fontSize > 0)
+        font.setPointSizeF(cell.fontSize);
+    painter.setFont(font);
+
+    Qt::Alignment alignment = cell.alignment;
+    if (!alignment) {
+        bool number = false;
+        cell.text.trimmed().toDouble(&number);
+        alignment = (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+    const int flags = int(alignment) | (m_wordWrap ? int(Qt::TextWordWrap) : 0);
+    const QRect textRect = rect.adjusted(textMargin, 1, -textMargin - 1, -2);
+
+    painter.save();
+    painter.setClipRect(rect.intersected(contentRect()));
+    if (cell.raised) {
+        // Raised text: a light edge above-left and a dark one below-right of the letters.
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawText(textRect.translated(-1, -1), flags, cell.text);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawText(textRect.translated(1, 1), flags, cell.text);
+    }
+    const QColor fore = cell.fore.isValid()
+                            ? cell.fore
+                            : palette().color(fixed ? QPalette::ButtonText : QPalette::Text);
+    painter.setPen(fore);
+    painter.drawText(textRect, flags, cell.text);
+    painter.restore();
+}
+
+// ---- events ----
+
+void FlexGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    int r = -1;
+    int c = -1;
+    if (contentRect().contains(pos)) {
+        r = spanAt(visibleRows(), pos.y());
+        c = spanAt(visibleCols(), pos.x());
+    }
+    if (r < 0 || c < 0)
+        r = c = -1;
+    m_mouseRow = r;
+    m_mouseCol = c;
+    // Headers answer a touch but never become the current cell.
+    if (r >= m_fixedRows && c >= m_fixedCols) {
+        m_row = r;
+        m_col = c;
+    }
+    event->accept();
+    refresh();
+    emit clicked();
+}
+
+void FlexGrid::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    setTopRow(topRow() - notches * wheelRows);
+    event->accept();
+}
+
+void FlexGrid::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    refresh();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    refresh();
+}
+
+bool FlexGrid::touch(int r, int c)
+{
+    if (!isCell(r, c) || !isEnabled())
+        return false;
+    scrollRowIntoView(r);
+    const QRect target = cellRect(r, c);
+    if (target.isEmpty())
+        return false;
+    const QPointF local = target.center();
+    const QPointF global = mapToGlobal(local);
+    QPointer<FlexGrid> self(this);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    if (!self)
+        return true;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+    return true;
+}

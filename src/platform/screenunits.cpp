@@ -1,0 +1,77 @@
+#include "platform/screenunits.h"
+
+#include <QWidget>
+#include <QtMath>
+
+namespace {
+
+double g_twipsPerPixel = 15.0;
+
+struct FontSubstitute
+{
+    const char *windowsName;
+    const char *installedName; // null: keep the name and let the sans-serif hint pick
+};
+
+// Debian's fonts-liberation are metric-compatible with Arial, so the screens' texts keep
+// the widths they were laid out for.
+constexpr FontSubstitute fontSubstitutes[] = {
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Century Gothic", nullptr},
+};
+
+} // namespace
+
+int twipsToPixels(int twips)
+{
+    return qRound(twips / g_twipsPerPixel);
+}
+
+int pixelsToTwips(int pixels)
+{
+    return qRound(pixels * g_twipsPerPixel);
+}
+
+void setTwipsPerPixel(double twips)
+{
+    if (twips > 0 && qIsFinite(twips))
+        g_twipsPerPixel = twips;
+}
+
+double twipsPerPixel()
+{
+    return g_twipsPerPixel;
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                 twipsToPixels(height));
+}
+
+QFont stationFont(const QString &name, double pointSize, bool bold)
+{
+    QFont font;
+    font.setFamily(name);
+    const QString wanted = name.trimmed();
+    for (const FontSubstitute &substitute : fontSubstitutes) {
+        if (wanted.compare(QLatin1String(substitute.windowsName), Qt::CaseInsensitive) != 0)
+            continue;
+        if (substitute.installedName)
+            font.setFamily(QString::fromLatin1(substitute.installedName));
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    }
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+void placeControl(QWidget *w, int left, int top, int width, int height)
+{
+    if (w)
+        w->setGeometry(twipsRect(left, top, width, height));
+}

@@ -1,0 +1,172 @@
+#include "settingsfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F.
+const char16_t cp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+} // namespace
+
+QString decodeCodePage(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0)
+            text.append(QChar(cp1252High[b - 0x80]));
+        else
+            text.append(QChar(b));
+    }
+    return text;
+}
+
+QByteArray encodeCodePage(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        char out = '?';
+        for (int i = 0; i < 32; ++i) {
+            if (cp1252High[i] == u && u != 0xFFFD) {
+                out = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        bytes.append(out);
+    }
+    return bytes;
+}
+
+QStringList splitItems(const QString &content)
+{
+    QStringList items;
+    QString item;
+    bool quoted = false;      // inside a quoted item
+    bool wasQuoted = false;   // the current item was written in quotes
+    bool pending = false;     // an item has begun on this line
+    const int n = content.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = content.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && content.at(i + 1) == QLatin1Char('"')) {
+                    item.append(c);
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                item.append(c);
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"') && item.trimmed().isEmpty() && !wasQuoted) {
+            item.clear();
+            quoted = true;
+            wasQuoted = true;
+            pending = true;
+        } else if (c == QLatin1Char(',')) {
+            items.append(wasQuoted ? item : item.trimmed());
+            item.clear();
+            wasQuoted = false;
+            pending = true;   // a comma always opens a further item
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && content.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            items.append(wasQuoted ? item : item.trimmed());
+            item.clear();
+            wasQuoted = false;
+            pending = false;
+        } else if (!wasQuoted) {
+            item.append(c);
+            pending = true;
+        }
+    }
+    if (pending || quoted || !item.isEmpty())
+        items.append(wasQuoted ? item : item.trimmed());
+    return items;
+}
+
+std::optional<QStringList> readItems(const QString &path)
+{
+    QFile file(hostPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Settings files are a line or two; a runaway file is cut rather than read whole.
+    const QByteArray bytes = file.read(1 << 20);
+    return splitItems(decodeCodePage(bytes));
+}
+
+std::optional<QString> readItem(const QString &path, int n)
+{
+    const std::optional<QStringList> items = readItems(path);
+    if (!items || n < 1 || n > items->size())
+        return std::nullopt;
+    return items->at(n - 1);
+}
+
+bool writeSingleItem(const QString &path, const QString &item)
+{
+    QString line = item;
+    if (line.contains(QLatin1Char(',')) || line.contains(QLatin1Char('"'))) {
+        line.replace(QLatin1String("\""), QLatin1String("\"\""));
+        line = QLatin1Char('"') + line + QLatin1Char('"');
+    }
+    QSaveFile file(hostPath(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(encodeCodePage(line) + "\r\n");
+    return file.commit();
+}
+
+QString joinWindowsPath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('\\') + name;
+}
+
+QString hostPath(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):[\\\\/]?(.*)$"));
+    QString root = qEnvironmentVariable("FLOORTRACKER_DRIVE_ROOT");
+    if (root.isEmpty())
+        root = QStringLiteral("/mnt");
+    QString p = path;
+    const QRegularExpressionMatch m = drive.match(p);
+    if (m.hasMatch()) {
+        p = root + QLatin1Char('/') + m.captured(1).toLower() + QLatin1Char('/') + m.captured(2);
+    } else if (p.startsWith(QLatin1String("\\\\"))) {
+        p = root + QLatin1Char('/') + p.mid(2);
+    }
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(p);
+}
+
+QString stationUserName()
+{
+    QString name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
+    return name;
+}
+
+bool isSafeUserName(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+}

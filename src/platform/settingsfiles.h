@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The station's one-line settings files: plain text in the 8-bit Windows code page, read
+// item by item like a comma-separated file (an item ends at a comma or a line end; an item
+// in double quotes may hold commas; an empty item is an empty text).
+
+QString decodeCodePage(const QByteArray &bytes);   // Windows-1252 to text
+QByteArray encodeCodePage(const QString &text);    // text to Windows-1252 ("?" where none)
+
+// Splits file content into its items, in order, across lines.
+QStringList splitItems(const QString &content);
+
+// Reads the items of a file; empty when the file cannot be opened. `path` may be written
+// in Windows form; it is mapped to the host first.
+std::optional<QStringList> readItems(const QString &path);
+
+// Item n (1-based) of a file: empty when the file or the item is missing.
+std::optional<QString> readItem(const QString &path, int n);
+
+// Writes one item as the whole file, with a line end. Quoted when it holds a comma or a
+// quote, so that reading it back gives the same text. False when the file cannot be written.
+bool writeSingleItem(const QString &path, const QString &item);
+
+// Windows-form paths. The settings files name folders the Windows way (C:\cells,
+// \\server\share\db); composing follows that form and opening maps to the host:
+//   C:\cells\op1       -> <drive root>/c/cells/op1   (drive root: FLOORTRACKER_DRIVE_ROOT, else /mnt)
+//   \\server\share\db  -> <drive root>/server/share/db
+//   /srv/cells\op1     -> /srv/cells/op1             (a host path with Windows separators)
+QString joinWindowsPath(const QString &folder, const QString &name);
+QString hostPath(const QString &path);
+
+// The signed-on user's name: USERNAME, else USER, else empty.
+QString stationUserName();
+
+// A user name that may form part of a folder name (no separators, no "..").
+bool isSafeUserName(const QString &name);

@@ -1,0 +1,133 @@
+#include "station.h"
+
+#include "convert.h"
+#include "fatal.h"
+#include "settingsfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QObject>
+
+namespace {
+
+Station &instance()
+{
+    static Station s;
+    return s;
+}
+
+QString fatalRead(const QString &path, const QString &reason)
+{
+    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString requiredItem(const QString &path)
+{
+    if (!QFile::exists(hostPath(path)))
+        throw FatalError(fatalRead(path, QObject::tr("was not found")));
+    const std::optional<QString> item = readItem(path, 1);
+    if (!item)
+        throw FatalError(fatalRead(path, QObject::tr("is empty or cannot be read")));
+    return *item;
+}
+
+} // namespace
+
+Station &station()
+{
+    return instance();
+}
+
+void resetStation()
+{
+    instance() = Station();
+}
+
+QString Station::settingsFile(const QString &name) const
+{
+    return joinWindowsPath(mypath, name);
+}
+
+QString loadStationSettings(Station &s)
+{
+    s.gridmode = 2;
+    s.startingup = true;
+
+    const QString base = requiredItem(QStringLiteral("mypath.txt"));
+    const QString user = stationUserName();
+    if (!isSafeUserName(user)) {
+        throw FatalError(QObject::tr("The station cannot start: the user name \"%1\" cannot "
+                                     "name a settings folder.").arg(user));
+    }
+    s.mypath = joinWindowsPath(base, user);
+
+    const QString dbdrive = requiredItem(s.settingsFile(QStringLiteral("veskdrive.txt")));
+
+    // The cell file and the label folder are optional: what cannot be read keeps its value.
+    if (const auto cell = readItems(s.settingsFile(QStringLiteral("mycell.txt")))) {
+        if (cell->size() >= 1)
+            s.mycell = cell->at(0);
+        if (cell->size() >= 2)
+            s.mylocation = cell->at(1);
+        if (cell->size() >= 3)
+            s.cellstatus = cell->at(2);
+    }
+    if (const auto label = readItem(s.settingsFile(QStringLiteral("labeldrive.txt")), 1))
+        s.labeldrive = *label;
+
+    s.myfunction = requiredItem(s.settingsFile(QStringLiteral("myfunction.txt")));
+    s.myprinter = requiredItem(s.settingsFile(QStringLiteral("myprinter.txt")));
+    return dbdrive;
+}
+
+QString rereadScreenSettings(Station &s)
+{
+    const QString dbdrive = requiredItem(s.settingsFile(QStringLiteral("veskdrive.txt")));
+    s.mycell = requiredItem(s.settingsFile(QStringLiteral("mycell.txt")));
+    return dbdrive;
+}
+
+void readLabelLayout(Station &s)
+{
+    const std::optional<QStringList> items =
+        readItems(s.settingsFile(QStringLiteral("label.txt")));
+    if (!items) {
+        s.labelfont1.clear();
+        s.labelfont2.clear();
+        s.labelsize1 = s.labelsize2 = s.labelx1 = s.labely1 = s.labelx2 = s.labely2 = 0;
+        return;
+    }
+    auto item = [&](int n) -> std::optional<QString> {
+        if (n > items->size())
+            return std::nullopt;
+        return items->at(n - 1);
+    };
+    // A number item that is not a number, or does not fit, leaves its setting as it was.
+    auto number = [&](int n, qint16 &target) {
+        const auto text = item(n);
+        if (!text)
+            return;
+        bool ok = false;
+        const double value = text->trimmed().toDouble(&ok);
+        if (!ok)
+            return;
+        if (const auto whole = floorToInt16(value))
+            target = *whole;
+    };
+    if (const auto font = item(1))
+        s.labelfont1 = *font;
+    number(2, s.labelsize1);
+    if (const auto font = item(3))
+        s.labelfont2 = *font;
+    number(4, s.labelsize2);
+    number(5, s.labelx1);
+    number(6, s.labely1);
+    number(7, s.labelx2);
+    number(8, s.labely2);
+}
+
+bool writePrinterFile(const Station &s, const QString &printer)
+{
+    return writeSingleItem(s.settingsFile(QStringLiteral("myprinter.txt")), printer);
+}

@@ -1,0 +1,54 @@
+#include "actions.h"
+
+#include "confirmation.h"
+
+#include "platform/db.h"
+#include "platform/fatal.h"
+#include "platform/modal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+bool stopped = false;
+}
+
+bool programStopped()
+{
+    return stopped;
+}
+
+void resetProgramStopped()
+{
+    stopped = false;
+}
+
+void fatalStop(const QString &message)
+{
+    if (stopped)
+        return;
+    stopped = true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Paint shop floor tracker"), message,
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("fatalerror"));
+    execModal(box);
+    // Close every screen so no half-loaded screen stays behind, then end the run.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        w->hide();
+    QCoreApplication::exit(1);
+}
+
+bool runAction(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const FatalError &e) {
+        fatalStop(e.message());
+    } catch (const DbError &e) {
+        plainMessage(e.message());
+    }
+    return false;
+}

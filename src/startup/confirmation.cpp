@@ -1,0 +1,88 @@
+#include "confirmation.h"
+
+#include "platform/modal.h"
+#include "platform/screenunits.h"
+#include "platform/station.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+ConfirmationDialog::ConfirmationDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("confirmation"));
+    setWindowTitle(QStringLiteral("Confirmation"));
+    setModal(true);
+    setFixedSize(twipsToPixels(7770), twipsToPixels(3690));
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("Command1_0"));
+    placeControl(m_ok, 720, 480, 2175, 1095);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("Command1_1"));
+    placeControl(m_cancel, 4560, 480, 2175, 1095);
+    for (QPushButton *button : {m_ok, m_cancel}) {
+        button->setFont(stationFont(QStringLiteral("MS Sans Serif"), 24, true));
+        button->setAutoDefault(false);
+    }
+    m_label = new QLabel(QStringLiteral("Label1"), this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setFont(stationFont(QStringLiteral("MS Sans Serif"), 12, true));
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeControl(m_label, 600, 1920, 6735, 1335);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { answer(0); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { answer(1); });
+}
+
+void ConfirmationDialog::setMessage(const QString &text, bool showCancel)
+{
+    m_label->setText(text);
+    m_cancel->setVisible(showCancel);
+}
+
+void ConfirmationDialog::answer(int index)
+{
+    station().myanswer = static_cast<qint16>(index + 1);
+    accept();
+}
+
+void ConfirmationDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the "Cancel" button; it does nothing while "Cancel" is hidden, so a plain
+    // message is always acknowledged with "OK".
+    if (event->key() == Qt::Key_Escape) {
+        if (m_cancel->isVisible())
+            answer(1);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ConfirmationDialog::closeEvent(QCloseEvent *event)
+{
+    // The dialog has no close box; it is left through its buttons only.
+    event->ignore();
+}
+
+static void showConfirmation(const QString &text, bool showCancel)
+{
+    ConfirmationDialog dialog(QApplication::activeWindow());
+    dialog.setMessage(text, showCancel);
+    execModal(dialog);
+}
+
+void plainMessage(const QString &text)
+{
+    showConfirmation(text, false);
+}
+
+bool askOkCancel(const QString &text)
+{
+    showConfirmation(text, true);
+    return station().myanswer == 1;
+}

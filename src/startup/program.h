@@ -1,0 +1,5 @@
+#pragma once
+
+// Starts the station program: the sign-in screen, then the work screen of the cell.
+// Also takes the command line of the planning office's password tool.
+int runProgram(int argc, char **argv);

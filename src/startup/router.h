@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// Which screen the station shows. The sign-in screen opens the work screen that the cell's
+// function names; the loading, unloading, status-change and assembly screens bring the
+// sign-in screen back when they close (backtologin), the final-inspection screen and the
+// expedite board end the program when they close.
+class ScreenRouter
+{
+public:
+    // Creates a work screen (its load runs in its constructor); nullptr when the load failed.
+    using Factory = std::function<QWidget *()>;
+
+    static void registerScreen(const QString &screenName, Factory factory);
+    static bool hasScreen(const QString &screenName);
+
+    // The screen a cell function opens: "LOAD" -> "load1", ...; empty when none.
+    static QString screenForFunction(const QString &function);
+
+    // Creates and shows a work screen, not modal. A screen that is not built yet is shown
+    // as a placeholder that says so. Returns the screen, or nullptr when its load failed.
+    static QWidget *openScreen(const QString &screenName);
+
+    // Loads and shows the sign-in screen afresh.
+    static QWidget *showSignIn();
+
+    // The return to sign-in of a work screen that closes.
+    static void backtologin();
+
+    // Whether closing `screenName` returns to sign-in.
+    static bool returnsToSignIn(const QString &screenName);
+};
+
+void registerScreens();

@@ -1,0 +1,127 @@
+#include "platform/clock.h"
+#include "platform/convert.h"
+
+#include <QTest>
+
+class TestConvert : public QObject
+{
+    Q_OBJECT
+private slots:
+    void leadingNumbers_data();
+    void leadingNumbers();
+    void rounding_data();
+    void rounding();
+    void wholeNumbers();
+    void dateForms();
+    void fontFits_data();
+    void fontFits();
+    void pinnedClock();
+};
+
+void TestConvert::leadingNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("digits") << "200" << 200.0;
+    QTest::newRow("digits then text") << "12abc" << 12.0;
+    QTest::newRow("blank first") << "  7" << 7.0;
+    QTest::newRow("fraction") << "12.7" << 12.7;
+    QTest::newRow("negative") << "-0.5" << -0.5;
+    QTest::newRow("no number") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("huge") << "1e999" << 0.0;
+}
+
+void TestConvert::leadingNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(leadingNumber(text), value);
+}
+
+void TestConvert::rounding_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("rounded");
+    QTest::addColumn<int>("floored");
+    QTest::newRow("12.7") << 12.7 << 13 << 12;
+    QTest::newRow("-0.5") << -0.5 << 0 << -1;
+    QTest::newRow("2.5 to even") << 2.5 << 2 << 2;
+    QTest::newRow("3.5 to even") << 3.5 << 4 << 3;
+    QTest::newRow("200.5") << 200.5 << 200 << 200;
+}
+
+void TestConvert::rounding()
+{
+    QFETCH(double, value);
+    QFETCH(int, rounded);
+    QFETCH(int, floored);
+    QCOMPARE(int(*roundToInt16(value)), rounded);
+    QCOMPARE(int(*floorToInt16(value)), floored);
+    QVERIFY(!roundToInt16(40000.0));
+    QVERIFY(!floorToInt16(-40000.0));
+}
+
+void TestConvert::wholeNumbers()
+{
+    QCOMPARE(*wholeNumber(" 1234 "), 1234);
+    QVERIFY(!wholeNumber("12a"));
+    QVERIFY(!wholeNumber("1 OR 1=1"));
+    QVERIFY(!wholeNumber(""));
+    QVERIFY(!wholeNumber("99999999999999999999999"));
+    QCOMPARE(plainNumber(7.0), QStringLiteral("7"));
+    QCOMPARE(plainNumber(-3.0), QStringLiteral("-3"));
+}
+
+void TestConvert::dateForms()
+{
+    const QDateTime t(QDate(2024, 3, 5), QTime(14, 3, 9), Qt::UTC);
+    QCOMPARE(formatDdMmmYyyy(t), QStringLiteral("05-Mar-2024"));
+    QCOMPARE(formatDdMmmYyyyTime(t), QStringLiteral("05-Mar-2024 14:03:09"));
+    QCOMPARE(formatDayTime(t), QStringLiteral("Tue 14:03"));
+    QCOMPARE(formatDayDateTime(t), QStringLiteral("Tue 05 14:03"));
+    QCOMPARE(parseDdMmmYyyyTime(QStringLiteral("05-Mar-2024 14:03:09")), t);
+    QVERIFY(!parseDdMmmYyyyTime(QStringLiteral("")).isValid());
+}
+
+void TestConvert::fontFits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fit");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("floor");
+    QTest::addColumn<int>("size");
+    QTest::newRow("jig 13") << QString(13, 'x') << 12.0 << 18 << 0 << 12;
+    QTest::newRow("jig 20") << QString(20, 'x') << 12.0 << 18 << 0 << 8;
+    QTest::newRow("jig 8 capped") << QString(8, 'x') << 12.0 << 18 << 0 << 18;
+    QTest::newRow("description 30") << QString(30, 'x') << 34.0 << 18 << 12 << 15;
+    QTest::newRow("description 40 floored") << QString(40, 'x') << 34.0 << 18 << 12 << 12;
+    QTest::newRow("colour 12") << QString(12, 'x') << 15.0 << 18 << 0 << 17;
+    QTest::newRow("empty keeps grid size") << QString() << 15.0 << 18 << 0 << 18;
+    QTest::newRow("no cap") << QString(4, 'x') << 8.0 << 0 << 0 << 28;
+}
+
+void TestConvert::fontFits()
+{
+    QFETCH(QString, text);
+    QFETCH(double, fit);
+    QFETCH(int, cap);
+    QFETCH(int, floor);
+    QFETCH(int, size);
+    QCOMPARE(fontFit(text, fit, cap, floor), size);
+}
+
+void TestConvert::pinnedClock()
+{
+    const QDateTime t(QDate(2024, 3, 14), QTime(10, 15, 0), Qt::UTC);
+    Clock::pin(t);
+    QCOMPARE(Clock::now(), t);
+    Clock::advance(61);
+    QCOMPARE(Clock::now(), t.addSecs(61));
+    Clock::release();
+    QVERIFY(!Clock::pinned());
+    QCOMPARE(Clock::now().time().msec(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestConvert)
+#include "tst_convert.moc"

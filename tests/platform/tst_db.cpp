@@ -1,0 +1,238 @@
+#include "teststation.h"
+
+#include "platform/db.h"
+#include "platform/schema.h"
+#include "seed.h"
+
+#include <QTest>
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void insertUpdateDelete_data() { addEngineColumn(); addEngineRows(); }
+    void insertUpdateDelete();
+    void snapshotSurvivesSecondQuery_data() { addEngineColumn(); addEngineRows(); }
+    void snapshotSurvivesSecondQuery();
+    void quotesAndDatesRoundTrip_data() { addEngineColumn(); addEngineRows(); }
+    void quotesAndDatesRoundTrip();
+    void demandIds_data() { addEngineColumn(); addEngineRows(); }
+    void demandIds();
+    void collisionIsReportedAndRolledBack_data() { addEngineColumn(); addEngineRows(); }
+    void collisionIsReportedAndRolledBack();
+    void failureRollsBackTransaction_data() { addEngineColumn(); addEngineRows(); }
+    void failureRollsBackTransaction();
+    void upgradeKeepsRows_data() { addEngineColumn(); addEngineRows(); }
+    void upgradeKeepsRows();
+    void viewsCarryTheirColumns_data() { addEngineColumn(); addEngineRows(); }
+    void viewsCarryTheirColumns();
+    void captionNamesDatabaseOnly();
+    void foreignNamesRefused();
+};
+
+void TestDb::insertUpdateDelete()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const qint64 a = db->insert("jig_header", {{"jigcode", "JX"}, {"colour", "RED"}});
+    const qint64 b = db->insert("jig_header", {{"jigcode", "JY"}, {"colour", "BLUE"}});
+    QVERIFY(a > 0);
+    QVERIFY(b > a);
+    QVERIFY(db->query("SELECT * FROM jig_header WHERE id=?", {0}).isEmpty());
+    QCOMPARE(db->update("jig_header", a, {{"colour", "WHITE"}}), 1);
+    QCOMPARE(db->query("SELECT colour FROM jig_header WHERE id=?", {a}).first().text("COLOUR"),
+             QStringLiteral("WHITE"));
+    QCOMPARE(db->update("jig_header", 987654, {{"colour", "X"}}), 0);
+    QCOMPARE(db->remove("jig_header", b), 1);
+    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM jig_header").first().integer("n"), 1);
+}
+
+void TestDb::snapshotSurvivesSecondQuery()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    for (int i = 0; i < 3; ++i)
+        db->insert("fplossreasons", {{"reason", QStringLiteral("r%1").arg(i)}});
+    const Recordset first = db->query("SELECT * FROM fplossreasons ORDER BY reason");
+    const Recordset second = db->query("SELECT * FROM fplossreasons WHERE reason=?", {"r1"});
+    db->insert("fplossreasons", {{"reason", "r9"}});
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(first.at(2).text("reason"), QStringLiteral("r2"));
+    QCOMPARE(second.size(), 1);
+}
+
+void TestDb::quotesAndDatesRoundTrip()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const QString cell = QStringLiteral("O'Brien's line; DROP TABLE plan; --");
+    const QDateTime at(QDate(2024, 3, 5), QTime(14, 3, 9), Qt::UTC);
+    db->insert("settings", {{"line", cell}, {"interval", 120}, {"skipcheck", true},
+                            {"dtmins", 10}, {"lockedtime", at}});
+    const Recordset rs = db->query("SELECT * FROM settings WHERE line=?", {cell});
+    QCOMPARE(rs.size(), 1);
+    QCOMPARE(rs.first().text("line"), cell);
+    QCOMPARE(rs.first().integer("interval"), 120);
+    QVERIFY(rs.first().flag("skipcheck"));
+    QCOMPARE(rs.first().dateTime("lockedtime"), at);
+    QVERIFY(!db->query("SELECT id FROM plan").size());   // still there
+    // Text comparison is exact on both engines.
+    QVERIFY(db->query("SELECT * FROM settings WHERE line=?", {cell.toUpper()}).isEmpty());
+    // Dates compare in order.
+    QCOMPARE(db->query("SELECT id FROM settings WHERE lockedtime>?", {at.addSecs(-1)}).size(), 1);
+    QCOMPARE(db->query("SELECT id FROM settings WHERE lockedtime>?", {at}).size(), 0);
+}
+
+void TestDb::demandIds()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const qint64 id = db->insert("demand", {{"code", "A"}, {"car_id", 1}});
+    QVERIFY2(id >= 1000, qPrintable(QString::number(id)));
+    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("demand", {{"id", 999}, {"code", "B"}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("demand", {{"id", 0}, {"code", "B"}}));
+}
+
+void TestDb::collisionIsReportedAndRolledBack()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto one = ts.openDb();
+    auto two = ts.openDb();
+    const qint64 id = one->insert("plan", {{"status", 1}, {"line", "L"}});
+    const Row seenByOne = one->query("SELECT * FROM plan WHERE id=?", {id}).first();
+    const Row seenByTwo = two->query("SELECT * FROM plan WHERE id=?", {id}).first();
+    two->updateRead("plan", seenByTwo, {{"plan_comment", "two"}});
+    {
+        Transaction tx(*one);
+        one->insert("plan", {{"status", 1}, {"line", "other"}});
+        QVERIFY_THROWS_EXCEPTION(DbCollision,
+                                 one->updateRead("plan", seenByOne, {{"plan_comment", "one"}}));
+    }
+    const Row now = one->query("SELECT * FROM plan WHERE id=?", {id}).first();
+    QCOMPARE(now.text("plan_comment"), QStringLiteral("two"));
+    QCOMPARE(one->query("SELECT id FROM plan WHERE line=?", {"other"}).size(), 0);
+}
+
+void TestDb::failureRollsBackTransaction()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    try {
+        Transaction tx(*db);
+        db->insert("comments", {{"comment", "first"}});
+        db->query("SELECT no_such_column FROM comments");
+        tx.commit();
+        QFAIL("the bad statement must fail");
+    } catch (const DbError &) {
+    }
+    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 0);
+    {
+        Transaction tx(*db);
+        db->insert("comments", {{"comment", "kept"}});
+        tx.commit();
+    }
+    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
+}
+
+void TestDb::upgradeKeepsRows()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    {
+        Db old(ts.config(), Db::Schema::AsItIs);
+        upgradeSchemaTo(old, 1);
+        QCOMPARE(schemaVersion(old), 1);
+        old.insert("plan", {{"status", 1}, {"line", "L"}, {"plan_comment", "kept"}});
+    }
+    Db db(ts.config(), Db::Schema::AsItIs);
+    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, currentSchemaVersion());   // running it again changes nothing
+    QCOMPARE(schemaVersion(db), currentSchemaVersion());
+    const Recordset rs = db.query("SELECT plan_comment, replaced_by FROM plan");
+    QCOMPARE(rs.size(), 1);
+    QCOMPARE(rs.first().text("plan_comment"), QStringLiteral("kept"));
+    QVERIFY(rs.first().isNull("replaced_by"));
+}
+
+void TestDb::viewsCarryTheirColumns()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    seed::addJigSetup(*db, "JX", "Door jig", "1p", "OP10 Doors", 4);
+    seed::addDemand(*db, 1500, 77, "A", "RED", "R01", "SERVICE");
+    seed::addPart(*db, "A", "a", "Door LH", "DOOR");
+    seed::addPartSetup(*db, "A", "Door LH set-up", "JX", "L", "All", "Body", 2, 2, true);
+    seed::Jig jig;
+    jig.line = "L";
+    jig.jigcode = "JX";
+    jig.description = "Door jig";
+    jig.colour = "RED";
+    jig.fcastin = QDateTime(QDate(2024, 3, 14), QTime(10, 0), Qt::UTC);
+    jig.positions = {{"A", 999, 1}, {"A", 1500, 1}, {"A", 0, 3}};
+    const seed::JigIds ids = seed::addJig(*db, jig);
+
+    const Recordset sf = db->query("SELECT * FROM plan_details_sf WHERE status=1 AND line=? "
+                                   "ORDER BY fcastin", {"L"});
+    QCOMPARE(sf.size(), 1);
+    const Row &r = sf.first();
+    QCOMPARE(r.integer("id"), ids.planId);
+    QCOMPARE(r.integer("jig_id"), ids.jigId);
+    QCOMPARE(r.text("opname"), QStringLiteral("OP10 Doors"));
+    QCOMPARE(r.integer("car_id"), 77);
+    QCOMPARE(r.text("d_demand_type"), QStringLiteral("SERVICE"));
+    QCOMPARE(r.text("d_colour_code"), QStringLiteral("R01"));
+    QCOMPARE(r.integer("sumparts"), 5);
+    QCOMPARE(r.integer("parts_per_jig"), 4);
+    QCOMPARE(r.number("jigsetup_runrate"), 90.0);
+    QCOMPARE(r.text("jig_header_colour"), QStringLiteral("RED"));
+    for (const char *c : {"fcastout", "plan_comment", "comment", "jigcode", "description",
+                          "batchtype"})
+        QVERIFY2(r.has(c), c);
+
+    const Recordset pd = db->query("SELECT * FROM plan_details WHERE id=?", {ids.planId});
+    for (const char *c : {"ID", "grille_blade", "fixedstart", "prod_comment", "d_date",
+                          "d_sequence", "route_sequence", "lastprocess", "islastprocess",
+                          "car_ID", "sumparts", "opname"})
+        QVERIFY2(pd.first().has(c), c);
+
+    const Recordset parts = db->query("SELECT * FROM jig_detailwithlinecolour2 WHERE jig_id=? "
+                                      "ORDER BY id", {ids.jigId});
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0).text("partsetup_description"), QStringLiteral("Door LH set-up"));
+    QCOMPARE(parts.at(0).text("colour"), QStringLiteral("RED"));
+    QCOMPARE(parts.at(0).integer("route_sequence"), 1);
+    QCOMPARE(parts.at(2).integer("parts"), 3);
+    QCOMPARE(parts.at(0).text("generictype"), QStringLiteral("DOOR"));
+}
+
+void TestDb::captionNamesDatabaseOnly()
+{
+    DbConfig config;
+    config.folder = QStringLiteral("C:\\db");
+    QCOMPARE(config.caption(), QStringLiteral("Provider=SQLite;Data Source=C:\\db\\trelm_sf.db"));
+    config.engine = DbConfig::Engine::PostgreSQL;
+    config.host = QStringLiteral("dbserver");
+    config.name = QStringLiteral("trelm_sf");
+    config.user = QStringLiteral("station");
+    config.password = QStringLiteral("kud874962");
+    QVERIFY(!config.caption().contains(config.password));
+    QVERIFY(config.caption().contains(QStringLiteral("dbserver")));
+}
+
+void TestDb::foreignNamesRefused()
+{
+    TestStation ts;
+    auto db = ts.openDb();
+    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("plan; DROP TABLE plan", {{"status", 1}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("plan", {{"status=1 --", 1}}));
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "tst_db.moc"

@@ -1,0 +1,252 @@
+#include "teststation.h"
+
+#include "platform/fatal.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void items_data();
+    void items();
+    void codePageRoundTrip();
+    void windowsPaths_data();
+    void windowsPaths();
+    void settingsFolderFromUserName();
+    void userNameWithSeparatorRefused();
+    void signInLoadReadsEveryFile();
+    void oneLineCellFileKeepsEarlierValues();
+    void fatalFiles_data();
+    void fatalFiles();
+    void screenStartRereadsCell();
+    void labelLayout_data();
+    void labelLayout();
+    void missingLabelFileClearsLayout();
+    void printerFileRoundTripKeepsComma();
+};
+
+void TestSettings::items_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one item") << "C:\\cells\r\n" << QStringList{"C:\\cells"};
+    QTest::newRow("comma ends item") << "C:\\a,b\r\n" << QStringList{"C:\\a", "b"};
+    QTest::newRow("quoted keeps comma") << "\"C:\\a,b\"\r\n" << QStringList{"C:\\a,b"};
+    QTest::newRow("empty items") << "a,,c\r\n\r\nd" << QStringList{"a", "", "c", "", "d"};
+    QTest::newRow("three lines") << "LINE1\r\nLoad area\r\nMezzanine\r\n"
+                                 << QStringList{"LINE1", "Load area", "Mezzanine"};
+    QTest::newRow("no final line end") << "LOAD" << QStringList{"LOAD"};
+    QTest::newRow("blanks trimmed") << "  Arial , 12.7 \n" << QStringList{"Arial", "12.7"};
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"\n" << QStringList{"say \"hi\""};
+    QTest::newRow("empty file") << "" << QStringList{};
+    QTest::newRow("trailing comma") << "a,\n" << QStringList{"a", ""};
+}
+
+void TestSettings::items()
+{
+    QFETCH(QString, content);
+    QFETCH(QStringList, expected);
+    QCOMPARE(splitItems(content), expected);
+}
+
+void TestSettings::codePageRoundTrip()
+{
+    const QByteArray bytes("Caf\xe9 \x80 \x93quoted\x94");
+    const QString text = decodeCodePage(bytes);
+    QCOMPARE(text, QString::fromUtf8("Café € “quoted”"));
+    QCOMPARE(encodeCodePage(text), bytes);
+    QCOMPARE(encodeCodePage(QString::fromUtf8("日本")), QByteArray("??"));
+}
+
+void TestSettings::windowsPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("drive") << "C:\\cells\\op1\\mycell.txt" << "/drives/c/cells/op1/mycell.txt";
+    QTest::newRow("unc") << "\\\\server\\share\\db" << "/drives/server/share/db";
+    QTest::newRow("host with backslash") << "/srv/cells\\op1" << "/srv/cells/op1";
+    QTest::newRow("relative") << "mypath.txt" << "mypath.txt";
+}
+
+void TestSettings::windowsPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, host);
+    qputenv("FLOORTRACKER_DRIVE_ROOT", "/drives");
+    QCOMPARE(hostPath(path), host);
+    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
+}
+
+void TestSettings::settingsFolderFromUserName()
+{
+    TestStation ts;
+    const QByteArray savedUser = qgetenv("USERNAME");
+    const QByteArray savedUnix = qgetenv("USER");
+    QFile mypath(QStringLiteral("mypath.txt"));
+    QVERIFY(mypath.open(QIODevice::WriteOnly));
+    mypath.write("C:\\cells\r\n");
+    mypath.close();
+    // The rest of the files are not there under C:\cells; only the folder name is looked at.
+    qputenv("USERNAME", "op1");
+    try {
+        loadStationSettings(station());
+    } catch (const FatalError &) {
+    }
+    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op1"));
+    QCOMPARE(station().settingsFile("mycell.txt"), QStringLiteral("C:\\cells\\op1\\mycell.txt"));
+    qunsetenv("USERNAME");
+    qunsetenv("USER");
+    try {
+        loadStationSettings(station());
+    } catch (const FatalError &) {
+    }
+    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\"));
+    qputenv("USERNAME", savedUser);
+    qputenv("USER", savedUnix);
+    if (savedUser.isEmpty())
+        qunsetenv("USERNAME");
+}
+
+void TestSettings::userNameWithSeparatorRefused()
+{
+    TestStation ts;
+    const QByteArray saved = qgetenv("USERNAME");
+    for (const char *bad : {"../etc", "a/b", "a\\b"}) {
+        qputenv("USERNAME", bad);
+        QVERIFY_THROWS_EXCEPTION(FatalError, loadStationSettings(station()));
+    }
+    if (saved.isEmpty())
+        qunsetenv("USERNAME");
+    else
+        qputenv("USERNAME", saved);
+}
+
+void TestSettings::signInLoadReadsEveryFile()
+{
+    TestStation ts(TestStation::Engine::SQLite, QStringLiteral("LINE7"), QStringLiteral("Unload"));
+    const QString dbdrive = loadStationSettings(station());
+    QCOMPARE(dbdrive, ts.dbFolder());
+    QCOMPARE(station().mycell, QStringLiteral("LINE7"));
+    QCOMPARE(station().mylocation, QStringLiteral("Paint line load"));
+    QCOMPARE(station().cellstatus, QStringLiteral("Mezzanine"));
+    QCOMPARE(station().labeldrive, ts.labelFolder() + QLatin1Char('/'));
+    QCOMPARE(station().myfunction, QStringLiteral("Unload"));
+    QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
+    QCOMPARE(station().gridmode, qint16(2));
+    QVERIFY(station().startingup);
+}
+
+void TestSettings::oneLineCellFileKeepsEarlierValues()
+{
+    TestStation ts;
+    loadStationSettings(station());
+    ts.writeSetting(QStringLiteral("mycell.txt"), "LINE2\r\n");
+    ts.removeSetting(QStringLiteral("labeldrive.txt"));
+    loadStationSettings(station());
+    QCOMPARE(station().mycell, QStringLiteral("LINE2"));
+    QCOMPARE(station().mylocation, QStringLiteral("Paint line load"));
+    QCOMPARE(station().labeldrive, ts.labelFolder() + QLatin1Char('/'));
+    resetStation();
+    station().mypath.clear();
+    loadStationSettings(station());
+    QCOMPARE(station().mylocation, QString());
+}
+
+void TestSettings::fatalFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("veskdrive") << "veskdrive.txt";
+    QTest::newRow("myfunction") << "myfunction.txt";
+    QTest::newRow("myprinter") << "myprinter.txt";
+}
+
+void TestSettings::fatalFiles()
+{
+    QFETCH(QString, file);
+    TestStation ts;
+    ts.removeSetting(file);
+    try {
+        loadStationSettings(station());
+        QFAIL("a missing settings file must stop the start");
+    } catch (const FatalError &e) {
+        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+    }
+    QFile::remove(QStringLiteral("mypath.txt"));
+    QVERIFY_THROWS_EXCEPTION(FatalError, loadStationSettings(station()));
+}
+
+void TestSettings::screenStartRereadsCell()
+{
+    TestStation ts;
+    loadStationSettings(station());
+    ts.writeSetting(QStringLiteral("mycell.txt"), "LINE9\r\n");
+    QCOMPARE(rereadScreenSettings(station()), ts.dbFolder());
+    QCOMPARE(station().mycell, QStringLiteral("LINE9"));
+    ts.removeSetting(QStringLiteral("mycell.txt"));
+    QVERIFY_THROWS_EXCEPTION(FatalError, rereadScreenSettings(station()));
+}
+
+void TestSettings::labelLayout_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("font1");
+    QTest::addColumn<int>("size1");
+    QTest::addColumn<int>("size2");
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y2");
+    QTest::newRow("whole numbers") << QByteArray("Arial,28,Arial Narrow,14,300,300,300,1100")
+                                   << "Arial" << 28 << 14 << 300 << 1100;
+    QTest::newRow("fractions round down") << QByteArray("Arial,12.7,Arial,-0.5,1,2,3,4")
+                                          << "Arial" << 12 << -1 << 1 << 4;
+    QTest::newRow("not a number keeps value") << QByteArray("Arial,big,Arial,14,99999,2,3,4")
+                                              << "Arial" << 5 << 14 << 5 << 4;
+    QTest::newRow("fewer items") << QByteArray("Courier,10") << "Courier" << 10 << 5 << 5 << 5;
+}
+
+void TestSettings::labelLayout()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, font1);
+    QFETCH(int, size1);
+    QFETCH(int, size2);
+    QFETCH(int, x1);
+    QFETCH(int, y2);
+    TestStation ts;
+    ts.writeSetting(QStringLiteral("label.txt"), content);
+    Station &s = station();
+    s.labelsize1 = s.labelsize2 = s.labelx1 = s.labely2 = 5;
+    readLabelLayout(s);
+    QCOMPARE(s.labelfont1, font1);
+    QCOMPARE(int(s.labelsize1), size1);
+    QCOMPARE(int(s.labelsize2), size2);
+    QCOMPARE(int(s.labelx1), x1);
+    QCOMPARE(int(s.labely2), y2);
+}
+
+void TestSettings::missingLabelFileClearsLayout()
+{
+    TestStation ts;
+    readLabelLayout(station());
+    QCOMPARE(station().labelsize1, qint16(28));
+    ts.removeSetting(QStringLiteral("label.txt"));
+    readLabelLayout(station());
+    QCOMPARE(station().labelfont1, QString());
+    QCOMPARE(station().labelfont2, QString());
+    QCOMPARE(station().labelsize1, qint16(0));
+    QCOMPARE(station().labely2, qint16(0));
+}
+
+void TestSettings::printerFileRoundTripKeepsComma()
+{
+    TestStation ts;
+    QVERIFY(writePrinterFile(station(), QStringLiteral("Zebra, bay 2")));
+    loadStationSettings(station());
+    QCOMPARE(station().myprinter, QStringLiteral("Zebra, bay 2"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

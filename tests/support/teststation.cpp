@@ -1,0 +1,208 @@
+#include "teststation.h"
+
+#include "platform/clock.h"
+#include "platform/modal.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QString pgHost() { return qEnvironmentVariable("FLOORTRACKER_PG_HOST", QStringLiteral("127.0.0.1")); }
+int pgPort() { return qEnvironmentVariableIntValue("FLOORTRACKER_PG_PORT"); }
+
+bool adminExec(const QString &sql)
+{
+    const QString name = QStringLiteral("floortracker-test-admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(pgHost());
+        db.setPort(pgPort());
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                qWarning() << "PostgreSQL test server:" << q.lastError().text();
+        } else {
+            qWarning() << "PostgreSQL test server not reachable:" << db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+bool postgresAvailable()
+{
+    return pgPort() > 0;
+}
+
+QString TestStation::engineName(Engine engine)
+{
+    return engine == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+}
+
+TestStation::TestStation(Engine engine, const QString &cell, const QString &function)
+    : m_engine(engine)
+{
+    resetStation();
+    Clock::release();
+    m_previousDir = QDir::currentPath();
+    const QString user = stationUserName();
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("cells/") + user);
+    root.mkpath(QStringLiteral("db/bmp"));
+    root.mkpath(QStringLiteral("labels"));
+    QFile mypath(root.filePath(QStringLiteral("mypath.txt")));
+    mypath.open(QIODevice::WriteOnly);
+    mypath.write(root.filePath(QStringLiteral("cells")).toUtf8() + "\r\n");
+    mypath.close();
+    writeSetting(QStringLiteral("veskdrive.txt"), dbFolder().toUtf8() + "\r\n");
+    writeSetting(QStringLiteral("mycell.txt"),
+                 cell.toUtf8() + "\r\nPaint line load\r\nMezzanine\r\n");
+    writeSetting(QStringLiteral("labeldrive.txt"), labelFolder().toUtf8() + "/\r\n");
+    writeSetting(QStringLiteral("myfunction.txt"), function.toUtf8() + "\r\n");
+    writeSetting(QStringLiteral("myprinter.txt"), "TestPrinter\r\n");
+    writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
+    if (engine == Engine::PostgreSQL) {
+        m_pgDatabase = QStringLiteral("t%1_%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QRandomGenerator::global()->generate() % 1000000000u);
+        if (!postgresAvailable() || !adminExec(QStringLiteral("CREATE DATABASE ") + m_pgDatabase))
+            qFatal("The PostgreSQL test server is not running (run the tests through ctest).");
+        writeSetting(QStringLiteral("database.txt"),
+                     QStringLiteral("postgresql,%1,%2,%3,postgres\r\n")
+                         .arg(pgHost()).arg(pgPort()).arg(m_pgDatabase).toUtf8());
+    }
+    QDir::setCurrent(m_dir.path());
+    station().mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
+}
+
+TestStation::~TestStation()
+{
+    QDir::setCurrent(m_previousDir);
+    setModalHook({});
+    Clock::release();
+    const bool failed = QTest::currentTestFailed();
+    m_dir.setAutoRemove(!failed);
+    if (failed)
+        qWarning() << "Test station kept in" << m_dir.path();
+    if (!m_pgDatabase.isEmpty() && !failed)
+        adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase + QStringLiteral(" WITH (FORCE)"));
+}
+
+QString TestStation::root() const { return m_dir.path(); }
+QString TestStation::settingsFolder() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("cells/") + stationUserName());
+}
+QString TestStation::dbFolder() const { return QDir(m_dir.path()).filePath(QStringLiteral("db")); }
+QString TestStation::labelFolder() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("labels"));
+}
+
+void TestStation::writeSetting(const QString &file, const QByteArray &content)
+{
+    QFile f(QDir(settingsFolder()).filePath(file));
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+}
+
+void TestStation::removeSetting(const QString &file)
+{
+    QFile::remove(QDir(settingsFolder()).filePath(file));
+}
+
+DbConfig TestStation::config() const
+{
+    return readDbConfig(joinWindowsPath(QDir(m_dir.path()).filePath(QStringLiteral("cells")),
+                                        stationUserName()),
+                        dbFolder());
+}
+
+std::unique_ptr<Db> TestStation::openDb() const
+{
+    return std::make_unique<Db>(config());
+}
+
+void addEngineColumn()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+}
+
+void addEngineRows(const char *prefix)
+{
+    QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QStringLiteral("sqlite")))
+        << TestStation::Engine::SQLite;
+    QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QStringLiteral("postgresql")))
+        << TestStation::Engine::PostgreSQL;
+}
+
+ModalScript::ModalScript()
+{
+    setModalHook([this](QDialog *dialog) { onModal(dialog); });
+}
+
+ModalScript::~ModalScript()
+{
+    setModalHook({});
+}
+
+void ModalScript::expect(Handler handler)
+{
+    m_handlers.append(std::move(handler));
+}
+
+void ModalScript::click(QWidget *parent, const QString &name)
+{
+    auto *button = parent->findChild<QAbstractButton *>(name);
+    if (!button) {
+        qWarning() << "No button" << name << "on" << parent->objectName();
+        return;
+    }
+    button->click();
+}
+
+void ModalScript::expectOk()
+{
+    expect([](QDialog *d) { click(d, QStringLiteral("Command1_0")); });
+}
+
+void ModalScript::expectCancel()
+{
+    expect([](QDialog *d) { click(d, QStringLiteral("Command1_1")); });
+}
+
+void ModalScript::onModal(QDialog *dialog)
+{
+    if (dialog->objectName() == QLatin1String("confirmation")) {
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Label1")))
+            m_messages.append(label->text());
+    }
+    if (m_handlers.isEmpty()) {
+        m_unexpected.append(dialog->objectName());
+        if (dialog->objectName() == QLatin1String("confirmation"))
+            click(dialog, QStringLiteral("Command1_0"));
+        if (dialog->isVisible())
+            dialog->reject();
+        return;
+    }
+    Handler handler = m_handlers.takeFirst();
+    handler(dialog);
+}

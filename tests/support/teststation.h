@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// A station folder of its own for one test: "mypath.txt" in a temporary working folder, the
+// settings folder for the current user with every settings file, a database folder and a
+// label folder. The working folder is entered while the station lives. The folder is kept
+// when the test fails, so the failure can be looked at.
+class TestStation
+{
+public:
+    enum class Engine { SQLite, PostgreSQL };
+
+    explicit TestStation(Engine engine = Engine::SQLite, const QString &cell = QStringLiteral("LINE1"),
+                         const QString &function = QStringLiteral("LOAD"));
+    ~TestStation();
+
+    QString root() const;
+    QString settingsFolder() const;   // host path
+    QString dbFolder() const;         // host path
+    QString labelFolder() const;      // host path, without the final separator
+
+    void writeSetting(const QString &file, const QByteArray &content);
+    void removeSetting(const QString &file);
+
+    // A new connection to the station's database (the schema is made on first use).
+    std::unique_ptr<Db> openDb() const;
+    DbConfig config() const;
+
+    Engine engine() const { return m_engine; }
+    static QString engineName(Engine engine);
+
+private:
+    Engine m_engine;
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    QString m_pgDatabase;
+};
+
+// Data rows for the two engines, for QtTest `_data` functions: adds the column "engine".
+void addEngineColumn();
+void addEngineRows(const char *prefix = "");
+
+// True when the PostgreSQL test server is there (ctest starts it).
+bool postgresAvailable();
+
+// Answers the modal dialogs a test expects, in order: each handler gets the dialog and
+// must close it (usually by clicking a button by name). A dialog nobody expected is
+// rejected and noted, so a test never hangs on a modal.
+class ModalScript
+{
+public:
+    using Handler = std::function<void(QDialog *)>;
+    ModalScript();
+    ~ModalScript();
+    void expect(Handler handler);
+    // Shortcuts for the confirmation dialog: press OK / Cancel and note the message.
+    void expectOk();
+    void expectCancel();
+    QStringList messages() const { return m_messages; }   // confirmation texts seen
+    QStringList unexpected() const { return m_unexpected; }
+    int pending() const { return static_cast<int>(m_handlers.size()); }
+
+    // Clicks the child button `name` of a dialog.
+    static void click(QWidget *parent, const QString &name);
+
+private:
+    void onModal(QDialog *dialog);
+    QList<Handler> m_handlers;
+    QStringList m_messages;
+    QStringList m_unexpected;
+};

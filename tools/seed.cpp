@@ -1,0 +1,335 @@
+#include "seed.h"
+
+#include "platform/clock.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+#include "startup/passwords.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+namespace seed {
+
+qint64 addUser(Db &db, const QString &clock, const QString &first, const QString &last,
+               const QString &storedPassword, const QString &relabel)
+{
+    return db.insert(QStringLiteral("users"), {{"clock", clock}, {"first", first},
+                                               {"last", last}, {"password", storedPassword},
+                                               {"relabel", relabel}});
+}
+
+qint64 addLocation(Db &db, const QString &location, bool autologon)
+{
+    return db.insert(QStringLiteral("locations"),
+                     {{"location", location}, {"autologon", autologon ? 1 : 0}});
+}
+
+qint64 addSettings(Db &db, const QString &line, int interval, bool skipcheck, int dtmins,
+                   const QDateTime &lockedtime)
+{
+    return db.insert(QStringLiteral("settings"),
+                     {{"line", line}, {"interval", interval}, {"skipcheck", skipcheck ? 1 : 0},
+                      {"dtmins", dtmins}, {"trolleycheck", 0}, {"lockedtime", lockedtime}});
+}
+
+qint64 addColour(Db &db, const QString &colour, const QString &code, const QString &primer,
+                 double cleanbeforemins)
+{
+    return db.insert(QStringLiteral("colours"),
+                     {{"colour", colour}, {"colour_code", code}, {"primer", primer},
+                      {"cleanbeforemins", cleanbeforemins}});
+}
+
+qint64 addDemand(Db &db, qint64 id, int carId, const QString &code, const QString &colour,
+                 const QString &colourCode, const QString &demandType)
+{
+    return db.insert(QStringLiteral("demand"),
+                     {{"id", id}, {"car_id", carId}, {"code", code}, {"colour", colour},
+                      {"colour_code", colourCode}, {"lastprocess", 1},
+                      {"demand_type", demandType}, {"sequence", carId}});
+}
+
+qint64 addPartSetup(Db &db, const QString &code, const QString &description, const QString &jig,
+                    const QString &cell, const QString &exclusion, const QString &paintType,
+                    int route, int numonjig, bool islast)
+{
+    return db.insert(QStringLiteral("partsetup"),
+                     {{"code", code}, {"description", description}, {"jig", jig},
+                      {"cell", cell}, {"exclusion", exclusion}, {"colour", paintType},
+                      {"route_sequence", route}, {"numonjig", numonjig},
+                      {"islast", islast ? 1 : 0}});
+}
+
+qint64 addJigSetup(Db &db, const QString &jigname, const QString &description,
+                   const QString &batchtype, const QString &opname, int partsPerJig)
+{
+    return db.insert(QStringLiteral("jigsetup"),
+                     {{"jigname", jigname}, {"description", description},
+                      {"batchtype", batchtype}, {"opname", opname},
+                      {"parts_per_jig", partsPerJig}});
+}
+
+qint64 addPart(Db &db, const QString &code, const QString &bmp, const QString &description,
+               const QString &generictype, bool excludefromassy)
+{
+    return db.insert(QStringLiteral("parts"),
+                     {{"code", code}, {"bmp", bmp}, {"description", description},
+                      {"generictype", generictype}, {"excludefromassy", excludefromassy ? 1 : 0}});
+}
+
+JigIds addJig(Db &db, const Jig &jig)
+{
+    JigIds ids;
+    Transaction tx(db);
+    ids.jigId = db.insert(QStringLiteral("jig_header"),
+                          {{"jigcode", jig.jigcode}, {"status", "Planned"},
+                           {"description", jig.description}, {"colour", jig.colour},
+                           {"line", jig.line}, {"route_sequence", jig.route},
+                           {"runrate", jig.runrate}, {"comment", QString()},
+                           {"batchtype", jig.batchtype}});
+    for (const Position &p : jig.positions) {
+        ids.partIds.append(db.insert(QStringLiteral("jig_detail"),
+                                     {{"jig_id", ids.jigId}, {"code", p.code},
+                                      {"status", p.status}, {"demand_id", p.demandId},
+                                      {"lastprocess", p.lastprocess ? 1 : 0},
+                                      {"parts", p.parts}}));
+    }
+    const QDateTime out = jig.fcastin.addSecs(static_cast<qint64>(jig.runrate * 60));
+    ids.planId = db.insert(QStringLiteral("plan"),
+                           {{"jig_id", ids.jigId}, {"fcastin", jig.fcastin}, {"fcastout", out},
+                            {"status", jig.planStatus},
+                            {"plan_comment", jig.planComment.isNull() ? QVariant()
+                                                                       : QVariant(jig.planComment)},
+                            {"line", jig.line}});
+    tx.commit();
+    return ids;
+}
+
+bool writeDemoPictures(const QString &bmpFolder, const QStringList &names)
+{
+    if (!QDir().mkpath(bmpFolder))
+        return false;
+    const QList<QColor> tones = {QColor(200, 40, 40), QColor(40, 90, 200), QColor(60, 160, 60),
+                                 QColor(200, 160, 40), QColor(120, 60, 160)};
+    int n = 0;
+    for (const QString &name : names) {
+        QImage image(320, 180, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 3));
+        painter.setBrush(tones.at(n++ % tones.size()));
+        painter.drawRoundedRect(30, 30, 260, 120, 30, 30);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, name);
+        painter.end();
+        if (!image.save(bmpFolder + QLatin1Char('/') + name + QStringLiteral(".bmp"), "BMP"))
+            return false;
+    }
+    QImage blank(320, 180, QImage::Format_RGB32);
+    blank.fill(QColor(235, 235, 235));
+    return blank.save(bmpFolder + QStringLiteral("/blank.bmp"), "BMP");
+}
+
+namespace {
+
+struct DemoPart
+{
+    QString code;
+    QString description;
+    QString jig;
+    QString jigDescription;
+    QString batchtype;
+    int numonjig;
+};
+
+const QVector<DemoPart> &demoParts()
+{
+    static const QVector<DemoPart> parts = {
+        {"BMP-F01", "Front bumper", "JIG-BMPF", "Front bumper jig", "1p", 2},
+        {"BMP-R01", "Rear bumper", "JIG-BMPR", "Rear bumper jig", "1p", 2},
+        {"MIR-L01", "Mirror cap LH", "JIG-MIR", "Mirror cap jig", "1p", 4},
+        {"MIR-R01", "Mirror cap RH", "JIG-MIR", "Mirror cap jig", "1p", 4},
+        {"SPL-R01", "Rear spoiler", "JIG-SPL", "Spoiler jig", "1p", 3},
+        {"GRL-F01", "Front grille surround", "JIG-GRL", "Grille batch rack", "batch", 12},
+        {"CLP-001", "Trim clip", "JIG-CLP", "Clip batch rack", "batch", 40},
+    };
+    return parts;
+}
+
+} // namespace
+
+void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
+{
+    Transaction tx(db);
+    addUser(db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
+            hashPassword(QStringLiteral("1234")), QStringLiteral("Y"));
+    addUser(db, QStringLiteral("1077"), QStringLiteral("Bob"), QStringLiteral("Grant"),
+            hashPassword(QStringLiteral("abcd")), QStringLiteral("N"));
+    addUser(db, QStringLiteral("1100"), QStringLiteral("Cara"), QStringLiteral("Mills"),
+            hashPassword(QStringLiteral("paint")), QStringLiteral("N"));
+    addLocation(db, line, false);
+    addLocation(db, QStringLiteral("Mezzanine"), true);
+    addSettings(db, line, 120, true, 10);
+    db.insert(QStringLiteral("cells"), {{"cell", line}, {"default_runrate", 95}});
+
+    const QStringList reasons = {"No part available", "Part damaged", "Jig damaged",
+                                 "Supervisor request"};
+    for (const QString &r : reasons)
+        db.insert(QStringLiteral("fplossreasons"), {{"reason", r}});
+    const QStringList stops = {"Conveyor stopped", "No jigs", "Booth cleaning", "Break"};
+    for (int i = 0; i < stops.size(); ++i)
+        db.insert(QStringLiteral("downtimereasons"), {{"dtdesc", stops.at(i)}, {"sequence", i + 1}});
+    const QStringList defects = {"Scratch", "Dirt", "Run", "Orange peel", "Crater",
+                                 "Thin paint", "Overspray", "Dent", "Masking fault"};
+    for (int i = 0; i < defects.size(); ++i)
+        db.insert(QStringLiteral("defects"), {{"defectdesc", defects.at(i)}, {"sequence", i + 1}});
+    db.insert(QStringLiteral("dcheckstatus"), {{"status", "Mezzanine"}, {"previousstatus", "Unloaded"}});
+    db.insert(QStringLiteral("dcheckstatus"), {{"status", "Mezzanine"}, {"previousstatus", "Rework"}});
+
+    struct Colour { QString name, code, primer; double clean; };
+    const QVector<Colour> colours = {{"RED", "R01", "GREY PRIMER", 15},
+                                     {"BLUE", "B07", "GREY PRIMER", 0},
+                                     {"WHITE", "W02", "WHITE PRIMER", 10},
+                                     {"BLACK", "K01", "DARK PRIMER", 0},
+                                     {"SILVER", "S03", "GREY PRIMER", 5},
+                                     {"GREY PRIMER", "P01", "NA", 0}};
+    for (const Colour &c : colours)
+        addColour(db, c.name, c.code, c.primer, c.clean);
+
+    QStringList pictures;
+    for (const DemoPart &p : demoParts()) {
+        addPart(db, p.code, p.code.toLower(), p.description, p.jig.mid(4));
+        addPartSetup(db, p.code, p.description, p.jig, line, QStringLiteral("All"),
+                     QStringLiteral("Body"), 1, p.numonjig, true);
+        if (db.query(QStringLiteral("SELECT id FROM jigsetup WHERE jigname=?"), {p.jig}).isEmpty())
+            addJigSetup(db, p.jig, p.jigDescription, p.batchtype,
+                        QStringLiteral("OP10 ") + p.jigDescription, p.numonjig);
+        db.insert(QStringLiteral("jigspeed"), {{"jigname", p.jig}, {"colour", "RED"},
+                                               {"line", line}, {"runrate", 90}});
+        pictures.append(p.code.toLower());
+    }
+    addPartSetup(db, QStringLiteral("BMP-F01"), QStringLiteral("Front bumper primed"),
+                 QStringLiteral("JIG-BMPF"), line, QStringLiteral("All"),
+                 QStringLiteral("Primer"), 2, 2, false);
+
+    // Demand for 36 cars, and 30 jigs in the queue built from it.
+    const QStringList carColours = {"RED", "BLUE", "WHITE", "BLACK", "SILVER", "RED"};
+    qint64 demandId = 1000;
+    QVector<QVector<qint64>> demandByCar;
+    for (int car = 0; car < 36; ++car) {
+        const QString colour = carColours.at(car % carColours.size());
+        QVector<qint64> ids;
+        for (const DemoPart &p : demoParts()) {
+            if (p.batchtype != QLatin1String("1p"))
+                continue;
+            addDemand(db, demandId, 5000 + car, p.code, colour,
+                      colours.at(carColours.indexOf(colour)).code,
+                      car % 5 == 4 ? QStringLiteral("SERVICE") : QStringLiteral("OEM"));
+            ids.append(demandId++);
+        }
+        demandByCar.append(ids);
+    }
+    QDateTime due = now.addSecs(-10 * 60);
+    for (int j = 0; j < 30; ++j) {
+        const DemoPart &p = demoParts().at(j % demoParts().size());
+        Jig jig;
+        jig.line = line;
+        jig.jigcode = p.jig;
+        jig.description = p.jigDescription;
+        jig.colour = carColours.at(j % carColours.size());
+        jig.batchtype = p.batchtype;
+        jig.runrate = 90;
+        jig.fcastin = due;
+        jig.planStatus = j < 3 ? 2 : 1;
+        if (j % 7 == 3)
+            jig.planComment = QStringLiteral("Priority - customer waiting");
+        const int positions = p.batchtype == QLatin1String("1p") ? p.numonjig : 1;
+        const QVector<qint64> &carDemand = demandByCar.at(j % demandByCar.size());
+        const int partIndex = static_cast<int>(&p - demoParts().data());
+        for (int k = 0; k < positions; ++k) {
+            Position pos;
+            pos.code = p.code;
+            pos.parts = p.batchtype == QLatin1String("1p") ? 1 : p.numonjig;
+            pos.demandId = (p.batchtype == QLatin1String("1p") && partIndex < carDemand.size())
+                ? carDemand.at(partIndex) : 999;
+            pos.status = jig.planStatus == 2 ? QStringLiteral("Loaded") : QStringLiteral("Planned");
+            pos.lastprocess = true;
+            jig.positions.append(pos);
+        }
+        addJig(db, jig);
+        due = due.addSecs(120);
+    }
+    db.insert(QStringLiteral("unavailabletime"),
+              {{"starttime", QDateTime(now.date(), QTime(12, 0), Qt::UTC)},
+               {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},
+               {"line", line}});
+    tx.commit();
+    Q_UNUSED(pictures);
+}
+
+bool makeDemoStation(const QString &root, QString *error)
+{
+    const QString line = QStringLiteral("LINE1");
+    const QString user = stationUserName();
+    if (!isSafeUserName(user)) {
+        *error = QStringLiteral("the user name cannot name a settings folder");
+        return false;
+    }
+    QDir dir(root);
+    const QString settings = QDir(root + QStringLiteral("/cells")).filePath(user);
+    const QString dbFolder = root + QStringLiteral("/db");
+    const QString labels = root + QStringLiteral("/labels");
+    for (const QString &folder : {settings, dbFolder, labels}) {
+        if (!QDir().mkpath(folder)) {
+            *error = QStringLiteral("cannot create ") + folder;
+            return false;
+        }
+    }
+    auto write = [&](const QString &path, const QByteArray &content) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        return f.write(content) == content.size();
+    };
+    const QString base = QDir(root).absoluteFilePath(QStringLiteral("cells"));
+    bool ok = write(dir.filePath(QStringLiteral("mypath.txt")), base.toUtf8() + "\r\n");
+    ok = ok && write(settings + QStringLiteral("/veskdrive.txt"),
+                     QDir(dbFolder).absolutePath().toUtf8() + "\r\n");
+    ok = ok && write(settings + QStringLiteral("/mycell.txt"),
+                     line.toUtf8() + "\r\nPaint line 1 load\r\nMezzanine\r\n");
+    ok = ok && write(settings + QStringLiteral("/labeldrive.txt"),
+                     QDir(labels).absolutePath().toUtf8() + "/\r\n");
+    ok = ok && write(settings + QStringLiteral("/myfunction.txt"), "LOAD\r\n");
+    ok = ok && write(settings + QStringLiteral("/myprinter.txt"), "DemoLabelPrinter\r\n");
+    ok = ok && write(settings + QStringLiteral("/label.txt"),
+                     "Arial,28,Arial,14,300,300,300,1100\r\n");
+    if (!ok) {
+        *error = QStringLiteral("cannot write the settings files");
+        return false;
+    }
+    QStringList pictures;
+    for (const DemoPart &p : demoParts())
+        pictures.append(p.code.toLower());
+    if (!writeDemoPictures(dbFolder + QStringLiteral("/bmp"), pictures)) {
+        *error = QStringLiteral("cannot write the part pictures");
+        return false;
+    }
+    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db"));
+    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db-wal"));
+    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db-shm"));
+    try {
+        DbConfig config;
+        config.folder = QDir(dbFolder).absolutePath();
+        Db db(config);
+        seedDemoDatabase(db, line, Clock::now());
+    } catch (const DbError &e) {
+        *error = e.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace seed

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+// Rows the planning office would keep, written straight into a database: the demo station,
+// the test fixtures and the benchmark build their data with these.
+namespace seed {
+
+qint64 addUser(Db &db, const QString &clock, const QString &first, const QString &last,
+               const QString &storedPassword, const QString &relabel = QStringLiteral("N"));
+qint64 addLocation(Db &db, const QString &location, bool autologon);
+qint64 addSettings(Db &db, const QString &line, int interval, bool skipcheck, int dtmins,
+                   const QDateTime &lockedtime = QDateTime(QDate(1980, 1, 1), QTime(0, 0),
+                                                           Qt::UTC));
+qint64 addColour(Db &db, const QString &colour, const QString &code, const QString &primer,
+                 double cleanbeforemins = 0);
+qint64 addDemand(Db &db, qint64 id, int carId, const QString &code, const QString &colour,
+                 const QString &colourCode, const QString &demandType = QStringLiteral("OEM"));
+qint64 addPartSetup(Db &db, const QString &code, const QString &description, const QString &jig,
+                    const QString &cell, const QString &exclusion, const QString &paintType,
+                    int route, int numonjig, bool islast);
+qint64 addJigSetup(Db &db, const QString &jigname, const QString &description,
+                   const QString &batchtype, const QString &opname, int partsPerJig);
+qint64 addPart(Db &db, const QString &code, const QString &bmp, const QString &description,
+               const QString &generictype = QString(), bool excludefromassy = false);
+
+struct Position
+{
+    QString code;
+    qint64 demandId = 999;
+    int parts = 1;
+    QString status = QStringLiteral("Planned");
+    bool lastprocess = false;
+};
+
+struct Jig
+{
+    QString line;
+    QString jigcode;
+    QString description;
+    QString colour;
+    QString batchtype = QStringLiteral("1p");
+    int route = 1;
+    double runrate = 90;
+    QDateTime fcastin;
+    int planStatus = 1;
+    QString planComment;
+    QVector<Position> positions;
+};
+
+struct JigIds
+{
+    qint64 planId = 0;
+    qint64 jigId = 0;
+    QVector<qint64> partIds;
+};
+
+// A jig header, its positions and its plan row (fcastout = fcastin + runrate).
+JigIds addJig(Db &db, const Jig &jig);
+
+// A complete demo station under `root`: "mypath.txt" in root, the settings folder for the
+// current user, a database folder with a seeded SQLite database and part pictures, and a
+// label folder. Returns false with a reason when it cannot be made.
+bool makeDemoStation(const QString &root, QString *error);
+
+// The demo database content (also used by the benchmark at small scale).
+void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now);
+
+// Small BMP pictures for the demo part codes and "blank.bmp".
+bool writeDemoPictures(const QString &bmpFolder, const QStringList &names);
+
+} // namespace seed
