@@ -327,7 +327,7 @@ qint64 Db::exec(const QString &sql, const QVariantList &params)
     // Statements about the database itself (schema, pragmas, transactions) cannot be
     // prepared on every engine; they carry no values and run as they are.
     static const QRegularExpression direct(
-        QStringLiteral("^\\s*(PRAGMA|BEGIN|COMMIT|ROLLBACK|CREATE|ALTER|DROP)\\b"),
+        QStringLiteral("^\\s*(PRAGMA|BEGIN|COMMIT|ROLLBACK|CREATE|ALTER|DROP|ANALYZE|VACUUM)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     if (params.isEmpty() && direct.match(sql).hasMatch()) {
         QSqlQuery q(handle());

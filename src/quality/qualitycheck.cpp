@@ -1,0 +1,216 @@
+#include "qualitycheck.h"
+
+#include "platform/db.h"
+#include "platform/modal.h"
+#include "platform/screenstart.h"
+#include "platform/screenunits.h"
+#include "platform/station.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QColor notConfirmed(255, 0, 0);
+const QColor confirmed(0, 255, 0);
+const QColor locationBlue(0, 0, 255);
+const QColor locationRed(192, 0, 0);
+
+// Geometry in twips. The station screens are 1024 x 768, so all ten lines, their buttons,
+// OK and the location line share one client area that fits such a screen with its title bar.
+constexpr int clientWidth = 14400;
+constexpr int clientHeight = 10440;
+constexpr int firstLineTop = 750;
+constexpr int linePitch = 840;
+constexpr int lineLeft = 480;
+constexpr int lineWidth = 11280;
+constexpr int lineHeight = 615;
+constexpr int secondLineHeight = 735;
+constexpr int buttonLeft = 11880;
+constexpr int buttonWidth = 2295;
+constexpr int buttonHeight = 780;
+constexpr int bottomRowTop = 9240;
+
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+void setColours(QWidget *w, const QColor &text, const QColor &back)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, back);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+QPushButton *addButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFont(stationFont(QStringLiteral("Arial"), 18, true));
+    // The dialog has no default button: Enter never confirms or answers for the operator.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+// ---- rules ----
+
+QualityCheck::QualityCheck(const QStringList &messages)
+    : m_messages(messages.mid(0, maxMessages))
+    , m_confirmed(m_messages.size(), false)
+{
+}
+
+QualityCheck QualityCheck::fromHandOver(const Station &s)
+{
+    const int count = qBound(0, int(s.qccount), maxMessages);
+    QStringList messages;
+    for (int n = 1; n <= count; ++n)
+        messages.append(s.qcmsg[n]);
+    return QualityCheck(messages);
+}
+
+QString QualityCheck::message(int k) const
+{
+    return m_messages.value(k);
+}
+
+bool QualityCheck::isConfirmed(int k) const
+{
+    return m_confirmed.value(k, false);
+}
+
+void QualityCheck::confirm(int k)
+{
+    if (k >= 0 && k < m_confirmed.size())
+        m_confirmed[k] = true;
+}
+
+bool QualityCheck::passed() const
+{
+    return !m_confirmed.contains(false);
+}
+
+// ---- form ----
+
+QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    , m_check(check)
+{
+    setObjectName(QStringLiteral("qc"));
+    setWindowTitle(QStringLiteral("Quality Check"));
+    setModal(true);
+    setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
+    setColours(this, Qt::black, Qt::white);
+    resize(twipsRect(0, 0, clientWidth, clientHeight).size());
+
+    ScreenStart start = opendb();
+    m_db = std::move(start.db);
+    setWindowTitle(start.caption);
+    const Station &s = station();
+
+    QLabel *heading = addLabel(this, QStringLiteral("Label1"), s.qcheading, font());
+    placeControl(heading, lineLeft, 120, 10095, 375);
+
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("Picture2"));
+    placeControl(logo, 120, bottomRowTop, 3495, 855);
+
+    const QFont large = stationFont(QStringLiteral("Arial"), 26.25, true);
+    QLabel *where = addLabel(this, QStringLiteral("Label3"), QStringLiteral("Location :"), large);
+    setColours(where, locationBlue, Qt::white);
+    placeControl(where, 3720, bottomRowTop, 2415, 615);
+    const QString cellText = s.mycell + QLatin1Char(' ') + s.mylocation;
+    QLabel *cell = addLabel(this, QStringLiteral("Label4"), cellText, large);
+    setColours(cell, locationRed, Qt::white);
+    placeControl(cell, 6240, bottomRowTop, 4215, 615);
+
+    QPushButton *okButton = addButton(this, QStringLiteral("Command2"), QStringLiteral("OK"));
+    placeControl(okButton, buttonLeft, bottomRowTop, buttonWidth, 1095);
+    connect(okButton, &QPushButton::clicked, this, &QualityCheckDialog::ok);
+
+    buildLines();
+    layOutLines();
+}
+
+QualityCheckDialog::~QualityCheckDialog() = default;
+
+void QualityCheckDialog::buildLines()
+{
+    // The second line has always been set in the form's own face and a little taller.
+    for (int k = 0; k < QualityCheck::maxMessages; ++k) {
+        const QString face = k == 1 ? QStringLiteral("MS Sans Serif")
+                                    : QStringLiteral("Arial Narrow");
+        QLabel *line = addLabel(this, QStringLiteral("Label5_%1").arg(k), QString(),
+                                stationFont(face, 18, true));
+        line->hide();
+        m_lines.append(line);
+        QPushButton *button = addButton(this, QStringLiteral("Command1_%1").arg(k),
+                                        QStringLiteral("Confirm"));
+        button->hide();
+        connect(button, &QPushButton::clicked, this, [this, k] { confirm(k); });
+        m_confirmButtons.append(button);
+    }
+}
+
+void QualityCheckDialog::layOutLines()
+{
+    for (int k = 0; k < m_check.count(); ++k) {
+        const int top = firstLineTop + linePitch * k;
+        placeControl(m_confirmButtons[k], buttonLeft, top, buttonWidth, buttonHeight);
+        m_confirmButtons[k]->show();
+        placeControl(m_lines[k], lineLeft, top, lineWidth, k == 1 ? secondLineHeight : lineHeight);
+        m_lines[k]->setText(m_check.message(k));
+        paintLine(k);
+        m_lines[k]->show();
+    }
+}
+
+void QualityCheckDialog::confirm(int k)
+{
+    m_check.confirm(k);
+    paintLine(k);
+}
+
+void QualityCheckDialog::paintLine(int k)
+{
+    setColours(m_lines[k], Qt::black, m_check.isConfirmed(k) ? confirmed : notConfirmed);
+}
+
+void QualityCheckDialog::ok()
+{
+    station().qcpassed = m_check.passed();
+    accept();
+}
+
+void QualityCheckDialog::keyPressEvent(QKeyEvent *event)
+{
+    // No button answers for Esc: the dialog ends with OK or with the window's close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool runQualityCheck(QWidget *parent)
+{
+    Station &s = station();
+    // Only OK answers; a showing left by the close box must not inherit an earlier pass.
+    s.qcpassed = false;
+    QualityCheckDialog dialog(QualityCheck::fromHandOver(s), parent);
+    execModal(dialog);
+    return s.qcpassed;
+}

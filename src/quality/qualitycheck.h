@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Db;
+class QLabel;
+class QPushButton;
+struct Station;
+
+// The open quality messages of one part, each to be confirmed by the operator before the
+// work on the part goes on. The part passes when no message is left unconfirmed.
+class QualityCheck
+{
+public:
+    static constexpr int maxMessages = 10;
+
+    // Keeps at most ten messages, in the order given.
+    explicit QualityCheck(const QStringList &messages = {});
+    // The messages a screen handed over: slots 1 to qccount of qcmsg.
+    static QualityCheck fromHandOver(const Station &s);
+
+    int count() const { return int(m_messages.size()); }
+    QString message(int k) const;          // k from 0; empty outside the list
+    bool isConfirmed(int k) const;
+    void confirm(int k);                   // once confirmed a message stays so
+    bool passed() const;
+
+private:
+    QStringList m_messages;
+    QList<bool> m_confirmed;
+};
+
+// The quality-check dialog `qc`: one red line per message with its "Confirm" button, green
+// once confirmed, and "OK", which writes the answer into qcpassed. The dialog opens its own
+// database connection when it is made (throws FatalError when the station cannot reach it).
+class QualityCheckDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit QualityCheckDialog(const QualityCheck &check, QWidget *parent = nullptr);
+    ~QualityCheckDialog() override;
+
+    const QualityCheck &check() const { return m_check; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildLines();
+    void layOutLines();
+    void confirm(int k);
+    void paintLine(int k);
+    void ok();
+
+    QualityCheck m_check;
+    std::unique_ptr<Db> m_db;
+    QList<QLabel *> m_lines;
+    QList<QPushButton *> m_confirmButtons;
+};
+
+// The quality-question dialog as the calling screens use it: shows the messages of the
+// hand-over values (qcmsg, qccount, qcheading) and returns qcpassed, which is true only
+// when OK was pressed with every message confirmed. Closing the window counts as not passed.
+bool runQualityCheck(QWidget *parent = nullptr);

@@ -1,0 +1,279 @@
+#include "scrapanalysis.h"
+
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/flexgrid.h"
+#include "platform/modal.h"
+#include "platform/screenstart.h"
+#include "platform/screenunits.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+#include "startup/confirmation.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRegularExpression>
+
+namespace {
+
+const QString partQuery = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
+const QString pictureQuery = QStringLiteral("SELECT * FROM parts WHERE code=?");
+const QString defectsQuery = QStringLiteral("SELECT * FROM defects ORDER BY sequence");
+
+constexpr int gridColumns = 4;
+constexpr int gridColumnWidth = 3750;
+constexpr int gridRowHeight = 1000;
+constexpr int noImageLeft = 6600;
+constexpr int noImageTop = 2520;
+constexpr int noImageMissingTop = 5000;
+constexpr int noImageWidth = 4335;
+constexpr int noImageHeight = 615;
+
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                 const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+// ---- rules ----
+
+ScrapAnalysis::ScrapAnalysis(Db &db, const QString &dbdrive)
+    : m_db(db)
+    , m_dbdrive(dbdrive)
+{
+}
+
+bool ScrapAnalysis::isPlainPictureName(const QString &name)
+{
+    // Separators of either system (a drive colon included) or ".." could reach outside the
+    // pictures folder.
+    static const QRegularExpression notPlain(QStringLiteral(R"([/\\:\x00-\x1f]|\.\.)"));
+    return !name.isEmpty() && !name.contains(notPlain);
+}
+
+QString ScrapAnalysis::pictureName(qint32 partId) const
+{
+    const Recordset part = m_db.query(partQuery, {partId});
+    if (part.isEmpty() || part.first().isNull(QStringLiteral("code")))
+        return QString();
+    const Recordset parts = m_db.query(pictureQuery, {part.first().text(QStringLiteral("code"))});
+    if (parts.isEmpty())
+        return QString();
+    return parts.first().text(QStringLiteral("bmp"));
+}
+
+QString ScrapAnalysis::picturePath(const QString &name) const
+{
+    if (!isPlainPictureName(name))
+        return QString();
+    const QString folder = joinWindowsPath(m_dbdrive, QStringLiteral("bmp"));
+    return hostPath(joinWindowsPath(folder, name + QStringLiteral(".bmp")));
+}
+
+PartPicture ScrapAnalysis::loadPicture(qint32 partId) const
+{
+    PartPicture picture;
+    const QString path = picturePath(pictureName(partId));
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        picture.image.load(path);
+    if (picture.image.isNull()) {
+        picture.noImage = true;
+        picture.image.load(picturePath(QStringLiteral("blank")));
+    }
+    return picture;
+}
+
+QStringList ScrapAnalysis::defectDescriptions() const
+{
+    QStringList descriptions;
+    for (const Row &row : m_db.query(defectsQuery))
+        descriptions.append(row.text(QStringLiteral("defectdesc")));
+    return descriptions;
+}
+
+void ScrapAnalysis::recordDefect(const QString &defect) const
+{
+    const Station &s = station();
+    // col and row are the touch as fractions of the picture, not a grid cell.
+    m_db.insert(QStringLiteral("defectsfound"),
+                {{QStringLiteral("jig_detail_id"), s.mypartid},
+                 {QStringLiteral("defect"), defect},
+                 {QStringLiteral("col"), double(s.defectx)},
+                 {QStringLiteral("row"), double(s.defecty)},
+                 {QStringLiteral("timestamp"), Clock::now()},
+                 {QStringLiteral("user_id"), s.myuser},
+                 {QStringLiteral("condition"), s.scrapmode},
+                 {QStringLiteral("location"), s.mycell}});
+}
+
+// ---- form ----
+
+ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("scrapanaly"));
+    setWindowTitle(QStringLiteral("Scrap Analysis"));
+    setModal(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    resize(twipsRect(0, 0, 19035, 8790).size());
+
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("bmpframe"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    placeControl(frame, 240, 240, 18015, 7095);
+
+    m_picture = new QLabel(frame);
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_picture->setLineWidth(2);
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture->installEventFilter(this);
+    placeControl(m_picture, 240, 360, 15180, 5640);
+
+    m_noImage = addLabel(m_picture, QStringLiteral("noimage"),
+                         QStringLiteral("No image available"),
+                         stationFont(QStringLiteral("MS Sans Serif"), 24),
+                         palette().color(QPalette::Highlight));
+    placeControl(m_noImage, noImageLeft, noImageTop, noImageWidth, noImageHeight);
+
+    m_grid = new FlexGrid(frame);
+    m_grid->setObjectName(QStringLiteral("defectgrid"));
+    m_grid->setGridFontName(QStringLiteral("MS Sans Serif"));
+    m_grid->setGridFontBold(true);
+    placeControl(m_grid, 240, 240, 15255, 6615);
+    m_grid->hide();
+    connect(m_grid, &FlexGrid::clicked, this, &ScrapAnalysisDialog::pick);
+
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("Picture2"));
+    placeControl(logo, 120, 8040, 3495, 855);
+    const QFont heading = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
+    placeControl(addLabel(this, QStringLiteral("Label6"), QStringLiteral("scrap"), heading,
+                          QColor(0, 0, 255)),
+                 14760, 7920, 1455, 615);
+    placeControl(addLabel(this, QStringLiteral("Label7"), QStringLiteral("Analysis"), heading,
+                          QColor(192, 0, 0)),
+                 16200, 7920, 2300, 615);
+
+    ScreenStart start = opendb();
+    m_db = std::move(start.db);
+    setWindowTitle(start.caption);
+    m_rules = std::make_unique<ScrapAnalysis>(*m_db, start.dbdrive);
+    showPicture(m_rules->loadPicture(station().mypartid));
+    setdefectsfound();
+}
+
+ScrapAnalysisDialog::~ScrapAnalysisDialog() = default;
+
+void ScrapAnalysisDialog::showPicture(const PartPicture &picture)
+{
+    if (!picture.image.isNull()) {
+        // The box takes the picture's size; its border stays outside the picture.
+        m_picture->setPixmap(QPixmap::fromImage(picture.image));
+        const int border = m_picture->frameWidth();
+        m_picture->setFixedSize(picture.image.size() + QSize(2 * border, 2 * border));
+    }
+    m_noImage->setVisible(picture.noImage);
+    if (!picture.noImage)
+        return;
+    // The label goes low in the blank picture, but never out of the operator's sight.
+    const QRect inside = m_picture->contentsRect();
+    QRect place = twipsRect(noImageLeft, noImageMissingTop, noImageWidth, noImageHeight);
+    place.moveLeft(qMax(inside.left(), qMin(place.left(), inside.right() + 1 - place.width())));
+    place.moveTop(qMax(inside.top(), qMin(place.top(), inside.bottom() + 1 - place.height())));
+    m_noImage->setGeometry(place);
+}
+
+void ScrapAnalysisDialog::setdefectsfound()
+{
+    m_grid->setGridFontSize(16);
+    m_grid->setCols(gridColumns);
+    m_grid->setRows(0);
+    for (int c = 0; c < gridColumns; ++c)
+        m_grid->setColWidth(c, gridColumnWidth);
+    const QStringList descriptions = m_rules->defectDescriptions();
+    for (int k = 0; k < descriptions.size(); ++k) {
+        if (k % gridColumns == 0) {
+            m_grid->setRow(m_grid->addRow());
+            m_grid->setRowHeight(m_grid->row(), gridRowHeight);
+        }
+        m_grid->setText(m_grid->row(), k % gridColumns, descriptions.at(k));
+    }
+    // No headings: every cell is a description the operator can touch.
+    m_grid->setFixedRows(0);
+    m_grid->setFixedCols(0);
+}
+
+bool ScrapAnalysisDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_picture && event->type() == QEvent::MouseButtonPress) {
+        touchPicture(static_cast<QMouseEvent *>(event)->position().toPoint());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ScrapAnalysisDialog::touchPicture(const QPoint &pos)
+{
+    // Any button counts. The position is taken inside the border and set against the whole
+    // box, so it runs from 0 at the picture's top left to just under 1 at its far corner.
+    const QRect inside = m_picture->contentsRect();
+    if (!inside.contains(pos))
+        return;
+    Station &s = station();
+    s.defectx = float(pos.x() - inside.left()) / float(m_picture->width());
+    s.defecty = float(pos.y() - inside.top()) / float(m_picture->height());
+    m_grid->show();
+    m_picture->hide();
+}
+
+void ScrapAnalysisDialog::pick()
+{
+    const int r = m_grid->mouseRow();
+    const int c = m_grid->mouseCol();
+    if (r < 0 || c < 0)
+        return;
+    const QString defect = m_grid->text(r, c);
+    if (defect.trimmed().isEmpty())
+        return;
+    try {
+        m_rules->recordDefect(defect);
+    } catch (const DbError &e) {
+        plainMessage(tr("The defect was not recorded: %1").arg(e.message()));
+        return;
+    }
+    m_recorded = true;
+    accept();
+}
+
+void ScrapAnalysisDialog::keyPressEvent(QKeyEvent *event)
+{
+    // No button answers for Esc: the dialog ends with a pick or with the window's close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool runScrapAnalysis(QWidget *parent)
+{
+    ScrapAnalysisDialog dialog(parent);
+    execModal(dialog);
+    return dialog.recorded();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Db;
+class FlexGrid;
+class QLabel;
+
+// The picture the operator marks a defect on.
+struct PartPicture
+{
+    QImage image;            // null when not even the blank picture could be read
+    bool noImage = false;    // the part's own picture is missing: the blank one stands in
+};
+
+// What the scrap analysis reads and writes: the part's picture, the list of defect
+// descriptions and the defectsfound row of a pick. Works on the dialog's own connection.
+class ScrapAnalysis
+{
+public:
+    ScrapAnalysis(Db &db, const QString &dbdrive);
+
+    // A picture name is used only as a plain file name inside the pictures folder.
+    static bool isPlainPictureName(const QString &name);
+    // The part's picture name (parts.bmp through jig_detail.code); empty when the part, its
+    // parts row or the name is missing.
+    QString pictureName(qint32 partId) const;
+    // Host path of a picture in the pictures folder; empty for a name that is not plain.
+    QString picturePath(const QString &name) const;
+    // The part's picture, or "blank.bmp" with noImage set when it cannot be shown.
+    PartPicture loadPicture(qint32 partId) const;
+
+    // The defect descriptions in their sequence order; a null description is an empty text.
+    QStringList defectDescriptions() const;
+
+    // Writes one defectsfound row for the defect from the hand-over values (mypartid,
+    // defectx, defecty, scrapmode), the user, the cell and the clock. Throws DbError.
+    void recordDefect(const QString &defect) const;
+
+private:
+    Db &m_db;
+    QString m_dbdrive;
+};
+
+// The scrap-analysis dialog `scrapanaly`: the part's picture, which the operator touches
+// at the defect; then the defect descriptions, one of which he touches to record it. The
+// dialog opens its own database connection and reads the part and the defects when it is
+// made (throws FatalError when the station cannot reach the database, DbError when a read
+// fails).
+class ScrapAnalysisDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ScrapAnalysisDialog(QWidget *parent = nullptr);
+    ~ScrapAnalysisDialog() override;
+
+    // Fills defectgrid from the defects table, four descriptions to a row.
+    void setdefectsfound();
+    bool recorded() const { return m_recorded; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showPicture(const PartPicture &picture);
+    void touchPicture(const QPoint &pos);
+    void pick();
+
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<ScrapAnalysis> m_rules;
+    QLabel *m_picture = nullptr;
+    QLabel *m_noImage = nullptr;
+    FlexGrid *m_grid = nullptr;
+    bool m_recorded = false;
+};
+
+// The scrap-analysis step of the calling screens: shows the dialog for the hand-over values
+// mypartid and scrapmode and returns true when a defect was recorded (false after the close
+// box). Throws as the dialog's constructor does.
+bool runScrapAnalysis(QWidget *parent = nullptr);

@@ -1,0 +1,284 @@
+#include "labels.h"
+
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/screenunits.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QObject>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int twipsPerInch = 1440;
+
+// The printer the selector chose in this run; empty: the system's default printer.
+QString &chosenPrinter()
+{
+    static QString name;
+    return name;
+}
+
+bool endsWithSeparator(const QString &path)
+{
+    return path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/'));
+}
+
+QString labelFolderOf(const QString &labeldrive)
+{
+    return endsWithSeparator(labeldrive) ? labeldrive : labeldrive + QLatin1Char('\\');
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+QString notWritten(const QString &partId, const QString &reason)
+{
+    return QObject::tr("The label for part %1 was not written: %2.").arg(partId, reason);
+}
+
+QString notPrinted(qint32 number, const QString &reason)
+{
+    return QObject::tr("The label for part %1 was not printed: %2.").arg(number).arg(reason);
+}
+
+// Where labels go as PDF files on a computer without a printer.
+std::optional<QString> printFolder()
+{
+    const Station &s = station();
+    if (const auto item = readItem(s.settingsFile(QStringLiteral("printfolder.txt")), 1)) {
+        if (!item->trimmed().isEmpty())
+            return hostPath(*item);
+    }
+    if (s.labeldrive.trimmed().isEmpty())
+        return std::nullopt;
+    const QFileInfo labels(hostPath(labelFolderOf(s.labeldrive)));
+    return QDir(labels.absolutePath()).filePath(QStringLiteral("printed"));
+}
+
+QString freePdfName(const QDir &folder, qint32 number)
+{
+    const QString stem = QStringLiteral("label_%1_%2")
+                             .arg(number)
+                             .arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString name = stem + QStringLiteral(".pdf");
+    for (int n = 2; folder.exists(name); ++n)
+        name = stem + QStringLiteral("-%1.pdf").arg(n);
+    return folder.filePath(name);
+}
+
+QString layoutProblem()
+{
+    const Station &s = station();
+    if (s.labelfont1.trimmed().isEmpty() || s.labelfont2.trimmed().isEmpty()
+        || s.labelsize1 <= 0 || s.labelsize2 <= 0) {
+        return QObject::tr("the label layout (label.txt) gives no font or size");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString labelField(const QString &value)
+{
+    QString field = value;
+    field.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    field.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return field;
+}
+
+QString safeFileToken(const QString &name)
+{
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    QString token = name;
+    for (QChar &c : token) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || unsafe.contains(c))
+            c = QLatin1Char('_');
+    }
+    return token;
+}
+
+QString labelJobFileName(const QString &labeldrive, const QString &printer, const QString &partId)
+{
+    return labelFolderOf(labeldrive) + safeFileToken(printer) + QLatin1Char('_')
+        + safeFileToken(partId.trimmed()) + QStringLiteral(".txt");
+}
+
+QString labelLine(const QString &partId, const QString &description, const QString &colour,
+                  const QString &marker, const QDate &day, const QString &code)
+{
+    const QString date = formatDdMmmYyyy(QDateTime(day, QTime(0, 0)));
+    return QStringList{labelField(partId.trimmed()), labelField(description),
+                       labelField(colour), labelField(marker), date, labelField(code)}
+        .join(QLatin1Char('|'));
+}
+
+void LabelJob::writelabel(const QString &partId, const QString &description,
+                          const QString &colour, const QString &marker, const QString &code)
+{
+    m_lines.append(labelLine(partId, description, colour, marker, Clock::now().date(), code));
+}
+
+LabelResult LabelJob::save(const QString &firstPartId) const
+{
+    return save(station().labeldrive, station().myprinter, firstPartId);
+}
+
+LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
+                           const QString &firstPartId) const
+{
+    LabelResult result;
+    if (labeldrive.trimmed().isEmpty()) {
+        result.error = notWritten(firstPartId, QObject::tr("no label folder is set "
+                                                           "(labeldrive.txt)"));
+        return result;
+    }
+    const QString folder = hostPath(labelFolderOf(labeldrive));
+    const QString name = labelJobFileName(labeldrive, printer, firstPartId);
+    const QString file = hostPath(name);
+    if (!QFileInfo(folder).isDir()) {
+        result.error = notWritten(firstPartId, QObject::tr("the label folder \"%1\" was not "
+                                                           "found").arg(labelFolderOf(labeldrive)));
+        return result;
+    }
+    if (!sameFolder(QFileInfo(file).absolutePath(), folder)) {
+        result.error = notWritten(firstPartId, QObject::tr("the file \"%1\" would lie outside "
+                                                           "the label folder").arg(name));
+        return result;
+    }
+
+    QByteArray content;
+    for (const QString &line : m_lines)
+        content += encodeCodePage(line) + "\r\n";
+    // QSaveFile writes into a temporary file in the label folder and renames it over the
+    // job's name only when everything is written.
+    QSaveFile out(file);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+        result.error = notWritten(firstPartId, QObject::tr("the file \"%1\" could not be "
+                                                           "written (%2)")
+                                                   .arg(name, out.errorString()));
+        return result;
+    }
+    result.file = file;
+    return result;
+}
+
+QStringList installedPrinterNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+bool setCurrentPrinter(const QString &name)
+{
+    for (const QString &installed : QPrinterInfo::availablePrinterNames()) {
+        if (installed == name) {
+            chosenPrinter() = installed;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString currentPrinterName()
+{
+    if (!chosenPrinter().isEmpty())
+        return chosenPrinter();
+    return QPrinterInfo::defaultPrinterName();
+}
+
+QString labelNumberText(qint32 number)
+{
+    // The sign's place holds the minus of a negative number and a blank otherwise.
+    const QString digits = QString::number(number);
+    return (number < 0 ? digits : QLatin1Char(' ') + digits) + QLatin1Char(' ');
+}
+
+void drawLabel(QPainter &painter, int dotsPerInch, qint32 number, const QString &text)
+{
+    const Station &s = station();
+    auto drawLine = [&](const QString &line, const QString &font, int size, int x, int y) {
+        painter.setFont(stationFont(font, size));
+        const QFontMetrics metrics(painter.font(), painter.device());
+        // The print position is the top left of the line, as on the station printer.
+        const qreal left = qreal(x) * dotsPerInch / twipsPerInch;
+        const qreal top = qreal(y) * dotsPerInch / twipsPerInch;
+        painter.drawText(QPointF(left, top + metrics.ascent()), line);
+    };
+    painter.setPen(Qt::black);
+    drawLine(labelNumberText(number), s.labelfont1, s.labelsize1, s.labelx1, s.labely1);
+    drawLine(text, s.labelfont2, s.labelsize2, s.labelx2, s.labely2);
+}
+
+LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text)
+{
+    LabelResult result;
+    printer.setFullPage(true);   // positions count from the corner of the page
+    printer.setDocName(QObject::tr("Label %1").arg(number));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        result.error = notPrinted(number, QObject::tr("the printer \"%1\" could not be started")
+                                              .arg(printer.printerName()));
+        return result;
+    }
+    drawLabel(painter, printer.resolution(), number, text);
+    if (!painter.end()) {
+        result.error = notPrinted(number, QObject::tr("the printer \"%1\" did not take the label")
+                                              .arg(printer.printerName()));
+        return result;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        result.file = printer.outputFileName();
+    return result;
+}
+
+LabelResult printlabel(qint32 number, const QString &text)
+{
+    LabelResult result;
+    if (station().noprint)
+        return result;
+    if (const QString problem = layoutProblem(); !problem.isEmpty()) {
+        result.error = notPrinted(number, problem);
+        return result;
+    }
+
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        const std::optional<QString> folder = printFolder();
+        if (!folder) {
+            result.error = notPrinted(number, QObject::tr("no printer is installed and no "
+                                                          "print folder is set"));
+            return result;
+        }
+        if (!QDir().mkpath(*folder)) {
+            result.error = notPrinted(number, QObject::tr("no printer is installed and the "
+                                                          "print folder \"%1\" cannot be made")
+                                                  .arg(*folder));
+            return result;
+        }
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(freePdfName(QDir(*folder), number));
+        return printLabelOn(pdf, number, text);
+    }
+
+    const QString name = currentPrinterName();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (name.isEmpty() || info.isNull()) {
+        result.error = notPrinted(number, QObject::tr("no printer is chosen at this station"));
+        return result;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    return printLabelOn(printer, number, text);
+}

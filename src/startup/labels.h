@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QPrinter;
+
+// Label output: label jobs written as small text files into the label folder, where the label
+// reader picks them up, and two-line labels printed on the station printer.
+
+// The outcome of a label action. A label that could not be written or printed never undoes
+// the work it labels: the caller shows `error` to the operator and goes on.
+struct [[nodiscard]] LabelResult
+{
+    QString error;   // empty when the label went out
+    QString file;    // host path of the file written (the label job, or the PDF stand-in)
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// A field of a label-job line. The reader splits lines at "|" and at line ends, so a "|" in a
+// value becomes "/" and a line break (CR, LF or CR LF) becomes one blank.
+QString labelField(const QString &value);
+
+// A printer name as one safe token of a file name: path separators, ":", "*", "?", quotes,
+// "<", ">", "|" and control characters become "_".
+QString safeFileToken(const QString &name);
+
+// The label-job file for a first part id, in Windows form: the label folder, the printer
+// token, "_", the part id token and ".txt". A label folder without its final separator is
+// taken as the folder itself.
+QString labelJobFileName(const QString &labeldrive, const QString &printer, const QString &partId);
+
+// One label job: a line per labelled part, written at once as one file.
+class LabelJob
+{
+public:
+    // Adds the line of one part, dated today: id|description|colour|marker|dd-mmm-yyyy|code.
+    void writelabel(const QString &partId, const QString &description, const QString &colour,
+                    const QString &marker, const QString &code);
+
+    QStringList lines() const { return m_lines; }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+
+    // Writes the job to the file of `firstPartId` in the station's label folder under the
+    // station printer's name (labeldrive, myprinter). The file is written under a temporary
+    // name in the label folder and then renamed over any earlier job of the same name, so the
+    // label reader never sees half a job.
+    LabelResult save(const QString &firstPartId) const;
+    LabelResult save(const QString &labeldrive, const QString &printer,
+                     const QString &firstPartId) const;
+
+private:
+    QStringList m_lines;
+};
+
+// The line of one part, without its line end.
+QString labelLine(const QString &partId, const QString &description, const QString &colour,
+                  const QString &marker, const QDate &day, const QString &code);
+
+// The station printer. Until the printer selector picks one in this run, labels go to the
+// system's default printer.
+QStringList installedPrinterNames();
+// Makes the installed printer whose name equals `name` exactly the current printer; false
+// (and no change) when no installed printer has that name.
+bool setCurrentPrinter(const QString &name);
+// The current printer's name; empty when there is none.
+QString currentPrinterName();
+
+// Prints the two-line label: `number` with the layout's first font, size and position, then
+// `text` with the second, as one page. Nothing is printed when station().noprint is set.
+// Where no printer is installed at all, the label is written as a PDF into the print folder
+// ("printfolder.txt" in the settings folder; default the folder "printed" beside the label
+// folder), one file per label.
+LabelResult printlabel(qint32 number, const QString &text);
+
+// Prints the label as one page on a printer that is set up already (used by printlabel).
+LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text);
+
+// Draws the two lines with the station's label layout on a painter whose origin is the top
+// left corner of the page, `dotsPerInch` device dots to the inch.
+void drawLabel(QPainter &painter, int dotsPerInch, qint32 number, const QString &text);
+
+// The number as the label prints it: a blank in the place of the sign, the digits, a blank.
+QString labelNumberText(qint32 number);

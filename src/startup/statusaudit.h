@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class Db;
+
+// The status-transition audit. Just before a screen moves a part into a status, it asks
+// whether the part's present status is one from which `dcheckstatus` lets a part come into
+// the new one; when it is not, a history row records the move as "present>new". The audit
+// never blocks or changes the move: the screen goes on and moves the part in any case.
+
+// What one audit call found.
+enum class StatusAudit {
+    NotAudited,   // the new status has no rules
+    NotAPart,     // the part id is not a whole number
+    NoSuchPart,   // no part row has that id
+    Allowed,      // the present status is one of the allowed ones
+    Recorded,     // not allowed: the history row was written
+};
+
+// The audit on the caller's connection. `cstatus` the status being entered (the cell name),
+// `mypcid` the part id as scanned or typed, `myseq` the part's route step as text.
+StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid,
+                           const QString &myseq);
+
+// The audit as the screens call it: every call makes its own screen start (the database
+// folder and the cell read again, a new connection). A settings file that cannot be read or
+// a database that cannot be reached throws FatalError; a failed query or save, DbError.
+StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq);

@@ -1,0 +1,330 @@
+#include "teststation.h"
+
+#include "platform/clock.h"
+#include "platform/flexgrid.h"
+#include "platform/station.h"
+#include "quality/scrapanalysis.h"
+#include "seed.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+// The part pictures are 200 x 100 pixels; "blank.bmp" from the demo pictures is 320 x 180.
+const QSize partPictureSize(200, 100);
+const QSize blankSize(320, 180);
+
+void writePicture(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(partPictureSize, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY2(image.save(path, "BMP"), qPrintable(path));
+}
+
+// A station with the part pictures, a part "B100" on a jig and the hand-over of a scrap.
+// Returns the part's jig_detail id.
+qint64 seedStation(const TestStation &ts, Db &db, const QString &bmp)
+{
+    seed::writeDemoPictures(ts.dbFolder() + QStringLiteral("/bmp"), {});
+    writePicture(ts.dbFolder() + QStringLiteral("/bmp/b100.bmp"));
+    seed::addPart(db, QStringLiteral("B100"), bmp, QStringLiteral("Front bumper"));
+    seed::Jig jig;
+    jig.line = QStringLiteral("LINE1");
+    jig.jigcode = QStringLiteral("J1");
+    jig.colour = QStringLiteral("Red");
+    jig.fcastin = QDateTime(QDate(2024, 3, 5), QTime(6, 0));
+    jig.positions = {seed::Position{QStringLiteral("B100")}};
+    const qint64 partId = seed::addJig(db, jig).partIds.first();
+    Station &s = station();
+    s.mypartid = qint32(partId);
+    s.scrapmode = QStringLiteral("Rework");
+    s.myuser = QStringLiteral("Ann Smith - 1234");
+    return partId;
+}
+
+void addDefects(Db &db, const QStringList &descriptions)
+{
+    // Written in reverse, so that only the sequence puts them in order.
+    for (qsizetype k = descriptions.size() - 1; k >= 0; --k) {
+        db.insert(QStringLiteral("defects"),
+                  {{QStringLiteral("defectdesc"), descriptions.at(k)},
+                   {QStringLiteral("sequence"), int(k + 1)}});
+    }
+}
+
+qint64 defectsFound(Db &db)
+{
+    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM defectsfound")).first().integer("n");
+}
+
+QLabel *picture(QDialog *d)
+{
+    return d->findChild<QLabel *>(QStringLiteral("Picture1"));
+}
+
+FlexGrid *grid(QDialog *d)
+{
+    return d->findChild<FlexGrid *>(QStringLiteral("defectgrid"));
+}
+
+void touchPicture(QDialog *d, Qt::MouseButton button, const QPoint &at)
+{
+    QTest::mouseClick(picture(d), button, Qt::NoModifier, at);
+}
+
+QPoint topLeft(QDialog *d)
+{
+    return picture(d)->contentsRect().topLeft();
+}
+
+// Runs the checks on the shown dialog; a failed check must not leave the modal open.
+void expectDialog(ModalScript &script, const ModalScript::Handler &handler)
+{
+    script.expect([handler](QDialog *d) {
+        handler(d);
+        if (d->isVisible())
+            d->reject();
+    });
+}
+
+} // namespace
+
+class TestScrapAnalysis : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsThePartPictureOrTheBlankOne_data();
+    void showsThePartPictureOrTheBlankOne();
+    void touchGivesFractionsOfThePicture_data();
+    void touchGivesFractionsOfThePicture();
+    void gridHoldsTheDescriptionsFourToARow();
+    void pickRecordsOneDefect_data() { addEngineColumn(); addEngineRows(); }
+    void pickRecordsOneDefect();
+    void emptyDefectListAndUnknownPartStillClose();
+    void refusedInsertIsReportedAndTheDialogStaysClosable();
+};
+
+void TestScrapAnalysis::showsThePartPictureOrTheBlankOne_data()
+{
+    QTest::addColumn<QString>("bmp");
+    QTest::addColumn<bool>("knownPart");
+    QTest::addColumn<bool>("noImage");
+    QTest::newRow("picture present") << "b100" << true << false;
+    QTest::newRow("picture file missing") << "b200" << true << true;
+    QTest::newRow("empty picture name") << "" << true << true;
+    QTest::newRow("parent folder") << "../secret" << true << true;
+    QTest::newRow("parent folder, Windows form") << "..\\secret" << true << true;
+    QTest::newRow("sub-folder") << "sub/b100" << true << true;
+    QTest::newRow("unknown part id") << "b100" << false << true;
+}
+
+void TestScrapAnalysis::showsThePartPictureOrTheBlankOne()
+{
+    QFETCH(QString, bmp);
+    QFETCH(bool, knownPart);
+    QFETCH(bool, noImage);
+
+    TestStation ts;
+    auto db = ts.openDb();
+    seedStation(ts, *db, bmp);
+    // Pictures a name with separators would reach.
+    writePicture(ts.dbFolder() + QStringLiteral("/secret.bmp"));
+    writePicture(ts.dbFolder() + QStringLiteral("/bmp/sub/b100.bmp"));
+    if (!knownPart)
+        station().mypartid = 987654;
+
+    ModalScript script;
+    expectDialog(script, [&](QDialog *d) {
+        QCOMPARE(d->objectName(), QStringLiteral("scrapanaly"));
+        QCOMPARE(d->windowTitle(), ts.config().caption());
+        QLabel *box = picture(d);
+        QVERIFY(box->isVisible());
+        QVERIFY(!grid(d)->isVisible());
+        QCOMPARE(box->contentsRect().size(), noImage ? blankSize : partPictureSize);
+        auto *label = d->findChild<QLabel *>(QStringLiteral("noimage"));
+        QCOMPARE(label->isVisible(), noImage);
+        if (noImage) {
+            QCOMPARE(label->text(), QStringLiteral("No image available"));
+            QVERIFY2(box->contentsRect().contains(label->geometry()),
+                     "the label must be seen within the blank picture");
+        }
+        d->close();
+    });
+    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(defectsFound(*db), 0);
+}
+
+void TestScrapAnalysis::touchGivesFractionsOfThePicture_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("farCorner");
+    QTest::newRow("top left, left button") << Qt::LeftButton << false;
+    QTest::newRow("bottom right, right button") << Qt::RightButton << true;
+}
+
+void TestScrapAnalysis::touchGivesFractionsOfThePicture()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, farCorner);
+
+    TestStation ts;
+    auto db = ts.openDb();
+    seedStation(ts, *db, QStringLiteral("b100"));
+    addDefects(*db, {QStringLiteral("Scratch")});
+    ModalScript script;
+    expectDialog(script, [&](QDialog *d) {
+        const QRect inside = picture(d)->contentsRect();
+        touchPicture(d, button, farCorner ? inside.bottomRight() : inside.topLeft());
+        QVERIFY(!picture(d)->isVisible());
+        QVERIFY(grid(d)->isVisible());
+        // Closed after the touch: nothing is recorded.
+        d->close();
+    });
+    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(defectsFound(*db), 0);
+    const float x = station().defectx;
+    const float y = station().defecty;
+    if (farCorner) {
+        QVERIFY2(x > 0.95f && x < 1.0f && y > 0.9f && y < 1.0f,
+                 qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    } else {
+        QCOMPARE(x, 0.0f);
+        QCOMPARE(y, 0.0f);
+    }
+}
+
+void TestScrapAnalysis::gridHoldsTheDescriptionsFourToARow()
+{
+    TestStation ts;
+    auto db = ts.openDb();
+    seedStation(ts, *db, QStringLiteral("b100"));
+    QStringList descriptions;
+    for (int k = 0; k < 9; ++k)
+        descriptions.append(QStringLiteral("Defect %1").arg(k));
+    addDefects(*db, descriptions);
+
+    ModalScript script;
+    expectDialog(script, [&](QDialog *d) {
+        FlexGrid *g = grid(d);
+        QCOMPARE(g->rows(), 3);
+        QCOMPARE(g->cols(), 4);
+        QCOMPARE(g->fixedRows(), 0);
+        QCOMPARE(g->fixedCols(), 0);
+        QCOMPARE(g->gridFontSize(), 16.0);
+        QVERIFY(g->gridFontBold());
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(g->rowHeight(r), 1000);
+        for (int k = 0; k < 12; ++k) {
+            QCOMPARE(g->colWidth(k % 4), 3750);
+            QCOMPARE(g->text(k / 4, k % 4), descriptions.value(k));
+        }
+        touchPicture(d, Qt::LeftButton, topLeft(d));
+        // An empty cell of the last row records nothing and leaves the list up.
+        QVERIFY(g->touch(2, 2));
+        QVERIFY(d->isVisible());
+        d->close();
+    });
+    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(defectsFound(*db), 0);
+}
+
+void TestScrapAnalysis::pickRecordsOneDefect()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const qint64 partId = seedStation(ts, *db, QStringLiteral("b100"));
+    addDefects(*db, {QStringLiteral("Dirt"), QStringLiteral("Run"), QStringLiteral("Orange peel"),
+                     QStringLiteral("Crater"), QStringLiteral("Scratch")});
+    const QDateTime moment = wallClock(QDate(2024, 3, 5), QTime(14, 3, 9));
+    Clock::pin(moment);
+
+    ModalScript script;
+    QPoint at;
+    expectDialog(script, [&](QDialog *d) {
+        at = topLeft(d) + QPoint(50, 25);
+        touchPicture(d, Qt::LeftButton, at);
+        QCOMPARE(grid(d)->text(1, 0), QStringLiteral("Scratch"));
+        QVERIFY(grid(d)->touch(1, 0));
+    });
+    // The next opening starts again from the picture.
+    bool freshOpening = false;
+    expectDialog(script, [&](QDialog *d) {
+        freshOpening = picture(d)->isVisible() && !grid(d)->isVisible();
+        touchPicture(d, Qt::LeftButton, topLeft(d));
+        grid(d)->touch(0, 1);
+    });
+
+    QCOMPARE(runScrapAnalysis(), true);
+    QCOMPARE(station().defectx, 50.0f / 204.0f);   // the box is the picture and its border
+    QCOMPARE(station().defecty, 25.0f / 104.0f);
+    const Recordset rows = db->query(QStringLiteral("SELECT * FROM defectsfound"));
+    QCOMPARE(rows.size(), 1);
+    const Row &row = rows.first();
+    QCOMPARE(row.integer("jig_detail_id"), partId);
+    QCOMPARE(row.text("defect"), QStringLiteral("Scratch"));
+    QCOMPARE(float(row.number("col")), station().defectx);
+    QCOMPARE(float(row.number("row")), station().defecty);
+    QCOMPARE(row.dateTime("timestamp"), moment);
+    QCOMPARE(row.text("user_id"), QStringLiteral("Ann Smith - 1234"));
+    QCOMPARE(row.text("condition"), QStringLiteral("Rework"));
+    QCOMPARE(row.text("location"), QStringLiteral("LINE1"));
+
+    QCOMPARE(runScrapAnalysis(), true);
+    QVERIFY(freshOpening);
+    QCOMPARE(defectsFound(*db), 2);
+    QCOMPARE(script.pending(), 0);
+}
+
+void TestScrapAnalysis::emptyDefectListAndUnknownPartStillClose()
+{
+    TestStation ts;
+    auto db = ts.openDb();
+    seedStation(ts, *db, QStringLiteral("b100"));
+    station().mypartid = 987654;
+    ModalScript script;
+    expectDialog(script, [&](QDialog *d) {
+        touchPicture(d, Qt::LeftButton, topLeft(d));
+        FlexGrid *g = grid(d);
+        QCOMPARE(g->rows(), 0);
+        QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, g->rect().center());
+        QVERIFY(d->isVisible());
+        d->close();
+    });
+    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(defectsFound(*db), 0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+void TestScrapAnalysis::refusedInsertIsReportedAndTheDialogStaysClosable()
+{
+    TestStation ts;
+    auto db = ts.openDb();
+    seedStation(ts, *db, QStringLiteral("b100"));
+    addDefects(*db, {QStringLiteral("Scratch")});
+    ModalScript script;
+    bool openAfterMessage = false;
+    expectDialog(script, [&](QDialog *d) {
+        db->exec(QStringLiteral("DROP TABLE defectsfound"));
+        touchPicture(d, Qt::LeftButton, topLeft(d));
+        grid(d)->touch(0, 0);
+        openAfterMessage = d->isVisible();
+        d->close();
+    });
+    script.expectOk();
+    QCOMPARE(runScrapAnalysis(), false);
+    QVERIFY(openAfterMessage);
+    QCOMPARE(script.messages().size(), 1);
+    QVERIFY2(script.messages().first().startsWith(QStringLiteral("The defect was not recorded")),
+             qPrintable(script.messages().first()));
+    QCOMPARE(script.pending(), 0);
+}
+
+QTEST_MAIN(TestScrapAnalysis)
+#include "tst_scrapanalysis.moc"

@@ -1,0 +1,372 @@
+#include "teststation.h"
+
+#include "platform/clock.h"
+#include "platform/station.h"
+#include "startup/labels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTest>
+
+namespace {
+
+const QDateTime fifthOfMarch = QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9));
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The station as the sign-in load and Log in leave it, with the test's label folder.
+void signIn(const TestStation &ts)
+{
+    station().labeldrive = ts.labelFolder() + QLatin1Char('/');
+    station().myprinter = QStringLiteral("TestPrinter");
+    readLabelLayout(station());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The rows (top, bottom) and the leftmost column that hold ink within rows [from, to).
+struct Ink
+{
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+};
+
+Ink inkBetween(const QImage &image, int from, int to)
+{
+    Ink ink;
+    for (int y = from; y < to && y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128)
+                continue;
+            if (ink.top < 0)
+                ink.top = y;
+            ink.bottom = y;
+            if (ink.left < 0 || x < ink.left)
+                ink.left = x;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class TestLabels : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetStation(); }
+
+    void jobLine_data();
+    void jobLine();
+    void jobFileNameAndBytes();
+    void windowsFormLabelFolder();
+    void printerNameIsMadeSafe_data();
+    void printerNameIsMadeSafe();
+    void secondJobReplacesTheFirst();
+    void jobErrors_data();
+    void jobErrors();
+    void numberText();
+    void labelLayoutOnThePage();
+    void printCapturedAsPdf();
+    void printWithoutPrinterGoesToPrintFolder();
+    void printErrors();
+    void unknownPrinterIsNotChosen();
+};
+
+void TestLabels::jobLine_data()
+{
+    QTest::addColumn<QStringList>("fields");   // id, description, colour, marker, code
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unloaded part") << QStringList{"1234", "Door LH", "Red", "", "5678"}
+                                   << "1234|Door LH|Red||05-Mar-2024|5678";
+    QTest::newRow("relabelled part")
+        << QStringList{"77", "Bumper", "Blue", "****RL****", "B-1"}
+        << "77|Bumper|Blue|****RL****|05-Mar-2024|B-1";
+    QTest::newRow("| in a field cannot add a field")
+        << QStringList{"1234", "Door|LH", "Red", "", "56|78"}
+        << "1234|Door/LH|Red||05-Mar-2024|56/78";
+    QTest::newRow("line breaks cannot add a line")
+        << QStringList{"1234", "Door\r\nLH", "Red\nBlue", "", "5678\r"}
+        << "1234|Door LH|Red Blue||05-Mar-2024|5678 ";
+    QTest::newRow("empty fields") << QStringList{"1", "", "", "", ""} << "1||||05-Mar-2024|";
+}
+
+void TestLabels::jobLine()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, line);
+    Clock::pin(fifthOfMarch);
+    LabelJob job;
+    job.writelabel(fields[0], fields[1], fields[2], fields[3], fields[4]);
+    Clock::release();
+    QCOMPARE(job.lines(), QStringList{line});
+}
+
+void TestLabels::jobFileNameAndBytes()
+{
+    TestStation ts;
+    signIn(ts);
+    Clock::pin(fifthOfMarch);
+    LabelJob job;
+    job.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
+                   QString(), QStringLiteral("5678"));
+    job.writelabel(QStringLiteral("1235"), QStringLiteral("Door RH"),
+                   QString::fromUtf8("Crème"), QString(), QStringLiteral("5679"));
+    const LabelResult result = job.save(QStringLiteral("1234"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+
+    const QString expected =
+        QDir(ts.labelFolder()).filePath(QStringLiteral("TestPrinter_1234.txt"));
+    QCOMPARE(QDir::cleanPath(result.file), expected);
+    // Windows-1252, CR LF after every line, and no temporary file left beside it.
+    QCOMPARE(readFile(expected), QByteArray("1234|Door LH|Red||05-Mar-2024|5678\r\n"
+                                            "1235|Door RH|Cr\xe8me||05-Mar-2024|5679\r\n"));
+    QCOMPARE(filesIn(ts.labelFolder()), QStringList{"TestPrinter_1234.txt"});
+}
+
+void TestLabels::windowsFormLabelFolder()
+{
+    TestStation ts;
+    qputenv("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
+    QDir(ts.root()).mkpath(QStringLiteral("c/labels"));
+    LabelJob job;
+    job.writelabel(QStringLiteral("9"), QStringLiteral("Mirror"), QStringLiteral("Red"),
+                   QString(), QStringLiteral("M1"));
+    // With and without the final separator the file lands in the label folder itself.
+    const LabelResult withSeparator = job.save(QStringLiteral("C:\\labels\\"),
+                                               QStringLiteral("HP1"), QStringLiteral("9"));
+    const LabelResult withoutSeparator = job.save(QStringLiteral("C:\\labels"),
+                                                  QStringLiteral("HP2"), QStringLiteral("9"));
+    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
+    QVERIFY2(withSeparator.ok(), qPrintable(withSeparator.error));
+    QVERIFY2(withoutSeparator.ok(), qPrintable(withoutSeparator.error));
+    QCOMPARE(filesIn(ts.root() + QStringLiteral("/c/labels")),
+             (QStringList{"HP1_9.txt", "HP2_9.txt"}));
+}
+
+void TestLabels::printerNameIsMadeSafe_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << "Zebra 1" << "Zebra 1_55.txt";
+    QTest::newRow("climbs out") << "..\\..\\settings" << ".._.._settings_55.txt";
+    QTest::newRow("host path") << "/etc/passwd" << "_etc_passwd_55.txt";
+    QTest::newRow("network printer") << "\\\\server\\Zebra" << "__server_Zebra_55.txt";
+    QTest::newRow("drive and wildcards") << "C:*?\"<>|" << "C________55.txt";
+    QTest::newRow("control characters") << "a\tb\nc" << "a_b_c_55.txt";
+}
+
+void TestLabels::printerNameIsMadeSafe()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, fileName);
+    TestStation ts;
+    signIn(ts);
+    QCOMPARE(labelJobFileName(QStringLiteral("C:\\labels\\"), printer, QStringLiteral("55")),
+             QStringLiteral("C:\\labels\\") + fileName);
+
+    LabelJob job;
+    job.writelabel(QStringLiteral("55"), QStringLiteral("Sill"), QStringLiteral("Red"), QString(),
+                   QStringLiteral("S1"));
+    const LabelResult result = job.save(station().labeldrive, printer, QStringLiteral("55"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(filesIn(ts.labelFolder()), QStringList{fileName});
+}
+
+void TestLabels::secondJobReplacesTheFirst()
+{
+    TestStation ts;
+    signIn(ts);
+    Clock::pin(fifthOfMarch);
+    LabelJob first;
+    first.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
+                     QString(), QStringLiteral("5678"));
+    first.writelabel(QStringLiteral("1235"), QStringLiteral("Door RH"), QStringLiteral("Red"),
+                     QString(), QStringLiteral("5679"));
+    QVERIFY(first.save(QStringLiteral("1234")).ok());
+
+    Clock::pin(fifthOfMarch.addDays(1));
+    LabelJob second;
+    second.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Blue"),
+                      QString(), QStringLiteral("5678"));
+    const LabelResult result = second.save(QStringLiteral("1234"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(readFile(result.file), QByteArray("1234|Door LH|Blue||06-Mar-2024|5678\r\n"));
+    QCOMPARE(filesIn(ts.labelFolder()).size(), 1);
+}
+
+void TestLabels::jobErrors_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("no label folder set") << "empty" << "no label folder";
+    QTest::newRow("label folder missing") << "missing" << "was not found";
+    QTest::newRow("file cannot be written") << "blocked" << "could not be written";
+}
+
+void TestLabels::jobErrors()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, messagePart);
+    TestStation ts;
+    signIn(ts);
+    if (problem == QLatin1String("empty"))
+        station().labeldrive.clear();
+    else if (problem == QLatin1String("missing"))
+        station().labeldrive = ts.root() + QStringLiteral("/nolabels/");
+    else   // a folder in the place of the file: the rename into place must fail
+        QVERIFY(QDir(ts.labelFolder()).mkdir(QStringLiteral("TestPrinter_1234.txt")));
+
+    LabelJob job;
+    job.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
+                   QString(), QStringLiteral("5678"));
+    const LabelResult result = job.save(QStringLiteral("1234"));
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error.contains(messagePart), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QLatin1String("1234")), qPrintable(result.error));
+    // Nothing half-written is left in the label folder.
+    const QStringList left = filesIn(ts.labelFolder());
+    QVERIFY2(left.isEmpty() || left == QStringList{"TestPrinter_1234.txt"},
+             qPrintable(left.join(QLatin1Char(','))));
+    QVERIFY(!QFileInfo(QDir(ts.labelFolder()).filePath("TestPrinter_1234.txt")).isFile());
+}
+
+void TestLabels::numberText()
+{
+    QCOMPARE(labelNumberText(1234), QStringLiteral(" 1234 "));
+    QCOMPARE(labelNumberText(0), QStringLiteral(" 0 "));
+    QCOMPARE(labelNumberText(-5), QStringLiteral("-5 "));
+}
+
+void TestLabels::labelLayoutOnThePage()
+{
+    TestStation ts;
+    signIn(ts);   // Arial 28 at 300,300 twips; Arial 14 at 300,1100 twips
+    QCOMPARE(station().labelsize1, qint16(28));
+    QCOMPARE(station().labely2, qint16(1100));
+
+    // 144 dots to the inch: 10 twips a dot.
+    const int dpi = 144;
+    QImage page(600, 300, QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(dpi / 0.0254));
+    page.setDotsPerMeterY(qRound(dpi / 0.0254));
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        drawLabel(painter, dpi, 1234, QStringLiteral("Door LH"));
+    }
+    const Ink number = inkBetween(page, 0, 105);
+    const Ink text = inkBetween(page, 105, page.height());
+    QVERIFY(number.top >= 30 && number.top < 50);   // starts at 300 twips
+    QVERIFY(text.top >= 110 && text.top < 125);     // starts at 1100 twips
+    // 28 points are 56 dots, 14 points 28 dots: the digits are about twice as tall.
+    const int numberHeight = number.bottom - number.top;
+    const int textHeight = text.bottom - text.top;
+    QVERIFY2(numberHeight > textHeight * 3 / 2, qPrintable(QString::number(numberHeight)));
+    // The number begins with a blank: its ink starts well to the right of the text's.
+    QVERIFY2(number.left > text.left + 8,
+             qPrintable(QStringLiteral("%1 %2").arg(number.left).arg(text.left)));
+}
+
+void TestLabels::printCapturedAsPdf()
+{
+    TestStation ts;
+    signIn(ts);
+    const QString file = QDir(ts.root()).filePath(QStringLiteral("label.pdf"));
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file);
+    const LabelResult result = printLabelOn(pdf, 1234, QStringLiteral("Door LH Red"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.file, file);
+    const QByteArray bytes = readFile(file);
+    QVERIFY(bytes.startsWith("%PDF"));
+    // One label, one page.
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r")
+                 + bytes.count("/Type /Page "),
+             1);
+}
+
+void TestLabels::printWithoutPrinterGoesToPrintFolder()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("A printer is installed here; labels would be printed on it.");
+    TestStation ts;
+    signIn(ts);
+    Clock::pin(fifthOfMarch);
+
+    // Default: the folder "printed" beside the label folder, one file per label.
+    QVERIFY(printlabel(1234, QStringLiteral("Door LH")).ok());
+    const LabelResult second = printlabel(1234, QStringLiteral("Door LH"));
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    const QString printed = QDir(ts.root()).filePath(QStringLiteral("printed"));
+    QCOMPARE(QFileInfo(second.file).absolutePath(), printed);
+    QCOMPARE(filesIn(printed).size(), 2);
+    QVERIFY(readFile(second.file).startsWith("%PDF"));
+
+    // The setting names another folder.
+    const QString other = QDir(ts.root()).filePath(QStringLiteral("labelprints"));
+    ts.writeSetting(QStringLiteral("printfolder.txt"), other.toUtf8() + "\r\n");
+    const LabelResult third = printlabel(77, QStringLiteral("Bumper"));
+    QVERIFY2(third.ok(), qPrintable(third.error));
+    QCOMPARE(QFileInfo(third.file).absolutePath(), other);
+    QVERIFY(QFileInfo(third.file).size() > 0);
+}
+
+void TestLabels::printErrors()
+{
+    TestStation ts;
+    signIn(ts);
+
+    station().noprint = true;
+    const LabelResult skipped = printlabel(1, QStringLiteral("x"));
+    QVERIFY(skipped.ok());
+    QVERIFY(skipped.file.isEmpty());
+    station().noprint = false;
+
+    // No "label.txt" at Log in: no fonts, no sizes.
+    ts.removeSetting(QStringLiteral("label.txt"));
+    readLabelLayout(station());
+    const LabelResult noLayout = printlabel(1234, QStringLiteral("Door LH"));
+    QVERIFY(!noLayout.ok());
+    QVERIFY2(noLayout.error.contains(QLatin1String("label.txt")), qPrintable(noLayout.error));
+    QVERIFY2(noLayout.error.contains(QLatin1String("1234")), qPrintable(noLayout.error));
+    QVERIFY(!QDir(QDir(ts.root()).filePath(QStringLiteral("printed"))).exists());
+
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // Neither a printer nor anywhere to put the stand-in.
+        ts.writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
+        readLabelLayout(station());
+        station().labeldrive.clear();
+        const LabelResult nowhere = printlabel(1234, QStringLiteral("Door LH"));
+        QVERIFY(!nowhere.ok());
+        QVERIFY2(nowhere.error.contains(QLatin1String("no printer")), qPrintable(nowhere.error));
+    }
+}
+
+void TestLabels::unknownPrinterIsNotChosen()
+{
+    const QString before = currentPrinterName();
+    QVERIFY(!setCurrentPrinter(QStringLiteral("No such printer here")));
+    QCOMPARE(currentPrinterName(), before);
+    const QStringList installed = installedPrinterNames();
+    if (!installed.isEmpty()) {
+        QVERIFY(setCurrentPrinter(installed.last()));
+        QCOMPARE(currentPrinterName(), installed.last());
+    }
+}
+
+QTEST_MAIN(TestLabels)
+#include "tst_labels.moc"

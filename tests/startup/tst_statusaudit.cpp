@@ -1,0 +1,220 @@
+#include "teststation.h"
+
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "platform/station.h"
+#include "seed.h"
+#include "startup/statusaudit.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(StatusAudit)
+
+namespace {
+
+const QDateTime moment = QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9));
+
+// A part on a jig of the line, with its status and demand link.
+qint64 addPart(Db &db, const QString &status, qint64 demandId = 4711)
+{
+    seed::Jig jig;
+    jig.line = QStringLiteral("LINE1");
+    jig.jigcode = QStringLiteral("J1");
+    jig.description = QStringLiteral("Door LH");
+    jig.colour = QStringLiteral("Red");
+    jig.fcastin = moment;
+    seed::Position position;
+    position.code = QStringLiteral("5678");
+    position.demandId = demandId;
+    position.status = status;
+    jig.positions = {position};
+    return seed::addJig(db, jig).partIds.first();
+}
+
+void addRule(Db &db, const QString &status, const QString &previous)
+{
+    db.insert(QStringLiteral("dcheckstatus"),
+              {{QStringLiteral("status"), status}, {QStringLiteral("previousstatus"), previous}});
+}
+
+Recordset auditRows(Db &db)
+{
+    return db.query(QStringLiteral("SELECT * FROM demand_audit ORDER BY id"));
+}
+
+} // namespace
+
+class TestStatusAudit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::release(); }
+
+    void moves_data();
+    void moves();
+    void historyRow_data();
+    void historyRow();
+    void twoCallsWriteTwoRows_data();
+    void twoCallsWriteTwoRows();
+    void missingCellFileIsFatal();
+};
+
+void TestStatusAudit::moves_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QStringList>("rules");         // allowed previous statuses of Mezzanine
+    QTest::addColumn<QVariant>("partStatus");       // null: the part has no status
+    QTest::addColumn<QString>("partId");            // "part": the seeded part's id
+    QTest::addColumn<StatusAudit>("expected");
+    QTest::addColumn<QString>("written");           // the history status, empty: no row
+
+    const QStringList rules{"Unloaded", "Rework"};
+    struct Case
+    {
+        const char *name;
+        QStringList rules;
+        QVariant status;
+        QString partId;
+        StatusAudit expected;
+        QString written;
+    };
+    const Case cases[] = {
+        {"allowed", rules, QStringLiteral("Unloaded"), "part", StatusAudit::Allowed, ""},
+        {"second rule allows", rules, QStringLiteral("Rework"), "part", StatusAudit::Allowed, ""},
+        {"not allowed", rules, QStringLiteral("Loaded"), "part", StatusAudit::Recorded,
+         "Loaded>Mezzanine"},
+        {"no rules", {}, QStringLiteral("Loaded"), "part", StatusAudit::NotAudited, ""},
+        {"no rules, no part read", {}, QStringLiteral("Loaded"), "987654",
+         StatusAudit::NotAudited, ""},
+        {"rule in small letters", {"unloaded"}, QStringLiteral("Unloaded"), "part",
+         StatusAudit::Recorded, "Unloaded>Mezzanine"},
+        {"blanks count", {"Unloaded"}, QStringLiteral("Unloaded "), "part",
+         StatusAudit::Recorded, "Unloaded >Mezzanine"},
+        {"part without status", rules, QVariant(), "part", StatusAudit::Recorded, ">Mezzanine"},
+        {"id not a number", rules, QStringLiteral("Loaded"), "12a", StatusAudit::NotAPart, ""},
+        {"empty id", rules, QStringLiteral("Loaded"), "", StatusAudit::NotAPart, ""},
+        {"no such part", rules, QStringLiteral("Loaded"), "987654", StatusAudit::NoSuchPart, ""},
+    };
+    for (const TestStation::Engine engine :
+         {TestStation::Engine::SQLite, TestStation::Engine::PostgreSQL}) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s %s", qPrintable(TestStation::engineName(engine)), c.name)
+                << engine << c.rules << c.status << c.partId << c.expected << c.written;
+        }
+    }
+}
+
+void TestStatusAudit::moves()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QStringList, rules);
+    QFETCH(QVariant, partStatus);
+    QFETCH(QString, partId);
+    QFETCH(StatusAudit, expected);
+    QFETCH(QString, written);
+
+    TestStation ts(engine, QStringLiteral("Mezzanine"));
+    auto db = ts.openDb();
+    for (const QString &previous : rules)
+        addRule(*db, QStringLiteral("Mezzanine"), previous);
+    addRule(*db, QStringLiteral("Rework"), QStringLiteral("Loaded"));   // another status's rule
+    const qint64 part = addPart(*db, partStatus.toString());
+    if (partStatus.isNull())
+        db->update(QStringLiteral("jig_detail"), part, {{QStringLiteral("status"), QVariant()}});
+    if (partId == QLatin1String("part"))
+        partId = QString::number(part);
+
+    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), partId, QStringLiteral("1")), expected);
+    const Recordset rows = auditRows(*db);
+    if (written.isEmpty()) {
+        QCOMPARE(rows.size(), 0);
+    } else {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text(QStringLiteral("status")), written);
+    }
+}
+
+void TestStatusAudit::historyRow_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestStatusAudit::historyRow()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine, QStringLiteral("Mezzanine"));
+    auto db = ts.openDb();
+    addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    const qint64 part = addPart(*db, QStringLiteral("Loaded"), 4711);
+    const qint64 detached = addPart(*db, QStringLiteral("Rejected"), 0);
+    db->update(QStringLiteral("jig_detail"), detached, {{QStringLiteral("demand_id"), QVariant()}});
+    station().mycell = QStringLiteral("stale cell");   // the audit reads the cell file again
+    station().myuser = QStringLiteral("Ann Lee - 1042");
+    Clock::pin(moment);
+
+    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral(" %1 ").arg(part),
+                          QStringLiteral("2")),
+             StatusAudit::Recorded);
+    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), QString::number(detached),
+                          QStringLiteral("3rd")),
+             StatusAudit::Recorded);
+
+    const Recordset rows = auditRows(*db);
+    QCOMPARE(rows.size(), 2);
+    const Row &row = rows.at(0);
+    QCOMPARE(row.integer(QStringLiteral("demand_id")), 4711);
+    QCOMPARE(row.text(QStringLiteral("location")), QStringLiteral("Mezzanine"));
+    QCOMPARE(row.text(QStringLiteral("status")), QStringLiteral("Loaded>Mezzanine"));
+    QCOMPARE(row.text(QStringLiteral("user_id")), QStringLiteral("Ann Lee - 1042"));
+    QCOMPARE(row.integer(QStringLiteral("jig_detail_id")), part);
+    QCOMPARE(row.dateTime(QStringLiteral("timestamp")), moment);
+    QCOMPARE(row.integer(QStringLiteral("route_sequence")), 2);
+    QCOMPARE(row.text(QStringLiteral("line")), QStringLiteral("Mezzanine"));
+    QCOMPARE(row.integer(QStringLiteral("parts")), 1);
+    QVERIFY(row.isNull(QStringLiteral("colour")));
+
+    // A part with no demand link gets none in its row; the route is the number the text
+    // starts with.
+    const Row &second = rows.at(1);
+    QVERIFY(second.isNull(QStringLiteral("demand_id")));
+    QCOMPARE(second.text(QStringLiteral("status")), QStringLiteral("Rejected>Mezzanine"));
+    QCOMPARE(second.integer(QStringLiteral("route_sequence")), 3);
+    QCOMPARE(station().mycell, QStringLiteral("Mezzanine"));
+}
+
+void TestStatusAudit::twoCallsWriteTwoRows_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestStatusAudit::twoCallsWriteTwoRows()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine, QStringLiteral("Mezzanine"));
+    auto db = ts.openDb();
+    addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    const QString part = QString::number(addPart(*db, QStringLiteral("Loaded")));
+    checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"));
+    checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"));
+    QCOMPARE(auditRows(*db).size(), 2);
+
+    // A rule added between calls applies at once.
+    addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Loaded"));
+    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1")),
+             StatusAudit::Allowed);
+    QCOMPARE(auditRows(*db).size(), 2);
+}
+
+void TestStatusAudit::missingCellFileIsFatal()
+{
+    TestStation ts;
+    ts.removeSetting(QStringLiteral("mycell.txt"));
+    QVERIFY_THROWS_EXCEPTION(FatalError,
+                             checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral("1"),
+                                          QStringLiteral("1")));
+}
+
+QTEST_MAIN(TestStatusAudit)
+#include "tst_statusaudit.moc"
