@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -37,7 +38,10 @@ void fatalStop(const QString &message)
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows)
         w->hide();
-    QCoreApplication::exit(1);
+    // Before the event loop runs the program's start returns by itself; ending a loop that is
+    // not running would only leave the next one (a test's) ended at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(1);
 }
 
 bool runAction(const std::function<void()> &action)

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,9 +45,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        QWidget::closeEvent(event);
+        // The sign-in comes back while this screen is still up, as the real screens do it.
         if (ScreenRouter::returnsToSignIn(m_screenName))
-            QTimer::singleShot(0, [] { ScreenRouter::backtologin(); });
+            ScreenRouter::backtologin();
+        QWidget::closeEvent(event);
     }
 
 private:

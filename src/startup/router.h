@@ -21,13 +21,16 @@ public:
     static QString screenForFunction(const QString &function);
 
     // Creates and shows a work screen, not modal. A screen that is not built yet is shown
-    // as a placeholder that says so. Returns the screen, or nullptr when its load failed.
+    // as a placeholder that says so. Returns the screen, or nullptr when its load failed or
+    // closed it at once (the sign-in screen of the "Mezzanine" cell).
     static QWidget *openScreen(const QString &screenName);
 
     // Loads and shows the sign-in screen afresh.
     static QWidget *showSignIn();
 
-    // The return to sign-in of a work screen that closes.
+    // The return to sign-in of a work screen that closes. Called from the screen's close
+    // while it is still up, so that at the "Mezzanine" cell the sign-in finds the
+    // status-change screen still up and lets it close, which ends the program.
     static void backtologin();
 
     // Whether closing `screenName` returns to sign-in.

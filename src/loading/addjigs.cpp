@@ -1,0 +1,323 @@
+#include "addjigs.h"
+
+#include "loading/addjigsrules.h"
+#include "loading/pickers.h"
+#include "loading/plangrid.h"
+#include "platform/flexgrid.h"
+#include "platform/modal.h"
+#include "platform/screenstart.h"
+#include "platform/screenunits.h"
+#include "platform/station.h"
+#include "startup/actions.h"
+#include "startup/confirmation.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+const QColor captionBlue(0, 0, 255);
+const QColor cellRed(192, 0, 0);
+const QColor choiceGrey(64, 64, 64);
+
+constexpr int partsStep = 6;
+constexpr int coloursStep = 6;
+constexpr int planStep = 11;
+
+void setColours(QWidget *w, const QColor &text, const QColor &back)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::Button, back);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour,
+                 const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setColours(label, colour, Qt::white);
+    return label;
+}
+
+QPushButton *addButton(QWidget *parent, const QString &name, const QString &caption,
+                       const QFont &font = stationFont(QStringLiteral("Arial"), 18, true))
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFont(font);
+    // Enter in the count box must not press a button for the operator.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+FlexGrid *addGrid(QWidget *parent, const QString &name)
+{
+    auto *grid = new FlexGrid(parent);
+    grid->setObjectName(name);
+    return grid;
+}
+
+// The add-jigs screen: the part, colour and plan-row pickers, the count box and "Add to plan".
+class AddJigsDialog : public QDialog
+{
+public:
+    AddJigsDialog();
+    bool cellFound() const { return m_cellFound; }
+
+private:
+    void buildControls();
+    void getgrid();
+    void partPressed();
+    void colourPressed();
+    void fillColoursForPart();
+    void showChoice();
+    void showAllColours();
+    AddJigsRequest request() const;
+    void addToPlan();
+
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<AddJigsRules> m_rules;
+    QString m_cell;
+    bool m_cellFound = true;
+    PartPick m_part;
+    QString m_colour = QStringLiteral(" ");
+    PickerPages m_pages;
+
+    FlexGrid *m_partsGrid = nullptr;
+    FlexGrid *m_coloursGrid = nullptr;
+    FlexGrid *m_planGrid = nullptr;
+    QPushButton *m_up = nullptr;
+    QPushButton *m_down = nullptr;
+    QLineEdit *m_count = nullptr;
+    QLabel *m_choice = nullptr;
+    QLabel *m_cellLabel = nullptr;
+    QLabel *m_userLabel = nullptr;
+};
+
+AddJigsDialog::AddJigsDialog()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("addjigs"));
+    setWindowTitle(QStringLiteral("Add jigs"));
+    setModal(true);
+    setColours(this, Qt::black, Qt::white);
+    buildControls();
+
+    ScreenStart start = opendb();
+    m_db = std::move(start.db);
+    setWindowTitle(start.caption);
+    m_cell = station().mycell;
+    m_cellLabel->setText(m_cell);
+    m_userLabel->setText(station().myuser);
+    m_rules = std::make_unique<AddJigsRules>(*m_db, m_cell);
+
+    getparts(*m_partsGrid, cellPartLines(*m_db, m_cell));
+    m_pages.reset(m_partsGrid);
+    getgrid();
+
+    m_partsGrid->hide();
+    m_coloursGrid->hide();
+    m_up->hide();
+    m_down->hide();
+    m_part = PartPick();
+    m_colour = QStringLiteral(" ");
+    setWindowState(Qt::WindowMaximized);
+    m_cellFound = m_rules->cellHasSettings();
+}
+
+void AddJigsDialog::buildControls()
+{
+    const QFont large = stationFont(QStringLiteral("Arial"), 26.25, true);
+    const QFont sansLarge = stationFont(QStringLiteral("MS Sans Serif"), 24, true);
+
+    QPushButton *close = addButton(this, QStringLiteral("Command10"), QStringLiteral("Close"));
+    placeControl(close, 8160, 120, 3135, 855);
+    QPushButton *all =
+        addButton(this, QStringLiteral("Command8"), QStringLiteral("Show all colours"),
+                  stationFont(QStringLiteral("Arial Narrow"), 18, true));
+    placeControl(all, 11760, 120, 2655, 855);
+
+    const QString location = QStringLiteral("Location :");
+    placeControl(addLabel(this, QStringLiteral("Label3"), location, captionBlue, large),
+                 360, 480, 2415, 615);
+    m_cellLabel =
+        addLabel(this, QStringLiteral("Label4"), QStringLiteral("Unload"), cellRed, large);
+    placeControl(m_cellLabel, 3240, 480, 4215, 615);
+    m_userLabel = addLabel(this, QStringLiteral("Label1"), location, captionBlue, large);
+    placeControl(m_userLabel, 15000, 240, 4935, 615);
+
+    QPushButton *selectPart =
+        addButton(this, QStringLiteral("Command3"), QStringLiteral("Select Part"));
+    placeControl(selectPart, 2280, 1320, 2655, 1095);
+    QPushButton *selectColour =
+        addButton(this, QStringLiteral("Command4"), QStringLiteral("Select Colour"));
+    placeControl(selectColour, 5280, 1320, 2655, 1095);
+    QPushButton *selectPosition =
+        addButton(this, QStringLiteral("Command1"), QStringLiteral("Select position in plan"));
+    placeControl(selectPosition, 8160, 1320, 4335, 1095);
+
+    QPushButton *fewer =
+        addButton(this, QStringLiteral("Command5"), QStringLiteral("<"), sansLarge);
+    placeControl(fewer, 12960, 1320, 975, 975);
+    m_count = new QLineEdit(QStringLiteral("1"), this);
+    m_count->setObjectName(QStringLiteral("mynumjigs"));
+    m_count->setFont(stationFont(QStringLiteral("MS Sans Serif"), 24));
+    m_count->setAlignment(Qt::AlignCenter);
+    placeControl(m_count, 14040, 1320, 1815, 975);
+    QPushButton *more = addButton(this, QStringLiteral("Command9"), QStringLiteral(">"), sansLarge);
+    placeControl(more, 16080, 1320, 975, 975);
+    QPushButton *add = addButton(this, QStringLiteral("Command2"), QStringLiteral("Add to plan"));
+    placeControl(add, 17400, 1320, 2655, 1095);
+
+    m_up = addButton(this, QStringLiteral("Command7"), QStringLiteral("Up"));
+    placeControl(m_up, 480, 2760, 1575, 1095);
+    m_down = addButton(this, QStringLiteral("Command6"), QStringLiteral("Down"));
+    setColours(m_down, Qt::black, Qt::white);
+    placeControl(m_down, 600, 8400, 1455, 1095);
+
+    m_partsGrid = addGrid(this, QStringLiteral("partsgrid"));
+    placeControl(m_partsGrid, 2160, 2640, 18015, 6855);
+    m_coloursGrid = addGrid(this, QStringLiteral("coloursgrid"));
+    placeControl(m_coloursGrid, 2160, 2640, 17895, 6735);
+    m_planGrid = addGrid(this, QStringLiteral("loadgrid"));
+    placeControl(m_planGrid, 2280, 2640, 18015, 6855);
+    m_planGrid->hide();
+    m_pages.add(m_partsGrid, partsStep);
+    m_pages.add(m_coloursGrid, coloursStep);
+    m_pages.add(m_planGrid, planStep);
+
+    m_choice = addLabel(this, QStringLiteral("Label8"), QString(), choiceGrey,
+                        stationFont(QStringLiteral("Arial"), 21.75, true));
+    placeControl(m_choice, 3840, 10080, 16215, 615);
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("Picture2"));
+    placeControl(logo, 120, 9960, 3495, 855);
+
+    const QList<FlexGrid *> grids = {m_partsGrid, m_coloursGrid, m_planGrid};
+    const QList<QWidget *> pageButtons = {m_down, m_up};
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(all, &QPushButton::clicked, this, [this] { runAction([this] { showAllColours(); }); });
+    connect(selectPart, &QPushButton::clicked, this,
+            [=, this] { showpicker(m_partsGrid, grids, pageButtons); });
+    connect(selectColour, &QPushButton::clicked, this,
+            [=, this] { showpicker(m_coloursGrid, grids, pageButtons); });
+    connect(selectPosition, &QPushButton::clicked, this,
+            [=, this] { showpicker(m_planGrid, grids, pageButtons); });
+    connect(fewer, &QPushButton::clicked, this,
+            [this] { m_count->setText(AddJigsRules::countDown(m_count->text())); });
+    connect(more, &QPushButton::clicked, this,
+            [this] { m_count->setText(AddJigsRules::countUp(m_count->text())); });
+    connect(add, &QPushButton::clicked, this, [this] { addToPlan(); });
+    connect(m_up, &QPushButton::clicked, this, [this] { m_pages.up(); });
+    connect(m_down, &QPushButton::clicked, this, [this] { m_pages.down(); });
+    connect(m_partsGrid, &FlexGrid::clicked, this, [this] { partPressed(); });
+    connect(m_coloursGrid, &FlexGrid::clicked, this, [this] { colourPressed(); });
+}
+
+void AddJigsDialog::getgrid()
+{
+    PlanGridStyle style;
+    style.positionGrid = true;
+    fillPlanGrid(*m_planGrid, *m_db, m_cell, style);
+    m_pages.reset(m_planGrid);
+}
+
+void AddJigsDialog::partPressed()
+{
+    if (!pressedDataRow(*m_partsGrid))
+        return;
+    m_part = pickpart(*m_partsGrid, m_partsGrid->mouseRow());
+    m_colour = QStringLiteral(" ");
+    showChoice();
+    runAction([this] { fillColoursForPart(); });
+}
+
+void AddJigsDialog::fillColoursForPart()
+{
+    const QVector<ColourLine> lines = paintTypeColourLines(
+        *m_db, m_part, [this](const QString &caption) { setWindowTitle(caption); });
+    fillcolours(*m_coloursGrid, lines);
+    m_pages.reset(m_coloursGrid);
+}
+
+void AddJigsDialog::colourPressed()
+{
+    if (!pressedDataRow(*m_coloursGrid))
+        return;
+    m_colour = pickcolour(*m_coloursGrid, m_coloursGrid->mouseRow());
+    showChoice();
+}
+
+void AddJigsDialog::showChoice()
+{
+    const QString text = choiceLine(m_part, m_colour);
+    m_choice->setText(text);
+    m_choice->setFont(stationFont(QStringLiteral("Arial"), choiceLineFontSize(text), true));
+}
+
+void AddJigsDialog::showAllColours()
+{
+    allcolours(*m_coloursGrid, allColourLines(*m_db));
+    m_pages.reset(m_coloursGrid);
+}
+
+AddJigsRequest AddJigsDialog::request() const
+{
+    AddJigsRequest r;
+    r.part = m_part;
+    r.colour = m_colour;
+    r.count = m_count->text();
+    const int row = m_planGrid->row();
+    if (!m_planGrid->isHidden() && row >= m_planGrid->fixedRows() && row < m_planGrid->rows()) {
+        r.after = PlanRowChoice{m_planGrid->text(row, PlanCol::Loadtime),
+                                m_planGrid->text(row, PlanCol::Jig),
+                                m_planGrid->text(row, PlanCol::Description),
+                                m_planGrid->text(row, PlanCol::Colour)};
+    }
+    return r;
+}
+
+void AddJigsDialog::addToPlan()
+{
+    const AddJigsRequest r = request();
+    const QString refusal = AddJigsRules::refusal(r);
+    if (!refusal.isEmpty()) {
+        plainMessage(refusal);
+        return;
+    }
+    if (!askOkCancel(AddJigsRules::confirmation(r)))
+        return;
+    runAction([&] { m_rules->addToPlan(r); });
+    // The grid shows what is in the plan now, also when a jig could not be added.
+    runAction([this] { getgrid(); });
+}
+
+} // namespace
+
+void runAddJigs(QWidget *loadScreen)
+{
+    QPointer<QWidget> loading(loadScreen);
+    std::unique_ptr<AddJigsDialog> dialog;
+    if (!runAction([&] { dialog = std::make_unique<AddJigsDialog>(); }) || !dialog)
+        return;
+    if (!dialog->cellFound()) {
+        plainMessage(QStringLiteral("Cell ") + station().mycell + QStringLiteral(" not found"));
+        // The loading screen's close returns the station to sign-in; this screen still opens
+        // and the station is at sign-in once it is closed.
+        if (loading)
+            loading->close();
+    }
+    execModal(*dialog);
+}

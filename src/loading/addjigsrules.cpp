@@ -1,0 +1,198 @@
+#include "addjigsrules.h"
+
+#include "loading/partstatus.h"
+#include "platform/convert.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Minutes in the line of a jig that neither the line's jig speeds nor the cell name.
+constexpr double fallbackRunRate = 180;
+
+const QString plannedStatus = QStringLiteral("Planned");
+const QString addedStatus = QStringLiteral("Soplan");
+// The one batch type whose positions each carry all the parts of a set-up row.
+const QString batchType = QStringLiteral("batch");
+
+const QString settingsQuery = QStringLiteral("SELECT id FROM settings WHERE line = ?");
+const QString jigSpeedQuery = QStringLiteral(
+    "SELECT runrate FROM jigspeed WHERE jigname = ? AND colour = ? AND line = ? ORDER BY id");
+const QString cellRateQuery =
+    QStringLiteral("SELECT default_runrate FROM cells WHERE cell = ? ORDER BY id");
+
+// A set-up row that applies to every colour may hold its empty exclusion as NULL or as an
+// empty text, depending on how the planning office entered it.
+const QString setupQuery = QStringLiteral(
+    "SELECT code, numonjig, islast FROM partsetup WHERE jig = ? AND cell = ? "
+    "AND exclusion = ? AND colour = ? AND route_sequence = ? ORDER BY code, id");
+const QString setupNoExclusionQuery = QStringLiteral(
+    "SELECT code, numonjig, islast FROM partsetup WHERE jig = ? AND cell = ? "
+    "AND (exclusion IS NULL OR exclusion = ?) AND colour = ? AND route_sequence = ? "
+    "ORDER BY code, id");
+
+qint64 routeOf(const PartPick &part)
+{
+    return static_cast<qint64>(std::floor(leadingNumber(part.selroute)));
+}
+
+// A text compared in a query: an empty one is bound as an empty text, never as NULL.
+QString bound(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+AddJigsRules::AddJigsRules(Db &db, const QString &cell) : m_db(db), m_cell(cell) {}
+
+bool AddJigsRules::cellHasSettings()
+{
+    return !m_db.query(settingsQuery, {m_cell}).isEmpty();
+}
+
+QString AddJigsRules::countDown(const QString &text)
+{
+    const double value = leadingNumber(text);
+    return value > 1 ? plainNumber(value - 1) : text;
+}
+
+QString AddJigsRules::countUp(const QString &text)
+{
+    return plainNumber(leadingNumber(text) + 1);
+}
+
+qint64 AddJigsRules::jigCount(const QString &text)
+{
+    const double value = std::floor(leadingNumber(text));
+    if (value < 1)
+        return 0;
+    return static_cast<qint64>(std::min(value, double(std::numeric_limits<int>::max())));
+}
+
+QString AddJigsRules::refusal(const AddJigsRequest &request)
+{
+    if (!request.after)
+        return AddJigsText::NoPosition;
+    if (blank(request.part.seljig))
+        return AddJigsText::NoPart;
+    if (blank(request.colour))
+        return AddJigsText::NoColour;
+    if (jigCount(request.count) < 1)
+        return AddJigsText::NoCount;
+    if (!parseDdMmmYyyyTime(request.after->loadtime).isValid())
+        return AddJigsText::NoLoadtime;
+    return {};
+}
+
+QString AddJigsRules::confirmation(const AddJigsRequest &request)
+{
+    const PlanRowChoice after = request.after.value_or(PlanRowChoice{});
+    return QStringLiteral("Add ") + QString::number(jigCount(request.count))
+           + QStringLiteral(" jig after ") + after.jig + QLatin1Char(' ') + after.description
+           + QLatin1Char(' ') + after.colour;
+}
+
+double AddJigsRules::runRate(const QString &jig, const QString &colour)
+{
+    const Recordset speed = m_db.query(jigSpeedQuery, {bound(jig), bound(colour), m_cell});
+    if (!speed.isEmpty() && !speed.first().isNull(QStringLiteral("runrate")))
+        return speed.first().number(QStringLiteral("runrate"));
+    const Recordset cell = m_db.query(cellRateQuery, {m_cell});
+    if (!cell.isEmpty() && !cell.first().isNull(QStringLiteral("default_runrate")))
+        return cell.first().number(QStringLiteral("default_runrate"));
+    return fallbackRunRate;
+}
+
+QVector<AddJigsRules::SetupRow> AddJigsRules::setupRows(const PartPick &part)
+{
+    const bool noExclusion = part.selexclusion.isEmpty();
+    const Recordset rows =
+        m_db.query(noExclusion ? setupNoExclusionQuery : setupQuery,
+                   {bound(part.seljig), m_cell, bound(part.selexclusion),
+                    bound(part.selpainttype), routeOf(part)});
+    QVector<SetupRow> setup;
+    for (const Row &row : rows)
+        setup.append({row.text(QStringLiteral("code")), row.integer(QStringLiteral("numonjig")),
+                      row.flag(QStringLiteral("islast"))});
+    return setup;
+}
+
+QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
+{
+    if (!refusal(request).isEmpty())
+        return {};
+    const qint64 count = jigCount(request.count);
+    QDateTime fcastin = parseDdMmmYyyyTime(request.after->loadtime).addSecs(1);
+    const double runrate = runRate(request.part.seljig, request.colour);
+    const QVector<SetupRow> setup = setupRows(request.part);
+
+    QVector<qint64> planIds;
+    for (qint64 k = 0; k < count; ++k) {
+        try {
+            planIds.append(addJig(request, setup, runrate, fcastin));
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("%1 of %2 jigs were added to the plan; the next "
+                                         "could not be written: %3")
+                              .arg(k).arg(count).arg(e.message()));
+        }
+        fcastin = fcastin.addSecs(1);
+    }
+    return planIds;
+}
+
+qint64 AddJigsRules::addJig(const AddJigsRequest &request, const QVector<SetupRow> &setup,
+                            double runrate, const QDateTime &fcastin)
+{
+    const PartPick &part = request.part;
+    const qint64 route = routeOf(part);
+    Transaction tx(m_db);
+    const qint64 jigId = m_db.insert(
+        QStringLiteral("jig_header"),
+        {{QStringLiteral("jigcode"), part.seljig},
+         {QStringLiteral("status"), plannedStatus},
+         {QStringLiteral("description"), part.seldescription},
+         {QStringLiteral("colour"), request.colour},
+         {QStringLiteral("line"), m_cell},
+         {QStringLiteral("route_sequence"), route},
+         {QStringLiteral("runrate"), runrate},
+         {QStringLiteral("comment"), QStringLiteral("")},
+         {QStringLiteral("batchtype"), part.selbatchtype}});
+
+    const bool batch = part.selbatchtype == batchType;
+    for (const SetupRow &row : setup) {
+        const int positions = batch ? 1 : int(row.numonjig);
+        const qint64 parts = batch ? row.numonjig : 1;
+        for (int i = 0; i < positions; ++i) {
+            const qint64 partId = m_db.insert(
+                QStringLiteral("jig_detail"),
+                {{QStringLiteral("jig_id"), jigId},
+                 {QStringLiteral("code"), row.code},
+                 {QStringLiteral("demand_id"), NoDemand},
+                 {QStringLiteral("status"), plannedStatus},
+                 {QStringLiteral("lastprocess"), row.islast ? 1 : 0},
+                 {QStringLiteral("parts"), parts}});
+            // A batch position carries its own id as the position its parts' history belongs to.
+            if (batch)
+                m_db.update(QStringLiteral("jig_detail"), partId,
+                            {{QStringLiteral("history_detail_id"), partId}});
+            addaudit(m_db, NoDemand, m_cell, addedStatus, partId, route, parts);
+        }
+    }
+
+    const qint64 planId = m_db.insert(
+        QStringLiteral("plan"),
+        {{QStringLiteral("jig_id"), jigId},
+         {QStringLiteral("fcastin"), fcastin},
+         {QStringLiteral("fcastout"), fcastin.addSecs(std::llround(runrate * 60))},
+         {QStringLiteral("status"), 1},
+         {QStringLiteral("line"), m_cell}});
+    tx.commit();
+    return planId;
+}

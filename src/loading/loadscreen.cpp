@@ -1,0 +1,353 @@
+#include "loadscreen.h"
+
+#include "loaddialog.h"
+
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "platform/flexgrid.h"
+#include "platform/screenstart.h"
+#include "platform/screenunits.h"
+#include "platform/station.h"
+#include "startup/actions.h"
+#include "startup/confirmation.h"
+#include "startup/router.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+const QString other = QStringLiteral("Other");
+const QString lossReasonsSql =
+    QStringLiteral("SELECT reason FROM fplossreasons ORDER BY reason, id");
+const QString downtimeReasonsSql =
+    QStringLiteral("SELECT dtdesc FROM downtimereasons ORDER BY sequence, id");
+
+QStringList readReasons(Db &db, const QString &sql, const QString &column)
+{
+    QStringList reasons;
+    for (const Row &row : db.query(sql))
+        reasons.append(row.text(column));
+    reasons.append(other);
+    return reasons;
+}
+
+void makeWhite(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+// ---- rules ----
+
+LoadScreenRules::LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt)
+    : m_db(db), m_cell(std::move(cell)), m_lossReasons{other}, m_downtimeReasons{other},
+      m_lastLoad(openedAt)
+{
+    m_times = std::make_unique<ExpectedTimes>(m_db, m_cell, 0, CleaningTable{});
+}
+
+LoadScreenRules::~LoadScreenRules() = default;
+
+bool LoadScreenRules::readSettings()
+{
+    // Without its settings row the line has no interval, so the lists stay at "Other" alone:
+    // every question the screen can still raise keeps an answer.
+    const LineSettings read = readLineSettings(m_db, m_cell);
+    if (!read.found)
+        return false;
+    m_settings = read;
+    m_lossReasons = readReasons(m_db, lossReasonsSql, QStringLiteral("reason"));
+    m_downtimeReasons = readReasons(m_db, downtimeReasonsSql, QStringLiteral("dtdesc"));
+    m_cleaning = readCleaningTable(m_db);
+    m_times = std::make_unique<ExpectedTimes>(m_db, m_cell, m_settings.interval, m_cleaning);
+    return true;
+}
+
+QString LoadScreenRules::missingSettingsMessage() const
+{
+    return QStringLiteral("Cell ") + m_cell + QStringLiteral(" not found");
+}
+
+LoadScreenRules::Tick LoadScreenRules::tick()
+{
+    Tick t;
+    t.shown = ++m_ticks;
+    if (m_ticks == tickLimit) {
+        m_ticks = 0;
+        t.recalcDue = true;
+    }
+    return t;
+}
+
+RecalcResult LoadScreenRules::recalctimes()
+{
+    return m_times->recalctimes();
+}
+
+QString LoadScreenRules::recalcMessage(RecalcResult result) const
+{
+    switch (result) {
+    case RecalcResult::HeldElsewhere:
+        return QStringLiteral("Another station is recalculating the times of this line. "
+                              "Please try again in a few minutes.");
+    case RecalcResult::NoSettings:
+        return missingSettingsMessage();
+    case RecalcResult::Done:
+    case RecalcResult::AlreadyRunning:
+        break;
+    }
+    return {};
+}
+
+std::optional<LoadScreenRules::DowntimeQuestion> LoadScreenRules::jigLoaded(const QDateTime &now)
+{
+    std::optional<DowntimeQuestion> question;
+    const qint64 gap = m_lastLoad.secsTo(now);
+    const qint64 allowed = qint64(m_settings.interval) + qint64(m_settings.dtmins) * 60;
+    if (gap > allowed) {
+        // The stop is counted from the moment the next jig was due.
+        const QDateTime due = m_lastLoad.addSecs(m_settings.interval);
+        m_minutesLost = static_cast<float>(due.secsTo(now) / 60.0);
+        m_downtimeBase = m_lastLoad;
+        question = DowntimeQuestion{m_minutesLost,
+                                    QString::number(std::lround(m_minutesLost))
+                                        + QStringLiteral(" minutes lost")};
+    }
+    m_lastLoad = now;
+    return question;
+}
+
+void LoadScreenRules::recordDowntime(const QString &reason)
+{
+    const Station &s = station();
+    m_db.insert(QStringLiteral("downtime"),
+                {{QStringLiteral("timestart"), m_downtimeBase.addSecs(m_settings.interval)},
+                 {QStringLiteral("timeend"), m_lastLoad},
+                 {QStringLiteral("dtdesc"), reason},
+                 {QStringLiteral("mins"), static_cast<double>(m_minutesLost)},
+                 {QStringLiteral("cell"), m_cell},
+                 {QStringLiteral("user_id"), s.myuser}});
+}
+
+// ---- form ----
+
+LoadScreen::LoadScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("load1"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("tovrane"));
+    setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
+    makeWhite(this);
+    resize(twipsToPixels(20175), twipsToPixels(11055));
+    buildControls();
+    // A database that fails while the screen loads leaves no usable screen: like a missing
+    // settings file, it ends the run with its message.
+    try {
+        load();
+    } catch (const DbError &e) {
+        throw FatalError(e.message());
+    }
+    setWindowState(Qt::WindowMaximized);
+}
+
+LoadScreen::~LoadScreen()
+{
+    // The frames work on the connection and the rules; they go before them.
+    delete m_dialog;
+    delete m_downtime;
+}
+
+void LoadScreen::buildControls()
+{
+    const QFont big = stationFont(QStringLiteral("Arial"), 18, true);
+
+    m_grid = new FlexGrid(this);
+    m_grid->setObjectName(QStringLiteral("loadgrid"));
+    placeControl(m_grid, 0, 0, 19935, 9495);
+    connect(m_grid, &FlexGrid::clicked, this, &LoadScreen::onPlanGridClicked);
+
+    auto button = [this](const char *name, const char *caption, int l, int t, int w, int h) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        placeControl(b, l, t, w, h);
+        return b;
+    };
+    QPushButton *empties = button("Command17", "Review Empties", 4200, 9720, 2775, 495);
+    QPushButton *refreshButton = button("Command1", "Refresh", 4200, 10320, 2775, 435);
+    m_addJigs = button("Command14", "Add Jigs", 9960, 9720, 2655, 495);
+    QPushButton *logOff = button("Command16", "Log off", 9960, 10320, 2655, 495);
+    QPushButton *up = button("Command2", "Up", 13560, 9960, 855, 615);
+    QPushButton *down = button("Command3", "Down", 14640, 9960, 1575, 615);
+    up->setFont(big);
+    down->setFont(big);
+
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("Label1"));
+    m_pageLabel->setFont(big);
+    makeWhite(m_pageLabel);
+    placeControl(m_pageLabel, 7200, 9960, 3855, 615);
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture2"));
+    placeControl(picture, 120, 10080, 3495, 855);
+    const QFont logoFont = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
+    const struct { const char *name; const char *text; int left; QColor colour; } logo[] = {
+        {"Label6", "Floor", 16920, QColor(0, 0, 255)},
+        {"Label7", "Tracker", 18360, QColor(192, 0, 0)},
+    };
+    for (const auto &part : logo) {
+        auto *label = new QLabel(QString::fromLatin1(part.text), this);
+        label->setObjectName(QString::fromLatin1(part.name));
+        label->setFont(logoFont);
+        makeWhite(label);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, part.colour);
+        label->setPalette(p);
+        placeControl(label, part.left, 9960, 1935, 615);
+    }
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer, &QTimer::timeout, this, &LoadScreen::onTimer);
+
+    connect(refreshButton, &QPushButton::clicked, this,
+            [this] { runAction([this] { refresh(); }); });
+    connect(up, &QPushButton::clicked, this, [this] {
+        m_pager.up(*m_grid);
+        dopages();
+    });
+    connect(down, &QPushButton::clicked, this, [this] {
+        m_pager.down(*m_grid);
+        dopages();
+    });
+    connect(logOff, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_addJigs, &QPushButton::clicked, this, &LoadScreen::addJigsRequested);
+    connect(empties, &QPushButton::clicked, this, &LoadScreen::reviewEmptiesRequested);
+}
+
+void LoadScreen::load()
+{
+    const QDateTime openedAt = Clock::now();
+    ScreenStart start = opendb();
+    m_db = std::move(start.db);
+    setWindowTitle(start.caption);
+    const QString cell = station().mycell;
+    m_rules = std::make_unique<LoadScreenRules>(*m_db, cell, openedAt);
+
+    m_dialog = new LoadDialog(this, *m_db, *m_rules);
+    connect(m_dialog, &LoadDialog::loadFinished, this, &LoadScreen::onJigLoaded);
+    m_downtime = new DowntimeFrame(this, *m_rules);
+    // The relabel right decides "Add Jigs" whether or not the rest of the load completes.
+    m_addJigs->setEnabled(station().canrelabel);
+
+    // The queue is shown even when the line has no settings row.
+    refresh();
+    const bool found = m_rules->readSettings();
+    m_dialog->setReasons(m_rules->lossReasons());
+    m_downtime->setReasons(m_rules->downtimeReasons());
+    if (!found) {
+        plainMessage(m_rules->missingSettingsMessage());
+        return;
+    }
+    QPalette logoColour = m_dialog->logoLabel()->palette();
+    logoColour.setColor(QPalette::WindowText, QColor(40, 40, 255));
+    m_dialog->logoLabel()->setPalette(logoColour);
+    QPalette minutesColour = m_downtime->minutesLabel()->palette();
+    minutesColour.setColor(QPalette::WindowText, QColor(40, 40, 255));
+    m_downtime->minutesLabel()->setPalette(minutesColour);
+
+    m_timer->start(60000);
+}
+
+Db &LoadScreen::db()
+{
+    return *m_db;
+}
+
+LoadScreenRules &LoadScreen::rules()
+{
+    return *m_rules;
+}
+
+const LineSettings &LoadScreen::lineSettings() const
+{
+    return m_rules->settings();
+}
+
+int LoadScreen::interval() const
+{
+    return m_rules->settings().interval;
+}
+
+FlexGrid *LoadScreen::planGrid() const
+{
+    return m_grid;
+}
+
+void LoadScreen::refresh()
+{
+    fillPlanGrid(*m_grid, *m_db, station().mycell, PlanGridStyle{false, station().gridmode});
+    m_pager.reset(*m_grid);
+    dopages();
+}
+
+void LoadScreen::dopages()
+{
+    m_pageLabel->setText(m_pager.caption(*m_grid));
+}
+
+void LoadScreen::onPlanGridClicked()
+{
+    // Only a touch on a listed jig chooses it; the header row and an empty queue choose
+    // nothing.
+    const int r = m_grid->mouseRow();
+    if (r < 1 || r >= m_grid->rows() || m_grid->mouseCol() < 0)
+        return;
+    // While a jig is open or a stop is being recorded no other jig is chosen.
+    if (m_dialog->isVisible() || m_downtime->isVisible())
+        return;
+    m_savedCaption = m_pageLabel->text();
+    runAction([&] { m_dialog->openFor(planPickAt(*m_grid, r)); });
+}
+
+void LoadScreen::onJigLoaded(bool planMoved)
+{
+    if (!planMoved) {
+        refresh();
+        return;
+    }
+    if (const auto question = m_rules->jigLoaded(Clock::now()))
+        m_downtime->ask(question->caption);
+    // The operator stays on the page the jig was chosen from.
+    const int position = m_pager.position();
+    refresh();
+    m_pager.setPosition(position);
+    if (m_grid->rows() > 1)
+        m_grid->setTopRow(position);
+    m_pageLabel->setText(m_savedCaption);
+}
+
+void LoadScreen::onTimer()
+{
+    const LoadScreenRules::Tick t = m_rules->tick();
+    setWindowTitle(QString::number(t.shown));
+    // Another station holding the line lock only means nothing is written this time.
+    if (t.recalcDue)
+        runAction([this] { m_rules->recalctimes(); });
+}
+
+void LoadScreen::closeEvent(QCloseEvent *event)
+{
+    m_timer->stop();
+    QWidget::closeEvent(event);
+    QTimer::singleShot(0, [] { ScreenRouter::backtologin(); });
+}

@@ -1,0 +1,249 @@
+#include "recalc.h"
+
+#include "platform/clock.h"
+#include "platform/convert.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// A lock younger than this is held by whoever wrote it; an older one was left by a station
+// that stopped half way and is free again.
+constexpr qint64 lockLifeSeconds = 5 * 60;
+
+// The value that marks a free lock.
+QDateTime freeLockValue()
+{
+    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+const QString settingsSql = QStringLiteral(
+    "SELECT \"interval\", skipcheck, dtmins FROM settings WHERE line=?");
+const QString settingsExistSql = QStringLiteral("SELECT id FROM settings WHERE line=?");
+const QString cleaningSql = QStringLiteral(
+    "SELECT colour, cleanbeforemins FROM colours WHERE cleanbeforemins>? ORDER BY id");
+const QString lockSql = QStringLiteral(
+    "UPDATE settings SET lockedtime=? WHERE line=? AND (lockedtime IS NULL OR lockedtime<?)");
+const QString unlockSql = QStringLiteral(
+    "UPDATE settings SET lockedtime=? WHERE line=? AND lockedtime=?");
+// The jig of the line loaded last.
+const QString lastLoadSql = QStringLiteral(
+    "SELECT fcastin FROM plan WHERE status=? AND line=? AND fcastin IS NOT NULL "
+    "ORDER BY fcastin DESC LIMIT 1");
+// The queue with the colour and run time of each jig, in expected-time order (jigs without
+// a time first, as the planning office's tables have always sorted them). A planned jig
+// that has no details row is not in it, so its times stay as they are.
+const QString queueSql = QStringLiteral(
+    "SELECT id, jig_header_colour, jigsetup_runrate FROM plan_details_sf "
+    "WHERE status=? AND line=? "
+    "ORDER BY CASE WHEN fcastin IS NULL THEN 0 ELSE 1 END, fcastin, id");
+const QString windowsSql = QStringLiteral(
+    "SELECT starttime, endtime FROM unavailabletime WHERE line=? AND endtime>? "
+    "ORDER BY starttime, id");
+// Only a jig still in the queue gets new times: one that another station has just loaded
+// keeps the load time the Load wrote.
+const QString writeTimesSql = QStringLiteral(
+    "UPDATE plan SET fcastin=?, fcastout=? WHERE id=? AND status=?");
+
+constexpr int planned = 1;
+constexpr int loaded = 2;
+
+int wholeSetting(const Row &row, const QString &column)
+{
+    const double value = row.number(column);
+    return roundToInt16(value).value_or(value > 0 ? 32767 : -32768);
+}
+
+// Windows in which the line takes no jigs, in the order the look-up of one time takes them.
+class Windows
+{
+public:
+    Windows(Db &db, const QString &cell, const QDateTime &earliest)
+    {
+        const Recordset rs = db.query(windowsSql, {cell, earliest});
+        for (const Row &r : rs) {
+            const QDateTime start = r.dateTime(QStringLiteral("starttime"));
+            const QDateTime end = r.dateTime(QStringLiteral("endtime"));
+            if (start.isValid() && end.isValid())
+                m_windows.append({start, end});
+        }
+    }
+
+    // A time inside a window (from its start, up to but not at its end) moves to the end
+    // of the first such window; the moved time is not looked up again.
+    QDateTime moved(const QDateTime &t) const
+    {
+        for (const auto &[start, end] : m_windows) {
+            if (start <= t && end > t)
+                return end;
+        }
+        return t;
+    }
+
+private:
+    QVector<std::pair<QDateTime, QDateTime>> m_windows;
+};
+
+// The colour of the jig before, for the cleaning rule. The first jig of the queue follows
+// no colour, so it is always a change; a jig whose colour is missing is never a change,
+// nor is the jig right after it.
+class ColourChain
+{
+public:
+    // `colour` is empty when the jig's colour is missing.
+    bool changesTo(const std::optional<QString> &colour) const
+    {
+        if (!colour || m_previousMissing)
+            return false;
+        return !m_previous || *m_previous != *colour;
+    }
+
+    void follow(const std::optional<QString> &colour)
+    {
+        m_previousMissing = !colour;
+        m_previous = colour;
+    }
+
+private:
+    std::optional<QString> m_previous;
+    bool m_previousMissing = false;
+};
+
+qint64 cleaningSeconds(const CleaningTable &cleaning, const QString &colour)
+{
+    const auto it = std::find_if(cleaning.cbegin(), cleaning.cend(),
+                                 [&](const CleaningEntry &e) { return e.colour == colour; });
+    return it == cleaning.cend() ? 0 : qRound64(it->minutes * 60.0);
+}
+
+bool hasSettings(Db &db, const QString &cell)
+{
+    return !db.query(settingsExistSql, {cell}).isEmpty();
+}
+
+} // namespace
+
+LineSettings readLineSettings(Db &db, const QString &cell)
+{
+    LineSettings settings;
+    const Recordset rs = db.query(settingsSql, {cell});
+    if (rs.isEmpty())
+        return settings;
+    const Row &row = rs.first();
+    settings.found = true;
+    settings.interval = wholeSetting(row, QStringLiteral("interval"));
+    settings.skipcheck = row.flag(QStringLiteral("skipcheck"));
+    settings.dtmins = wholeSetting(row, QStringLiteral("dtmins"));
+    return settings;
+}
+
+CleaningTable readCleaningTable(Db &db)
+{
+    CleaningTable table;
+    const Recordset rs = db.query(cleaningSql, {0});
+    for (const Row &r : rs) {
+        if (r.isNull(QStringLiteral("colour")))
+            continue;   // names no colour a jig could have
+        table.append({r.text(QStringLiteral("colour")), r.number(QStringLiteral("cleanbeforemins"))});
+    }
+    return table;
+}
+
+LineLock::LineLock(Db &db, QString cell) : m_db(db), m_cell(std::move(cell))
+{
+}
+
+bool LineLock::lockline()
+{
+    if (m_held)
+        return true;
+    // Test and set in one statement, so two stations can never both take it.
+    const QDateTime now = Clock::now();
+    if (m_db.exec(lockSql, {now, m_cell, now.addSecs(-lockLifeSeconds)}) > 0) {
+        m_stamp = now;
+        m_held = true;
+    }
+    return m_held;
+}
+
+void LineLock::unlockline()
+{
+    if (!m_held)
+        return;
+    // Once the lock has aged, another station may have taken it: its stamp stays.
+    m_db.exec(unlockSql, {freeLockValue(), m_cell, m_stamp});
+    m_held = false;
+}
+
+ExpectedTimes::ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning)
+    : m_db(db), m_cell(std::move(cell)), m_interval(interval), m_cleaning(std::move(cleaning))
+{
+}
+
+RecalcResult ExpectedTimes::recalctimes()
+{
+    if (m_running)
+        return RecalcResult::AlreadyRunning;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
+
+    LineLock lock(m_db, m_cell);
+    if (!lock.lockline())
+        return hasSettings(m_db, m_cell) ? RecalcResult::HeldElsewhere : RecalcResult::NoSettings;
+    try {
+        rewriteQueue();
+    } catch (...) {
+        try {
+            lock.unlockline();
+        } catch (const DbError &) {
+            // The lock frees itself five minutes after it was taken.
+        }
+        throw;
+    }
+    lock.unlockline();
+    return RecalcResult::Done;
+}
+
+QDateTime ExpectedTimes::referenceTime(const QDateTime &now)
+{
+    // Spaced from the jig loaded last; a line that has stood still for more than two
+    // intervals (or has never loaded) starts again from now.
+    const Recordset last = m_db.query(lastLoadSql, {loaded, m_cell});
+    if (!last.isEmpty()) {
+        const QDateTime t = last.first().dateTime(QStringLiteral("fcastin"));
+        if (t.secsTo(now) <= 2 * static_cast<qint64>(m_interval))
+            return t;
+    }
+    return now.addSecs(-m_interval);
+}
+
+void ExpectedTimes::rewriteQueue()
+{
+    // One transaction: a station reading the queue sees all the old times or all the new.
+    Transaction tx(m_db);
+    QDateTime reference = referenceTime(Clock::now());
+    const Recordset queue = m_db.query(queueSql, {planned, m_cell});
+    // Every time looked up below is at or after this one.
+    const QDateTime earliest = reference.addSecs(std::min(m_interval, 0) * queue.size());
+    const Windows windows(m_db, m_cell, earliest);
+
+    ColourChain chain;
+    for (const Row &jig : queue) {
+        QDateTime t = windows.moved(reference.addSecs(m_interval));
+        const QString column = QStringLiteral("jig_header_colour");
+        const auto colour = jig.isNull(column) ? std::nullopt : std::optional(jig.text(column));
+        if (chain.changesTo(colour))
+            t = t.addSecs(cleaningSeconds(m_cleaning, *colour));
+        chain.follow(colour);
+
+        QVariant out(QMetaType(QMetaType::QDateTime));
+        if (!jig.isNull(QStringLiteral("jigsetup_runrate")))
+            out = t.addSecs(qRound64(jig.number(QStringLiteral("jigsetup_runrate")) * 60.0));
+        m_db.exec(writeTimesSql, {t, out, jig.integer(QStringLiteral("id")), planned});
+        reference = t;   // the next jig is spaced from this one's load, not its unload
+    }
+    tx.commit();
+}

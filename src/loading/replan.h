@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+// replanjig: a jig that has to run again (a replacement for an empty jig, rework sent back
+// from unloading) becomes a new jig with new positions and a new plan row at the end of the
+// line's queue. The old jig and its rows stay as they are.
+
+// Which positions of the old jig go onto the new one.
+enum class ReplanPositions {
+    All,           // every position (replacement of an empty jig)
+    NotUnloaded    // the positions whose status is not "Unloaded" (rework)
+};
+
+struct ReplanRequest
+{
+    qint64 jigId = 0;              // jig_header id of the jig to copy
+    ReplanPositions positions = ReplanPositions::All;
+    QString planComment;           // "Replace empties" or "Rework"
+    QString cell;                  // mycell: the line the new run is planned on
+    int interval = 0;              // the line's interval in seconds
+    // When not 0: the old plan row that this run replaces. It is marked with the new jig,
+    // and a row that is already marked refuses the re-plan, so a jig is replaced once.
+    qint64 replacesPlanId = 0;
+};
+
+struct ReplanResult
+{
+    enum class Outcome {
+        Planned,           // the new jig and its plan row are written
+        JigGone,           // the jig header no longer exists; nothing written
+        PlanGone,          // the plan row to replace no longer exists; nothing written
+        AlreadyReplaced    // the plan row was replaced before; nothing written
+    };
+    Outcome outcome = Outcome::JigGone;
+    qint64 jigId = 0;              // the new jig_header row
+    qint64 planId = 0;             // the new plan row
+    QVector<qint64> partIds;       // the new positions, in the order of the old ones
+};
+
+// One transaction: all of it is written or none of it. Database failures throw DbError.
+ReplanResult replanjig(Db &db, const ReplanRequest &request);
+
+// The demand link a copied position gets, so that no demand is filled by two live parts and
+// none is lost:
+//  - the source part still fills a demand (a real id): the copy has no demand (999);
+//  - the source was taken off its demand (0) and history_id holds the real demand it left:
+//    the copy takes that demand back, unless another part carries it by now (then 999);
+//  - the source has no demand (999): 999;
+//  - the source was taken off with no real demand in history_id: 0.
+// `heldElsewhere` answers whether some part row already carries a demand id.
+qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId,
+                           const std::function<bool(qint64)> &heldElsewhere);

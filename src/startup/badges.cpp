@@ -1,0 +1,57 @@
+#include "badges.h"
+
+#include "platform/convert.h"
+#include "platform/db.h"
+#include "platform/station.h"
+
+namespace {
+constexpr int firstSlot = 1;
+constexpr int lastSlot = 200;
+}
+
+QString userText(const Row &user)
+{
+    return user.text(QStringLiteral("first")) + QLatin1Char(' ')
+        + user.text(QStringLiteral("last")) + QStringLiteral(" - ")
+        + user.text(QStringLiteral("clock"));
+}
+
+std::optional<int> userCodeSlot(const QString &code)
+{
+    // The range is checked on the number as scanned, before rounding: 0.6 is no code.
+    const double number = leadingNumber(code);
+    if (number < firstSlot || number > lastSlot)
+        return std::nullopt;
+    const std::optional<qint16> slot = roundToInt16(number);
+    if (!slot)
+        return std::nullopt;
+    return *slot;
+}
+
+void setUserCode(int slot, const QString &clock)
+{
+    if (slot >= firstSlot && slot <= lastSlot)
+        station().usercodes[static_cast<size_t>(slot)] = clock;
+}
+
+void cancelUserCode(int slot)
+{
+    if (slot >= firstSlot && slot <= lastSlot)
+        station().usercodes[static_cast<size_t>(slot)].clear();
+}
+
+bool scanlogin(Db &db, const QString &code)
+{
+    const std::optional<int> slot = userCodeSlot(code);
+    if (!slot)
+        return false;
+    const QString clock = station().usercodes[static_cast<size_t>(*slot)];
+    if (clock.isEmpty())
+        return false;
+    const Recordset users =
+        db.query(QStringLiteral("SELECT * FROM users WHERE clock = ? ORDER BY id"), {clock});
+    if (users.isEmpty())
+        return false;
+    station().myuser = userText(users.first());
+    return true;
+}

@@ -1,0 +1,502 @@
+#include "signin.h"
+
+#include "actions.h"
+#include "badges.h"
+#include "confirmation.h"
+#include "keyboard.h"
+#include "labels.h"
+#include "passwords.h"
+#include "router.h"
+
+#include "platform/db.h"
+#include "platform/fatal.h"
+#include "platform/screenstart.h"
+#include "platform/screenunits.h"
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextStream>
+
+const QString SignInRules::selectNameMessage =
+    QStringLiteral("Please select your name from the list and enter your password");
+const QString SignInRules::checkPasswordMessage = QStringLiteral("Please check password");
+const QString SignInRules::scanIdMessage = QStringLiteral("Please scan your id");
+const QString SignInRules::cellNotFoundMessage = QStringLiteral("Cell not found");
+
+namespace {
+
+const QString statusScreen = QStringLiteral("statuschange");
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The status-change screen that is still up, when a "Log out" there brought the sign-in back.
+QWidget *openStatusScreen()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->objectName() == statusScreen && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SelectorCodes readSelectorCodes(const QString &settingsFolder)
+{
+    SelectorCodes codes;
+    const auto items =
+        readItems(joinWindowsPath(settingsFolder, QStringLiteral("selectorcodes.txt")));
+    if (!items)
+        return codes;
+    if (items->size() >= 1 && !items->at(0).isEmpty())
+        codes.functionCode = items->at(0);
+    if (items->size() >= 2 && !items->at(1).isEmpty())
+        codes.printerCode = items->at(1);
+    return codes;
+}
+
+SignInRules::SignInRules() = default;
+SignInRules::~SignInRules() = default;
+
+void SignInRules::readSettings()
+{
+    m_dbdrive = loadStationSettings(station());
+    m_codes = readSelectorCodes(station().mypath);
+}
+
+void SignInRules::openConnection()
+{
+    m_db = openDatabase(m_dbdrive);
+}
+
+Db &SignInRules::db()
+{
+    if (!m_db)
+        throw DbError(QObject::tr("The sign-in screen has no connection to the database."));
+    return *m_db;
+}
+
+QString SignInRules::caption() const
+{
+    return QStringLiteral("Log in - ") + m_dbdrive;
+}
+
+bool SignInRules::findCell()
+{
+    const Recordset cell = db().query(
+        QStringLiteral("SELECT * FROM locations WHERE location = ? ORDER BY id"),
+        {station().mycell});
+    if (cell.isEmpty())
+        return false;
+    station().autologon = cell.first().flag(QStringLiteral("autologon"));
+    return true;
+}
+
+QVector<UserEntry> SignInRules::readUsers()
+{
+    QVector<UserEntry> entries;
+    const Recordset users = db().query(QStringLiteral("SELECT * FROM users ORDER BY last, id"));
+    entries.reserve(users.size());
+    for (const Row &user : users)
+        entries.append({userText(user), user.text(QStringLiteral("clock"))});
+    return entries;
+}
+
+void SignInRules::finishLoad()
+{
+    station().startingup = false;
+}
+
+bool SignInRules::goesStraightToStatus() const
+{
+    return station().mycell == QLatin1String("Mezzanine");
+}
+
+QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bool *relabel)
+{
+    const Recordset users = db().query(
+        QStringLiteral("SELECT * FROM users WHERE clock = ? ORDER BY id"), {chosen.clock});
+    // A user removed since the list was filled is refused like a wrong password.
+    if (users.isEmpty())
+        return checkPasswordMessage;
+    const Row &user = users.first();
+    switch (checkPassword(user.text(QStringLiteral("password")), typed)) {
+    case PasswordCheck::Mismatch:
+        return checkPasswordMessage;
+    case PasswordCheck::MatchInClear:
+        // The planning office typed this one in clear: from now on only its hash is kept.
+        db().update(QStringLiteral("users"), user.integer(QStringLiteral("id")),
+                    {{QStringLiteral("password"), hashPassword(typed)}});
+        break;
+    case PasswordCheck::Match:
+        break;
+    }
+    if (relabel)
+        *relabel = user.text(QStringLiteral("relabel")) == QLatin1String("Y");
+    return {};
+}
+
+LogInResult SignInRules::logIn(const std::optional<UserEntry> &chosen, const QString &typed)
+{
+    Station &s = station();
+    readLabelLayout(s);
+    if (!chosen || chosen->text.isEmpty())
+        return {selectNameMessage, {}};
+    s.myuser = chosen->text;
+    bool relabel = false;
+    const QString refusal = checkUser(*chosen, typed, &relabel);
+    if (!refusal.isEmpty())
+        return {refusal, {}};
+    s.canrelabel = relabel;
+    const QString screen = ScreenRouter::screenForFunction(s.myfunction);
+    if (screen.isEmpty())
+        return {QStringLiteral("The cell function \"%1\" names no screen").arg(s.myfunction), {}};
+    return {{}, screen};
+}
+
+QString SignInRules::setYourCode(const std::optional<UserEntry> &chosen, const QString &scanned,
+                                 const QString &typed)
+{
+    if (!chosen || chosen->text.isEmpty())
+        return selectNameMessage;
+    const std::optional<int> slot = userCodeSlot(scanned);
+    if (!slot)
+        return scanIdMessage;
+    station().myuser = chosen->text;
+    const QString refusal = checkUser(*chosen, typed, nullptr);
+    if (!refusal.isEmpty())
+        return refusal;
+    setUserCode(*slot, chosen->clock);
+    return {};
+}
+
+QString SignInRules::cancelYourCode(const QString &scanned)
+{
+    const std::optional<int> slot = userCodeSlot(scanned);
+    if (!slot)
+        return scanIdMessage;
+    cancelUserCode(*slot);
+    return {};
+}
+
+void SignInRules::chooseFunction(const QString &function)
+{
+    station().myfunction = function;
+}
+
+bool SignInRules::choosePrinter(const QString &name, QString *error)
+{
+    Station &s = station();
+    if (s.startingup)
+        return false;
+    // myprinter keeps the name read at load: label-job files take the new name from the next
+    // sign-in on, when "myprinter.txt" is read again.
+    if (!writePrinterFile(s, name) && error) {
+        *error = QObject::tr("The printer choice could not be saved: \"%1\" cannot be written.")
+                     .arg(QDir::toNativeSeparators(
+                         hostPath(s.settingsFile(QStringLiteral("myprinter.txt")))));
+    }
+    setCurrentPrinter(name);
+    return true;
+}
+
+SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("passscreen"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Log in"));
+    buildControls();
+}
+
+SignInScreen::~SignInScreen() = default;
+
+void SignInScreen::buildControls()
+{
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    resize(twipsToPixels(10700), twipsToPixels(5500));
+
+    const QFont big = stationFont(QStringLiteral("MS Sans Serif"), 18);
+    auto caption = [this](const QString &name, const QString &text) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(name);
+        return label;
+    };
+    auto button = [&](const QString &name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setFont(big);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    placeControl(caption(QStringLiteral("Label1"), QStringLiteral("User")), 150, 240, 1695, 255);
+    m_userlist = new QComboBox(this);
+    m_userlist->setObjectName(QStringLiteral("userlist"));
+    placeControl(m_userlist, 120, 480, 2865, 315);
+
+    placeControl(caption(QStringLiteral("Label2"), QStringLiteral("Password")),
+                 3180, 240, 1035, 255);
+    m_mypassword = new QLineEdit(this);
+    m_mypassword->setObjectName(QStringLiteral("mypassword"));
+    m_mypassword->setEchoMode(QLineEdit::Password);
+    placeControl(m_mypassword, 3180, 480, 1965, 285);
+
+    m_login = button(QStringLiteral("Command1"), QStringLiteral("Log in"));
+    placeControl(m_login, 7560, 360, 2535, 675);
+    m_setCode = button(QStringLiteral("Command3"), QStringLiteral("Set your code"));
+    placeControl(m_setCode, 7560, 1320, 2535, 675);
+    m_myuserscan = new QLineEdit(this);
+    m_myuserscan->setObjectName(QStringLiteral("myuserscan"));
+    m_myuserscan->setFont(big);
+    placeControl(m_myuserscan, 6840, 2160, 3495, 975);
+    m_cancelCode = button(QStringLiteral("Command4"), QStringLiteral("Cancel your code"));
+    placeControl(m_cancelCode, 6600, 3480, 3615, 675);
+
+    m_functions = new QComboBox(this);
+    m_functions->setObjectName(QStringLiteral("Combo1"));
+    m_functions->setEditable(true);
+    m_functions->setInsertPolicy(QComboBox::NoInsert);
+    placeControl(m_functions, 240, 3600, 2295, 315);
+    m_functions->hide();
+
+    m_printers = new QComboBox(this);
+    m_printers->setObjectName(QStringLiteral("printerslistx"));
+    placeControl(m_printers, 240, 4080, 2865, 315);
+    m_printers->hide();
+
+    placeControl(caption(QStringLiteral("Label4"), QStringLiteral("Printer")),
+                 240, 4560, 615, 255);
+    m_printerName = caption(QStringLiteral("Label3"), QString());
+    placeControl(m_printerName, 960, 4560, 5295, 255);
+
+    connect(m_login, &QPushButton::clicked, this, &SignInScreen::logIn);
+    connect(m_setCode, &QPushButton::clicked, this, &SignInScreen::setYourCode);
+    connect(m_cancelCode, &QPushButton::clicked, this, &SignInScreen::cancelYourCode);
+    connect(m_userlist, qOverload<int>(&QComboBox::activated), this,
+            [this] { m_mypassword->setFocus(); });
+    connect(m_functions, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_rules.chooseFunction(m_functions->itemText(index)); });
+    connect(m_printers, qOverload<int>(&QComboBox::activated), this,
+            &SignInScreen::choosePrinter);
+    m_mypassword->installEventFilter(this);
+    m_userlist->installEventFilter(this);
+}
+
+bool SignInScreen::load()
+{
+    m_rules.readSettings();
+    m_printerName->setText(station().myprinter);
+
+    m_functions->addItems({QStringLiteral("Assy"), QStringLiteral("Ex"), QStringLiteral("Load"),
+                           QStringLiteral("Unload"), QStringLiteral("Status"),
+                           QStringLiteral("Stock")});
+    m_functions->setCurrentIndex(-1);
+    m_printers->addItems(installedPrinterNames());
+    m_printers->setCurrentIndex(-1);
+
+    m_rules.openConnection();
+    setWindowTitle(m_rules.caption());
+
+    if (!m_rules.findCell())
+        plainMessage(SignInRules::cellNotFoundMessage);
+
+    m_userlist->clear();
+    for (const UserEntry &entry : m_rules.readUsers())
+        m_userlist->addItem(entry.text, entry.clock);
+    m_userlist->setCurrentIndex(-1);
+
+    // The status-transition audit needs no start-up of its own: each call opens what it uses.
+    m_rules.finishLoad();
+
+    if (m_rules.goesStraightToStatus()) {
+        // Nobody signs in here. When the status-change screen's "Log out" brought this screen
+        // back it is still up, and closes right after: the program then ends.
+        if (QWidget *status = openStatusScreen())
+            status->show();
+        else
+            ScreenRouter::openScreen(statusScreen);
+        m_closed = true;
+        return false;
+    }
+    return true;
+}
+
+std::optional<UserEntry> SignInScreen::chosenUser() const
+{
+    const int index = m_userlist->currentIndex();
+    if (index < 0)
+        return std::nullopt;
+    return UserEntry{m_userlist->itemText(index), m_userlist->itemData(index).toString()};
+}
+
+void SignInScreen::logIn()
+{
+    runAction([this] {
+        const LogInResult result = m_rules.logIn(chosenUser(), m_mypassword->text());
+        if (!result.message.isEmpty()) {
+            plainMessage(result.message);
+            return;
+        }
+        if (!ScreenRouter::openScreen(result.screen))
+            return;
+        m_closed = true;
+        close();
+    });
+}
+
+void SignInScreen::showUserCodeRefusal(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    plainMessage(message);
+    if (message == SignInRules::scanIdMessage)
+        m_myuserscan->setFocus();
+}
+
+void SignInScreen::setYourCode()
+{
+    runAction([this] {
+        showUserCodeRefusal(
+            m_rules.setYourCode(chosenUser(), m_myuserscan->text(), m_mypassword->text()));
+    });
+}
+
+void SignInScreen::cancelYourCode()
+{
+    showUserCodeRefusal(m_rules.cancelYourCode(m_myuserscan->text()));
+}
+
+bool SignInScreen::passwordKey(const QString &textBefore, int key)
+{
+    // The codes act on the text as it stood before this key.
+    bool consumed = false;
+    if (isEnter(key)) {
+        consumed = true;
+        if (textBefore == m_rules.codes().printerCode)
+            m_printers->show();
+        else
+            logIn();
+    }
+    if (!m_closed && textBefore == m_rules.codes().functionCode)
+        m_functions->show();
+    return consumed;
+}
+
+void SignInScreen::openKeyboard()
+{
+    const std::optional<QString> typed =
+        runKeyboard(KeyboardRequest{KeyboardMode::Full, QString(), true}, this);
+    m_mypassword->setText(typed.value_or(QString()));
+    m_mypassword->setFocus();
+}
+
+void SignInScreen::choosePrinter(int index)
+{
+    const QString name = m_printers->itemText(index);
+    QString error;
+    if (!m_rules.choosePrinter(name, &error))
+        return;
+    m_printerName->setText(name);
+    if (!error.isEmpty())
+        plainMessage(error);
+}
+
+bool SignInScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mypassword) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            openKeyboard();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            // Keys that type nothing (arrows, Shift) are no key press to the codes.
+            if (key->text().isEmpty() && !isEnter(key->key()))
+                return false;
+            return passwordKey(m_mypassword->text(), key->key());
+        }
+    }
+    if (watched == m_userlist && event->type() == QEvent::KeyPress
+        && isEnter(static_cast<QKeyEvent *>(event)->key())) {
+        m_mypassword->setFocus();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *createSignInScreen()
+{
+    auto screen = std::make_unique<SignInScreen>();
+    if (!screen->load())
+        return nullptr;
+    return screen.release();
+}
+
+QString storeUserPassword(Db &db, const QString &clock, const QString &password)
+{
+    if (password.trimmed().isEmpty())
+        return QObject::tr("A password cannot be empty.");
+    const Recordset users =
+        db.query(QStringLiteral("SELECT id FROM users WHERE clock = ? ORDER BY id"), {clock});
+    if (users.isEmpty())
+        return QObject::tr("No user has the clock number \"%1\".").arg(clock);
+    Transaction transaction(db);
+    for (const Row &user : users) {
+        db.update(QStringLiteral("users"), user.integer(QStringLiteral("id")),
+                  {{QStringLiteral("password"), hashPassword(password)}});
+    }
+    transaction.commit();
+    return {};
+}
+
+int setPasswordCommand(const QString &clock,
+                       const std::function<std::optional<QString>()> &readPassword,
+                       QTextStream &output)
+{
+    const QString wanted = clock.trimmed();
+    if (wanted.isEmpty()) {
+        output << "Usage: floortracker --set-password <clock number>\n"
+                  "The new password is read from standard input.\n";
+        output.flush();
+        return 2;
+    }
+    try {
+        const QString dbdrive = loadStationSettings(station());
+        const std::unique_ptr<Db> db = openDatabase(dbdrive);
+        const std::optional<QString> password = readPassword();
+        if (!password) {
+            output << QObject::tr("No password was given; nothing was changed.") << '\n';
+            output.flush();
+            return 1;
+        }
+        const QString error = storeUserPassword(*db, wanted, *password);
+        if (!error.isEmpty()) {
+            output << error << '\n';
+            output.flush();
+            return 1;
+        }
+        output << QObject::tr("The password of clock number \"%1\" is set.").arg(wanted) << '\n';
+        output.flush();
+        return 0;
+    } catch (const FatalError &e) {
+        output << e.message() << '\n';
+    } catch (const DbError &e) {
+        output << e.message() << '\n';
+    }
+    output.flush();
+    return 1;
+}

@@ -1,0 +1,805 @@
+#include "teststation.h"
+
+#include "loading/comments.h"
+#include "loading/loaddialog.h"
+#include "loading/loadscreen.h"
+#include "platform/clock.h"
+#include "platform/flexgrid.h"
+#include "platform/station.h"
+#include "seed.h"
+#include "startup/actions.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+class TestLoadDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    // Rules, without the window.
+    void positionModeWithTwoMissed_data() { addEngineColumn(); addEngineRows(); }
+    void positionModeWithTwoMissed();
+    void quantityModeCounts_data() { addEngineColumn(); addEngineRows(); }
+    void quantityModeCounts();
+    void batchTypeChoosesMode_data();
+    void batchTypeChoosesMode();
+    void secondStationFindsJigLoaded_data() { addEngineColumn(); addEngineRows(); }
+    void secondStationFindsJigLoaded();
+    void failedLoadWritesNothing_data() { addEngineColumn(); addEngineRows(); }
+    void failedLoadWritesNothing();
+    void onlyThisOpeningsLossRowsAreWithdrawn();
+    void outOfSequenceAsked_data();
+    void outOfSequenceAsked();
+    void outOfSequenceRowOnlyWithTheLoad();
+    void vanishedPartIsNamedAndSkipped();
+    void jigWithoutPositionsWritesNothing();
+    void downtimeCheck_data();
+    void downtimeCheck();
+    void commentRefusalsAndRow();
+
+    // The dialog on the loading screen.
+    void positionModeOnTheScreen();
+    void quantityModeAndPagingOnTheScreen();
+    void outOfSequenceOnTheScreen();
+    void commentsOnTheScreen();
+    void recalcTimesMessages();
+    void alreadyLoadedOnTheScreen();
+};
+
+namespace {
+
+const QDateTime base = wallClock(QDate(2024, 3, 5), QTime(10, 0));
+const QColor green(0, 255, 0);
+const QColor red(255, 0, 0);
+
+struct Floor
+{
+    explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
+                   bool skipcheck = false, bool withSettings = true)
+        : st(engine), db(st.openDb())
+    {
+        Station &s = station();
+        s.myuser = QStringLiteral("Ann Lee - 1042");
+        s.mycell = QStringLiteral("LINE1");
+        s.gridmode = 1;
+        s.canrelabel = true;
+        if (withSettings)
+            seed::addSettings(*db, "LINE1", 120, skipcheck, 10);
+        for (const char *r : {"Jig damaged", "Part damaged"})
+            db->insert("fplossreasons", {{"reason", r}});
+        db->insert("downtimereasons", {{"dtdesc", "Conveyor stopped"}, {"sequence", 1}});
+    }
+
+    seed::JigIds addJig(const QVector<seed::Position> &positions,
+                        const QString &batchtype = QStringLiteral("1p"),
+                        const QDateTime &fcastin = base, const QString &jigcode = "JIG-A")
+    {
+        seed::Jig jig;
+        jig.line = QStringLiteral("LINE1");
+        jig.jigcode = jigcode;
+        jig.description = QStringLiteral("Front bumper");
+        jig.colour = QStringLiteral("RED");
+        jig.batchtype = batchtype;
+        jig.route = 2;
+        jig.runrate = 90;
+        jig.fcastin = fcastin;
+        jig.planComment = QStringLiteral("handle with care");
+        jig.positions = positions;
+        return seed::addJig(*db, jig);
+    }
+
+    PlanPick pick(int row)
+    {
+        FlexGrid grid;
+        fillPlanGrid(grid, *db, QStringLiteral("LINE1"), PlanGridStyle{false, 1});
+        return planPickAt(grid, row);
+    }
+
+    int count(const QString &table)
+    {
+        const Recordset rs = db->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+        return int(rs.first().integer("n"));
+    }
+
+    Row part(qint64 id) { return db->query("SELECT * FROM jig_detail WHERE id=?", {id}).first(); }
+    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
+    Recordset history() { return db->query("SELECT * FROM demand_audit ORDER BY id"); }
+
+    TestStation st;
+    std::unique_ptr<Db> db;
+};
+
+seed::Position position(const QString &code, qint64 demand = 999, int parts = 1,
+                        const QString &status = QStringLiteral("Planned"))
+{
+    seed::Position p;
+    p.code = code;
+    p.demandId = demand;
+    p.parts = parts;
+    p.status = status;
+    return p;
+}
+
+template<class T>
+T *control(QWidget *screen, const QString &name)
+{
+    T *found = screen->findChild<T *>(name);
+    if (!found)
+        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
+    return found;
+}
+
+void click(QWidget *s, const QString &button) { control<QPushButton>(s, button)->click(); }
+FlexGrid *jiggrid(QWidget *s) { return control<FlexGrid>(s, "jiggrid"); }
+bool shown(QWidget *s, const QString &frame) { return control<QWidget>(s, frame)->isVisible(); }
+void choose(QWidget *s, const QString &list, int row)
+{
+    control<QListWidget>(s, list)->setCurrentRow(row);
+}
+
+LoadScreen *openScreen()
+{
+    auto *s = new LoadScreen;
+    s->show();
+    return s;
+}
+
+} // namespace
+
+void TestLoadDialog::cleanup()
+{
+    QList<QPointer<QWidget>> screens;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            screens.append(w);
+    }
+    for (const QPointer<QWidget> &w : screens)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetProgramStopped();
+}
+
+void TestLoadDialog::positionModeWithTwoMissed()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    for (qint64 id : {1001, 1002, 1003})
+        seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
+    const auto jig = floor.addJig({position("BMP-F01", 1001), position("BMP-F01", 1002, 2),
+                                   position("MIR-L01", 999), position("BMP-F01", 1003)});
+    const QDateTime now = base.addSecs(1800);
+    Clock::pin(now);
+
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QVERIFY(!rules.quantityMode());
+    QCOMPARE(rules.positions().size(), 4);
+    QVERIFY(rules.toggle(1));
+    QVERIFY(rules.answerMissed(1, "Part damaged"));
+    QVERIFY(rules.toggle(2));
+    QVERIFY(rules.answerMissed(2, "Jig damaged"));
+    const auto result = rules.load();
+    QCOMPARE(result.outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QVERIFY(result.missingParts.isEmpty());
+
+    // Demand slots of route step 2.
+    const QStringList slotWords = {"Loaded", "Empty", "Loaded"};
+    for (int i = 0; i < 3; ++i) {
+        const Row d = floor.db->query("SELECT * FROM demand WHERE id=?", {1001 + i}).first();
+        QCOMPARE(d.text("jig2status"), slotWords.at(i));
+        QVERIFY(d.isNull("jig1status"));
+    }
+    // Part rows: the missed ones leave their demand and keep the former link.
+    const QStringList statuses = {"Loaded", "Empty", "Empty", "Loaded"};
+    const QList<qint64> links = {1001, 0, 0, 1003};
+    const QList<qint64> former = {0, 1002, 999, 0};
+    for (int i = 0; i < 4; ++i) {
+        const Row p = floor.part(jig.partIds.at(i));
+        QCOMPARE(p.text("status"), statuses.at(i));
+        QCOMPARE(p.integer("demand_id"), links.at(i));
+        QCOMPARE(p.integer("history_id"), former.at(i));
+    }
+    // One history row per position, with the link as listed.
+    const Recordset h = floor.history();
+    QCOMPARE(h.size(), 4);
+    const QList<qint64> listed = {1001, 1002, 999, 1003};
+    const QList<qint64> parts = {1, 2, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        const Row &r = h.at(i);
+        QCOMPARE(r.integer("demand_id"), listed.at(i));
+        QCOMPARE(r.text("location"), QStringLiteral("tovrane"));
+        QCOMPARE(r.text("status"), statuses.at(i));
+        QCOMPARE(r.text("user_id"), QStringLiteral("Ann Lee - 1042"));
+        QCOMPARE(r.integer("jig_detail_id"), jig.partIds.at(i));
+        QCOMPARE(r.integer("route_sequence"), 2);
+        QCOMPARE(r.text("line"), QStringLiteral("LINE1"));
+        QCOMPARE(r.integer("parts"), parts.at(i));
+        QCOMPARE(r.dateTime("timestamp"), now);
+    }
+    // The loss rows of the two missed positions.
+    const Recordset losses = floor.db->query("SELECT * FROM fitpointlosses ORDER BY id");
+    QCOMPARE(losses.size(), 2);
+    QCOMPARE(losses.at(0).integer("jig_detail_id"), jig.partIds.at(1));
+    QCOMPARE(losses.at(0).text("reason"), QStringLiteral("Part damaged"));
+    QCOMPARE(losses.at(1).integer("jig_detail_id"), jig.partIds.at(2));
+    QCOMPARE(losses.at(1).text("code"), QStringLiteral("MIR-L01"));
+    QCOMPARE(losses.at(1).text("colour"), QStringLiteral("RED"));
+    QCOMPARE(losses.at(1).integer("qty"), 1);
+    QCOMPARE(losses.at(1).text("cell"), QStringLiteral("LINE1"));
+    QCOMPARE(losses.at(1).text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    // The plan row, written once.
+    const Row plan = floor.plan(jig.planId);
+    QCOMPARE(plan.integer("status"), 2);
+    QCOMPARE(plan.dateTime("fcastin"), now);
+    QCOMPARE(plan.dateTime("fcastout"), now.addSecs(90 * 60));
+    QCOMPARE(floor.count("jig_detail_parts"), 0);
+    QCOMPARE(floor.count("loadoutofsequence"), 0);
+}
+
+void TestLoadDialog::quantityModeCounts()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    seed::addDemand(*floor.db, 1001, 7, "CLP-001", "RED", "R01");
+    const auto jig = floor.addJig({position("CLP-001", 1001, 5), position("CLP-001", 999, 3),
+                                   position("GRL-F01", 999, 4)},
+                                  "batch");
+    floor.db->exec("UPDATE jig_detail SET parts=NULL WHERE id=?", {jig.partIds.at(2)});
+
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QVERIFY(rules.quantityMode());
+    QCOMPARE(rules.positions().at(0).count, 5);
+    QVERIFY(rules.positions().at(2).countBlank);
+    rules.raise(0);                 // past the position's parts: no limit
+    for (int i = 0; i < 4; ++i)
+        rules.lower(1);             // down to 0 and no further
+    QCOMPARE(rules.positions().at(1).count, 0);
+    rules.raise(2);                 // a blank count starts from 0
+    QCOMPARE(rules.positions().at(2).count, 1);
+    QVERIFY(!rules.toggle(0));      // decisions are counts here
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+
+    const Row demand = floor.db->query("SELECT * FROM demand WHERE id=1001").first();
+    QVERIFY(demand.isNull("jig2status"));
+    QCOMPARE(floor.part(jig.partIds.at(0)).integer("demand_id"), 1001);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(floor.part(jig.partIds.at(1)).text("status"), QStringLiteral("Empty"));
+    QCOMPARE(floor.part(jig.partIds.at(1)).integer("demand_id"), 999);
+    QCOMPARE(floor.part(jig.partIds.at(2)).text("status"), QStringLiteral("Loaded"));
+
+    const Recordset counts = floor.db->query("SELECT * FROM jig_detail_parts ORDER BY id");
+    QCOMPARE(counts.size(), 2);
+    QCOMPARE(counts.at(0).integer("jig_detail_id"), jig.partIds.at(0));
+    QCOMPARE(counts.at(0).integer("loaded"), 6);
+    QCOMPARE(counts.at(0).integer("empty"), -1);
+    QCOMPARE(counts.at(1).integer("jig_detail_id"), jig.partIds.at(2));
+    QCOMPARE(counts.at(1).integer("loaded"), 1);
+    QVERIFY(counts.at(1).isNull("empty"));
+
+    const Recordset h = floor.history();
+    QCOMPARE(h.size(), 3);
+    QCOMPARE(h.at(0).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(h.at(0).integer("parts"), 6);
+    QCOMPARE(h.at(1).text("status"), QStringLiteral("Empty"));
+    QCOMPARE(h.at(1).integer("parts"), 3);
+    QCOMPARE(h.at(2).integer("parts"), 1);
+}
+
+void TestLoadDialog::batchTypeChoosesMode_data()
+{
+    QTest::addColumn<QString>("batchtype");
+    QTest::addColumn<bool>("quantity");
+    QTest::newRow("1p") << "1p" << false;
+    QTest::newRow("1P") << "1P" << true;
+    QTest::newRow("batch") << "batch" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestLoadDialog::batchTypeChoosesMode()
+{
+    QFETCH(QString, batchtype);
+    QFETCH(bool, quantity);
+    Floor floor;
+    floor.addJig({position("BMP-F01")}, batchtype);
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QCOMPARE(rules.quantityMode(), quantity);
+}
+
+void TestLoadDialog::secondStationFindsJigLoaded()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    const auto jig = floor.addJig({position("BMP-F01"), position("BMP-F01")});
+    auto otherDb = floor.st.openDb();
+    LoadDialogRules here(*floor.db, "LINE1");
+    LoadDialogRules there(*otherDb, "LINE1");
+    here.open(floor.pick(1), false);
+    there.open(floor.pick(1), false);
+    QVERIFY(there.toggle(0));
+    QVERIFY(there.answerMissed(0, "Part damaged"));
+
+    QCOMPARE(here.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(there.load().outcome, LoadDialogRules::LoadOutcome::AlreadyLoaded);
+
+    QCOMPARE(floor.history().size(), 2);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(floor.part(jig.partIds.at(0)).integer("demand_id"), 999);
+    QCOMPARE(floor.count("fitpointlosses"), 0);
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 2);
+}
+
+void TestLoadDialog::failedLoadWritesNothing()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    const auto jig = floor.addJig({position("CLP-001", 999, 4), position("CLP-001", 999, 4)},
+                                  "batch");
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    // The count rows cannot be written: the first position's rows must not stay behind.
+    floor.db->exec("ALTER TABLE jig_detail_parts RENAME TO jig_detail_parts_away");
+    QVERIFY_THROWS_EXCEPTION(DbError, rules.load());
+    floor.db->exec("ALTER TABLE jig_detail_parts_away RENAME TO jig_detail_parts");
+
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+    QCOMPARE(floor.history().size(), 0);
+    // The dialog is still open; a second try loads the jig.
+    QVERIFY(rules.isOpen());
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(floor.history().size(), 2);
+}
+
+void TestLoadDialog::onlyThisOpeningsLossRowsAreWithdrawn()
+{
+    Floor floor;
+    const auto jig = floor.addJig({position("BMP-F01", 999, 1, "Empty"), position("BMP-F01")});
+    const qint64 earlier = floor.db->insert(
+        "fitpointlosses",
+        {{"jig_detail_id", jig.partIds.at(0)}, {"reason", "earlier"}, {"qty", 1}});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QVERIFY(rules.positions().at(0).red);   // listed "Empty"
+
+    QVERIFY(!rules.toggle(0));              // red to green: a loss of an earlier load stays
+    QCOMPARE(floor.count("fitpointlosses"), 1);
+    QVERIFY(rules.toggle(0));
+    QVERIFY(rules.answerMissed(0, "Jig damaged"));
+    QVERIFY(!rules.toggle(0));
+    QVERIFY(rules.toggle(0));
+    QVERIFY(!rules.answerMissed(0, QString()));   // no reason: nothing written
+    QVERIFY(rules.answerMissed(0, "Part damaged"));
+    const Recordset losses = floor.db->query("SELECT * FROM fitpointlosses ORDER BY id");
+    QCOMPARE(losses.size(), 2);
+    QCOMPARE(losses.at(1).text("reason"), QStringLiteral("Part damaged"));
+
+    // The question cancelled: green again, nothing written.
+    QVERIFY(rules.toggle(1));
+    rules.cancelMissed(1);
+    QVERIFY(!rules.positions().at(1).red);
+    QCOMPARE(floor.count("fitpointlosses"), 2);
+
+    rules.cancel();
+    const Recordset left = floor.db->query("SELECT id FROM fitpointlosses");
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().integer("id"), earlier);
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
+    QCOMPARE(floor.history().size(), 0);
+}
+
+void TestLoadDialog::outOfSequenceAsked_data()
+{
+    QTest::addColumn<bool>("skipcheck");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("first jig") << true << 1 << false;
+    QTest::newRow("third jig") << true << 3 << true;
+    QTest::newRow("third jig, no check") << false << 3 << false;
+}
+
+void TestLoadDialog::outOfSequenceAsked()
+{
+    QFETCH(bool, skipcheck);
+    QFETCH(int, row);
+    QFETCH(bool, asked);
+    Floor floor;
+    for (int i = 0; i < 3; ++i)
+        floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60 * i));
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(row), skipcheck);
+    QCOMPARE(rules.asksOutOfSequence(), asked);
+}
+
+void TestLoadDialog::outOfSequenceRowOnlyWithTheLoad()
+{
+    Floor floor(TestStation::Engine::SQLite, true);
+    floor.db->insert("jig_header", {{"jigcode", "JIG-OLD"}});   // jig ids differ from plan ids
+    floor.addJig({position("BMP-F01")}, "1p", base);
+    floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60));
+    const auto third = floor.addJig({position("BMP-F01")}, "1p", base.addSecs(120), "JIG-C");
+    Clock::pin(base.addSecs(600));
+
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(3), true);
+    QVERIFY(!rules.answerOutOfSequence(QString()));
+    QVERIFY(rules.answerOutOfSequence("Jig damaged"));
+    rules.cancel();                                   // answered, then cancelled
+    QCOMPARE(floor.count("loadoutofsequence"), 0);
+
+    rules.open(floor.pick(3), true);
+    QVERIFY(rules.answerOutOfSequence("Part damaged"));
+    QCOMPARE(floor.count("loadoutofsequence"), 0);    // not before the load
+    Clock::advance(30);
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    const Recordset rows = floor.db->query("SELECT * FROM loadoutofsequence");
+    QCOMPARE(rows.size(), 1);
+    const Row &r = rows.first();
+    QCOMPARE(r.integer("jig_id"), third.planId);      // the plan row's id
+    QVERIFY(third.planId != third.jigId);
+    QCOMPARE(r.text("reason"), QStringLiteral("Part damaged"));
+    QCOMPARE(r.text("code"), QStringLiteral("JIG-C"));
+    QCOMPARE(r.text("colour"), QStringLiteral("RED"));
+    QCOMPARE(r.text("description"), QStringLiteral("Front bumper"));
+    QCOMPARE(r.text("cell"), QStringLiteral("LINE1"));
+    QCOMPARE(r.text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    QCOMPARE(r.integer("jigsahead"), 2);
+    QCOMPARE(r.dateTime("timestamp"), base.addSecs(600));
+}
+
+void TestLoadDialog::vanishedPartIsNamedAndSkipped()
+{
+    Floor floor;
+    seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
+    const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    floor.db->remove("jig_detail", jig.partIds.at(0));
+
+    const auto result = rules.load();
+    QCOMPARE(result.outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(result.missingParts,
+             QStringList({QStringLiteral("%1 BMP-F01").arg(jig.partIds.at(0))}));
+    const Recordset h = floor.history();
+    QCOMPARE(h.size(), 1);
+    QCOMPARE(h.first().integer("jig_detail_id"), jig.partIds.at(1));
+    QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 2);
+    QVERIFY(LoadDialogRules::missingPartsMessage(result.missingParts).contains("BMP-F01"));
+}
+
+void TestLoadDialog::jigWithoutPositionsWritesNothing()
+{
+    Floor floor;
+    const auto jig = floor.addJig({});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QVERIFY(rules.positions().isEmpty());
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::NothingToLoad);
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
+    QCOMPARE(floor.history().size(), 0);
+}
+
+void TestLoadDialog::downtimeCheck_data()
+{
+    QTest::addColumn<int>("dtmins");
+    QTest::addColumn<QTime>("loadAt");
+    QTest::addColumn<QString>("caption");   // empty: nothing asked
+    QTest::newRow("20 minutes after") << 10 << QTime(10, 20) << "18 minutes lost";
+    QTest::newRow("exactly the limit") << 10 << QTime(10, 12) << "";
+    QTest::newRow("a second past it") << 10 << QTime(10, 12, 1) << "10 minutes lost";
+    QTest::newRow("17.6 minutes show as 18") << 10 << QTime(10, 19, 36) << "18 minutes lost";
+    QTest::newRow("dtmins 0") << 0 << QTime(10, 2, 30) << "1 minutes lost";
+    QTest::newRow("dtmins 0, within the interval") << 0 << QTime(10, 2) << "";
+}
+
+void TestLoadDialog::downtimeCheck()
+{
+    QFETCH(int, dtmins);
+    QFETCH(QTime, loadAt);
+    QFETCH(QString, caption);
+    Floor floor(TestStation::Engine::SQLite, false, false);
+    seed::addSettings(*floor.db, "LINE1", 120, false, dtmins);
+    LoadScreenRules screen(*floor.db, "LINE1", base);
+    QVERIFY(screen.readSettings());
+
+    const QDateTime now = wallClock(base.date(), loadAt);
+    const auto question = screen.jigLoaded(now);
+    QCOMPARE(screen.lastLoad(), now);
+    QCOMPARE(question.has_value(), !caption.isEmpty());
+    if (!question)
+        return;
+    QCOMPARE(question->caption, caption);
+    screen.recordDowntime("Conveyor stopped");
+    const Recordset rows = floor.db->query("SELECT * FROM downtime");
+    QCOMPARE(rows.size(), 1);
+    const Row &r = rows.first();
+    QCOMPARE(r.dateTime("timestart"), base.addSecs(120));
+    QCOMPARE(r.dateTime("timeend"), now);
+    QCOMPARE(r.text("dtdesc"), QStringLiteral("Conveyor stopped"));
+    QCOMPARE(float(r.number("mins")), float(base.addSecs(120).secsTo(now) / 60.0));
+    QCOMPARE(r.text("cell"), QStringLiteral("LINE1"));
+    QCOMPARE(r.text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    // The next load is measured from this one.
+    QVERIFY(!screen.jigLoaded(now.addSecs(60)));
+}
+
+void TestLoadDialog::commentRefusalsAndRow()
+{
+    Floor floor;
+    Clock::pin(base);
+    QCOMPARE(addcomment(*floor.db, "tovrane", std::nullopt, "scratch"),
+             std::optional<QString>("Please select a row"));
+    QCOMPARE(addcomment(*floor.db, "tovrane", 41, QString()),
+             std::optional<QString>("No comment entered"));
+    QCOMPARE(floor.count("comments"), 0);
+    QCOMPARE(addcomment(*floor.db, "tovrane", 41, "  "), std::nullopt);   // blanks are a comment
+    const Row r = floor.db->query("SELECT * FROM comments").first();
+    QCOMPARE(r.text("location"), QStringLiteral("tovrane"));
+    QCOMPARE(r.text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    QCOMPARE(r.integer("jigdetail_id"), 41);
+    QCOMPARE(r.dateTime("timestamp"), base);
+    QCOMPARE(r.text("line"), QStringLiteral("LINE1"));
+    QCOMPARE(r.text("comment"), QStringLiteral("  "));
+}
+
+void TestLoadDialog::positionModeOnTheScreen()
+{
+    Floor floor;
+    seed::addPartSetup(*floor.db, "BMP-F01", QString(68, QLatin1Char('D')), "JIG-A", "LINE1",
+                       "All", "Body", 2, 2, false);
+    const auto jig = floor.addJig({position("BMP-F01"), position("MIR-L01"),
+                                   position("SPL-R01", 999, 1, "Empty")});
+    floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60), "JIG-B");
+    Clock::pin(base);
+    ModalScript modals;
+    LoadScreen *s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Description));
+    QVERIFY(shown(s, "loadframe"));
+    QVERIFY(!shown(s, "outosframe"));
+    QCOMPARE(control<QLineEdit>(s, "Text1")->text(), QStringLiteral("handle with care"));
+    QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));   // under the open dialog: no other jig
+    QCOMPARE(control<LoadDialog>(s, "loadframe")->rules().pick().planId, jig.planId);
+
+    FlexGrid *g = jiggrid(s);
+    QCOMPARE(g->rows(), 4);
+    QCOMPARE(g->cols(), 7);
+    QCOMPARE(g->text(0, 3), QStringLiteral("LOAD ?"));
+    QCOMPARE(g->colWidth(0), 3000);
+    QCOMPARE(g->colWidth(5), 0);
+    QCOMPARE(g->cellFontSize(1, 1), 7.0);   // a 68-character description
+    QCOMPARE(g->cellBackColor(1, 3), green);
+    QCOMPARE(g->cellBackColor(3, 3), red);
+    QCOMPARE(g->text(2, 5).toLongLong(), jig.partIds.at(1));
+
+    // Missed: the question, first without a reason.
+    QVERIFY(g->touch(1, 3));
+    QCOMPARE(g->cellBackColor(1, 3), red);
+    QVERIFY(shown(s, "fplframe"));
+    QCOMPARE(control<QLabel>(s, "fplpart")->text(), QString(68, QLatin1Char('D')) + " RED");
+    modals.expectOk();
+    click(s, "Command10");
+    QCOMPARE(modals.messages(), QStringList({"Please select a reason from the list"}));
+    QVERIFY(shown(s, "fplframe"));
+    choose(s, "fpllist", 1);
+    click(s, "Command10");
+    QVERIFY(!shown(s, "fplframe"));
+    QCOMPARE(floor.count("fitpointlosses"), 1);
+
+    // A touch by mistake, stepped back from.
+    QVERIFY(g->touch(2, 3));
+    QVERIFY(shown(s, "fplframe"));
+    click(s, "Command18");
+    QVERIFY(!shown(s, "fplframe"));
+    QCOMPARE(g->cellBackColor(2, 3), green);
+    // The position listed "Empty" is loaded after all.
+    QVERIFY(g->touch(3, 3));
+    QCOMPARE(g->cellBackColor(3, 3), green);
+    QVERIFY(!shown(s, "fplframe"));
+
+    // Twenty minutes after the screen opened: the line stood still.
+    Clock::advance(20 * 60);
+    click(s, "Command4");
+    QVERIFY(!shown(s, "loadframe"));
+    QCOMPARE(s->planGrid()->rows(), 2);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Empty"));
+    QCOMPARE(floor.part(jig.partIds.at(2)).text("status"), QStringLiteral("Loaded"));
+    QVERIFY(shown(s, "dtframe"));
+    QCOMPARE(control<QLabel>(s, "dtmins")->text(), QStringLiteral("18 minutes lost"));
+    modals.expectOk();
+    click(s, "Command15");
+    QCOMPARE(modals.messages().last(),
+             QStringLiteral("Please select a downtime reason from the list"));
+    QVERIFY(shown(s, "dtframe"));
+    choose(s, "dtlist", 0);
+    click(s, "Command15");
+    QVERIFY(!shown(s, "dtframe"));
+    QCOMPARE(floor.count("downtime"), 1);
+    QCOMPARE(modals.pending(), 0);
+    QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestLoadDialog::quantityModeAndPagingOnTheScreen()
+{
+    Floor floor;
+    QVector<seed::Position> positions;
+    for (int i = 0; i < 40; ++i)
+        positions.append(position("AB12", 999, 2));
+    floor.addJig(positions, "batch");
+    LoadScreen *s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    FlexGrid *g = jiggrid(s);
+    QCOMPARE(g->cols(), 9);
+    QCOMPARE(g->text(0, 7), QStringLiteral(" << "));
+    QCOMPARE(g->text(0, 8), QStringLiteral(" >> "));
+    QCOMPARE(g->colWidth(0), 1500);
+    QCOMPARE(g->cellFontSize(1, 0), 28.0);   // a counted jig's code is not capped
+    QCOMPARE(g->text(1, 3), QStringLiteral("2"));
+
+    QVERIFY(g->touch(1, 8));
+    QCOMPARE(g->text(1, 3), QStringLiteral("3"));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(g->touch(1, 7));
+    QCOMPARE(g->text(1, 3), QStringLiteral("0"));
+    QVERIFY(g->touch(2, 3));                 // the count cell itself changes nothing
+    QCOMPARE(g->text(2, 3), QStringLiteral("2"));
+    QCOMPARE(g->cellBackColor(2, 3), green);
+
+    click(s, "Command6");
+    QCOMPARE(g->topRow(), 13);
+    click(s, "Command6");
+    QCOMPARE(g->topRow(), 26);
+    click(s, "Command7");
+    QCOMPARE(g->topRow(), 13);
+    click(s, "Command5");
+    QVERIFY(!shown(s, "loadframe"));
+
+    // Opened again, the jig starts on its first page and its counts as listed.
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    QCOMPARE(g->topRow(), 1);
+    QCOMPARE(g->text(1, 3), QStringLiteral("2"));
+    click(s, "Command6");
+    QCOMPARE(g->topRow(), 13);
+}
+
+void TestLoadDialog::outOfSequenceOnTheScreen()
+{
+    Floor floor(TestStation::Engine::SQLite, true);
+    floor.addJig({position("BMP-F01")}, "1p", base);
+    floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60));
+    ModalScript modals;
+    LoadScreen *s = openScreen();
+
+    QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
+    QVERIFY(shown(s, "loadframe"));
+    QVERIFY(shown(s, "outosframe"));
+    QCOMPARE(control<QLabel>(s, "ospart")->text(), QStringLiteral("Front bumper RED"));
+    QCOMPARE(jiggrid(s)->rows(), 2);   // filled beneath the question
+    modals.expectOk();
+    click(s, "Command11");
+    QCOMPARE(modals.messages(), QStringList({"Please select a reason from the list"}));
+    QVERIFY(shown(s, "outosframe"));
+    click(s, "Command12");
+    QVERIFY(!shown(s, "loadframe"));
+    QCOMPARE(s->planGrid()->rows(), 3);
+
+    QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
+    choose(s, "oufoslist", 0);
+    click(s, "Command11");
+    QVERIFY(!shown(s, "outosframe"));
+    QVERIFY(shown(s, "loadframe"));
+    click(s, "Command5");
+    QCOMPARE(floor.count("loadoutofsequence"), 0);
+
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    QVERIFY(!shown(s, "outosframe"));
+    QCOMPARE(modals.pending(), 0);
+}
+
+void TestLoadDialog::commentsOnTheScreen()
+{
+    Floor floor;
+    const auto jig = floor.addJig({position("BMP-F01"), position("MIR-L01")});
+    floor.addJig({}, "1p", base.addSecs(60), "JIG-E");
+    ModalScript modals;
+    LoadScreen *s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    auto *box = control<QLineEdit>(s, "mycomment");
+
+    modals.expectOk();
+    click(s, "Command8");
+    QCOMPARE(modals.messages(), QStringList({"No comment entered"}));
+
+    // The keyboard's text comes back to the box.
+    modals.expect([](QDialog *d) {
+        QCOMPARE(d->objectName(), QStringLiteral("keyb"));
+        for (const char *key : {"Command1_7", "Command1_8", "Command1_41"})
+            ModalScript::click(d, QString::fromLatin1(key));
+    });
+    QTest::mousePress(box, Qt::LeftButton);
+    QCOMPARE(box->text(), QStringLiteral("hi"));
+
+    click(s, "Command8");   // no row touched: the last position
+    QVERIFY(jiggrid(s)->touch(1, 2));
+    click(s, "Command8");
+    const Recordset rows = floor.db->query("SELECT * FROM comments ORDER BY id");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).integer("jigdetail_id"), jig.partIds.at(1));
+    QCOMPARE(rows.at(1).integer("jigdetail_id"), jig.partIds.at(0));
+    QCOMPARE(rows.at(1).text("comment"), QStringLiteral("hi"));
+    QCOMPARE(rows.at(1).text("location"), QStringLiteral("tovrane"));
+
+    // A jig without positions has no row to comment on; the box keeps its text.
+    click(s, "Command5");
+    QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
+    QCOMPARE(jiggrid(s)->rows(), 1);
+    modals.expectOk();
+    click(s, "Command8");
+    QCOMPARE(modals.messages().last(), QStringLiteral("Please select a row"));
+    QCOMPARE(box->text(), QStringLiteral("hi"));
+    QCOMPARE(floor.count("comments"), 2);
+    QCOMPARE(modals.pending(), 0);
+}
+
+void TestLoadDialog::recalcTimesMessages()
+{
+    {
+        Floor floor;
+        floor.addJig({position("BMP-F01")});
+        Clock::pin(base);
+        floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?",
+                       {base.addSecs(-60), "LINE1"});
+        ModalScript modals;
+        LoadScreen *s = openScreen();
+        QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+        modals.expectOk();
+        click(s, "Command13");
+        QCOMPARE(modals.messages().size(), 1);
+        QVERIFY(modals.messages().first().contains("Another station"));
+
+        floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?",
+                       {base.addDays(-1), "LINE1"});
+        click(s, "Command13");   // the line was free: nothing to say
+        QCOMPARE(modals.messages().size(), 1);
+        delete s;
+    }
+    Floor floor(TestStation::Engine::SQLite, false, false);
+    floor.addJig({position("BMP-F01")});
+    ModalScript modals;
+    modals.expectOk();
+    LoadScreen *s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    modals.expectOk();
+    click(s, "Command13");
+    QCOMPARE(modals.messages(), QStringList({"Cell LINE1 not found", "Cell LINE1 not found"}));
+}
+
+void TestLoadDialog::alreadyLoadedOnTheScreen()
+{
+    Floor floor;
+    const auto jig = floor.addJig({position("BMP-F01")});
+    ModalScript modals;
+    LoadScreen *s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    auto other = floor.st.openDb();
+    other->exec("UPDATE plan SET status=2 WHERE id=?", {jig.planId});
+    modals.expectOk();
+    click(s, "Command4");
+    QCOMPARE(modals.messages(), QStringList({LoadDialogRules::alreadyLoadedMessage()}));
+    QVERIFY(!shown(s, "loadframe"));
+    QVERIFY(!shown(s, "dtframe"));
+    QCOMPARE(s->planGrid()->rows(), 1);
+    QCOMPARE(floor.history().size(), 0);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+}
+
+QTEST_MAIN(TestLoadDialog)
+#include "tst_loaddialog.moc"

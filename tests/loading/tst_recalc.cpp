@@ -1,0 +1,467 @@
+#include "teststation.h"
+
+#include "loading/recalc.h"
+#include "platform/clock.h"
+#include "seed.h"
+
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using Engine = TestStation::Engine;
+
+class TestRecalc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lineSettingsAndCleaningTable_data() { addEngineColumn(); addEngineRows(); }
+    void lineSettingsAndCleaningTable();
+    void workedExample_data();
+    void workedExample();
+    void lockTable_data();
+    void lockTable();
+    void lockFreedOnlyByItsHolder_data() { addEngineColumn(); addEngineRows(); }
+    void lockFreedOnlyByItsHolder();
+    void referenceTime_data();
+    void referenceTime();
+    void colourChange_data();
+    void colourChange();
+    void unavailableWindows_data();
+    void unavailableWindows();
+    void queueOrderAndScope_data() { addEngineColumn(); addEngineRows(); }
+    void queueOrderAndScope();
+    void noSettingsRowWritesNothing_data() { addEngineColumn(); addEngineRows(); }
+    void noSettingsRowWritesNothing();
+    void jigWithoutDetailsKeepsItsTimes_data() { addEngineColumn(); addEngineRows(); }
+    void jigWithoutDetailsKeepsItsTimes();
+};
+
+namespace {
+
+const QString cell = QStringLiteral("LINE1");
+
+QDateTime at(const QString &hhmmss)
+{
+    const QString f = hhmmss.size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    return QDateTime(QDate(2024, 3, 5), QTime::fromString(hhmmss, f), Qt::UTC);
+}
+
+QDateTime freeLock()
+{
+    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+// One line of the shop: its settings row and the plan rows, windows and colours a case needs.
+struct Line
+{
+    explicit Line(Engine engine, bool withSettings = true) : ts(engine), db(ts.openDb())
+    {
+        if (withSettings)
+            seed::addSettings(*db, cell, interval, false, 10);
+    }
+
+    qint64 jig(const QString &colour, const QDateTime &fcastin, int planStatus = 1,
+               const QString &line = cell, double runrate = 90)
+    {
+        seed::Jig j{.line = line, .jigcode = "JIG", .colour = colour, .runrate = runrate};
+        j.fcastin = fcastin;
+        j.planStatus = planStatus;
+        j.positions = {{.code = "BUMPER"}};
+        return seed::addJig(*db, j).planId;
+    }
+    void loaded(const QDateTime &fcastin, const QString &line = cell)
+    {
+        jig("RED", fcastin, 2, line);
+    }
+    void colourMissing(qint64 planId)
+    {
+        db->exec("UPDATE jig_header SET colour=NULL WHERE id=(SELECT jig_id FROM plan WHERE id=?)",
+                 {planId});
+    }
+    void runrateMissing(qint64 planId)
+    {
+        db->exec("UPDATE jig_header SET runrate=NULL WHERE id=(SELECT jig_id FROM plan WHERE id=?)",
+                 {planId});
+    }
+    void window(const QDateTime &start, const QDateTime &end, const QString &line = cell)
+    {
+        db->insert("unavailabletime", {{"starttime", start}, {"endtime", end}, {"line", line}});
+    }
+    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
+    QDateTime in(qint64 id) { return plan(id).dateTime("fcastin"); }
+    QDateTime out(qint64 id) { return plan(id).dateTime("fcastout"); }
+    QDateTime lockedtime()
+    {
+        return db->query("SELECT lockedtime FROM settings WHERE line=?", {cell})
+            .first().dateTime("lockedtime");
+    }
+    void setLockedtime(const QDateTime &value)
+    {
+        db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {value, cell});
+    }
+    RecalcResult recalc()
+    {
+        ExpectedTimes times(*db, cell, interval, readCleaningTable(*db));
+        return times.recalctimes();
+    }
+
+    int interval = 120;
+    TestStation ts;
+    std::unique_ptr<Db> db;
+};
+
+void addRowsForBothEngines(const char *name, const std::function<void(QTestData &)> &values)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        QTestData &row = QTest::addRow("%s %s", qPrintable(TestStation::engineName(engine)), name);
+        row << engine;
+        values(row);
+    }
+}
+
+} // namespace
+
+void TestRecalc::lineSettingsAndCleaningTable()
+{
+    QFETCH(Engine, engine);
+    Line line(engine);
+    const LineSettings s = readLineSettings(*line.db, cell);
+    QVERIFY(s.found);
+    QCOMPARE(s.interval, 120);
+    QCOMPARE(s.dtmins, 10);
+    QCOMPARE(s.skipcheck, false);
+    const LineSettings none = readLineSettings(*line.db, "LINE9");
+    QVERIFY(!none.found);
+    QCOMPARE(none.interval, 0);
+
+    seed::addColour(*line.db, "RED", "R1", "P", 15);
+    seed::addColour(*line.db, "GREEN", "G1", "P", 0);
+    seed::addColour(*line.db, "BLACK", "K1", "P", -5);
+    seed::addColour(*line.db, "BLUE", "B1", "P", 7.5);
+    const CleaningTable table = readCleaningTable(*line.db);
+    QCOMPARE(table.size(), 2);
+    QCOMPARE(table.at(0).colour, QStringLiteral("RED"));
+    QCOMPARE(table.at(0).minutes, 15.0);
+    QCOMPARE(table.at(1).colour, QStringLiteral("BLUE"));
+    QCOMPARE(table.at(1).minutes, 7.5);
+}
+
+void TestRecalc::workedExample_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QDateTime>("lastLoad");
+    QTest::addColumn<QDateTime>("firstIn");
+    QTest::addColumn<QDateTime>("firstOut");
+    // Last load 3 minutes ago: spaced from it. 13 minutes ago (more than two intervals):
+    // spaced from now minus one interval.
+    addRowsForBothEngines("recent load", [](QTestData &r) {
+        r << at("10:00") << at("10:17") << at("11:47");
+    });
+    addRowsForBothEngines("old load", [](QTestData &r) {
+        r << at("09:50") << at("10:18") << at("11:48");
+    });
+}
+
+void TestRecalc::workedExample()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QDateTime, lastLoad);
+    QFETCH(QDateTime, firstIn);
+    QFETCH(QDateTime, firstOut);
+    Line line(engine);
+    seed::addColour(*line.db, "RED", "R1", "P", 15);
+    seed::addColour(*line.db, "BLUE", "B1", "P", 0);
+    line.window(at("10:05"), at("10:30"));
+    line.loaded(lastLoad);
+    const qint64 j1 = line.jig("RED", at("08:00"), 1, cell, 90);
+    const qint64 j2 = line.jig("RED", at("08:01"), 1, cell, 60);
+    const qint64 j3 = line.jig("BLUE", at("08:02"));
+    line.runrateMissing(j3);
+    Clock::pin(at("10:03"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+
+    QCOMPARE(line.in(j1), firstIn);
+    QCOMPARE(line.out(j1), firstOut);
+    QCOMPARE(line.in(j2), at("10:30"));
+    QCOMPARE(line.out(j2), at("11:30"));
+    QCOMPARE(line.in(j3), at("10:32"));
+    QVERIFY(line.plan(j3).isNull("fcastout"));
+    QCOMPARE(line.lockedtime(), freeLock());
+}
+
+void TestRecalc::lockTable_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QDateTime>("lockedtime");   // invalid: empty
+    QTest::addColumn<bool>("free");
+    // It is 10:03:00.
+    addRowsForBothEngines("empty", [](QTestData &r) { r << QDateTime() << true; });
+    addRowsForBothEngines("1980", [](QTestData &r) { r << freeLock() << true; });
+    addRowsForBothEngines("just over five minutes old", [](QTestData &r) {
+        r << at("09:57:59") << true;
+    });
+    addRowsForBothEngines("exactly five minutes old", [](QTestData &r) {
+        r << at("09:58:00") << false;
+    });
+    addRowsForBothEngines("taken three minutes ago", [](QTestData &r) {
+        r << at("10:00:00") << false;
+    });
+    addRowsForBothEngines("ahead of this station's clock", [](QTestData &r) {
+        r << at("10:10:00") << false;
+    });
+}
+
+void TestRecalc::lockTable()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QDateTime, lockedtime);
+    QFETCH(bool, free);
+    Line line(engine);
+    line.setLockedtime(lockedtime);
+    line.loaded(at("10:00"));
+    const qint64 queued = line.jig("WHITE", at("08:00"));
+    Clock::pin(at("10:03"));
+
+    {
+        LineLock lock(*line.db, cell);
+        QCOMPARE(lock.lockline(), free);
+        QCOMPARE(lock.held(), free);
+        QCOMPARE(line.lockedtime(), free ? at("10:03") : lockedtime);
+        lock.unlockline();
+        QCOMPARE(line.lockedtime(), free ? freeLock() : lockedtime);
+    }
+
+    line.setLockedtime(lockedtime);
+    QCOMPARE(line.recalc(), free ? RecalcResult::Done : RecalcResult::HeldElsewhere);
+    QCOMPARE(line.in(queued), free ? at("10:02") : at("08:00"));
+    QCOMPARE(line.out(queued), free ? at("11:32") : at("09:30"));
+    // A held lock stays with the station that holds it.
+    QCOMPARE(line.lockedtime(), free ? freeLock() : lockedtime);
+}
+
+void TestRecalc::lockFreedOnlyByItsHolder()
+{
+    QFETCH(Engine, engine);
+    Line line(engine);
+    auto otherDb = line.ts.openDb();
+    Clock::pin(at("10:00"));
+    LineLock mine(*line.db, cell);
+    LineLock other(*otherDb, cell);
+    QVERIFY(mine.lockline());
+    QVERIFY(!other.lockline());
+
+    // This station stalls; once its lock has aged the other station takes it.
+    Clock::pin(at("10:05:01"));
+    QVERIFY(other.lockline());
+    mine.unlockline();
+    QCOMPARE(line.lockedtime(), at("10:05:01"));
+    other.unlockline();
+    QCOMPARE(line.lockedtime(), freeLock());
+}
+
+void TestRecalc::referenceTime_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QStringList>("loads");     // loaded jigs of the line
+    QTest::addColumn<QDateTime>("firstIn");
+    // It is 10:03:00, interval 120 seconds: "now minus one interval" is 10:01:00.
+    addRowsForBothEngines("no loaded jig", [](QTestData &r) {
+        r << QStringList() << at("10:03");
+    });
+    addRowsForBothEngines("exactly two intervals ago", [](QTestData &r) {
+        r << QStringList{"09:59:00"} << at("10:01");
+    });
+    addRowsForBothEngines("just over two intervals ago", [](QTestData &r) {
+        r << QStringList{"09:58:59"} << at("10:03");
+    });
+    addRowsForBothEngines("latest of several", [](QTestData &r) {
+        r << QStringList{"10:00:00", "09:55:00"} << at("10:02");
+    });
+    addRowsForBothEngines("ahead of now", [](QTestData &r) {
+        r << QStringList{"10:10:00"} << at("10:12");
+    });
+}
+
+void TestRecalc::referenceTime()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QStringList, loads);
+    QFETCH(QDateTime, firstIn);
+    Line line(engine);
+    for (const QString &t : loads)
+        line.loaded(at(t));
+    // Neither another line's load nor an unloaded jig is the line's last load.
+    line.loaded(at("10:02:30"), "LINE2");
+    line.jig("RED", at("10:02:30"), 3);
+    const qint64 first = line.jig("WHITE", at("08:00"));
+    Clock::pin(at("10:03"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+    QCOMPARE(line.in(first), firstIn);
+}
+
+void TestRecalc::colourChange_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QStringList>("colours");         // "-": the colour is missing
+    QTest::addColumn<QList<int>>("secondsAfterLast");  // expected load times
+    // Cleaning: RED 15 minutes (a later RED row of 5 is never reached), BLUE 10; GREEN 0 and
+    // BLACK -5 take no part. The last jig loaded was RED at 10:00; interval 120 seconds.
+    addRowsForBothEngines("first jig cleaned, same colour after it not", [](QTestData &r) {
+        r << QStringList{"RED", "RED"} << QList<int>{1020, 1140};
+    });
+    addRowsForBothEngines("Red after RED", [](QTestData &r) {
+        r << QStringList{"RED", "Red"} << QList<int>{1020, 1140};
+    });
+    addRowsForBothEngines("change and change back", [](QTestData &r) {
+        r << QStringList{"RED", "BLUE", "RED"} << QList<int>{1020, 1740, 2760};
+    });
+    addRowsForBothEngines("missing colour and the jig after it", [](QTestData &r) {
+        r << QStringList{"-", "RED", "BLUE", "-", "RED"} << QList<int>{120, 240, 960, 1080, 1200};
+    });
+    addRowsForBothEngines("no cleaning minutes", [](QTestData &r) {
+        r << QStringList{"GREEN", "BLACK", "GREEN"} << QList<int>{120, 240, 360};
+    });
+}
+
+void TestRecalc::colourChange()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QStringList, colours);
+    QFETCH(QList<int>, secondsAfterLast);
+    Line line(engine);
+    seed::addColour(*line.db, "RED", "R1", "P", 15);
+    seed::addColour(*line.db, "BLUE", "B1", "P", 10);
+    seed::addColour(*line.db, "GREEN", "G1", "P", 0);
+    seed::addColour(*line.db, "BLACK", "K1", "P", -5);
+    seed::addColour(*line.db, "RED", "R2", "P", 5);
+    line.loaded(at("10:00"));
+    QVector<qint64> queue;
+    for (int i = 0; i < colours.size(); ++i) {
+        queue.append(line.jig(colours.at(i), at("08:00").addSecs(i)));
+        if (colours.at(i) == QLatin1String("-"))
+            line.colourMissing(queue.last());
+    }
+    Clock::pin(at("10:01"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+    for (int i = 0; i < queue.size(); ++i) {
+        QVERIFY2(line.in(queue.at(i)) == at("10:00").addSecs(secondsAfterLast.at(i)),
+                 qPrintable(QStringLiteral("jig %1 (%2) loads at %3").arg(i + 1)
+                                .arg(colours.at(i), line.in(queue.at(i)).toString())));
+    }
+}
+
+void TestRecalc::unavailableWindows_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QStringList>("windows");   // "line start end", in the order entered
+    QTest::addColumn<QDateTime>("firstIn");
+    // The first jig comes at 10:02:00 unless a window moves it.
+    addRowsForBothEngines("time on a window's start", [](QTestData &r) {
+        r << QStringList{"LINE1 10:02 10:10"} << at("10:10");
+    });
+    addRowsForBothEngines("time on a window's end", [](QTestData &r) {
+        r << QStringList{"LINE1 10:00 10:02"} << at("10:02");
+    });
+    addRowsForBothEngines("window ending on the time, another around it", [](QTestData &r) {
+        r << QStringList{"LINE1 10:00 10:02", "LINE1 10:01 10:06"} << at("10:06");
+    });
+    addRowsForBothEngines("back-to-back windows", [](QTestData &r) {
+        r << QStringList{"LINE1 10:01 10:05", "LINE1 10:05 10:09"} << at("10:05");
+    });
+    addRowsForBothEngines("window begun before the last load", [](QTestData &r) {
+        r << QStringList{"LINE1 09:00 10:03"} << at("10:03");
+    });
+    addRowsForBothEngines("overlapping windows, earliest start", [](QTestData &r) {
+        r << QStringList{"LINE1 10:01 10:20", "LINE1 10:00 10:05"} << at("10:05");
+    });
+    addRowsForBothEngines("another line's window", [](QTestData &r) {
+        r << QStringList{"LINE2 10:00 10:10"} << at("10:02");
+    });
+}
+
+void TestRecalc::unavailableWindows()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QStringList, windows);
+    QFETCH(QDateTime, firstIn);
+    Line line(engine);
+    for (const QString &w : windows) {
+        const QStringList parts = w.split(' ');
+        line.window(at(parts.at(1)), at(parts.at(2)), parts.at(0));
+    }
+    line.loaded(at("10:00"));
+    const qint64 first = line.jig("WHITE", at("08:00"));
+    Clock::pin(at("10:01"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+    QCOMPARE(line.in(first), firstIn);
+}
+
+void TestRecalc::queueOrderAndScope()
+{
+    QFETCH(Engine, engine);
+    Line line(engine);
+    line.loaded(at("10:00"));
+    const qint64 a = line.jig("WHITE", at("09:00"));
+    const qint64 b = line.jig("WHITE", at("08:00"));
+    const qint64 c = line.jig("WHITE", at("09:00"));
+    const qint64 d = line.jig("WHITE", at("09:30"));
+    line.db->exec("UPDATE plan SET fcastin=NULL WHERE id=?", {d});
+    const qint64 elsewhere = line.jig("WHITE", at("07:00"), 1, "LINE2");
+    const qint64 inLine = line.jig("WHITE", at("09:59"), 2);
+    Clock::pin(at("10:01"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+    // Jigs without a time first, then by time, then in the order they were planned.
+    QCOMPARE(line.in(d), at("10:02"));
+    QCOMPARE(line.in(b), at("10:04"));
+    QCOMPARE(line.in(a), at("10:06"));
+    QCOMPARE(line.in(c), at("10:08"));
+    QCOMPARE(line.out(c), at("11:38"));
+    QCOMPARE(line.in(elsewhere), at("07:00"));
+    QCOMPARE(line.in(inLine), at("09:59"));
+}
+
+void TestRecalc::noSettingsRowWritesNothing()
+{
+    QFETCH(Engine, engine);
+    Line line(engine, false);
+    line.loaded(at("10:00"));
+    const qint64 queued = line.jig("WHITE", at("08:00"));
+    Clock::pin(at("10:01"));
+
+    QCOMPARE(line.recalc(), RecalcResult::NoSettings);
+    QCOMPARE(line.in(queued), at("08:00"));
+    QCOMPARE(line.db->query("SELECT id FROM settings").size(), 0);
+}
+
+void TestRecalc::jigWithoutDetailsKeepsItsTimes()
+{
+    QFETCH(Engine, engine);
+    Line line(engine);
+    // A details query that lists only jigs whose header is there.
+    line.db->exec("DROP VIEW plan_details_sf");
+    line.db->exec("CREATE VIEW plan_details_sf AS SELECT p.id AS id, p.status AS status, "
+                  "p.line AS line, p.fcastin AS fcastin, h.colour AS jig_header_colour, "
+                  "h.runrate AS jigsetup_runrate FROM plan p JOIN jig_header h ON h.id = p.jig_id");
+    seed::addColour(*line.db, "RED", "R1", "P", 15);
+    line.loaded(at("10:00"));
+    const qint64 j1 = line.jig("RED", at("08:00"));
+    const qint64 j2 = line.jig("BLUE", at("08:01"));
+    const qint64 j3 = line.jig("RED", at("08:02"));
+    line.db->exec("DELETE FROM jig_header WHERE id=(SELECT jig_id FROM plan WHERE id=?)", {j2});
+    Clock::pin(at("10:01"));
+
+    QCOMPARE(line.recalc(), RecalcResult::Done);
+    QCOMPARE(line.in(j1), at("10:17"));
+    QCOMPARE(line.in(j2), at("08:01"));
+    QCOMPARE(line.out(j2), at("09:31"));
+    // The jig after it follows the last jig that was timed, colour and all.
+    QCOMPARE(line.in(j3), at("10:19"));
+}
+
+QTEST_MAIN(TestRecalc)
+#include "tst_recalc.moc"

@@ -1,0 +1,785 @@
+#include "teststation.h"
+
+#include "seed.h"
+#include "startup/actions.h"
+#include "startup/badges.h"
+#include "startup/passwords.h"
+#include "startup/router.h"
+#include "startup/signin.h"
+
+#include "platform/settingsfiles.h"
+#include "platform/station.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+const QString annLee = QStringLiteral("Ann Lee - 1042");
+
+// Users as the planning office keeps them: hashed passwords, one still in clear, one with
+// none, a name with "-" and "'", and one whose password happens to be the function code.
+void seedUsers(Db &db)
+{
+    seed::addUser(db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
+                  hashPassword(QStringLiteral("Ab12")), QStringLiteral("Y"));
+    seed::addUser(db, QStringLiteral("2001"), QStringLiteral("Mary-Jo"), QStringLiteral("O'Neil"),
+                  hashPassword(QStringLiteral("mj99")), QStringLiteral("y"));
+    seed::addUser(db, QStringLiteral("3003"), QStringLiteral("Carl"), QStringLiteral("Ashby"),
+                  QStringLiteral("open1"));
+    seed::addUser(db, QStringLiteral("4004"), QStringLiteral("Dee"), QStringLiteral("Blank"),
+                  QString(QLatin1String("")));
+    seed::addUser(db, QStringLiteral("5005"), QStringLiteral("Eve"), QStringLiteral("Zed"),
+                  hashPassword(QStringLiteral("qv")));
+}
+
+// A station with the users and its cell in locations.
+struct Floor
+{
+    explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
+                   const QString &cell = QStringLiteral("LINE1"),
+                   const QString &function = QStringLiteral("LOAD"))
+        : st(engine, cell, function), db(st.openDb())
+    {
+        seedUsers(*db);
+        seed::addLocation(*db, cell, true);
+        seed::addSettings(*db, cell, 120, true, 10);   // the line's row the loading screen reads
+    }
+    TestStation st;
+    std::unique_ptr<Db> db;
+};
+
+QStringList visibleScreens()
+{
+    QStringList names;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && !w->parentWidget())
+            names.append(w->objectName());
+    }
+    names.sort();
+    return names;
+}
+
+QWidget *visibleScreen(const QString &name)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && !w->parentWidget() && w->objectName() == name)
+            return w;
+    }
+    return nullptr;
+}
+
+template<class T>
+T *control(QWidget *screen, const QString &name)
+{
+    T *found = screen->findChild<T *>(name);
+    if (!found)
+        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
+    return found;
+}
+
+QComboBox *userlist(QWidget *s) { return control<QComboBox>(s, QStringLiteral("userlist")); }
+QLineEdit *password(QWidget *s) { return control<QLineEdit>(s, QStringLiteral("mypassword")); }
+QLineEdit *userscan(QWidget *s) { return control<QLineEdit>(s, QStringLiteral("myuserscan")); }
+QComboBox *functions(QWidget *s) { return control<QComboBox>(s, QStringLiteral("Combo1")); }
+QComboBox *printers(QWidget *s) { return control<QComboBox>(s, QStringLiteral("printerslistx")); }
+
+QWidget *showSignIn()
+{
+    return ScreenRouter::showSignIn();
+}
+
+void choose(QWidget *s, const QString &clock)
+{
+    userlist(s)->setCurrentIndex(clock.isEmpty() ? -1 : userlist(s)->findData(clock));
+}
+
+void press(QWidget *s, const QString &button)
+{
+    control<QPushButton>(s, button)->click();
+}
+
+void logIn(QWidget *s, const QString &clock, const QString &typed)
+{
+    choose(s, clock);
+    password(s)->setText(typed);
+    press(s, QStringLiteral("Command1"));
+}
+
+QString storedPassword(Db &db, const QString &clock)
+{
+    return db.query(QStringLiteral("SELECT password FROM users WHERE clock = ?"), {clock})
+        .first()
+        .text(QStringLiteral("password"));
+}
+
+int filledSlots()
+{
+    int n = 0;
+    for (const QString &clock : station().usercodes)
+        n += clock.isEmpty() ? 0 : 1;
+    return n;
+}
+
+bool activate(QWidget *s)
+{
+    s->activateWindow();
+    return QTest::qWaitForWindowActive(s);
+}
+
+} // namespace
+
+class TestSignIn : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadFillsScreen_data();
+    void loadFillsScreen();
+    void cellNotFoundStillFillsList();
+    void fatalSettingsEndTheProgram();
+
+    void logInChecks_data();
+    void logInChecks();
+    void userRemovedSinceListFilled();
+    void clearTextPasswordUpgraded_data();
+    void clearTextPasswordUpgraded();
+    void routing_data();
+    void routing();
+    void unknownFunctionStaysOnSignIn();
+    void closingWorkScreen_data();
+    void closingWorkScreen();
+    void mezzanineGoesStraightToStatus();
+    void mezzanineInSmallLettersSignsIn();
+
+    void userListMovesFocusToPassword();
+    void functionCodeThenAnyKeyShowsSelector();
+    void printerCodeAndEnterShowsPrinters();
+    void functionCodeAndEnterTriesLogInFirst();
+    void selectorCodesFromSettings();
+    void keyboardFillsPasswordBox();
+    void printerSelectorRewritesPrinterFile();
+
+    void setYourCode_data();
+    void setYourCode();
+    void cancelYourCode();
+
+    void setPasswordCommandStoresHash();
+    void setPasswordCommandRefusals_data();
+    void setPasswordCommandRefusals();
+};
+
+void TestSignIn::initTestCase()
+{
+    registerScreens();
+}
+
+void TestSignIn::init()
+{
+    resetProgramStopped();
+}
+
+void TestSignIn::cleanup()
+{
+    // Screens go without their close, so no sign-in comes back between tests.
+    QList<QPointer<QWidget>> screens;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (!w->parentWidget())
+            screens.append(w);
+    }
+    for (const QPointer<QWidget> &w : screens)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (programStopped()) {
+        // The fatal stop asked the application to quit; that request would end every later
+        // dialog at once. An application loop that starts and ends clears it.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    resetProgramStopped();
+}
+
+void TestSignIn::loadFillsScreen_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestSignIn::loadFillsScreen()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QCOMPARE(s->objectName(), QStringLiteral("passscreen"));
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->windowTitle(), QStringLiteral("Log in - ") + floor.st.dbFolder());
+
+    QStringList entries;
+    for (int i = 0; i < userlist(s)->count(); ++i)
+        entries.append(userlist(s)->itemText(i));
+    QCOMPARE(entries, (QStringList{"Carl Ashby - 3003", "Dee Blank - 4004", annLee,
+                                   "Mary-Jo O'Neil - 2001", "Eve Zed - 5005"}));
+    QCOMPARE(userlist(s)->itemData(2).toString(), QStringLiteral("1042"));
+    QCOMPARE(userlist(s)->currentIndex(), -1);
+    QCOMPARE(password(s)->echoMode(), QLineEdit::Password);
+
+    QCOMPARE(control<QLabel>(s, QStringLiteral("Label3"))->text(), QStringLiteral("TestPrinter"));
+    QVERIFY(!functions(s)->isVisible());
+    QVERIFY(!printers(s)->isVisible());
+    QStringList functionEntries;
+    for (int i = 0; i < functions(s)->count(); ++i)
+        functionEntries.append(functions(s)->itemText(i));
+    QCOMPARE(functionEntries,
+             (QStringList{"Assy", "Ex", "Load", "Unload", "Status", "Stock"}));
+    QCOMPARE(control<QPushButton>(s, QStringLiteral("Command3"))->text(),
+             QStringLiteral("Set your code"));
+    QCOMPARE(control<QPushButton>(s, QStringLiteral("Command4"))->text(),
+             QStringLiteral("Cancel your code"));
+
+    QVERIFY(station().autologon);
+    QVERIFY(!station().startingup);
+    QCOMPARE(station().gridmode, qint16(2));
+    QVERIFY2(modals.messages().isEmpty(), qPrintable(modals.messages().join('|')));
+    QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestSignIn::cellNotFoundStillFillsList()
+{
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE9"));
+    floor.db->exec(QStringLiteral("DELETE FROM locations"));
+    station().autologon = true;   // as a previous load left it
+    ModalScript modals;
+    modals.expectOk();
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QCOMPARE(modals.messages(), QStringList{"Cell not found"});
+    QCOMPARE(userlist(s)->count(), 5);
+    QVERIFY(station().autologon);
+
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(visibleScreens(), QStringList{"load1"});
+}
+
+void TestSignIn::fatalSettingsEndTheProgram()
+{
+    Floor floor;
+    floor.st.removeSetting(QStringLiteral("myfunction.txt"));
+    ModalScript modals;
+    QString shown;
+    modals.expect([&](QDialog *d) {
+        shown = d->objectName();
+        d->accept();
+    });
+    QVERIFY(!showSignIn());
+    QCOMPARE(shown, QStringLiteral("fatalerror"));
+    QVERIFY(programStopped());
+    QCOMPARE(visibleScreens(), QStringList{});
+}
+
+void TestSignIn::logInChecks_data()
+{
+    QTest::addColumn<QString>("clock");      // empty: no user chosen
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");    // empty: signed in
+    QTest::addColumn<bool>("canrelabel");
+
+    const QString check = QStringLiteral("Please check password");
+    QTest::newRow("no user chosen")
+        << "" << "Ab12" << "Please select your name from the list and enter your password"
+        << false;
+    QTest::newRow("wrong password") << "1042" << "Ab13" << check << false;
+    QTest::newRow("other case") << "1042" << "aB12" << check << false;
+    QTest::newRow("trimmed right password") << "1042" << "  Ab12 " << "" << true;
+    QTest::newRow("relabel y in small letters") << "2001" << "mj99" << "" << false;
+    QTest::newRow("empty stored password, nothing typed") << "4004" << "" << check << false;
+    QTest::newRow("empty stored password, text typed") << "4004" << "x" << check << false;
+    QTest::newRow("function code is no password") << "1042" << "qv" << check << false;
+    QTest::newRow("printer code is no password") << "1042" << "wombelix" << check << false;
+}
+
+void TestSignIn::logInChecks()
+{
+    QFETCH(QString, clock);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(bool, canrelabel);
+    Floor floor;
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+    if (!message.isEmpty())
+        modals.expectOk();
+    logIn(s, clock, typed);
+
+    if (message.isEmpty()) {
+        QVERIFY2(modals.messages().isEmpty(), qPrintable(modals.messages().join('|')));
+        QCOMPARE(visibleScreens(), QStringList{"load1"});
+        QCOMPARE(station().myuser, userlist(s)->currentText());
+        QCOMPARE(station().canrelabel, canrelabel);
+        return;
+    }
+    QCOMPARE(modals.messages(), QStringList{message});
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+    QCOMPARE(password(s)->text(), typed);
+    QCOMPARE(userlist(s)->currentIndex(), clock.isEmpty() ? -1 : userlist(s)->findData(clock));
+    // A failed Log in leaves the chosen entry as the user text; nobody is signed in by it.
+    QCOMPARE(station().myuser, clock.isEmpty() ? QString() : userlist(s)->currentText());
+}
+
+void TestSignIn::userRemovedSinceListFilled()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    floor.db->exec(QStringLiteral("DELETE FROM users WHERE clock = ?"), {QStringLiteral("1042")});
+    modals.expectOk();
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(modals.messages(), QStringList{"Please check password"});
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+}
+
+void TestSignIn::clearTextPasswordUpgraded_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestSignIn::clearTextPasswordUpgraded()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+
+    modals.expectOk();
+    logIn(s, QStringLiteral("3003"), QStringLiteral("open2"));
+    QCOMPARE(modals.messages(), QStringList{"Please check password"});
+    QCOMPARE(storedPassword(*floor.db, QStringLiteral("3003")), QStringLiteral("open1"));
+
+    logIn(s, QStringLiteral("3003"), QStringLiteral(" open1"));
+    QCOMPARE(visibleScreens(), QStringList{"load1"});
+    const QString stored = storedPassword(*floor.db, QStringLiteral("3003"));
+    QVERIFY2(isPasswordHash(stored), qPrintable(stored));
+    QCOMPARE(checkPassword(stored, QStringLiteral("open1")), PasswordCheck::Match);
+    QCOMPARE(checkPassword(stored, QStringLiteral("open2")), PasswordCheck::Mismatch);
+}
+
+void TestSignIn::routing_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("LOAD") << "LOAD" << "load1";
+    QTest::newRow("EX") << "EX" << "expedite";
+    QTest::newRow("UNLOAD") << "UNLOAD" << "unload1";
+    QTest::newRow("STATUS") << "STATUS" << "statuschange";
+    QTest::newRow("STOCK") << "STOCK" << "statuschange";
+    QTest::newRow("ASSY") << "ASSY" << "assy";
+    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot";
+    QTest::newRow("assy in small letters") << "assy" << "assy";
+    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot";
+}
+
+void TestSignIn::routing()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, screen);
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE1"), function);
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(visibleScreens(), QStringList{screen});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!s);
+}
+
+void TestSignIn::unknownFunctionStaysOnSignIn()
+{
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE1"), QStringLiteral("Stores"));
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    modals.expectOk();
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(modals.messages(), QStringList{"The cell function \"Stores\" names no screen"});
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+}
+
+void TestSignIn::closingWorkScreen_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("backToSignIn");
+    QTest::newRow("unloading") << "UNLOAD" << "unload1" << true;
+    QTest::newRow("status change") << "STATUS" << "statuschange" << true;
+    QTest::newRow("assembly") << "ASSY" << "assy" << true;
+    QTest::newRow("final inspection") << "GREENSPOT" << "greenspot" << false;
+    QTest::newRow("expedite") << "EX" << "expedite" << false;
+}
+
+void TestSignIn::closingWorkScreen()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, screen);
+    QFETCH(bool, backToSignIn);
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE1"), function);
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QWidget *work = visibleScreen(screen);
+    QVERIFY(work);
+    work->close();
+    if (!backToSignIn) {
+        QCOMPARE(visibleScreens(), QStringList{});
+        return;
+    }
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+    // A fresh sign-in: its load ran again, nobody chosen.
+    QWidget *again = visibleScreen(QStringLiteral("passscreen"));
+    QCOMPARE(userlist(again)->count(), 5);
+    QCOMPARE(userlist(again)->currentIndex(), -1);
+}
+
+void TestSignIn::mezzanineGoesStraightToStatus()
+{
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("Mezzanine"), QStringLiteral("LOAD"));
+    ModalScript modals;
+    QVERIFY(!showSignIn());
+    QVERIFY(!programStopped());
+    QCOMPARE(visibleScreens(), QStringList{"statuschange"});
+    QCOMPARE(station().myuser, QString());
+    QVERIFY(station().autologon);
+
+    // Its log out brings the sign-in back, which finds the status-change screen still up and
+    // lets it close: nothing is left open and the program ends.
+    visibleScreen(QStringLiteral("statuschange"))->close();
+    QCOMPARE(visibleScreens(), QStringList{});
+    QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestSignIn::mezzanineInSmallLettersSignsIn()
+{
+    Floor floor(TestStation::Engine::SQLite, QStringLiteral("mezzanine"), QStringLiteral("LOAD"));
+    ModalScript modals;
+    QVERIFY(showSignIn());
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+}
+
+void TestSignIn::userListMovesFocusToPassword()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QVERIFY(activate(s));
+    userlist(s)->setFocus();
+    QTest::keyClick(userlist(s), Qt::Key_Return);
+    QTRY_VERIFY(password(s)->hasFocus());
+
+    userlist(s)->setFocus();
+    emit userlist(s)->activated(2);
+    QTRY_VERIFY(password(s)->hasFocus());
+}
+
+void TestSignIn::functionCodeThenAnyKeyShowsSelector()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QTest::keyClicks(password(s), QStringLiteral("qv"));
+    QVERIFY(!functions(s)->isVisible());   // the code acts at the key after it
+    QTest::keyClick(password(s), Qt::Key_X);
+    QVERIFY(functions(s)->isVisible());
+
+    // The choice holds for this sign-in only; the file is not changed.
+    emit functions(s)->activated(1);
+    QCOMPARE(station().myfunction, QStringLiteral("Ex"));
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(visibleScreens(), QStringList{"expedite"});
+    QCOMPARE(readItem(station().settingsFile(QStringLiteral("myfunction.txt")), 1),
+             std::optional<QString>(QStringLiteral("LOAD")));
+}
+
+void TestSignIn::printerCodeAndEnterShowsPrinters()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    choose(s, QStringLiteral("1042"));
+    QTest::keyClicks(password(s), QStringLiteral("wombelix"));
+    QVERIFY(!printers(s)->isVisible());
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QVERIFY(printers(s)->isVisible());
+    QVERIFY(!functions(s)->isVisible());
+    QCOMPARE(modals.messages(), QStringList{});
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+}
+
+void TestSignIn::functionCodeAndEnterTriesLogInFirst()
+{
+    Floor floor;
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+    choose(s, QStringLiteral("1042"));
+    QTest::keyClicks(password(s), QStringLiteral("qv"));
+    modals.expectOk();
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QCOMPARE(modals.messages(), QStringList{"Please check password"});
+    QVERIFY(functions(s)->isVisible());
+
+    // Only a user whose password really is the code signs in with it.
+    password(s)->clear();
+    choose(s, QStringLiteral("5005"));
+    QTest::keyClicks(password(s), QStringLiteral("qv"));
+    QTest::keyClick(password(s), Qt::Key_Enter);
+    QCOMPARE(modals.messages(), QStringList{"Please check password"});
+    QCOMPARE(visibleScreens(), QStringList{"load1"});
+}
+
+void TestSignIn::selectorCodesFromSettings()
+{
+    Floor floor;
+    floor.st.writeSetting(QStringLiteral("selectorcodes.txt"), "fn1\r\npr2\r\n");
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    choose(s, QStringLiteral("1042"));
+
+    QTest::keyClicks(password(s), QStringLiteral("wombelix"));
+    modals.expectOk();
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QCOMPARE(modals.messages(), QStringList{"Please check password"});
+    QVERIFY(!printers(s)->isVisible());
+
+    password(s)->clear();
+    QTest::keyClicks(password(s), QStringLiteral("pr2"));
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QVERIFY(printers(s)->isVisible());
+
+    password(s)->clear();
+    QTest::keyClicks(password(s), QStringLiteral("qv"));
+    QTest::keyClick(password(s), Qt::Key_A);
+    QVERIFY(!functions(s)->isVisible());
+    password(s)->clear();
+    QTest::keyClicks(password(s), QStringLiteral("fn1"));
+    QTest::keyClick(password(s), Qt::Key_A);
+    QVERIFY(functions(s)->isVisible());
+    QCOMPARE(modals.messages().size(), 1);
+}
+
+void TestSignIn::keyboardFillsPasswordBox()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    modals.expect([](QDialog *d) {
+        QCOMPARE(d->objectName(), QStringLiteral("keyb"));
+        for (const char *key : {"Command1_0", "Command1_1", "Command1_41"})
+            ModalScript::click(d, QString::fromLatin1(key));
+    });
+    QTest::mousePress(password(s), Qt::LeftButton);
+    QCOMPARE(password(s)->text(), QStringLiteral("ab"));
+    QCOMPARE(station().keybtext, QString());
+
+    // Closed without its OK key: the box is left empty.
+    modals.expect([](QDialog *d) { d->reject(); });
+    QTest::mousePress(password(s), Qt::LeftButton);
+    QCOMPARE(password(s)->text(), QString());
+    QCOMPARE(modals.pending(), 0);
+    QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestSignIn::printerSelectorRewritesPrinterFile()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    const QString name = QStringLiteral("Office, Floor 2");
+    printers(s)->addItem(name);
+    const QString file = station().settingsFile(QStringLiteral("myprinter.txt"));
+
+    // Choices while the load runs are ignored.
+    station().startingup = true;
+    emit printers(s)->activated(printers(s)->count() - 1);
+    QCOMPARE(readItem(file, 1), std::optional<QString>(QStringLiteral("TestPrinter")));
+    station().startingup = false;
+
+    emit printers(s)->activated(printers(s)->count() - 1);
+    QCOMPARE(readItem(file, 1), std::optional<QString>(name));
+    QCOMPARE(control<QLabel>(s, QStringLiteral("Label3"))->text(), name);
+    // Label-job file names keep the name read at load until the next sign-in.
+    QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
+    QCOMPARE(modals.messages(), QStringList{});
+}
+
+void TestSignIn::setYourCode_data()
+{
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("slot");   // the slot that then holds the clock; 0 none
+
+    const QString scan = QStringLiteral("Please scan your id");
+    const QString check = QStringLiteral("Please check password");
+    QTest::newRow("no user chosen")
+        << "" << "5" << "Ab12" << "Please select your name from the list and enter your password"
+        << 0;
+    QTest::newRow("code 0") << "1042" << "0" << "Ab12" << scan << 0;
+    QTest::newRow("code 201") << "1042" << "201" << "Ab12" << scan << 0;
+    QTest::newRow("no number") << "1042" << "abc" << "Ab12" << scan << 0;
+    QTest::newRow("code 200") << "1042" << "200" << "Ab12" << "" << 200;
+    QTest::newRow("code with text after it") << "2001" << "17x" << "mj99" << "" << 17;
+    QTest::newRow("half to the even slot") << "1042" << "2.5" << "Ab12" << "" << 2;
+    QTest::newRow("wrong password") << "1042" << "200" << "Ab1" << check << 0;
+    QTest::newRow("no stored password") << "4004" << "9" << "" << check << 0;
+}
+
+void TestSignIn::setYourCode()
+{
+    QFETCH(QString, clock);
+    QFETCH(QString, scanned);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(int, slot);
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QVERIFY(activate(s));
+    choose(s, clock);
+    password(s)->setText(typed);
+    password(s)->setFocus();
+    userscan(s)->setText(scanned);
+    if (!message.isEmpty())
+        modals.expectOk();
+    press(s, QStringLiteral("Command3"));
+
+    QCOMPARE(modals.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(filledSlots(), slot ? 1 : 0);
+    if (slot)
+        QCOMPARE(station().usercodes[slot], clock);
+    if (message == QLatin1String("Please scan your id"))
+        QCOMPARE(s->focusWidget(), userscan(s));
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+}
+
+void TestSignIn::cancelYourCode()
+{
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QVERIFY(activate(s));
+    setUserCode(5, QStringLiteral("1042"));
+    setUserCode(6, QStringLiteral("2001"));
+
+    // No user or password is needed to free a code.
+    userscan(s)->setText(QStringLiteral("5"));
+    press(s, QStringLiteral("Command4"));
+    QCOMPARE(station().usercodes[5], QString());
+    QCOMPARE(station().usercodes[6], QStringLiteral("2001"));
+    QCOMPARE(modals.messages(), QStringList{});
+
+    for (const char *bad : {"0", "201", "abc"}) {
+        password(s)->setFocus();
+        userscan(s)->setText(QString::fromLatin1(bad));
+        modals.expectOk();
+        press(s, QStringLiteral("Command4"));
+        QCOMPARE(s->focusWidget(), userscan(s));
+    }
+    QCOMPARE(modals.messages(), QStringList(3, QStringLiteral("Please scan your id")));
+    QCOMPARE(station().usercodes[6], QStringLiteral("2001"));
+}
+
+void TestSignIn::setPasswordCommandStoresHash()
+{
+    Floor floor;
+    QString text;
+    QTextStream output(&text);
+    const int rc = setPasswordCommand(
+        QStringLiteral("1042"), [] { return std::optional<QString>(QStringLiteral("new one")); },
+        output);
+    QVERIFY2(rc == 0, qPrintable(text));
+    const QString stored = storedPassword(*floor.db, QStringLiteral("1042"));
+    QVERIFY2(isPasswordHash(stored), qPrintable(stored));
+    QCOMPARE(checkPassword(stored, QStringLiteral("new one")), PasswordCheck::Match);
+    QCOMPARE(checkPassword(stored, QStringLiteral("Ab12")), PasswordCheck::Mismatch);
+
+    // The new password signs in.
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    logIn(s, QStringLiteral("1042"), QStringLiteral("new one"));
+    QCOMPARE(visibleScreens(), QStringList{"load1"});
+}
+
+void TestSignIn::setPasswordCommandRefusals_data()
+{
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("typed");       // "<none>": standard input at its end
+    QTest::addColumn<bool>("noWorkingFolder");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown clock") << "9999" << "secret" << false << 1 << "9999";
+    QTest::newRow("empty password") << "1042" << "   " << false << 1 << "empty";
+    QTest::newRow("no password given") << "1042" << "<none>" << false << 1 << "nothing";
+    QTest::newRow("no clock") << "" << "secret" << false << 2 << "Usage";
+    QTest::newRow("no station settings") << "1042" << "secret" << true << 1 << "mypath.txt";
+}
+
+void TestSignIn::setPasswordCommandRefusals()
+{
+    QFETCH(QString, clock);
+    QFETCH(QString, typed);
+    QFETCH(bool, noWorkingFolder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    Floor floor;
+    if (noWorkingFolder)
+        QVERIFY(QFile::remove(QDir(floor.st.root()).filePath(QStringLiteral("mypath.txt"))));
+    QString text;
+    QTextStream output(&text);
+    bool asked = false;
+    const int rc = setPasswordCommand(clock, [&]() -> std::optional<QString> {
+        asked = true;
+        if (typed == QLatin1String("<none>"))
+            return std::nullopt;
+        return typed;
+    }, output);
+    QCOMPARE(rc, exitCode);
+    QVERIFY2(text.contains(says), qPrintable(text));
+    // Without a station to work on, nobody is asked for a password.
+    QCOMPARE(asked, !noWorkingFolder && !clock.isEmpty());
+    QCOMPARE(checkPassword(storedPassword(*floor.db, QStringLiteral("1042")),
+                           QStringLiteral("Ab12")),
+             PasswordCheck::Match);
+}
+
+QTEST_MAIN(TestSignIn)
+#include "tst_signin.moc"
