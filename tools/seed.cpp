@@ -206,7 +206,7 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                      QStringLiteral("Body"), 1, p.numonjig, true);
         if (db.query(QStringLiteral("SELECT id FROM jigsetup WHERE jigname=?"), {p.jig}).isEmpty())
             addJigSetup(db, p.jig, p.jigDescription, p.batchtype,
-                        QStringLiteral("OP10 ") + p.jigDescription, p.numonjig);
+                        QStringLiteral("OP10 ") + p.jig.mid(4), p.numonjig);
         db.insert(QStringLiteral("jigspeed"), {{"jigname", p.jig}, {"colour", "RED"},
                                                {"line", line}, {"runrate", 90}});
         pictures.append(p.code.toLower());

@@ -195,6 +195,8 @@ void LoadScreen::buildControls()
     m_pageLabel->setFont(big);
     makeWhite(m_pageLabel);
     placeControl(m_pageLabel, 7200, 9960, 3855, 615);
+    // Labels lie beneath the buttons they overlap, so the buttons stay whole and touchable.
+    m_pageLabel->lower();
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Picture2"));

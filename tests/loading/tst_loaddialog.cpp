@@ -127,15 +127,6 @@ seed::Position position(const QString &code, qint64 demand = 999, int parts = 1,
     return p;
 }
 
-template<class T>
-T *control(QWidget *screen, const QString &name)
-{
-    T *found = screen->findChild<T *>(name);
-    if (!found)
-        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
-    return found;
-}
-
 void click(QWidget *s, const QString &button) { control<QPushButton>(s, button)->click(); }
 FlexGrid *jiggrid(QWidget *s) { return control<FlexGrid>(s, "jiggrid"); }
 bool shown(QWidget *s, const QString &frame) { return control<QWidget>(s, frame)->isVisible(); }
@@ -155,15 +146,7 @@ LoadScreen *openScreen()
 
 void TestLoadDialog::cleanup()
 {
-    QList<QPointer<QWidget>> screens;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->parentWidget())
-            screens.append(w);
-    }
-    for (const QPointer<QWidget> &w : screens)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    resetProgramStopped();
+    closeAllScreens();
 }
 
 void TestLoadDialog::positionModeWithTwoMissed()

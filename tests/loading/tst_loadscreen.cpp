@@ -84,15 +84,6 @@ struct Floor
     std::unique_ptr<Db> db;
 };
 
-template<class T>
-T *control(QWidget *screen, const QString &name)
-{
-    T *found = screen->findChild<T *>(name);
-    if (!found)
-        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
-    return found;
-}
-
 QString pageCaption(QWidget *s) { return control<QLabel>(s, "Label1")->text(); }
 FlexGrid *loadgrid(QWidget *s) { return control<FlexGrid>(s, "loadgrid"); }
 
@@ -129,16 +120,7 @@ void TestLoadScreen::initTestCase()
 
 void TestLoadScreen::cleanup()
 {
-    // Screens go without their close, so no sign-in comes back between tests.
-    QList<QPointer<QWidget>> screens;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->parentWidget())
-            screens.append(w);
-    }
-    for (const QPointer<QWidget> &w : screens)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    resetProgramStopped();
+    closeAllScreens();
 }
 
 void TestLoadScreen::loadFillsTheScreen()

@@ -80,15 +80,6 @@ QWidget *visibleScreen(const QString &name)
     return nullptr;
 }
 
-template<class T>
-T *control(QWidget *screen, const QString &name)
-{
-    T *found = screen->findChild<T *>(name);
-    if (!found)
-        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
-    return found;
-}
-
 QComboBox *userlist(QWidget *s) { return control<QComboBox>(s, QStringLiteral("userlist")); }
 QLineEdit *password(QWidget *s) { return control<QLineEdit>(s, QStringLiteral("mypassword")); }
 QLineEdit *userscan(QWidget *s) { return control<QLineEdit>(s, QStringLiteral("myuserscan")); }
@@ -195,23 +186,7 @@ void TestSignIn::init()
 
 void TestSignIn::cleanup()
 {
-    // Screens go without their close, so no sign-in comes back between tests.
-    QList<QPointer<QWidget>> screens;
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (!w->parentWidget())
-            screens.append(w);
-    }
-    for (const QPointer<QWidget> &w : screens)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (programStopped()) {
-        // The fatal stop asked the application to quit; that request would end every later
-        // dialog at once. An application loop that starts and ends clears it.
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    }
-    resetProgramStopped();
+    closeAllScreens();
 }
 
 void TestSignIn::loadFillsScreen_data()

@@ -4,8 +4,12 @@
 #include "platform/modal.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
+#include "startup/actions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -205,4 +209,24 @@ void ModalScript::onModal(QDialog *dialog)
     }
     Handler handler = m_handlers.takeFirst();
     handler(dialog);
+}
+
+void closeAllScreens()
+{
+    QList<QPointer<QWidget>> screens;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (!w->parentWidget())
+            screens.append(w);
+    }
+    for (const QPointer<QWidget> &w : screens)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (programStopped()) {
+        // A fatal stop may have asked the application to quit; an application loop that
+        // starts and ends clears the request, so later dialogs are not ended at once.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    resetProgramStopped();
 }

@@ -48,6 +48,20 @@ private:
 void addEngineColumn();
 void addEngineRows(const char *prefix = "");
 
+// A control of a screen by its name; the test stops when the screen has none.
+template<class T>
+T *control(QWidget *screen, const QString &name)
+{
+    T *found = screen->findChild<T *>(name);
+    if (!found)
+        qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
+    return found;
+}
+
+// Removes every screen a test left open, without their close (so no sign-in comes back
+// between tests), and forgets a fatal stop.
+void closeAllScreens();
+
 // True when the PostgreSQL test server is there (ctest starts it).
 bool postgresAvailable();
 
