@@ -304,6 +304,9 @@ bool makeDemoStation(const QString &root, QString *error)
                      QDir(labels).absolutePath().toUtf8() + "/\r\n");
     ok = ok && write(settings + QStringLiteral("/myfunction.txt"), "LOAD\r\n");
     ok = ok && write(settings + QStringLiteral("/myprinter.txt"), "DemoLabelPrinter\r\n");
+    // The shipped default of the database password setting (used only with PostgreSQL, and
+    // only where PGPASSWORD and the password file give none).
+    ok = ok && write(settings + QStringLiteral("/dbpassword.txt"), "kud874962\r\n");
     ok = ok && write(settings + QStringLiteral("/label.txt"),
                      "Arial,28,Arial,14,300,300,300,1100\r\n");
     if (!ok) {

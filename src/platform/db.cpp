@@ -285,6 +285,15 @@ QSqlQuery &Db::prepared(const QString &sql)
 
 void Db::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    // The PostgreSQL driver sends values as quoted text, which a NUL character would cut
+    // short; such a text is refused in words rather than by a syntax error.
+    if (isPostgres()) {
+        for (const QVariant &p : params) {
+            if (p.typeId() == QMetaType::QString && p.toString().contains(QChar(0)))
+                throw DbError(QObject::tr("The text holds a character the database cannot "
+                                          "keep (NUL); nothing was saved."));
+        }
+    }
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, dbValue(params.at(i)));
     // Outside a transaction a busy SQLite file is retried for a while by the driver's

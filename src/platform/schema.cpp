@@ -174,6 +174,15 @@ QVector<Step> steps()
         "CREATE INDEX IF NOT EXISTS colours_colour ON colours (colour)",
         "ALTER TABLE plan ADD COLUMN replaced_by INTEGER",
     }});
+
+    // Version 3: the line's loads of the last days by time whatever their status (the
+    // empties review), so that it reads those few rows rather than every plan row the line
+    // ever had; and a jig's demand links from its own positions (the plan lists' demand
+    // columns), which also keeps a database without planner statistics quick.
+    all.append({3, {
+        "CREATE INDEX IF NOT EXISTS plan_line_fcastin ON plan (line, fcastin)",
+        "CREATE INDEX IF NOT EXISTS jig_detail_jig_demand ON jig_detail (jig_id, demand_id)",
+    }});
     return all;
 }
 

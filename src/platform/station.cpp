@@ -32,6 +32,16 @@ QString requiredItem(const QString &path)
     return *item;
 }
 
+// The database folder. A blank item would name the root of the drive, where SQLite would
+// quietly make a new, empty database; it is refused like an empty file.
+QString requiredFolder(const QString &path)
+{
+    const QString folder = requiredItem(path);
+    if (folder.trimmed().isEmpty())
+        throw FatalError(fatalRead(path, QObject::tr("is empty or cannot be read")));
+    return folder;
+}
+
 } // namespace
 
 Station &station()
@@ -62,7 +72,7 @@ QString loadStationSettings(Station &s)
     }
     s.mypath = joinWindowsPath(base, user);
 
-    const QString dbdrive = requiredItem(s.settingsFile(QStringLiteral("veskdrive.txt")));
+    const QString dbdrive = requiredFolder(s.settingsFile(QStringLiteral("veskdrive.txt")));
 
     // The cell file and the label folder are optional: what cannot be read keeps its value.
     if (const auto cell = readItems(s.settingsFile(QStringLiteral("mycell.txt")))) {
@@ -83,7 +93,7 @@ QString loadStationSettings(Station &s)
 
 QString rereadScreenSettings(Station &s)
 {
-    const QString dbdrive = requiredItem(s.settingsFile(QStringLiteral("veskdrive.txt")));
+    const QString dbdrive = requiredFolder(s.settingsFile(QStringLiteral("veskdrive.txt")));
     s.mycell = requiredItem(s.settingsFile(QStringLiteral("mycell.txt")));
     return dbdrive;
 }

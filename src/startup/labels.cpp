@@ -89,16 +89,6 @@ QString layoutProblem()
 
 } // namespace
 
-QString labelField(const QString &value)
-{
-    QString field = value;
-    field.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    field.replace(QLatin1Char('|'), QLatin1Char('/'));
-    return field;
-}
-
 QString safeFileToken(const QString &name)
 {
     static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
@@ -114,15 +104,6 @@ QString labelJobFileName(const QString &labeldrive, const QString &printer, cons
 {
     return labelFolderOf(labeldrive) + safeFileToken(printer) + QLatin1Char('_')
         + safeFileToken(partId.trimmed()) + QStringLiteral(".txt");
-}
-
-QString labelLine(const QString &partId, const QString &description, const QString &colour,
-                  const QString &marker, const QDate &day, const QString &code)
-{
-    const QString date = formatDdMmmYyyy(QDateTime(day, QTime(0, 0)));
-    return QStringList{labelField(partId.trimmed()), labelField(description),
-                       labelField(colour), labelField(marker), date, labelField(code)}
-        .join(QLatin1Char('|'));
 }
 
 void LabelJob::writelabel(const QString &partId, const QString &description,

@@ -1,0 +1,313 @@
+// The benchmark of the loading cell's operator actions at plant scale: seeds a database of
+// the chosen scale through the program's own schema code, times the rules code the screens
+// call, and writes one table per engine and scale.
+
+#include "operations.h"
+#include "report.h"
+#include "scale.h"
+#include "seed.h"
+
+#include "platform/clock.h"
+#include "platform/settingsfiles.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString line = QStringLiteral("LINE1");
+
+struct Options
+{
+    Scale scale;
+    QStringList engines;
+    int runs = 100;
+    int warmup = 2;
+    QString pgHost = QStringLiteral("127.0.0.1");
+    int pgPort = 0;
+    QString work;
+    QString out;
+    bool keep = false;
+    QStringList only;
+};
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+// Runs one statement on the server's own database (creating and dropping the bench's).
+void pgAdmin(const Options &o, const QString &sql)
+{
+    const QString name = QStringLiteral("floortracker-bench-admin");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(o.pgHost);
+        db.setPort(o.pgPort);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        throw DbError(QStringLiteral("PostgreSQL server at %1:%2: %3")
+                          .arg(o.pgHost).arg(o.pgPort).arg(error));
+}
+
+void removeSqliteFiles(const QString &folder)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(folder + QStringLiteral("/trelm_sf.db") + QLatin1String(suffix));
+}
+
+// A fresh, empty database of the engine, and the connection settings a station uses for it.
+DbConfig freshDatabase(const Options &o, const QString &engine, const QString &folder)
+{
+    DbConfig config;
+    if (engine == QLatin1String("postgresql")) {
+        config.engine = DbConfig::Engine::PostgreSQL;
+        config.host = o.pgHost;
+        config.port = o.pgPort;
+        config.name = QStringLiteral("floorbench_") + o.scale.name;
+        config.user = QStringLiteral("postgres");
+        pgAdmin(o, QStringLiteral("DROP DATABASE IF EXISTS ") + config.name
+                       + QStringLiteral(" WITH (FORCE)"));
+        pgAdmin(o, QStringLiteral("CREATE DATABASE ") + config.name);
+    } else {
+        QDir().mkpath(folder);
+        removeSqliteFiles(folder);
+        config.folder = QDir(folder).absolutePath();
+    }
+    return config;
+}
+
+// A station folder whose settings name the benchmark's database, for the sign-in timing.
+QString makeStation(const QString &root, const DbConfig &config)
+{
+    QDir(root).removeRecursively();
+    QString error;
+    if (!seed::makeDemoStation(root, &error))
+        throw DbError(QStringLiteral("the station folder cannot be made: ") + error);
+    const QString settings = QDir(root + QStringLiteral("/cells")).filePath(stationUserName());
+    auto write = [&](const QString &file, const QString &content) {
+        QFile f(settings + QLatin1Char('/') + file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw DbError(QStringLiteral("cannot write ") + f.fileName());
+        f.write(content.toUtf8() + "\r\n");
+    };
+    if (config.engine == DbConfig::Engine::PostgreSQL) {
+        write(QStringLiteral("database.txt"), QStringLiteral("postgresql,%1,%2,%3,%4")
+                                                  .arg(config.host).arg(config.port)
+                                                  .arg(config.name, config.user));
+    } else {
+        write(QStringLiteral("veskdrive.txt"), config.folder);
+    }
+    return root;
+}
+
+EngineRun benchEngine(const Options &o, const QString &engine, const QString &program)
+{
+    const QString base = QDir(o.work).absoluteFilePath(o.scale.name + QLatin1Char('-') + engine);
+    const QString dbFolder = base + QStringLiteral("/db");
+    const DbConfig config = freshDatabase(o, engine, dbFolder);
+    const QDateTime now = wallClock(QDate(2024, 3, 14), QTime(10, 0));
+
+    EngineRun run;
+    run.engine = engine;
+    run.scale = o.scale.name;
+    {
+        Db db(config);
+        Clock::pin(now);
+        say(QStringLiteral("[%1 %2] seeding %3 plan rows, %4 part rows, %5 history rows")
+                .arg(engine, o.scale.name).arg(o.scale.planRows).arg(o.scale.partRows())
+                .arg(o.scale.historyRows()));
+        QElapsedTimer seeding;
+        seeding.start();
+        seedScale(db, o.scale, line, now);
+        const double seedSeconds = double(seeding.elapsed()) / 1000.0;
+        say(QStringLiteral("[%1 %2] seeded in %3 s").arg(engine, o.scale.name)
+                .arg(seedSeconds, 0, 'f', 1));
+
+        OperationBench::Setup setup;
+        setup.line = line;
+        setup.now = now;
+        setup.runs = o.runs;
+        setup.warmup = o.warmup;
+        setup.historyJigs = o.scale.planRows;
+        setup.stationRoot = makeStation(base + QStringLiteral("/station"), config);
+        setup.program = program;
+        setup.only = o.only;
+        OperationBench bench(db, setup);
+        run.timings = bench.runAll([&](const QString &what) {
+            say(QStringLiteral("[%1 %2] timing %3").arg(engine, o.scale.name, what));
+        });
+        run.note = QStringLiteral("%1 plan rows, %2 part rows, %3 history rows (seeded in %4 s); "
+                                  "%5 timed runs each after %6 warm-up; %7 cores")
+                       .arg(o.scale.planRows).arg(o.scale.partRows()).arg(o.scale.historyRows())
+                       .arg(seedSeconds, 0, 'f', 1).arg(o.runs).arg(o.warmup)
+                       .arg(QThread::idealThreadCount());
+        Clock::release();
+    }
+    if (!o.keep) {
+        if (engine == QLatin1String("postgresql"))
+            pgAdmin(o, QStringLiteral("DROP DATABASE IF EXISTS ") + config.name
+                           + QStringLiteral(" WITH (FORCE)"));
+        QDir(base).removeRecursively();
+    }
+    return run;
+}
+
+std::optional<Options> parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the loading cell's operator actions on a database of plant size."));
+    parser.addHelpOption();
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("small (1k plan rows), medium (100k) or "
+                                                  "large (1M)."),
+                                   QStringLiteral("name"), QStringLiteral("small"));
+    const QCommandLineOption large(QStringLiteral("large"),
+                                   QStringLiteral("Same as --scale large."));
+    const QCommandLineOption engine(QStringLiteral("engine"),
+                                    QStringLiteral("sqlite, postgresql or both."),
+                                    QStringLiteral("engine"), QStringLiteral("sqlite"));
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Timed runs per operation."),
+                                  QStringLiteral("n"), QStringLiteral("100"));
+    const QCommandLineOption warmup(QStringLiteral("warmup"),
+                                    QStringLiteral("Untimed runs before them."),
+                                    QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption pgHost(QStringLiteral("pg-host"), QStringLiteral("PostgreSQL host."),
+                                    QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption pgPort(QStringLiteral("pg-port"),
+                                    QStringLiteral("PostgreSQL port (a throw-away server)."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption work(QStringLiteral("work"),
+                                  QStringLiteral("Folder for the databases and station."),
+                                  QStringLiteral("dir"), QStringLiteral("bench-work"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the results."),
+                                 QStringLiteral("dir"), QStringLiteral("bench-results"));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Keep the seeded databases afterwards."));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Time only these operations, for a profiler "
+                                                 "(comma list of refresh, recalc, load12, load4, "
+                                                 "empties, replan, addjig, checkpstatus, comment, "
+                                                 "signin)."),
+                                  QStringLiteral("names"));
+    parser.addOptions({scale, large, engine, runs, warmup, pgHost, pgPort, work, out, keep, only});
+    parser.process(app);
+
+    Options o;
+    const auto chosen = scaleByName(parser.isSet(large) ? QStringLiteral("large")
+                                                         : parser.value(scale));
+    if (!chosen) {
+        say(QStringLiteral("Unknown scale \"%1\": use small, medium or large.")
+                .arg(parser.value(scale)));
+        return std::nullopt;
+    }
+    o.scale = *chosen;
+    const QString e = parser.value(engine);
+    if (e == QLatin1String("both"))
+        o.engines = {QStringLiteral("sqlite"), QStringLiteral("postgresql")};
+    else if (e == QLatin1String("sqlite") || e == QLatin1String("postgresql"))
+        o.engines = {e};
+    else {
+        say(QStringLiteral("Unknown engine \"%1\": use sqlite, postgresql or both.").arg(e));
+        return std::nullopt;
+    }
+    o.runs = qMax(1, parser.value(runs).toInt());
+    o.warmup = qMax(0, parser.value(warmup).toInt());
+    o.pgHost = parser.value(pgHost);
+    o.pgPort = parser.value(pgPort).toInt();
+    if (o.engines.contains(QStringLiteral("postgresql")) && o.pgPort <= 0) {
+        say(QStringLiteral("PostgreSQL needs --pg-port of a running throw-away server "
+                           "(scripts/bench.sh starts one)."));
+        return std::nullopt;
+    }
+    o.work = parser.value(work);
+    o.out = parser.value(out);
+    o.keep = parser.isSet(keep);
+    if (parser.isSet(only))
+        o.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--signin-child") == 0)
+            return signInChild(argc, argv);
+    }
+    // The screens are built and painted off screen; the benchmark never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::optional<Options> options = parseOptions(app);
+    if (!options)
+        return 2;
+    const Options &o = *options;
+    QDir().mkpath(o.out);
+
+    QVector<EngineRun> runs;
+    try {
+        for (const QString &engine : o.engines) {
+            runs.append(benchEngine(o, engine, QCoreApplication::applicationFilePath()));
+            if (o.only.isEmpty())   // a profiling run leaves the figures of full runs alone
+                writeFigures(QDir(o.out).filePath(engine + QLatin1Char('-') + o.scale.name
+                                              + QStringLiteral(".tsv")),
+                         runs.last());
+        }
+    } catch (const DbError &e) {
+        say(QStringLiteral("Benchmark failed: ") + e.message());
+        return 1;
+    } catch (const std::exception &e) {
+        say(QStringLiteral("Benchmark failed: ") + QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+
+    // The ratios use the figures of this run, or those a run before left in the folder.
+    const auto figures = [&](const QString &engine, const QString &scale) {
+        return readFigures(QDir(o.out).filePath(engine + QLatin1Char('-') + scale
+                                                + QStringLiteral(".tsv")));
+    };
+    for (const EngineRun &run : std::as_const(runs)) {
+        const QString table = renderTable(run, figures(QStringLiteral("sqlite"), run.scale),
+                                          figures(run.engine, QStringLiteral("medium")));
+        std::printf("\n%s", qPrintable(table));
+        if (!o.only.isEmpty())
+            continue;
+        const QString path = QDir(o.out).filePath(run.engine + QLatin1Char('-') + run.scale
+                                                  + QStringLiteral(".txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            say(QStringLiteral("Cannot write ") + path);
+            return 1;
+        }
+        file.write(table.toUtf8());
+        std::printf("(written to %s)\n", qPrintable(QDir(path).absolutePath()));
+    }
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,509 @@
+#include "operations.h"
+
+#include "scale.h"
+#include "seed.h"
+
+#include "loading/addjigsrules.h"
+#include "loading/comments.h"
+#include "loading/empties.h"
+#include "loading/loaddialog.h"
+#include "loading/plangrid.h"
+#include "loading/recalc.h"
+#include "loading/replan.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/flexgrid.h"
+#include "platform/station.h"
+#include "startup/actions.h"
+#include "startup/router.h"
+#include "startup/statusaudit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <tuple>
+
+namespace {
+
+// Demand ids of the benchmark's own jigs, above the history's.
+constexpr qint64 freshDemandBase = 50000000;
+const QString user = QStringLiteral("Ann Lee - 1042");
+const QString missedReason = QStringLiteral("Part damaged");
+const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw DbError(QStringLiteral("benchmark: ") + what);
+}
+
+Timing timing(const char *key, const QString &caption, double targetMs = 0)
+{
+    Timing t;
+    t.key = QString::fromLatin1(key);
+    t.caption = caption;
+    t.targetMs = targetMs;
+    return t;
+}
+
+// The hand-written floor of "Load": the statements that make the same writes as the rules
+// (plan row, slots, part rows, history rows), prepared once and bound, in one transaction,
+// with no reads.
+class LoadFloor
+{
+public:
+    explicit LoadFloor(Db &db) : m_db(db)
+    {
+        prepare(m_movePlan, "UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 "
+                            "WHERE id=? AND status=?");
+        prepare(m_slot, "UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id=?");
+        prepare(m_part, "UPDATE jig_detail SET status=?, rowver=rowver+1 WHERE id=?");
+        prepare(m_detach, "UPDATE jig_detail SET status=?, demand_id=?, history_id=?, "
+                          "rowver=rowver+1 WHERE id=?");
+        prepare(m_count, "INSERT INTO jig_detail_parts (jig_detail_id, loaded, empty) "
+                         "VALUES (?, ?, ?)");
+        prepare(m_history, "INSERT INTO demand_audit (demand_id, location, status, user_id, "
+                           "jig_detail_id, \"timestamp\", route_sequence, line, parts) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+
+    // Position mode: every position loaded but `missed`, which goes in empty and detached.
+    void loadPositions(qint64 planId, const QVector<qint64> &parts,
+                       const QVector<qint64> &demands, int missed, const QString &line,
+                       const QDateTime &now)
+    {
+        Transaction tx(m_db);
+        movePlan(planId, now);
+        for (int i = 0; i < parts.size(); ++i) {
+            const QString status =
+                i == missed ? QStringLiteral("Empty") : QStringLiteral("Loaded");
+            run(m_slot, {status, demands.at(i)});
+            if (i == missed)
+                run(m_detach, {status, 0, demands.at(i), parts.at(i)});
+            else
+                run(m_part, {status, parts.at(i)});
+            history(demands.at(i), status, parts.at(i), 1, line, now);
+        }
+        tx.commit();
+    }
+
+    // Quantity mode: each position loaded with its count.
+    void loadCounts(qint64 planId, const QVector<qint64> &parts, const QVector<int> &counts,
+                    int full, const QString &line, const QDateTime &now)
+    {
+        Transaction tx(m_db);
+        movePlan(planId, now);
+        for (int i = 0; i < parts.size(); ++i) {
+            run(m_part, {QStringLiteral("Loaded"), parts.at(i)});
+            run(m_count, {parts.at(i), counts.at(i), full - counts.at(i)});
+            history(999, QStringLiteral("Loaded"), parts.at(i), counts.at(i), line, now);
+        }
+        tx.commit();
+    }
+
+private:
+    void prepare(QSqlQuery &q, const char *sql)
+    {
+        q = QSqlQuery(m_db.handle());
+        if (!q.prepare(QString::fromLatin1(sql)))
+            fail(QStringLiteral("floor statement refused: ") + q.lastError().text());
+    }
+
+    int run(QSqlQuery &q, const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (!q.exec())
+            fail(QStringLiteral("floor statement failed: ") + q.lastError().text());
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
+
+    void movePlan(qint64 planId, const QDateTime &now)
+    {
+        if (run(m_movePlan, {2, now.toString(timestampFormat),
+                             now.addSecs(90 * 60).toString(timestampFormat), planId, 1}) != 1)
+            fail(QStringLiteral("floor: plan row not moved"));
+    }
+
+    void history(qint64 demand, const QString &status, qint64 part, int parts,
+                 const QString &line, const QDateTime &now)
+    {
+        run(m_history, {demand, LoadDialogRules::location, status, user, part,
+                        now.toString(timestampFormat), 1, line, parts});
+    }
+
+    Db &m_db;
+    QSqlQuery m_movePlan, m_slot, m_part, m_detach, m_count, m_history;
+};
+
+} // namespace
+
+struct OperationBench::FreshJig
+{
+    seed::JigIds ids;
+    QVector<qint64> demandIds;
+    PlanPick pick;
+};
+
+OperationBench::OperationBench(Db &db, Setup setup)
+    : m_db(db), m_setup(std::move(setup)), m_nextDemand(freshDemandBase)
+{
+}
+
+void OperationBench::keep(Timing &t, int run, double ms) const
+{
+    if (run >= m_setup.warmup)
+        t.ms.append(ms);
+}
+
+// A planned jig of the benchmark's line, after the queue: a 12-position "1p" jig whose
+// positions each fill a demand row, or a 4-position quantity jig of 10 parts a position.
+OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, int k)
+{
+    using namespace benchjigs;
+    FreshJig fresh;
+    seed::Jig jig;
+    jig.line = m_setup.line;
+    jig.jigcode = positionMode ? positions12 : quantity4;
+    jig.description =
+        positionMode ? QStringLiteral("Door handle jig") : QStringLiteral("Clip rack");
+    jig.colour = QStringLiteral("RED");
+    jig.batchtype = positionMode ? QStringLiteral("1p") : QStringLiteral("batch");
+    jig.fcastin = m_setup.now.addSecs(86400 + 60 * (++m_freshJigs));
+    for (int i = 0; i < (positionMode ? 12 : 4); ++i) {
+        seed::Position p;
+        p.lastprocess = true;
+        if (positionMode) {
+            p.code = code12;
+            p.demandId = m_nextDemand++;
+            seed::addDemand(m_db, p.demandId, 900000 + k, p.code, jig.colour,
+                            QStringLiteral("R01"));
+            fresh.demandIds.append(p.demandId);
+        } else {
+            p.code = codes4.at(i);
+            p.parts = partsPerClip;
+        }
+        jig.positions.append(p);
+    }
+    fresh.ids = seed::addJig(m_db, jig);
+    fresh.pick.row = 1;   // the next jig due: no out-of-sequence question
+    fresh.pick.planId = fresh.ids.planId;
+    fresh.pick.jigId = fresh.ids.jigId;
+    fresh.pick.jig = jig.jigcode;
+    fresh.pick.description = jig.description;
+    fresh.pick.colour = jig.colour;
+    fresh.pick.batchtype = jig.batchtype;
+    fresh.pick.runtime = 90;
+    return fresh;
+}
+
+QVector<OperationBench::FreshJig> OperationBench::planFreshJigs(bool positionMode, int count)
+{
+    QVector<FreshJig> jigs;
+    Transaction tx(m_db);
+    for (int k = 0; k < count; ++k)
+        jigs.append(planFreshJig(positionMode, k));
+    tx.commit();
+    return jigs;
+}
+
+// Tops the line's queue up to `wanted` planned jigs, as a busy line's queue stands.
+void OperationBench::completeQueue(int wanted)
+{
+    const Recordset rs = m_db.query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE status=? AND line=?"),
+        {1, m_setup.line});
+    const int have = int(rs.first().integer(QStringLiteral("n")));
+    if (have < wanted)
+        planFreshJigs(true, wanted - have);
+}
+
+QVector<Timing> OperationBench::timeQueueRefresh()
+{
+    Timing fill = timing("refresh", QStringLiteral("queue refresh: getgrid fill (30 jigs)"), 10);
+    Timing paint = timing("refresh_paint", QStringLiteral("queue refresh: fill and paint"), 10);
+    FlexGrid grid;
+    grid.resize(1500, 800);
+    grid.show();
+    QCoreApplication::processEvents();
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer t;
+        t.start();
+        fillPlanGrid(grid, m_db, m_setup.line, PlanGridStyle{false, 2});
+        const double filled = elapsedMs(t);
+        grid.repaint();
+        keep(fill, run, filled);
+        keep(paint, run, elapsedMs(t));
+        if (grid.rows() != 31)
+            fail(QStringLiteral("the queue lists %1 jigs, not 30").arg(grid.rows() - 1));
+    }
+    return {fill, paint};
+}
+
+Timing OperationBench::timeRecalc()
+{
+    Timing t = timing("recalc30", QStringLiteral("recalctimes (30 queued jigs)"), 20);
+    const LineSettings settings = readLineSettings(m_db, m_setup.line);
+    ExpectedTimes times(m_db, m_setup.line, settings.interval, readCleaningTable(m_db));
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const RecalcResult result = times.recalctimes();
+        keep(t, run, elapsedMs(timer));
+        if (result != RecalcResult::Done)
+            fail(QStringLiteral("recalctimes did not run"));
+    }
+    return t;
+}
+
+QVector<Timing> OperationBench::timeLoad(bool positionMode)
+{
+    Timing open = positionMode
+        ? timing("open12", QStringLiteral("load dialog open (12 positions)"))
+        : timing("open4", QStringLiteral("load dialog open (4 positions)"));
+    Timing load = positionMode
+        ? timing("load12", QStringLiteral("Load, 12 positions, position mode"), 15)
+        : timing("load4", QStringLiteral("Load, 4 positions, quantity mode"), 15);
+    Timing floor = positionMode
+        ? timing("floor12", QStringLiteral("  floor: same writes by hand (12)"))
+        : timing("floor4", QStringLiteral("  floor: same writes by hand (4)"));
+    const QVector<FreshJig> jigs = planFreshJigs(positionMode, 2 * total());
+    const bool skipcheck = readLineSettings(m_db, m_setup.line).skipcheck;
+    LoadFloor handWritten(m_db);
+    constexpr int missed = 5;
+    for (int run = 0; run < total(); ++run) {
+        // The rules and the floor take turns, so that both meet the same state of the files.
+        const FreshJig &real = jigs.at(2 * run);
+        LoadDialogRules rules(m_db, m_setup.line);
+        QElapsedTimer timer;
+        timer.start();
+        rules.open(real.pick, skipcheck);
+        keep(open, run, elapsedMs(timer));
+        if (positionMode) {
+            rules.toggle(missed);
+            rules.answerMissed(missed, missedReason);
+        } else {
+            rules.lower(0);
+            rules.raise(1);
+        }
+        timer.restart();
+        const LoadDialogRules::LoadResult result = rules.load();
+        keep(load, run, elapsedMs(timer));
+        if (result.outcome != LoadDialogRules::LoadOutcome::Loaded
+            || !result.missingParts.isEmpty())
+            fail(QStringLiteral("Load did not load the jig"));
+
+        const FreshJig &other = jigs.at(2 * run + 1);
+        timer.restart();
+        if (positionMode) {
+            handWritten.loadPositions(other.ids.planId, other.ids.partIds, other.demandIds,
+                                      missed, m_setup.line, Clock::now());
+        } else {
+            handWritten.loadCounts(other.ids.planId, other.ids.partIds,
+                                   {benchjigs::partsPerClip - 1, benchjigs::partsPerClip + 1,
+                                    benchjigs::partsPerClip, benchjigs::partsPerClip},
+                                   benchjigs::partsPerClip, m_setup.line, Clock::now());
+        }
+        keep(floor, run, elapsedMs(timer));
+    }
+    return {open, load, floor};
+}
+
+Timing OperationBench::timeEmpties()
+{
+    Timing t = timing("empties", QStringLiteral("getempties (empties review query)"));
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QVector<EmptyJigLine> lines = getempties(m_db, m_setup.line, Clock::now());
+        keep(t, run, elapsedMs(timer));
+        if (lines.isEmpty())
+            fail(QStringLiteral("the empties review lists nothing"));
+    }
+    return t;
+}
+
+Timing OperationBench::timeReplan()
+{
+    Timing t = timing("replan", QStringLiteral("replanjig (replacement of a 12-position jig)"));
+    const int interval = readLineSettings(m_db, m_setup.line).interval;
+    // The line's most recent history jigs, each replaced once: every tenth id is the line's.
+    qint64 jigId = m_setup.historyJigs - m_setup.historyJigs % 10;
+    for (int run = 0; run < total(); ++run, jigId -= 10) {
+        ReplanRequest request;
+        request.jigId = jigId;
+        request.positions = ReplanPositions::All;
+        request.planComment = QStringLiteral("Replace empties");
+        request.cell = m_setup.line;
+        request.interval = interval;
+        request.replacesPlanId = jigId;   // the history's plan rows carry their jig's id
+        QElapsedTimer timer;
+        timer.start();
+        const ReplanResult result = replanjig(m_db, request);
+        keep(t, run, elapsedMs(timer));
+        if (result.outcome != ReplanResult::Outcome::Planned || result.partIds.size() != 12)
+            fail(QStringLiteral("replanjig did not plan the jig %1").arg(jigId));
+    }
+    return t;
+}
+
+Timing OperationBench::timeAddToPlan()
+{
+    Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"));
+    AddJigsRules rules(m_db, m_setup.line);
+    AddJigsRequest request;
+    request.after = PlanRowChoice{formatDdMmmYyyyTime(m_setup.now.addSecs(3600)),
+                                  QStringLiteral("JIG-BMPF"), QStringLiteral("Front bumper jig"),
+                                  QStringLiteral("RED")};
+    request.part.seljig = benchjigs::positions12;
+    request.part.seldescription = QStringLiteral("Door handle jig");
+    request.part.selexclusion = QStringLiteral("All");
+    request.part.selroute = QStringLiteral("1");
+    request.part.selpainttype = QStringLiteral("Body");
+    request.part.selbatchtype = QStringLiteral("1p");
+    request.colour = QStringLiteral("RED");
+    request.count = QStringLiteral("1");
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QVector<qint64> planIds = rules.addToPlan(request);
+        keep(t, run, elapsedMs(timer));
+        if (planIds.size() != 1)
+            fail(QStringLiteral("Add to plan wrote no jig"));
+    }
+    return t;
+}
+
+Timing OperationBench::timeStatusAudit()
+{
+    Timing t = timing("checkpstatus", QStringLiteral("checkPstatus (transition recorded)"));
+    // Parts of the history that went in empty (every 97th from the first): moving one to the
+    // mezzanine is recorded.
+    qint64 part = ((m_setup.historyJigs * 12 - 1) / 97) * 97 + 1;
+    for (int run = 0; run < total(); ++run, part -= 97) {
+        QElapsedTimer timer;
+        timer.start();
+        const StatusAudit result = checkPstatusOn(m_db, QStringLiteral("Mezzanine"),
+                                                  QString::number(part), QStringLiteral("1"));
+        keep(t, run, elapsedMs(timer));
+        if (result != StatusAudit::Recorded)
+            fail(QStringLiteral("checkPstatus recorded nothing for part %1").arg(part));
+    }
+    return t;
+}
+
+Timing OperationBench::timeComment()
+{
+    Timing t = timing("comment", QStringLiteral("addcomment"));
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto refusal = addcomment(m_db, LoadDialogRules::location, qint64(run + 1),
+                                        QStringLiteral("Scratch on the left edge"));
+        keep(t, run, elapsedMs(timer));
+        if (refusal)
+            fail(*refusal);
+    }
+    return t;
+}
+
+QVector<Timing> OperationBench::timeSignIn()
+{
+    Timing inProcess = timing("signin", QStringLiteral("sign-in screen: load and show"), 500);
+    Timing process =
+        timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_setup.stationRoot);
+    registerScreens();
+    for (int run = 0; run < total(); ++run) {
+        resetStation();
+        QElapsedTimer timer;
+        timer.start();
+        QWidget *screen = ScreenRouter::showSignIn();
+        QCoreApplication::processEvents();
+        keep(inProcess, run, elapsedMs(timer));
+        if (!screen || programStopped())
+            fail(QStringLiteral("the sign-in screen did not load"));
+        delete screen;
+        QCoreApplication::processEvents();
+    }
+    for (int run = 0; run < total(); ++run) {
+        QProcess child;
+        child.setProgram(m_setup.program);
+        child.setArguments({QStringLiteral("--signin-child")});
+        child.setWorkingDirectory(m_setup.stationRoot);
+        QElapsedTimer timer;
+        timer.start();
+        child.start();
+        bool ready = false;
+        while (!ready && child.waitForReadyRead(30000))
+            ready = child.readAllStandardOutput().contains("ready");
+        const double ms = elapsedMs(timer);
+        child.waitForFinished(30000);
+        if (!ready)
+            fail(QStringLiteral("the program did not show its sign-in screen: ")
+                 + QString::fromLocal8Bit(child.readAllStandardError()));
+        keep(process, run, ms);
+    }
+    QDir::setCurrent(previous);
+    resetStation();
+    return {inProcess, process};
+}
+
+QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)> &progress)
+{
+    Station &s = station();
+    s.mycell = m_setup.line;
+    s.mylocation = m_setup.line;
+    s.myuser = user;
+    Clock::pin(m_setup.now);
+    completeQueue(30);
+
+    // Each group: the name --only picks it by, what progress says, and its timing.
+    using Group = std::tuple<const char *, const char *, std::function<QVector<Timing>()>>;
+    const QVector<Group> groups = {
+        {"refresh", "queue refresh", [&] { return timeQueueRefresh(); }},
+        {"recalc", "recalctimes", [&] { return QVector{timeRecalc()}; }},
+        {"load12", "Load, position mode", [&] { return timeLoad(true); }},
+        {"load4", "Load, quantity mode", [&] { return timeLoad(false); }},
+        {"empties", "empties", [&] { return QVector{timeEmpties()}; }},
+        {"replan", "replanjig", [&] { return QVector{timeReplan()}; }},
+        {"addjig", "Add to plan", [&] { return QVector{timeAddToPlan()}; }},
+        {"checkpstatus", "checkPstatus", [&] { return QVector{timeStatusAudit()}; }},
+        {"comment", "addcomment", [&] { return QVector{timeComment()}; }},
+        {"signin", "sign-in", [&] { return timeSignIn(); }},
+    };
+    QVector<Timing> all;
+    for (const auto &[name, caption, time] : groups) {
+        if (!m_setup.only.isEmpty() && !m_setup.only.contains(QLatin1String(name)))
+            continue;
+        progress(QString::fromLatin1(caption));
+        all += time();
+    }
+    Clock::release();
+    return all;
+}
+
+int signInChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("floortracker"));
+    registerScreens();
+    QWidget *screen = ScreenRouter::showSignIn();
+    QCoreApplication::processEvents();
+    if (!screen || programStopped())
+        return 1;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}

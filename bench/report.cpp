@@ -1,0 +1,130 @@
+#include "report.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QVector<double> sorted(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
+
+QString ratio(double top, double bottom)
+{
+    if (bottom <= 0)
+        return QStringLiteral("-");
+    return QString::number(top / bottom, 'f', 2);
+}
+
+QString cell(const QString &text, int width)
+{
+    return text.rightJustified(width);
+}
+
+// The pairs of a real operation and its hand-written floor.
+const QVector<std::pair<QString, QString>> floorPairs = {
+    {QStringLiteral("load12"), QStringLiteral("floor12")},
+    {QStringLiteral("load4"), QStringLiteral("floor4")},
+};
+
+} // namespace
+
+double Timing::median() const
+{
+    if (ms.isEmpty())
+        return 0;
+    const QVector<double> v = sorted(ms);
+    const qsizetype n = v.size();
+    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+}
+
+double Timing::p95() const
+{
+    if (ms.isEmpty())
+        return 0;
+    // Nearest rank: the smallest value at or above 95 % of the runs.
+    const QVector<double> v = sorted(ms);
+    const auto rank = static_cast<qsizetype>(std::ceil(0.95 * double(v.size())));
+    return v.at(std::clamp<qsizetype>(rank - 1, 0, v.size() - 1));
+}
+
+const Timing *EngineRun::find(const QString &key) const
+{
+    for (const Timing &t : timings) {
+        if (t.key == key)
+            return &t;
+    }
+    return nullptr;
+}
+
+bool writeFigures(const QString &path, const EngineRun &run)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const Timing &t : run.timings)
+        out << t.key << '\t' << t.median() << '\t' << t.p95() << '\t' << t.ms.size() << '\n';
+    return true;
+}
+
+std::optional<Medians> readFigures(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    Medians medians;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList items = in.readLine().split(QLatin1Char('\t'));
+        if (items.size() >= 2)
+            medians.insert(items.at(0), items.at(1).toDouble());
+    }
+    return medians;
+}
+
+QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSameScale,
+                    const std::optional<Medians> &mediumSameEngine)
+{
+    const bool vsSqlite = sqliteSameScale && run.engine != QLatin1String("sqlite");
+    const bool vsMedium = mediumSameEngine && run.scale != QLatin1String("medium");
+    QString text;
+    QTextStream out(&text);
+    out << "Engine " << run.engine << ", scale " << run.scale << ": " << run.note << "\n";
+    out << QStringLiteral("operation").leftJustified(44) << cell(QStringLiteral("median ms"), 10)
+        << cell(QStringLiteral("p95 ms"), 9) << cell(QStringLiteral("target"), 8)
+        << cell(QStringLiteral("runs"), 6);
+    if (vsSqlite)
+        out << cell(QStringLiteral("PG/SQLite"), 11);
+    if (vsMedium)
+        out << cell(QStringLiteral("/medium"), 9);
+    out << "\n";
+    for (const Timing &t : run.timings) {
+        out << t.caption.leftJustified(44) << cell(ms(t.median()), 10) << cell(ms(t.p95()), 9)
+            << cell(t.targetMs > 0 ? ms(t.targetMs) : QStringLiteral("-"), 8)
+            << cell(QString::number(t.ms.size()), 6);
+        if (vsSqlite)
+            out << cell(ratio(t.median(), sqliteSameScale->value(t.key, 0)), 11);
+        if (vsMedium)
+            out << cell(ratio(t.median(), mediumSameEngine->value(t.key, 0)), 9);
+        out << "\n";
+    }
+    for (const auto &[real, floor] : floorPairs) {
+        const Timing *r = run.find(real);
+        const Timing *f = run.find(floor);
+        if (r && f) {
+            out << "Load/floor (" << r->caption << "): " << ratio(r->median(), f->median())
+                << " (target 2.00 or less)\n";
+        }
+    }
+    return text;
+}

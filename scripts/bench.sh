@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The benchmark command: installs what is missing, builds, starts a throw-away PostgreSQL
+# server on the loopback, and times the loading cell's actions on SQLite and PostgreSQL at
+# the chosen scale. Results go to bench-results/ (one table per engine and scale).
+#   scripts/bench.sh [small|medium|large|--large] [more floortracker-bench options]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scale=medium
+if [ $# -gt 0 ]; then
+    case "$1" in
+    small|medium|large) scale=$1; shift ;;
+    --large) scale=large; shift ;;
+    esac
+fi
+
+scripts/deps.sh
+# Figures come from an optimised build of their own, beside the everyday one.
+if [ ! -f build-release/build.ninja ]; then
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build-release -j"$(nproc)" --target floortracker-bench
+
+pgdir="$PWD/build-release/bench-pg"
+port=${FLOORTRACKER_BENCH_PG_PORT:-55439}
+stop_pg() { scripts/pgtest.sh stop "$pgdir" || true; }
+trap stop_pg EXIT
+scripts/pgtest.sh start "$pgdir" "$port"
+
+QT_QPA_PLATFORM=offscreen build-release/bench/floortracker-bench \
+    --scale "$scale" --engine both --pg-host 127.0.0.1 --pg-port "$port" \
+    --work "$PWD/build-release/bench-work" --out "$PWD/bench-results" "$@" </dev/null

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/db.h"
+#include "stationlog.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What must hold on a line after any number of stations worked on it at once, some of them
+// killed half way: checked over the database and over the stations' logs.
+//
+// A part is "live" when it may still fill its demand: every jig_detail row except those that
+// went into the line empty ("Empty") and those replaced by another part row ("Mis-label",
+// "Reordered"). A demand id other than 0 (taken off its demand) and 999 (no demand) may be
+// held by one live part at most.
+namespace stress {
+
+struct InvariantReport
+{
+    QStringList violations;          // each names the rows or log lines concerned
+    QStringList notes;               // what was tolerated, and why
+    QMap<QString, qint64> figures;   // counts for the run's summary
+
+    bool ok() const { return violations.isEmpty(); }
+    void violation(const QString &rule, const QString &detail);
+    void add(const QString &figure, qint64 n = 1) { figures[figure] += n; }
+    QString summary() const;   // the figures and notes, one per line
+};
+
+struct CheckOptions
+{
+    QString cell;
+    // Stations were killed: a loss row of a dialog that was open at the kill is left behind
+    // (it is written when the operator gives the reason); such rows are counted, not failed.
+    bool stationsKilled = false;
+};
+
+// The database rules: every plan row loaded at most once and completely; load history only
+// for loaded jigs, one row per position; no demand held by two live parts; counted rows only
+// for loaded counted positions; no jig, plan row or re-plan mark left half written.
+void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report);
+
+// The logs: the line lock never held by two stations at once, no completed recalculation
+// inside another station's hold, no jig reported loaded by two stations, and every action a
+// station reported done found in the database exactly as often as reported (an action that
+// did not report back, because it failed or its station was killed, may have been written
+// once at most).
+void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
+               InvariantReport &report);
+
+// One recalculation of the line's expected times (a lock left by a killed station is waited
+// out by moving the clock past its five minutes), then: the queue in the order it had, each
+// time strictly after the one before and at least one interval later.
+void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &report);
+
+// All of the above.
+InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);
+
+} // namespace stress

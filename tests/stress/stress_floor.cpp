@@ -1,0 +1,455 @@
+// Many stations on one line and one database: station driver processes load, add, re-plan,
+// recalculate, comment and audit at once; in the crash runs one of them is killed with SIGKILL
+// at random moments and started again. Then the invariant checker looks at the database and
+// the stations' logs.
+#include "teststation.h"
+
+#include "invariants.h"
+#include "stationdriver.h"
+#include "stationlog.h"
+#include "stressfloor.h"
+
+#include "platform/clock.h"
+#include "platform/station.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+int setting(const char *name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+struct RunSize
+{
+    int stations = setting("FLOORTRACKER_STRESS_STATIONS", 4);
+    int actions = setting("FLOORTRACKER_STRESS_ACTIONS", 200);
+    int kills = setting("FLOORTRACKER_STRESS_KILLS", 10);
+    QString pause = qEnvironmentVariable("FLOORTRACKER_STRESS_PAUSE", QStringLiteral("0:4"));
+};
+
+// Appends a run's figures to the file scripts/stress.sh collects them in.
+void recordFigures(const QString &title, const stress::InvariantReport &report)
+{
+    const QString text = title + QLatin1Char('\n') + report.summary() + QLatin1Char('\n');
+    qInfo().noquote() << text;
+    const QString path = qEnvironmentVariable("FLOORTRACKER_STRESS_FIGURES");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::Append | QIODevice::Text))
+        f.write(text.toUtf8() + '\n');
+}
+
+// A line seeded for a run, and the station processes working on it.
+class Floor
+{
+public:
+    explicit Floor(TestStation::Engine engine, int totalActions)
+        : st(engine), db(st.openDb())
+    {
+        logs = QDir(st.root()).filePath(QStringLiteral("logs"));
+        QDir().mkpath(logs);
+        Station &s = station();
+        s.mycell = stress::floorCell;
+        s.myuser = QStringLiteral("Checker - 0");
+        figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now());
+    }
+
+    QStringList driverArgs(int station, int actions, quint64 seed, const QString &pause,
+                           const QString &stopFile = QString()) const
+    {
+        const DbConfig c = st.config();
+        QStringList args;
+        if (c.engine == DbConfig::Engine::PostgreSQL)
+            args << "--pg-host" << c.host << "--pg-port" << QString::number(c.port)
+                 << "--pg-db" << c.name << "--pg-user" << c.user;
+        else
+            args << "--sqlite" << c.folder;
+        args << "--cell" << stress::floorCell << "--station" << QString::number(station)
+             << "--actions" << QString::number(actions) << "--seed" << QString::number(seed)
+             << "--pause" << pause << "--log" << logFile(station);
+        if (!stopFile.isEmpty())
+            args << "--stop-file" << stopFile;
+        return args;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &args) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QDir(QCoreApplication::applicationDirPath())
+                     .filePath(QStringLiteral("floortracker-station")), args);
+        return p;
+    }
+
+    QString logFile(int station) const
+    {
+        return QDir(logs).filePath(QStringLiteral("station-%1.log").arg(station));
+    }
+
+    QVector<stress::LogEvent> events(int stations) const
+    {
+        QVector<stress::LogEvent> all;
+        for (int s = 1; s <= stations; ++s)
+            all += stress::readStationLog(logFile(s));
+        return all;
+    }
+
+    TestStation st;
+    std::unique_ptr<Db> db;
+    QString logs;
+    stress::FloorFigures figures;
+};
+
+QString engineTitle(TestStation::Engine engine)
+{
+    return TestStation::engineName(engine);
+}
+
+// Waits for a station to end; its exit code and what it said on failure.
+QString finished(QProcess &p, int station, int timeoutMs)
+{
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return QStringLiteral("station %1 did not finish in time").arg(station);
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("station %1 ended with %2: %3").arg(station).arg(p.exitCode())
+            .arg(QString::fromUtf8(p.readAllStandardError()));
+    return {};
+}
+
+} // namespace
+
+class StressFloor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void concurrency_data();
+    void concurrency();
+    void crash_data();
+    void crash();
+
+    // The checker itself: quiet on a line worked by a station, and each rule speaks up when
+    // its fault is put into the database or the logs.
+    void checkerQuietOnSoundLine();
+    void checkerFindsDatabaseFaults_data();
+    void checkerFindsDatabaseFaults();
+    void checkerFindsLogFaults_data();
+    void checkerFindsLogFaults();
+};
+
+void StressFloor::concurrency_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void StressFloor::concurrency()
+{
+    QFETCH(TestStation::Engine, engine);
+    const RunSize size;
+    Floor floor(engine, size.stations * size.actions);
+    QElapsedTimer clock;
+    clock.start();
+
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int s = 1; s <= size.stations; ++s)
+        stations.push_back(floor.start(floor.driverArgs(s, size.actions, 1000 + s, size.pause)));
+    QStringList failures;
+    for (int s = 1; s <= size.stations; ++s) {
+        const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
+        if (!why.isEmpty())
+            failures.append(why);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+
+    stress::CheckOptions options;
+    options.cell = stress::floorCell;
+    stress::InvariantReport report =
+        stress::checkFloor(*floor.db, options, floor.events(size.stations));
+    report.add(QStringLiteral("stations"), size.stations);
+    report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
+    report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
+    recordFigures(QStringLiteral("concurrency on %1: %2 stations x %3 actions")
+                      .arg(engineTitle(engine)).arg(size.stations).arg(size.actions),
+                  report);
+    QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
+}
+
+void StressFloor::crash_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void StressFloor::crash()
+{
+    QFETCH(TestStation::Engine, engine);
+    const RunSize size;
+    const int others = qMax(1, size.stations - 1);
+    const int victim = others + 1;
+    Floor floor(engine, others * size.actions + size.kills * 20);
+    const QString stopFile = QDir(floor.st.root()).filePath(QStringLiteral("stop"));
+    QRandomGenerator rng(quint32(size.kills) * 7919u
+                         + quint32(engine == TestStation::Engine::SQLite));
+    QElapsedTimer clock;
+    clock.start();
+
+    // The other stations work until told to stop; the victim is killed again and again.
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int s = 1; s <= others; ++s)
+        stations.push_back(floor.start(
+            floor.driverArgs(s, 1000000, 2000 + s, size.pause, stopFile)));
+    QStringList failures;
+    int kills = 0;
+    for (int k = 0; k < size.kills; ++k) {
+        auto p = floor.start(floor.driverArgs(victim, 1000000, 5000 + k, size.pause));
+        if (!p->waitForReadyRead(60000)) {
+            failures.append(QStringLiteral("the killed station did not start again (%1): %2")
+                                .arg(k).arg(QString::fromUtf8(p->readAllStandardError())));
+            p->kill();
+            p->waitForFinished();
+            break;
+        }
+        QThread::msleep(5 + rng.bounded(300u));
+        p->kill();   // SIGKILL
+        p->waitForFinished();
+        ++kills;
+    }
+    // Started once more after the last kill: it finds the line as the kills left it.
+    auto last = floor.start(floor.driverArgs(victim, 30, 9999, size.pause));
+    const QString lastWhy = finished(*last, victim, 600000);
+    if (!lastWhy.isEmpty())
+        failures.append(lastWhy);
+    QFile stop(stopFile);
+    QVERIFY(stop.open(QIODevice::WriteOnly));
+    stop.close();
+    for (int s = 1; s <= others; ++s) {
+        const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
+        if (!why.isEmpty())
+            failures.append(why);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+
+    stress::CheckOptions options;
+    options.cell = stress::floorCell;
+    options.stationsKilled = true;
+    stress::InvariantReport report = stress::checkFloor(*floor.db, options, floor.events(victim));
+    report.add(QStringLiteral("stations"), victim);
+    report.add(QStringLiteral("kills"), kills);
+    report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
+    report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
+    recordFigures(QStringLiteral("crash on %1: %2 kills of one of %3 stations")
+                      .arg(engineTitle(engine)).arg(kills).arg(victim),
+                  report);
+    QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// A small line worked by one station for a while: loads of both modes, misses, adds,
+// replacements, comments and audits are all in it.
+struct WorkedLine
+{
+    WorkedLine() : floor(TestStation::Engine::SQLite, 80)
+    {
+        auto p = floor.start(floor.driverArgs(1, 80, 77, QStringLiteral("0:0")));
+        why = finished(*p, 1, 120000);
+        events = floor.events(1);
+    }
+    qint64 id(const QString &sql, const QVariantList &params = {})
+    {
+        const Recordset rs = floor.db->query(sql, params);
+        return rs.isEmpty() ? 0 : rs.first().integer(QStringLiteral("id"));
+    }
+    qint64 loadedPart(const QString &status = QStringLiteral("Loaded"))
+    {
+        return id(QStringLiteral("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
+                                 "ON p.jig_id = jd.jig_id JOIN jig_header h ON h.id = jd.jig_id "
+                                 "WHERE p.status = 2 AND jd.status = ? AND h.batchtype = '1p' "
+                                 "AND jd.demand_id NOT IN (0, 999) ORDER BY jd.id"), {status});
+    }
+    qint64 plannedPart()
+    {
+        return id(QStringLiteral("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
+                                 "ON p.jig_id = jd.jig_id WHERE p.status = 1 ORDER BY jd.id"));
+    }
+    Floor floor;
+    QString why;
+    QVector<stress::LogEvent> events;
+};
+
+stress::CheckOptions lineOptions()
+{
+    stress::CheckOptions o;
+    o.cell = stress::floorCell;
+    return o;
+}
+
+stress::LogEvent logEvent(qint64 mono, int station, const QString &event,
+                          const QStringList &fields = {})
+{
+    return {mono, mono, station, event, fields};
+}
+
+} // namespace
+
+void StressFloor::checkerQuietOnSoundLine()
+{
+    WorkedLine line;
+    QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
+    const stress::InvariantReport report = stress::checkFloor(*line.floor.db, lineOptions(),
+                                                              line.events);
+    QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
+    // The station did real work for the rules to look at.
+    QVERIFY(report.figures.value(QStringLiteral("load: Loaded")) > 0);
+    QVERIFY(report.figures.value(QStringLiteral("jigs added (database)")) > 0);
+}
+
+enum class DbFault {
+    SecondLoadHistory, HistoryOfPlannedJig, PlanMovedTwice, PositionLeftPlanned, DemandTwice,
+    CountedRowOfPlannedPart, HeaderWithoutPlan, UnfinishedReplacement, LossRowWithoutLoad,
+    LockNeverFreed
+};
+
+void StressFloor::checkerFindsDatabaseFaults_data()
+{
+    QTest::addColumn<DbFault>("fault");
+    QTest::addColumn<QString>("rule");
+    QTest::newRow("second load history row") << DbFault::SecondLoadHistory
+                                             << "exactly one load history row";
+    QTest::newRow("history of a planned jig") << DbFault::HistoryOfPlannedJig
+                                              << "no load history for a jig never loaded";
+    QTest::newRow("plan row moved twice") << DbFault::PlanMovedTwice << "loaded at most once";
+    QTest::newRow("position left planned") << DbFault::PositionLeftPlanned
+                                           << "no position left unloaded";
+    QTest::newRow("demand held twice") << DbFault::DemandTwice << "two live parts";
+    QTest::newRow("counted row of a planned part") << DbFault::CountedRowOfPlannedPart
+                                                   << "counted-parts row belongs";
+    QTest::newRow("jig without plan row") << DbFault::HeaderWithoutPlan << "half written";
+    QTest::newRow("unfinished replacement") << DbFault::UnfinishedReplacement
+                                            << "mark was left unfinished";
+    QTest::newRow("loss row without load") << DbFault::LossRowWithoutLoad
+                                           << "a loss row belongs";
+    QTest::newRow("lock never free") << DbFault::LockNeverFreed
+                                     << "the last recalculation runs";
+}
+
+void StressFloor::checkerFindsDatabaseFaults()
+{
+    QFETCH(DbFault, fault);
+    QFETCH(QString, rule);
+    WorkedLine line;
+    QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
+    Db &db = *line.floor.db;
+    const qint64 loaded = line.loadedPart();
+    const qint64 planned = line.plannedPart();
+    QVERIFY(loaded > 0 && planned > 0);
+    switch (fault) {
+    case DbFault::SecondLoadHistory:
+    case DbFault::HistoryOfPlannedJig:
+        db.insert("demand_audit", {{"demand_id", 999}, {"location", "tovrane"},
+                                   {"status", "Loaded"},
+                                   {"jig_detail_id",
+                                    fault == DbFault::SecondLoadHistory ? loaded : planned}});
+        break;
+    case DbFault::PlanMovedTwice:
+        db.exec("UPDATE plan SET rowver = rowver + 1 WHERE jig_id = "
+                "(SELECT jig_id FROM jig_detail WHERE id = ?)", {loaded});
+        break;
+    case DbFault::PositionLeftPlanned:
+        db.exec("UPDATE jig_detail SET status = 'Planned' WHERE id = ?", {loaded});
+        break;
+    case DbFault::DemandTwice:
+        db.exec("UPDATE jig_detail SET demand_id = (SELECT demand_id FROM jig_detail "
+                "WHERE id = ?) WHERE id = ?", {loaded, planned});
+        break;
+    case DbFault::CountedRowOfPlannedPart:
+        db.insert("jig_detail_parts", {{"jig_detail_id", planned}, {"loaded", 1}, {"empty", 0}});
+        break;
+    case DbFault::HeaderWithoutPlan:
+        db.insert("jig_header", {{"jigcode", "JIG-A"}, {"status", "Planned"},
+                                 {"line", stress::floorCell}});
+        break;
+    case DbFault::UnfinishedReplacement:
+        db.exec("UPDATE plan SET replaced_by = 0 WHERE jig_id = "
+                "(SELECT jig_id FROM jig_detail WHERE id = ?)", {loaded});
+        break;
+    case DbFault::LossRowWithoutLoad:
+        db.insert("fitpointlosses", {{"jig_detail_id", planned}, {"reason", "Other"},
+                                     {"qty", 1}});
+        break;
+    case DbFault::LockNeverFreed:
+        db.exec("UPDATE settings SET lockedtime = ?", {Clock::now().addDays(1)});
+        break;
+    }
+    stress::InvariantReport report;
+    stress::checkDatabase(db, lineOptions(), report);
+    stress::checkQueueAfterRecalc(db, lineOptions(), report);
+    const QString all = report.violations.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
+                                                .arg(rule, all)));
+}
+
+void StressFloor::checkerFindsLogFaults_data()
+{
+    using E = QVector<stress::LogEvent>;
+    QTest::addColumn<E>("events");
+    QTest::addColumn<QString>("rule");
+    const QString taken = stress::LogEventName::LockTaken;
+    const QString freeing = stress::LogEventName::LockFreeing;
+    const QString begin = stress::LogEventName::Begin;
+    const QString done = stress::LogEventName::Done;
+    const QString ready = stress::LogEventName::Ready;
+    QTest::newRow("two holds at once")
+        << E{logEvent(100, 1, taken), logEvent(150, 2, taken), logEvent(200, 1, freeing),
+             logEvent(250, 2, freeing)}
+        << "never held by two stations";
+    // A station killed while it held the lock still holds it in the database.
+    QTest::newRow("hold of a killed station")
+        << E{logEvent(100, 1, taken), logEvent(120, 1, ready), logEvent(150, 2, taken),
+             logEvent(160, 2, freeing)}
+        << "never freed";
+    QTest::newRow("recalculation inside a hold")
+        << E{logEvent(100, 1, taken), logEvent(200, 2, begin, {"0", "recalc"}),
+             logEvent(300, 2, done, {"0", "recalc", "Done"}), logEvent(500, 1, freeing)}
+        << "no recalculation runs";
+    QTest::newRow("one jig loaded by two stations")
+        << E{logEvent(100, 1, begin, {"0", "load"}),
+             logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "0", "1"}),
+             logEvent(120, 2, begin, {"0", "load"}),
+             logEvent(130, 2, done, {"0", "load", "Loaded", "1", "position", "0", "1"})}
+        << "reported loaded by two stations";
+    QTest::newRow("comment reported but not written")
+        << E{logEvent(100, 1, begin, {"0", "comment"}),
+             logEvent(110, 1, done, {"0", "comment", "Written", "5"})}
+        << "written as often as it was done";
+}
+
+void StressFloor::checkerFindsLogFaults()
+{
+    QFETCH(QVector<stress::LogEvent>, events);
+    QFETCH(QString, rule);
+    Floor floor(TestStation::Engine::SQLite, 0);
+    stress::InvariantReport report;
+    stress::checkLogs(*floor.db, lineOptions(), events, report);
+    const QString all = report.violations.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
+                                                .arg(rule, all)));
+}
+
+QTEST_GUILESS_MAIN(StressFloor)
+#include "stress_floor.moc"
