@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/station.h"
 
+#include <QHash>
+
 namespace {
 
 // The slot of each painting pass; a route step outside 1 to 4 has none.
@@ -17,36 +19,76 @@ QString slotOf(qint64 route)
     }
 }
 
+// The history row's fields in the order the shop's history lists them. The user, the cell
+// and the time stamp are the station's at the moment of the write.
+const QStringList auditColumns = {
+    QStringLiteral("demand_id"), QStringLiteral("location"), QStringLiteral("status"),
+    QStringLiteral("user_id"), QStringLiteral("jig_detail_id"), QStringLiteral("timestamp"),
+    QStringLiteral("route_sequence"), QStringLiteral("line"), QStringLiteral("parts")};
+
+QVariantList auditValues(const AuditRow &r, const QDateTime &now)
+{
+    return {r.demandId, r.location, r.status, station().myuser, r.partId, now, r.route,
+            station().mycell, r.parts};
+}
+
 } // namespace
+
+void setjigstatuses(Db &db, const QVector<SlotWrite> &writes)
+{
+    // The slot holds the latest word written for the pass, so the write is a keyed update:
+    // no demand row with that id (a detached part's 0 included) means nothing is written.
+    // A route step without a slot leaves the row as it is. One statement per slot.
+    Transaction tx(db);
+    for (qint64 route = 1; route <= 4; ++route) {
+        QVector<QVariantList> rows;
+        for (const SlotWrite &w : writes) {
+            if (w.route == route)
+                rows.append({w.demandId, w.status});
+        }
+        if (rows.isEmpty())
+            continue;
+        // The latest word wins where one demand row is written twice in one go.
+        QHash<qint64, qsizetype> last;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            last.insert(rows.at(i).first().toLongLong(), i);
+        QVector<QVariantList> latest;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (last.value(rows.at(i).first().toLongLong()) == i)
+                latest.append(rows.at(i));
+        }
+        db.updateMany(QStringLiteral("demand"), {slotOf(route)}, latest, {}, {}, true);
+    }
+    tx.commit();
+}
 
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status)
 {
-    // The slot holds the latest word written for the pass, so the write is one keyed update:
-    // no demand row with that id (a detached part's 0 included) means nothing is written.
-    // A route step without a slot leaves the row as it is.
-    const QString slot = slotOf(route);
-    if (slot.isEmpty())
-        return;
+    setjigstatuses(db, {{demandId, route, status}});
+}
+
+void addaudits(Db &db, const QVector<AuditRow> &rows)
+{
+    const QDateTime now = Clock::now();
+    QVector<QVariantList> values;
+    values.reserve(rows.size());
+    for (const AuditRow &r : rows)
+        values.append(auditValues(r, now));
     Transaction tx(db);
-    db.exec(QStringLiteral("UPDATE demand SET %1=?, rowver=rowver+1 WHERE id=?").arg(slot),
-            {status, demandId});
+    db.insertMany(QStringLiteral("demand_audit"), auditColumns, values);
     tx.commit();
 }
 
 qint64 addaudit(Db &db, qint64 demandId, const QString &location, const QString &status,
                 qint64 partId, qint64 route, const QVariant &parts)
 {
+    const QVariantList values =
+        auditValues({demandId, location, status, partId, route, parts}, Clock::now());
+    Fields fields;
+    for (qsizetype i = 0; i < auditColumns.size(); ++i)
+        fields.append({auditColumns.at(i), values.at(i)});
     Transaction tx(db);
-    const qint64 id = db.insert(QStringLiteral("demand_audit"),
-                                {{QStringLiteral("demand_id"), demandId},
-                                 {QStringLiteral("location"), location},
-                                 {QStringLiteral("status"), status},
-                                 {QStringLiteral("user_id"), station().myuser},
-                                 {QStringLiteral("jig_detail_id"), partId},
-                                 {QStringLiteral("timestamp"), Clock::now()},
-                                 {QStringLiteral("route_sequence"), route},
-                                 {QStringLiteral("line"), station().mycell},
-                                 {QStringLiteral("parts"), parts}});
+    const qint64 id = db.insert(QStringLiteral("demand_audit"), fields);
     tx.commit();
     return id;
 }

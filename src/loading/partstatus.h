@@ -22,6 +22,26 @@ void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
 qint64 addaudit(Db &db, qint64 demandId, const QString &location, const QString &status,
                 qint64 partId, qint64 route, const QVariant &parts);
 
+// The same writes for the positions of a whole jig, in a few statements.
+struct SlotWrite
+{
+    qint64 demandId = 0;
+    qint64 route = 0;
+    QString status;
+};
+void setjigstatuses(Db &db, const QVector<SlotWrite> &writes);
+
+struct AuditRow
+{
+    qint64 demandId = 0;
+    QString location;
+    QString status;
+    qint64 partId = 0;
+    qint64 route = 0;
+    QVariant parts;
+};
+void addaudits(Db &db, const QVector<AuditRow> &rows);
+
 // The part-row fields of a detach, for the caller to save with the part's new status:
 // demand_id 0, and the former link kept in history_id while the part still had one.
 Fields detachpart(const Row &part);

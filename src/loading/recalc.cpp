@@ -43,26 +43,6 @@ const QString queueSql = QStringLiteral(
 const QString windowsSql = QStringLiteral(
     "SELECT starttime, endtime FROM unavailabletime WHERE line=? AND endtime>? "
     "ORDER BY starttime, id");
-// Only a jig still in the queue gets new times: one that another station has just loaded
-// keeps the load time the Load wrote. The new times of many jigs travel in one statement, so
-// a queue costs a few round trips to a database server rather than one per jig; PostgreSQL
-// needs the types of the listed values spelled out.
-constexpr int timesPerStatement = 50;
-
-QString writeTimesSql(const Db &db, int jigs)
-{
-    const QString one = db.isPostgres()
-        ? QStringLiteral("(CAST(? AS INTEGER), CAST(? AS TIMESTAMP), CAST(? AS TIMESTAMP))")
-        : QStringLiteral("(?, ?, ?)");
-    QStringList rows;
-    for (int i = 0; i < jigs; ++i)
-        rows.append(one);
-    return QStringLiteral("WITH v(id, fcastin, fcastout) AS (VALUES %1) "
-                          "UPDATE plan SET fcastin=v.fcastin, fcastout=v.fcastout FROM v "
-                          "WHERE plan.id=v.id AND plan.status=?")
-        .arg(rows.join(QStringLiteral(", ")));
-}
-
 constexpr int planned = 1;
 constexpr int loaded = 2;
 
@@ -246,7 +226,7 @@ void ExpectedTimes::rewriteQueue()
     const Windows windows(m_db, m_cell, earliest);
 
     ColourChain chain;
-    QVariantList times;   // id, load time, unload time of each jig, in queue order
+    QVector<QVariantList> times;   // id, load time, unload time of each jig, in queue order
     for (const Row &jig : queue) {
         QDateTime t = windows.moved(reference.addSecs(m_interval));
         const QString column = QStringLiteral("jig_header_colour");
@@ -258,14 +238,12 @@ void ExpectedTimes::rewriteQueue()
         QVariant out(QMetaType(QMetaType::QDateTime));
         if (!jig.isNull(QStringLiteral("jigsetup_runrate")))
             out = t.addSecs(qRound64(jig.number(QStringLiteral("jigsetup_runrate")) * 60.0));
-        times << jig.integer(QStringLiteral("id")) << t << out;
+        times.append({jig.integer(QStringLiteral("id")), t, out});
         reference = t;   // the next jig is spaced from this one's load, not its unload
     }
-    for (qsizetype first = 0; first < times.size(); first += 3 * timesPerStatement) {
-        QVariantList values = times.mid(first, 3 * timesPerStatement);
-        const int jigs = int(values.size() / 3);
-        values.append(planned);
-        m_db.exec(writeTimesSql(m_db, jigs), values);
-    }
+    // Only a jig still in the queue gets new times: one that another station has just loaded
+    // keeps the load time the Load wrote.
+    m_db.updateMany(QStringLiteral("plan"), {QStringLiteral("fcastin"), QStringLiteral("fcastout")},
+                    times, QStringLiteral("plan.status=?"), {planned});
     tx.commit();
 }

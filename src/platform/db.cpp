@@ -46,6 +46,12 @@ QString describe(const QSqlError &error)
     return text.trimmed();
 }
 
+QString collisionMessage()
+{
+    return QObject::tr("Another station changed this record at the same time. "
+                       "Nothing was saved; please look again and repeat.");
+}
+
 bool isBusy(const QSqlError &error)
 {
     const QString text = error.databaseText().toLower();
@@ -400,14 +406,123 @@ void Db::updateRead(const QString &table, const Row &read, const Fields &fields)
                               .arg(checkedName(table), sets.join(QLatin1Char(','))),
                           values);
     if (n == 0) {
-        throw DbCollision(QObject::tr("Another station changed this record at the same time. "
-                                      "Nothing was saved; please look again and repeat."));
+        throw DbCollision(collisionMessage());
     }
 }
 
 qint64 Db::remove(const QString &table, qint64 id)
 {
     return exec(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(checkedName(table)), {id});
+}
+
+namespace {
+constexpr int rowsPerStatement = 100;
+}
+
+void Db::insertMany(const QString &table, const QStringList &columns,
+                    const QVector<QVariantList> &rows)
+{
+    QStringList names;
+    for (const QString &c : columns)
+        names.append(column(c));
+    const QString one = QLatin1Char('(')
+        + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    for (qsizetype first = 0; first < rows.size(); first += rowsPerStatement) {
+        const qsizetype count = qMin<qsizetype>(rowsPerStatement, rows.size() - first);
+        QVariantList values;
+        for (qsizetype i = first; i < first + count; ++i)
+            values += rows.at(i);
+        exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                 .arg(checkedName(table), names.join(QLatin1Char(',')),
+                      QStringList(count, one).join(QLatin1Char(','))),
+             values);
+    }
+}
+
+// A value of a list the update joins on. PostgreSQL types such a value from the target
+// column only when told, so its type is looked up once per connection.
+QString Db::valueMark(const QString &table, const QString &name)
+{
+    if (!isPostgres())
+        return QStringLiteral("?");
+    const QString key = table + QLatin1Char('.') + name;
+    auto it = m_columnTypes.constFind(key);
+    if (it == m_columnTypes.constEnd()) {
+        const Recordset rs = query(QStringLiteral("SELECT data_type FROM information_schema.columns "
+                                                  "WHERE table_name=? AND column_name=?"),
+                                   {table.toLower(), name.toLower()});
+        if (rs.isEmpty())
+            throw DbError(QObject::tr("Internal error: no column \"%1\".").arg(key));
+        it = m_columnTypes.insert(key, rs.first().text(QStringLiteral("data_type")));
+    }
+    return QStringLiteral("CAST(? AS %1)").arg(*it);
+}
+
+qint64 Db::updateRows(const QString &table, const QStringList &columns,
+                      const QVector<QVariantList> &rows, VersionRule version,
+                      const QString &condition, const QVariantList &conditionParams)
+{
+    const bool checkVersion = version == VersionRule::Check;
+    checkedName(table);
+    QStringList marks{valueMark(table, QStringLiteral("id"))};
+    QStringList names{QStringLiteral("id")};
+    QStringList sets;
+    for (const QString &c : columns) {
+        marks.append(valueMark(table, c.toLower()));
+        names.append(QStringLiteral("v_") + checkedName(c).toLower());
+        sets.append(column(c) + QStringLiteral("=v.v_") + c.toLower());
+    }
+    if (checkVersion) {
+        marks.append(valueMark(table, QStringLiteral("rowver")));
+        names.append(QStringLiteral("v_rowver"));
+    }
+    if (version != VersionRule::Keep)
+        sets.append(QStringLiteral("rowver=rowver+1"));
+    QString where = QStringLiteral("%1.id=v.id").arg(table);
+    if (checkVersion)
+        where += QStringLiteral(" AND %1.rowver=v.v_rowver").arg(table);
+    if (!condition.isEmpty())
+        where += QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    qint64 changed = 0;
+    for (qsizetype first = 0; first < rows.size(); first += rowsPerStatement) {
+        const qsizetype count = qMin<qsizetype>(rowsPerStatement, rows.size() - first);
+        QVariantList values;
+        for (qsizetype i = first; i < first + count; ++i)
+            values += rows.at(i);
+        values += conditionParams;
+        changed += exec(QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %5")
+                            .arg(names.join(QLatin1Char(',')),
+                                 QStringList(count, one).join(QLatin1Char(',')), table,
+                                 sets.join(QLatin1Char(',')), where),
+                        values);
+    }
+    return changed;
+}
+
+qint64 Db::updateMany(const QString &table, const QStringList &columns,
+                      const QVector<QVariantList> &rows, const QString &condition,
+                      const QVariantList &conditionParams, bool bumpVersion)
+{
+    return updateRows(table, columns, rows, bumpVersion ? VersionRule::Bump : VersionRule::Keep,
+                      condition, conditionParams);
+}
+
+void Db::updateReadMany(const QString &table, const QVector<Row> &read,
+                        const QStringList &columns, const QVector<QVariantList> &values)
+{
+    Q_ASSERT(read.size() == values.size());
+    QVector<QVariantList> rows;
+    rows.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QVariantList row{read.at(i).integer(QStringLiteral("id"))};
+        row += values.at(i);
+        row.append(read.at(i).integer(QStringLiteral("rowver")));
+        rows.append(row);
+    }
+    if (updateRows(table, columns, rows, VersionRule::Check, {}, {}) != read.size()) {
+        throw DbCollision(collisionMessage());
+    }
 }
 
 void Db::begin()

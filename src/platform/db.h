@@ -116,6 +116,22 @@ public:
     void updateRead(const QString &table, const Row &read, const Fields &fields);
     qint64 remove(const QString &table, qint64 id);
 
+    // Many rows in a few statements, for actions that write a row per position: on a database
+    // server each statement is a round trip. Each row holds the values of `columns` in order.
+    void insertMany(const QString &table, const QStringList &columns,
+                    const QVector<QVariantList> &rows);
+    // Many rows updated by key in a few statements. Each row holds the id, then the values of
+    // `columns`. `condition` (on the table's own columns, with its bound `conditionParams`)
+    // limits the rows changed; `bumpVersion` marks each changed row as saved (its `rowver`).
+    // Returns the number of rows changed.
+    qint64 updateMany(const QString &table, const QStringList &columns,
+                      const QVector<QVariantList> &rows, const QString &condition = {},
+                      const QVariantList &conditionParams = {}, bool bumpVersion = false);
+    // The same for rows read earlier (each carrying `id` and `rowver`): a row that another
+    // station saved since it was read fails the whole update (DbCollision).
+    void updateReadMany(const QString &table, const QVector<Row> &read,
+                        const QStringList &columns, const QVector<QVariantList> &values);
+
     // Transactions; use the Transaction guard rather than these.
     void begin();
     void commit();
@@ -126,12 +142,18 @@ public:
 
 private:
     class QSqlQuery &prepared(const QString &sql);
+    QString valueMark(const QString &table, const QString &column);
+    enum class VersionRule { Keep, Bump, Check };
+    qint64 updateRows(const QString &table, const QStringList &columns,
+                      const QVector<QVariantList> &rows, VersionRule version,
+                      const QString &condition, const QVariantList &conditionParams);
     void run(class QSqlQuery &q, const QString &sql, const QVariantList &params);
 
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
     QHash<QString, class QSqlQuery *> m_statements;
+    QHash<QString, QString> m_columnTypes;   // "table.column" -> SQL type (PostgreSQL)
 };
 
 // A scoped transaction: begins in its constructor, commits when asked, rolls back in its

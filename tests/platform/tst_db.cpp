@@ -26,6 +26,10 @@ private slots:
     void upgradeKeepsRows();
     void viewsCarryTheirColumns_data() { addEngineColumn(); addEngineRows(); }
     void viewsCarryTheirColumns();
+    void manyRowsInFewStatements_data() { addEngineColumn(); addEngineRows(); }
+    void manyRowsInFewStatements();
+    void manyReadRowsCollide_data() { addEngineColumn(); addEngineRows(); }
+    void manyReadRowsCollide();
     void captionNamesDatabaseOnly();
     void foreignNamesRefused();
 };
@@ -210,6 +214,65 @@ void TestDb::viewsCarryTheirColumns()
     QCOMPARE(parts.at(0).integer("route_sequence"), 1);
     QCOMPARE(parts.at(2).integer("parts"), 3);
     QCOMPARE(parts.at(0).text("generictype"), QStringLiteral("DOOR"));
+}
+
+void TestDb::manyRowsInFewStatements()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const QDateTime at(QDate(2024, 3, 14), QTime(10, 0), Qt::UTC);
+    // More rows than one statement carries, with quotes, nulls and dates.
+    QVector<QVariantList> rows;
+    for (int i = 0; i < 250; ++i)
+        rows.append({i, QStringLiteral("it's %1").arg(i), at.addSecs(i),
+                     i % 2 ? QVariant() : QVariant(i * 10)});
+    db->insertMany("demand_audit", {"jig_detail_id", "status", "timestamp", "parts"}, rows);
+    const Recordset all = db->query("SELECT * FROM demand_audit ORDER BY id");
+    QCOMPARE(all.size(), 250);
+    QCOMPARE(all.at(249).text("status"), QStringLiteral("it's 249"));
+    QCOMPARE(all.at(249).dateTime("timestamp"), at.addSecs(249));
+    QVERIFY(all.at(249).isNull("parts"));
+    QCOMPARE(all.at(248).integer("parts"), 2480);
+    for (int i = 1; i < all.size(); ++i)
+        QVERIFY(all.at(i).integer("jig_detail_id") > all.at(i - 1).integer("jig_detail_id"));
+
+    QVector<QVariantList> changes;
+    for (const Row &r : all)
+        changes.append({r.integer("id"), QStringLiteral("done"), QVariant()});
+    const qint64 changed = db->updateMany("demand_audit", {"status", "parts"}, changes,
+                                          "demand_audit.jig_detail_id >= ?", {100});
+    QCOMPARE(changed, 150);
+    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM demand_audit WHERE status=? AND parts IS NULL",
+                       {"done"}).first().integer("n"), 150);
+}
+
+void TestDb::manyReadRowsCollide()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto one = ts.openDb();
+    auto two = ts.openDb();
+    for (int i = 0; i < 3; ++i)
+        one->insert("jig_detail", {{"jig_id", 1}, {"status", "Planned"}});
+    const Recordset read = one->query("SELECT * FROM jig_detail ORDER BY id");
+    const QVector<Row> rows(read.begin(), read.end());
+    QVector<QVariantList> loaded(3, QVariantList{QStringLiteral("Loaded")});
+    one->updateReadMany("jig_detail", rows, {"status"}, loaded);
+    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=? AND rowver=1",
+                        {"Loaded"}).first().integer("n"), 3);
+
+    // A second station saved one of the rows after our read: nothing of ours is kept.
+    const Recordset again = one->query("SELECT * FROM jig_detail ORDER BY id");
+    two->update("jig_detail", again.at(1).integer("id"), {{"status", "Empty"}, {"rowver", 7}});
+    {
+        Transaction tx(*one);
+        QVERIFY_THROWS_EXCEPTION(
+            DbCollision, one->updateReadMany("jig_detail", QVector<Row>(again.begin(), again.end()),
+                                             {"status"}, QVector<QVariantList>(3, {"Unloaded"})));
+    }
+    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=?", {"Unloaded"})
+                 .first().integer("n"), 0);
 }
 
 void TestDb::captionNamesDatabaseOnly()
