@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cstdio>
 #include <tuple>
 
@@ -54,44 +52,47 @@ Timing timing(const char *key, const QString &caption, double targetMs = 0)
     return t;
 }
 
-// The hand-written floor of "Load": the statements that make the same writes as the rules
-// (plan row, slots, part rows, history rows), prepared once and bound, in one transaction,
-// with no reads.
+// The hand-written floor of "Load": the fewest statements that make the same writes as the
+// rules (plan row, slots, part rows, history rows, count rows) for a whole jig, bound, in
+// one transaction, with no reads.
 class LoadFloor
 {
 public:
-    explicit LoadFloor(Db &db) : m_db(db)
-    {
-        prepare(m_movePlan, "UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 "
-                            "WHERE id=? AND status=?");
-        prepare(m_slot, "UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id=?");
-        prepare(m_part, "UPDATE jig_detail SET status=?, rowver=rowver+1 WHERE id=?");
-        prepare(m_detach, "UPDATE jig_detail SET status=?, demand_id=?, history_id=?, "
-                          "rowver=rowver+1 WHERE id=?");
-        prepare(m_count, "INSERT INTO jig_detail_parts (jig_detail_id, loaded, empty) "
-                         "VALUES (?, ?, ?)");
-        prepare(m_history, "INSERT INTO demand_audit (demand_id, location, status, user_id, "
-                           "jig_detail_id, \"timestamp\", route_sequence, line, parts) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    }
+    explicit LoadFloor(Db &db) : m_db(db) {}
 
     // Position mode: every position loaded but `missed`, which goes in empty and detached.
     void loadPositions(qint64 planId, const QVector<qint64> &parts,
                        const QVector<qint64> &demands, int missed, const QString &line,
                        const QDateTime &now)
     {
-        Transaction tx(m_db);
-        movePlan(planId, now);
+        const bool pg = m_db.isPostgres();
+        const QString integer = pg ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?");
+        const QString text = pg ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?");
+        QStringList slotRows, partRows, historyRows;
+        QVariantList slotValues, partValues, historyValues;
         for (int i = 0; i < parts.size(); ++i) {
             const QString status =
                 i == missed ? QStringLiteral("Empty") : QStringLiteral("Loaded");
-            run(m_slot, {status, demands.at(i)});
-            if (i == missed)
-                run(m_detach, {status, 0, demands.at(i), parts.at(i)});
-            else
-                run(m_part, {status, parts.at(i)});
-            history(demands.at(i), status, parts.at(i), 1, line, now);
+            slotRows.append(QStringLiteral("(%1,%2)").arg(integer, text));
+            slotValues << demands.at(i) << status;
+            partRows.append(QStringLiteral("(%1,%2,%1,%1)").arg(integer, text));
+            partValues << parts.at(i) << status << (i == missed ? 0 : demands.at(i))
+                       << (i == missed ? QVariant(demands.at(i)) : QVariant(QMetaType(QMetaType::Int)));
+            historyRows.append(QStringLiteral("(?,?,?,?,?,?,?,?,?)"));
+            historyValues << demands.at(i) << LoadDialogRules::location << status << user
+                          << parts.at(i) << now.toString(timestampFormat) << 1 << line << 1;
         }
+        Transaction tx(m_db);
+        movePlan(planId, now);
+        m_db.exec(QStringLiteral("WITH v(id, s) AS (VALUES %1) UPDATE demand SET jig1status=v.s, "
+                                 "rowver=rowver+1 FROM v WHERE demand.id=v.id")
+                      .arg(slotRows.join(QLatin1Char(','))), slotValues);
+        m_db.exec(QStringLiteral("WITH v(id, s, d, h) AS (VALUES %1) UPDATE jig_detail SET "
+                                 "status=v.s, demand_id=v.d, "
+                                 "history_id=COALESCE(v.h, jig_detail.history_id), "
+                                 "rowver=rowver+1 FROM v WHERE jig_detail.id=v.id")
+                      .arg(partRows.join(QLatin1Char(','))), partValues);
+        insertHistory(historyRows, historyValues);
         tx.commit();
     }
 
@@ -99,51 +100,49 @@ public:
     void loadCounts(qint64 planId, const QVector<qint64> &parts, const QVector<int> &counts,
                     int full, const QString &line, const QDateTime &now)
     {
+        QStringList marks, countRows, historyRows;
+        QVariantList ids, countValues, historyValues;
+        for (int i = 0; i < parts.size(); ++i) {
+            marks.append(QStringLiteral("?"));
+            ids << parts.at(i);
+            countRows.append(QStringLiteral("(?,?,?)"));
+            countValues << parts.at(i) << counts.at(i) << full - counts.at(i);
+            historyRows.append(QStringLiteral("(?,?,?,?,?,?,?,?,?)"));
+            historyValues << 999 << LoadDialogRules::location << QStringLiteral("Loaded") << user
+                          << parts.at(i) << now.toString(timestampFormat) << 1 << line
+                          << counts.at(i);
+        }
         Transaction tx(m_db);
         movePlan(planId, now);
-        for (int i = 0; i < parts.size(); ++i) {
-            run(m_part, {QStringLiteral("Loaded"), parts.at(i)});
-            run(m_count, {parts.at(i), counts.at(i), full - counts.at(i)});
-            history(999, QStringLiteral("Loaded"), parts.at(i), counts.at(i), line, now);
-        }
+        m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, rowver=rowver+1 WHERE id IN (%1)")
+                      .arg(marks.join(QLatin1Char(','))),
+                  QVariantList{QStringLiteral("Loaded")} + ids);
+        m_db.exec(QStringLiteral("INSERT INTO jig_detail_parts (jig_detail_id, loaded, empty) "
+                                 "VALUES %1").arg(countRows.join(QLatin1Char(','))), countValues);
+        insertHistory(historyRows, historyValues);
         tx.commit();
     }
 
 private:
-    void prepare(QSqlQuery &q, const char *sql)
-    {
-        q = QSqlQuery(m_db.handle());
-        if (!q.prepare(QString::fromLatin1(sql)))
-            fail(QStringLiteral("floor statement refused: ") + q.lastError().text());
-    }
-
-    int run(QSqlQuery &q, const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        if (!q.exec())
-            fail(QStringLiteral("floor statement failed: ") + q.lastError().text());
-        const int affected = q.numRowsAffected();
-        q.finish();
-        return affected;
-    }
-
     void movePlan(qint64 planId, const QDateTime &now)
     {
-        if (run(m_movePlan, {2, now.toString(timestampFormat),
-                             now.addSecs(90 * 60).toString(timestampFormat), planId, 1}) != 1)
+        const qint64 moved = m_db.exec(
+            QStringLiteral("UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 "
+                           "WHERE id=? AND status=?"),
+            {2, now.toString(timestampFormat), now.addSecs(90 * 60).toString(timestampFormat),
+             planId, 1});
+        if (moved != 1)
             fail(QStringLiteral("floor: plan row not moved"));
     }
 
-    void history(qint64 demand, const QString &status, qint64 part, int parts,
-                 const QString &line, const QDateTime &now)
+    void insertHistory(const QStringList &rows, const QVariantList &values)
     {
-        run(m_history, {demand, LoadDialogRules::location, status, user, part,
-                        now.toString(timestampFormat), 1, line, parts});
+        m_db.exec(QStringLiteral("INSERT INTO demand_audit (demand_id, location, status, user_id, "
+                                 "jig_detail_id, \"timestamp\", route_sequence, line, parts) "
+                                 "VALUES %1").arg(rows.join(QLatin1Char(','))), values);
     }
 
     Db &m_db;
-    QSqlQuery m_movePlan, m_slot, m_part, m_detach, m_count, m_history;
 };
 
 } // namespace
@@ -337,9 +336,10 @@ Timing OperationBench::timeReplan()
 {
     Timing t = timing("replan", QStringLiteral("replanjig (replacement of a 12-position jig)"));
     const int interval = readLineSettings(m_db, m_setup.line).interval;
-    // The line's most recent history jigs, each replaced once: every tenth id is the line's.
-    qint64 jigId = m_setup.historyJigs - m_setup.historyJigs % 10;
-    for (int run = 0; run < total(); ++run, jigId -= 10) {
+    // The most recent history jigs, each replaced once (a jig of any line serves: the
+    // re-plan copies it onto this line).
+    qint64 jigId = m_setup.historyJigs;
+    for (int run = 0; run < total(); ++run, --jigId) {
         ReplanRequest request;
         request.jigId = jigId;
         request.positions = ReplanPositions::All;

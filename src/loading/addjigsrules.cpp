@@ -32,6 +32,13 @@ const QString setupNoExclusionQuery = QStringLiteral(
     "AND (exclusion IS NULL OR exclusion = ?) AND colour = ? AND route_sequence = ? "
     "ORDER BY code, id");
 
+// The fields of a new position, in the order addPositions gives their values.
+const QStringList positionColumns = {
+    QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("demand_id"),
+    QStringLiteral("status"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
+const QString batchHistoryUpdate =
+    QStringLiteral("UPDATE jig_detail SET history_detail_id = id WHERE jig_id = ?");
+
 qint64 routeOf(const PartPick &part)
 {
     return static_cast<qint64>(std::floor(leadingNumber(part.selroute)));
@@ -46,6 +53,34 @@ QString bound(const QString &text)
 bool blank(const QString &text)
 {
     return text.trimmed().isEmpty();
+}
+
+struct NewPosition
+{
+    QString code;
+    bool islast = false;
+    qint64 parts = 1;
+};
+
+// The positions of a new jig and their history rows, a few statements for the whole jig:
+// on a database server each statement is a round trip. The header is new in this same
+// transaction, so its positions are exactly the rows written here.
+void addPositions(Db &db, const QString &cell, qint64 jigId, qint64 route, bool batch,
+                  const QVector<NewPosition> &positions)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(positions.size());
+    for (const NewPosition &p : positions)
+        rows.append({jigId, p.code, NoDemand, plannedStatus, p.islast ? 1 : 0, p.parts});
+    const QVector<qint64> ids = db.insertMany(QStringLiteral("jig_detail"), positionColumns, rows);
+    // A batch position carries its own id as the position its parts' history belongs to.
+    if (batch)
+        db.exec(batchHistoryUpdate, {jigId});
+    QVector<AuditRow> history;
+    history.reserve(positions.size());
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        history.append({NoDemand, cell, addedStatus, ids.at(i), route, positions.at(i).parts});
+    addaudits(db, history);
 }
 
 } // namespace
@@ -166,25 +201,15 @@ qint64 AddJigsRules::addJig(const AddJigsRequest &request, const QVector<SetupRo
          {QStringLiteral("batchtype"), part.selbatchtype}});
 
     const bool batch = part.selbatchtype == batchType;
+    QVector<NewPosition> positions;
     for (const SetupRow &row : setup) {
-        const int positions = batch ? 1 : int(row.numonjig);
+        const int count = batch ? 1 : int(row.numonjig);
         const qint64 parts = batch ? row.numonjig : 1;
-        for (int i = 0; i < positions; ++i) {
-            const qint64 partId = m_db.insert(
-                QStringLiteral("jig_detail"),
-                {{QStringLiteral("jig_id"), jigId},
-                 {QStringLiteral("code"), row.code},
-                 {QStringLiteral("demand_id"), NoDemand},
-                 {QStringLiteral("status"), plannedStatus},
-                 {QStringLiteral("lastprocess"), row.islast ? 1 : 0},
-                 {QStringLiteral("parts"), parts}});
-            // A batch position carries its own id as the position its parts' history belongs to.
-            if (batch)
-                m_db.update(QStringLiteral("jig_detail"), partId,
-                            {{QStringLiteral("history_detail_id"), partId}});
-            addaudit(m_db, NoDemand, m_cell, addedStatus, partId, route, parts);
-        }
+        for (int i = 0; i < count; ++i)
+            positions.append({row.code, row.islast, parts});
     }
+    if (!positions.isEmpty())
+        addPositions(m_db, m_cell, jigId, route, batch, positions);
 
     const qint64 planId = m_db.insert(
         QStringLiteral("plan"),

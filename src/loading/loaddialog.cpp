@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor green(0, 255, 0);
@@ -29,11 +31,68 @@ enum JigCol { Code = 0, Description, Colour, Decision, DemandId, PartId, Route, 
 
 const QString positionsSql = QStringLiteral(
     "SELECT * FROM jig_detailwithlinecolour2 WHERE jig_id=? ORDER BY id");
-const QString partSql = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
+const QString partsSql = QStringLiteral("SELECT * FROM jig_detail WHERE id IN (%1)");
+constexpr qsizetype partsPerRead = 100;
 // The jig goes into the line only while it is still planned: a second station that loads
 // the same jig finds nothing to move.
 const QString movePlanSql = QStringLiteral(
     "UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 WHERE id=? AND status=?");
+// The part-row columns "Load" writes: the word, and the links a missed part changes.
+const QStringList partColumns = {QStringLiteral("status"), QStringLiteral("demand_id"),
+                                 QStringLiteral("history_id")};
+
+// The part rows of the positions as they stand, by id, a block of ids per round trip. A row
+// deleted since the dialog opened is not among them.
+QHash<qint64, Row> readParts(Db &db, const QVector<JigPosition> &positions)
+{
+    QHash<qint64, Row> found;
+    for (qsizetype first = 0; first < positions.size(); first += partsPerRead) {
+        const qsizetype count = qMin(partsPerRead, positions.size() - first);
+        QVariantList ids;
+        for (qsizetype i = first; i < first + count; ++i)
+            ids.append(positions.at(i).partId);
+        const QString marks = QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+        for (const Row &row : db.query(partsSql.arg(marks), ids))
+            found.insert(row.integer(QStringLiteral("id")), row);
+    }
+    return found;
+}
+
+// What "Load" saves in one part row: the word of its last position, and the detach when a
+// position of it was missed. A part listed twice (two `parts` rows share its code) is saved
+// once; detaching it twice would change nothing more.
+struct PartSave
+{
+    Row read;
+    QString status;
+    bool detach = false;
+};
+
+// One statement for the part rows; it fails as a whole when another station saved any of
+// them since they were read.
+void saveParts(Db &db, const QVector<PartSave> &saves)
+{
+    const bool detaching = std::any_of(saves.begin(), saves.end(),
+                                       [](const PartSave &s) { return s.detach; });
+    const QStringList columns = detaching ? partColumns : partColumns.mid(0, 1);
+    QVector<Row> read;
+    QVector<QVariantList> values;
+    for (const PartSave &s : saves) {
+        QVariantList v{s.status};
+        // A row kept on its demand is saved with the links it was read with: unchanged.
+        if (detaching) {
+            v << s.read.value(QStringLiteral("demand_id"))
+              << s.read.value(QStringLiteral("history_id"));
+        }
+        if (s.detach) {
+            for (const auto &[name, value] : detachpart(s.read))
+                v[columns.indexOf(name)] = value;
+        }
+        read.append(s.read);
+        values.append(v);
+    }
+    db.updateReadMany(QStringLiteral("jig_detail"), read, columns, values);
+}
 
 void makeWhite(QWidget *w)
 {
@@ -268,8 +327,7 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
         m_open = false;
         return result;
     }
-    for (const JigPosition &p : std::as_const(m_positions))
-        writePosition(p, result.missingParts);
+    writePositions(result.missingParts);
     if (!m_outOfSequenceReason.isEmpty()) {
         const Station &s = station();
         m_db.insert(QStringLiteral("loadoutofsequence"),
@@ -290,43 +348,63 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
     return result;
 }
 
-void LoadDialogRules::writePosition(const JigPosition &p, QStringList &missing)
+// Every position's rows, a statement per kind of row (slots, part rows, history, counts): on a
+// database server each statement is a round trip. The part rows are read here, inside the
+// Load's transaction.
+void LoadDialogRules::writePositions(QStringList &missing)
 {
-    const Recordset found = m_db.query(partSql, {p.partId});
-    if (found.isEmpty()) {
-        // A part that no longer exists has nothing to load: no slot, history or count row.
-        missing.append(QStringLiteral("%1 %2").arg(p.partId).arg(p.code).trimmed());
-        return;
+    const QHash<qint64, Row> found = readParts(m_db, m_positions);
+    QVector<SlotWrite> slotWrites;
+    QVector<PartSave> saves;
+    QHash<qint64, qsizetype> saveOf;
+    QVector<AuditRow> audits;
+    QVector<QVariantList> counts;
+    for (const JigPosition &p : std::as_const(m_positions)) {
+        const auto it = found.constFind(p.partId);
+        if (it == found.constEnd()) {
+            // A part that no longer exists has nothing to load: no slot, history or count row.
+            missing.append(QStringLiteral("%1 %2").arg(p.partId).arg(p.code).trimmed());
+            continue;
+        }
+        const Row &part = *it;
+        QVariant auditParts = part.value(QStringLiteral("parts"));
+        QString status;
+        bool detach = false;
+        if (!m_quantityMode) {
+            status = p.red ? empty : loaded;
+            if (p.demandId != NoDemand)
+                slotWrites.append({p.demandId, p.route, status});
+            detach = p.red;   // a missed part no longer fills its demand
+        } else if (p.count > 0) {
+            // Counted positions keep their demand link and write no slot.
+            status = loaded;
+            const QVariant emptyParts = part.isNull(QStringLiteral("parts"))
+                ? QVariant()
+                : QVariant(part.integer(QStringLiteral("parts")) - p.count);
+            counts.append({p.partId, p.count, emptyParts});
+            auditParts = p.count;
+        } else {
+            status = empty;
+        }
+        if (!saveOf.contains(p.partId)) {
+            saveOf.insert(p.partId, saves.size());
+            saves.append({part, {}, false});
+        }
+        PartSave &save = saves[saveOf.value(p.partId)];
+        save.status = status;
+        save.detach = save.detach || detach;
+        audits.append({p.demandId, location, status, p.partId, p.route, auditParts});
     }
-    const Row &part = found.first();
-    const QVariant parts = part.value(QStringLiteral("parts"));
-
-    if (!m_quantityMode) {
-        const QString status = p.red ? empty : loaded;
-        if (p.demandId != NoDemand)
-            setjigstatus(m_db, p.demandId, p.route, status);
-        Fields fields{{QStringLiteral("status"), status}};
-        if (p.red)
-            fields += detachpart(part);   // a missed part no longer fills its demand
-        m_db.updateRead(QStringLiteral("jig_detail"), part, fields);
-        addaudit(m_db, p.demandId, location, status, p.partId, p.route, parts);
+    if (saves.isEmpty())
         return;
-    }
-
-    // Counted positions keep their demand link and write no slot.
-    if (p.count > 0) {
-        m_db.updateRead(QStringLiteral("jig_detail"), part, {{QStringLiteral("status"), loaded}});
-        const QVariant emptyParts = part.isNull(QStringLiteral("parts"))
-            ? QVariant()
-            : QVariant(part.integer(QStringLiteral("parts")) - p.count);
-        m_db.insert(QStringLiteral("jig_detail_parts"),
-                    {{QStringLiteral("jig_detail_id"), p.partId},
-                     {QStringLiteral("loaded"), p.count},
-                     {QStringLiteral("empty"), emptyParts}});
-        addaudit(m_db, p.demandId, location, loaded, p.partId, p.route, p.count);
-    } else {
-        m_db.updateRead(QStringLiteral("jig_detail"), part, {{QStringLiteral("status"), empty}});
-        addaudit(m_db, p.demandId, location, empty, p.partId, p.route, parts);
+    setjigstatuses(m_db, slotWrites);
+    saveParts(m_db, saves);
+    addaudits(m_db, audits);
+    if (!counts.isEmpty()) {
+        m_db.insertMany(QStringLiteral("jig_detail_parts"),
+                        {QStringLiteral("jig_detail_id"), QStringLiteral("loaded"),
+                         QStringLiteral("empty")},
+                        counts);
     }
 }
 

@@ -107,7 +107,7 @@ public:
     static QString noReasonMessage();
 
 private:
-    void writePosition(const JigPosition &p, QStringList &missing);
+    void writePositions(QStringList &missing);
     void withdrawLossRows(JigPosition &p);
 
     Db &m_db;

@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 
+#include <QSet>
+
 namespace {
 
 // A run whose old plan row gives no times stays this long in the line.
@@ -11,6 +13,11 @@ constexpr qint64 defaultDurationSeconds = 100 * 60;
 
 const QString unloadedStatus = QStringLiteral("Unloaded");
 const QString plannedStatus = QStringLiteral("Planned");
+
+// The fields of a copied position, in the order copyPositions gives their values.
+const QStringList copyColumns = {
+    QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("status"),
+    QStringLiteral("demand_id"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
 
 bool isRealDemand(qint64 id)
 {
@@ -52,6 +59,37 @@ Recordset positionsToCopy(Db &db, const ReplanRequest &request)
     }
     return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
                     {request.jigId});
+}
+
+// Writes the copies of `positions` onto the new jig `jigId` and returns their ids in the
+// order of the old ones. The copies go in one statement for the whole jig (on a database
+// server each statement is a round trip); the jig is new in this transaction, so its
+// positions are exactly these rows, and one statement writes its rows in list order, so
+// their ascending ids follow the old positions.
+QVector<qint64> copyPositions(Db &db, const Recordset &positions, qint64 jigId)
+{
+    if (positions.isEmpty())
+        return {};
+    // A demand taken back by an earlier copy of this same jig is held as well.
+    QSet<qint64> takenBack;
+    const auto heldElsewhere = [&db, &takenBack](qint64 demandId) {
+        return takenBack.contains(demandId)
+               || !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? LIMIT 1"),
+                            {demandId}).isEmpty();
+    };
+    QVector<QVariantList> rows;
+    rows.reserve(positions.size());
+    for (const Row &part : positions) {
+        const qint64 link =
+            replannedDemandLink(part.integer(QStringLiteral("demand_id")),
+                                part.value(QStringLiteral("history_id")), heldElsewhere);
+        if (isRealDemand(link))
+            takenBack.insert(link);
+        rows.append({jigId, part.value(QStringLiteral("code")), plannedStatus, link,
+                     part.value(QStringLiteral("lastprocess")),
+                     part.value(QStringLiteral("parts"))});
+    }
+    return db.insertMany(QStringLiteral("jig_detail"), copyColumns, rows);
 }
 
 // Takes the old plan row for this re-plan. The condition makes the mark the guard: of two
@@ -116,23 +154,7 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request)
          {QStringLiteral("runrate"), header.value(QStringLiteral("runrate"))},
          {QStringLiteral("batchtype"), header.value(QStringLiteral("batchtype"))}});
 
-    const auto heldElsewhere = [&db](qint64 demandId) {
-        return !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? LIMIT 1"),
-                         {demandId}).isEmpty();
-    };
-    for (const Row &part : positionsToCopy(db, request)) {
-        const qint64 link =
-            replannedDemandLink(part.integer(QStringLiteral("demand_id")),
-                                part.value(QStringLiteral("history_id")), heldElsewhere);
-        result.partIds.append(db.insert(
-            QStringLiteral("jig_detail"),
-            {{QStringLiteral("jig_id"), result.jigId},
-             {QStringLiteral("code"), part.value(QStringLiteral("code"))},
-             {QStringLiteral("status"), plannedStatus},
-             {QStringLiteral("demand_id"), link},
-             {QStringLiteral("lastprocess"), part.value(QStringLiteral("lastprocess"))},
-             {QStringLiteral("parts"), part.value(QStringLiteral("parts"))}}));
-    }
+    result.partIds = copyPositions(db, positionsToCopy(db, request), result.jigId);
 
     const qint64 duration = runDuration(db, request.jigId);
     const QDateTime fcastin = queueEnd(db, request.cell).addSecs(request.interval);

@@ -1,5 +1,7 @@
 #include "db.h"
 
+#include <algorithm>
+
 #include "clock.h"
 #include "schema.h"
 #include "settingsfiles.h"
@@ -419,9 +421,11 @@ namespace {
 constexpr int rowsPerStatement = 100;
 }
 
-void Db::insertMany(const QString &table, const QStringList &columns,
-                    const QVector<QVariantList> &rows)
+QVector<qint64> Db::insertMany(const QString &table, const QStringList &columns,
+                               const QVector<QVariantList> &rows)
 {
+    QVector<qint64> ids;
+    ids.reserve(rows.size());
     QStringList names;
     for (const QString &c : columns)
         names.append(column(c));
@@ -432,11 +436,21 @@ void Db::insertMany(const QString &table, const QStringList &columns,
         QVariantList values;
         for (qsizetype i = first; i < first + count; ++i)
             values += rows.at(i);
-        exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                 .arg(checkedName(table), names.join(QLatin1Char(',')),
-                      QStringList(count, one).join(QLatin1Char(','))),
-             values);
+        const Recordset rs = query(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING id")
+                                       .arg(checkedName(table), names.join(QLatin1Char(',')),
+                                            QStringList(count, one).join(QLatin1Char(','))),
+                                   values);
+        if (rs.size() != count)
+            throw DbError(QObject::tr("The database did not return the new rows' ids."));
+        // The engines return the ids in no promised order; they were given in list order.
+        QVector<qint64> chunk;
+        chunk.reserve(count);
+        for (const Row &r : rs)
+            chunk.append(r.integer(QStringLiteral("id")));
+        std::sort(chunk.begin(), chunk.end());
+        ids += chunk;
     }
+    return ids;
 }
 
 // A value of a list the update joins on. PostgreSQL types such a value from the target

@@ -118,8 +118,10 @@ public:
 
     // Many rows in a few statements, for actions that write a row per position: on a database
     // server each statement is a round trip. Each row holds the values of `columns` in order.
-    void insertMany(const QString &table, const QStringList &columns,
-                    const QVector<QVariantList> &rows);
+    // Returns the new rows' ids in the order of `rows` (a statement writes its rows in list
+    // order).
+    QVector<qint64> insertMany(const QString &table, const QStringList &columns,
+                               const QVector<QVariantList> &rows);
     // Many rows updated by key in a few statements. Each row holds the id, then the values of
     // `columns`. `condition` (on the table's own columns, with its bound `conditionParams`)
     // limits the rows changed; `bumpVersion` marks each changed row as saved (its `rowver`).

@@ -16,6 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 class TestLoadDialog : public QObject
 {
@@ -39,6 +43,11 @@ private slots:
     void outOfSequenceAsked();
     void outOfSequenceRowOnlyWithTheLoad();
     void vanishedPartIsNamedAndSkipped();
+    void partRowAsItStandsAtTheLoad_data() { addEngineColumn(); addEngineRows(); }
+    void partRowAsItStandsAtTheLoad();
+    void partListedTwice_data() { addEngineColumn(); addEngineRows(); }
+    void partListedTwice();
+    void partSavedDuringTheLoad();
     void jigWithoutPositionsWritesNothing();
     void downtimeCheck_data();
     void downtimeCheck();
@@ -457,6 +466,127 @@ void TestLoadDialog::vanishedPartIsNamedAndSkipped()
     QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
     QCOMPARE(floor.plan(jig.planId).integer("status"), 2);
     QVERIFY(LoadDialogRules::missingPartsMessage(result.missingParts).contains("BMP-F01"));
+}
+
+void TestLoadDialog::partRowAsItStandsAtTheLoad()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    for (qint64 id : {1001, 1002})
+        seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
+    const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01", 999, 2)});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    // Another station saves both part rows while the dialog is open.
+    auto other = floor.st.openDb();
+    other->exec("UPDATE jig_detail SET demand_id=1002, rowver=rowver+1 WHERE id=?",
+                {jig.partIds.at(0)});
+    other->exec("UPDATE jig_detail SET parts=7, rowver=rowver+1 WHERE id=?", {jig.partIds.at(1)});
+    QVERIFY(rules.toggle(0));
+    QVERIFY(rules.answerMissed(0, "Part damaged"));
+
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    // The detach keeps the link the row has at the load; slot and history follow the listing.
+    const Row missed = floor.part(jig.partIds.at(0));
+    QCOMPARE(missed.text("status"), QStringLiteral("Empty"));
+    QCOMPARE(missed.integer("demand_id"), 0);
+    QCOMPARE(missed.integer("history_id"), 1002);
+    const Row loadedRow = floor.part(jig.partIds.at(1));
+    QCOMPARE(loadedRow.text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(loadedRow.integer("demand_id"), 999);
+    QCOMPARE(loadedRow.integer("parts"), 7);
+    QCOMPARE(floor.db->query("SELECT * FROM demand WHERE id=1001").first().text("jig2status"),
+             QStringLiteral("Empty"));
+    QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1002").first().isNull("jig2status"));
+    const Recordset h = floor.history();
+    QCOMPARE(h.size(), 2);
+    QCOMPARE(h.at(0).integer("demand_id"), 1001);
+    QCOMPARE(h.at(1).integer("parts"), 7);
+}
+
+void TestLoadDialog::partListedTwice()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
+    // Two parts rows with one code list the jig's part row twice.
+    for (int i = 0; i < 2; ++i)
+        seed::addPart(*floor.db, "BMP-F01", "bmp", "Front bumper");
+    const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+    QCOMPARE(rules.positions().size(), 3);
+    QCOMPARE(rules.positions().at(1).partId, jig.partIds.at(0));
+    QVERIFY(rules.toggle(0));
+    QVERIFY(rules.answerMissed(0, "Part damaged"));
+
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    // Each listing writes in turn: the last word stands, the first one's detach too.
+    const Row part = floor.part(jig.partIds.at(0));
+    QCOMPARE(part.text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(part.integer("demand_id"), 0);
+    QCOMPARE(part.integer("history_id"), 1001);
+    QCOMPARE(floor.part(jig.partIds.at(1)).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(floor.db->query("SELECT * FROM demand WHERE id=1001").first().text("jig2status"),
+             QStringLiteral("Loaded"));
+    const Recordset h = floor.history();
+    QCOMPARE(h.size(), 3);
+    const QStringList statuses = {"Empty", "Loaded", "Loaded"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(h.at(i).text("status"), statuses.at(i));
+        QCOMPARE(h.at(i).integer("jig_detail_id"), jig.partIds.at(i < 2 ? 0 : 1));
+    }
+}
+
+void TestLoadDialog::partSavedDuringTheLoad()
+{
+    if (!postgresAvailable())
+        QSKIP("Needs the PostgreSQL test server (run the tests through ctest).");
+    Floor floor(TestStation::Engine::PostgreSQL);
+    seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
+    const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
+    LoadDialogRules rules(*floor.db, "LINE1");
+    rules.open(floor.pick(1), false);
+
+    // Another station saves the second part row after the Load has read it: it holds the row
+    // until the Load waits for it, then commits.
+    const DbConfig config = floor.st.config();
+    const qint64 partId = jig.partIds.at(1);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> sawWait = false;
+    std::thread other([&] {
+        Db db(config, Db::Schema::AsItIs);
+        Transaction tx(db);
+        db.exec("UPDATE jig_detail SET parts=5, rowver=rowver+1 WHERE id=?", {partId});
+        holding = true;
+        for (int i = 0; i < 2000 && !sawWait; ++i) {
+            sawWait = !db.query("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
+                                " AND wait_event_type='Lock' AND pid<>pg_backend_pid()")
+                           .isEmpty();
+            if (!sawWait)
+                QThread::msleep(5);
+        }
+        tx.commit();
+    });
+    while (!holding)
+        QThread::msleep(1);
+    QString message;
+    try {
+        rules.load();
+    } catch (const DbCollision &e) {
+        message = e.message();
+    }
+    other.join();
+    QVERIFY(sawWait);
+    QVERIFY2(message.startsWith("Another station changed this record"), qPrintable(message));
+
+    // Nothing of the Load stays; the other station's save does.
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
+    QCOMPARE(floor.history().size(), 0);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+    QCOMPARE(floor.part(partId).integer("parts"), 5);
+    QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
+    QVERIFY(rules.isOpen());
 }
 
 void TestLoadDialog::jigWithoutPositionsWritesNothing()

@@ -227,9 +227,13 @@ void TestDb::manyRowsInFewStatements()
     for (int i = 0; i < 250; ++i)
         rows.append({i, QStringLiteral("it's %1").arg(i), at.addSecs(i),
                      i % 2 ? QVariant() : QVariant(i * 10)});
-    db->insertMany("demand_audit", {"jig_detail_id", "status", "timestamp", "parts"}, rows);
+    const QVector<qint64> ids =
+        db->insertMany("demand_audit", {"jig_detail_id", "status", "timestamp", "parts"}, rows);
     const Recordset all = db->query("SELECT * FROM demand_audit ORDER BY id");
     QCOMPARE(all.size(), 250);
+    QCOMPARE(ids.size(), 250);
+    for (int i = 0; i < all.size(); ++i)
+        QCOMPARE(ids.at(i), all.at(i).integer("id"));   // in the order of the rows given
     QCOMPARE(all.at(249).text("status"), QStringLiteral("it's 249"));
     QCOMPARE(all.at(249).dateTime("timestamp"), at.addSecs(249));
     QVERIFY(all.at(249).isNull("parts"));
