@@ -15,10 +15,10 @@
 
 namespace {
 
-// A jig is listed once per part description on it; the line's first position decides
-// whether the jig went in empty, and the first position with the description gives the
-// line's part code. The plan rows are narrowed to the line's recent loaded runs first, so
-// the positions of only those few jigs are looked at.
+// A jig is listed once per part description on it, where the first position (the lowest
+// part id) with that description went in empty; that position gives the line's part code.
+// The plan rows are narrowed to the line's recent loaded runs first, so the positions of
+// only those few jigs are looked at.
 const QString emptiesQuery = QStringLiteral(R"(
     SELECT g.id AS id, g.fcastin AS fcastin, g.colour AS jig_header_colour,
            g.description AS description, f.code AS partcode,
@@ -32,10 +32,9 @@ const QString emptiesQuery = QStringLiteral(R"(
           JOIN jig_detail jd ON jd.jig_id = p.jig_id
           JOIN parts pt ON pt.code = jd.code
           WHERE p.line = ? AND p.status <> ? AND p.fcastin > ? AND h.batchtype = ?
-            AND (SELECT e.status FROM jig_detail e WHERE e.jig_id = p.jig_id
-                 ORDER BY e.id LIMIT 1) = ?
           GROUP BY p.id, p.fcastin, h.colour, h.jigcode, pt.description) g
     JOIN jig_detail f ON f.id = g.firstpart
+    WHERE f.status = ?
     ORDER BY g.fcastin DESC, g.id, g.firstpart)");
 
 constexpr int planned = 1;

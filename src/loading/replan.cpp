@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // A run whose old plan row gives no times stays this long in the line.
@@ -70,10 +72,28 @@ QVector<qint64> copyPositions(Db &db, const Recordset &positions, qint64 jigId)
 {
     if (positions.isEmpty())
         return {};
+    // The demands these copies may take back are locked first, in id order, so that two
+    // stations re-planning jigs that left the same demand take turns: the second one then
+    // sees the first one's copy holding it. A demand row that is gone cannot be taken back.
+    QVector<qint64> formers;
+    for (const Row &part : positions) {
+        const QVariant history = part.value(QStringLiteral("history_id"));
+        if (part.integer(QStringLiteral("demand_id")) == Detached && !history.isNull()
+            && isRealDemand(history.toLongLong())) {
+            formers.append(history.toLongLong());
+        }
+    }
+    std::sort(formers.begin(), formers.end());
+    formers.erase(std::unique(formers.begin(), formers.end()), formers.end());
+    QSet<qint64> present;
+    for (const qint64 demandId : std::as_const(formers)) {
+        if (db.exec(QStringLiteral("UPDATE demand SET rowver=rowver WHERE id=?"), {demandId}) > 0)
+            present.insert(demandId);
+    }
     // A demand taken back by an earlier copy of this same jig is held as well.
     QSet<qint64> takenBack;
-    const auto heldElsewhere = [&db, &takenBack](qint64 demandId) {
-        return takenBack.contains(demandId)
+    const auto heldElsewhere = [&db, &takenBack, &present](qint64 demandId) {
+        return !present.contains(demandId) || takenBack.contains(demandId)
                || !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? LIMIT 1"),
                             {demandId}).isEmpty();
     };

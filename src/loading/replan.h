@@ -50,9 +50,11 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request);
 // none is lost:
 //  - the source part still fills a demand (a real id): the copy has no demand (999);
 //  - the source was taken off its demand (0) and history_id holds the real demand it left:
-//    the copy takes that demand back, unless another part carries it by now (then 999);
+//    the copy takes that demand back, unless another part carries it by now or the demand
+//    row is gone (then 999);
 //  - the source has no demand (999): 999;
 //  - the source was taken off with no real demand in history_id: 0.
-// `heldElsewhere` answers whether some part row already carries a demand id.
+// `heldElsewhere` answers whether a demand id cannot be taken back (some part row already
+// carries it, or it has no demand row).
 qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId,
                            const std::function<bool(qint64)> &heldElsewhere);

@@ -67,8 +67,15 @@ StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid
     return StatusAudit::Recorded;
 }
 
-StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq)
+StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq,
+                         QString *error)
 {
     ScreenStart start = opendb();
-    return checkPstatusOn(*start.db, cstatus, mypcid, myseq);
+    try {
+        return checkPstatusOn(*start.db, cstatus, mypcid, myseq);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return StatusAudit::Failed;
+    }
 }

@@ -254,12 +254,7 @@ void TestAddJigs::addsJigsAfterChosenRow_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("batchtype");
-    for (const char *type : {"1p", "batch"}) {
-        QTest::newRow(qPrintable(QStringLiteral("sqlite %1").arg(type)))
-            << TestStation::Engine::SQLite << QString::fromLatin1(type);
-        QTest::newRow(qPrintable(QStringLiteral("postgresql %1").arg(type)))
-            << TestStation::Engine::PostgreSQL << QString::fromLatin1(type);
-    }
+    addEngineRowsWith({QStringLiteral("1p"), QStringLiteral("batch")});
 }
 
 void TestAddJigs::addsJigsAfterChosenRow()

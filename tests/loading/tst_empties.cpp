@@ -58,7 +58,7 @@ qint64 count(Db &db, const QString &table)
 struct Fixture
 {
     qint64 wedUnloaded = 0;   // status 3, Wed 08:00, both positions empty
-    qint64 tueTwoKinds = 0;   // status 2, Tue 10:00, two part descriptions
+    qint64 tueTwoKinds = 0;   // status 2, Tue 10:00, two part descriptions, first one loaded
     qint64 monEarly = 0;      // status 3, Mon 00:00:01
 };
 
@@ -76,7 +76,7 @@ Fixture seedEmpties(Db &db)
     const QString l = QStringLiteral("Loaded");
     f.wedUnloaded = jig(db, "JFB", at(2, 8, 0), 3, {pos("FB1", e, 0), pos("FB1", e, 0)}).planId;
     f.tueTwoKinds = jig(db, "JMX", at(1, 10, 0), 2,
-                        {pos("FB2", e, 0), pos("RB1", l, 1001), pos("FB1", e, 0)}).planId;
+                        {pos("RB1", l, 1001), pos("FB2", e, 0), pos("FB1", e, 0)}).planId;
     f.monEarly = jig(db, "JFB", at(0, 0, 0, 1), 3, {pos("FB1", e, 0)}).planId;
 
     jig(db, "JFB", at(0, 0, 0), 3, {pos("FB1", e, 0)});                 // at the limit itself
@@ -107,6 +107,8 @@ private slots:
     void jigIsReplacedOnce();
     void concurrentReplaceWritesOneJig_data() { addEngineColumn(); addEngineRows(); }
     void concurrentReplaceWritesOneJig();
+    void concurrentReplansTakeADemandBackOnce_data() { addEngineColumn(); addEngineRows(); }
+    void concurrentReplansTakeADemandBackOnce();
     void goneRowsPlanNothing_data() { addEngineColumn(); addEngineRows(); }
     void goneRowsPlanNothing();
 
@@ -131,8 +133,8 @@ void TestEmpties::listsRecentEmptyJigs()
     };
     const QVector<Expected> expected = {
         {f.wedUnloaded, "OP-FRONT", "Front bumper", "FB1", at(2, 8, 0)},
+        // Judged per description: the rear bumper went in loaded, the front bumpers empty.
         {f.tueTwoKinds, "OP-MIXED", "Front bumper", "FB2", at(1, 10, 0)},
-        {f.tueTwoKinds, "OP-MIXED", "Rear bumper", "RB1", at(1, 10, 0)},
         {f.monEarly, "OP-FRONT", "Front bumper", "FB1", at(0, 0, 0, 1)},
     };
     QCOMPARE(lines.size(), expected.size());
@@ -147,7 +149,7 @@ void TestEmpties::listsRecentEmptyJigs()
     }
 
     // On Thursday Monday's jig has dropped out of the list.
-    QCOMPARE(getempties(*db, line1, at(3, 0, 30)).size(), 3);
+    QCOMPARE(getempties(*db, line1, at(3, 0, 30)).size(), 2);
     QVERIFY(getempties(*db, QStringLiteral("LINE3"), wednesdayNow).isEmpty());
 }
 
@@ -160,16 +162,20 @@ void TestEmpties::replanCopiesHeaderPositionsAndLinks()
     const QString e = QStringLiteral("Empty");
     // A part elsewhere already fills demand 1005 again.
     jig(*db, "JOTHER", at(2, 6, 0), 2, {pos("FB1", "Loaded", 1005)});
+    for (const qint64 demand : {1001, 1002, 1005})
+        seed::addDemand(*db, demand, int(demand), "FB1", "SILVER", "S1");
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 2,
                                  {pos("FB1", e, Detached),      // left demand 1001
                                   pos("FB1", "Loaded", 1002),   // still on its demand
                                   pos("FB1", "Loaded", NoDemand),
                                   pos("FB1", e, Detached),      // was without demand
                                   pos("FB1", e, Detached),      // no history
-                                  pos("FB1", e, Detached)});    // left 1005, taken since
+                                  pos("FB1", e, Detached),      // left 1005, taken since
+                                  pos("FB1", e, Detached)});    // left 1009, since deleted
     db->update("jig_detail", old.partIds[0], {{"history_id", 1001}});
     db->update("jig_detail", old.partIds[3], {{"history_id", NoDemand}});
     db->update("jig_detail", old.partIds[5], {{"history_id", 1005}});
+    db->update("jig_detail", old.partIds[6], {{"history_id", 1009}});
     db->update("jig_detail", old.partIds[1], {{"lastprocess", 1}, {"parts", 3}});
     db->update("jig_header", old.jigId, {{"comment", "bent hook"}, {"route_sequence", 2},
                                           {"runrate", 75.5}});
@@ -192,7 +198,8 @@ void TestEmpties::replanCopiesHeaderPositionsAndLinks()
 
     const Recordset parts =
         db->query("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id", {newJig});
-    const QVector<qint64> links = {1001, NoDemand, NoDemand, Detached, Detached, NoDemand};
+    const QVector<qint64> links = {1001,     NoDemand, NoDemand, Detached,
+                                   Detached, NoDemand, NoDemand};
     QCOMPARE(parts.size(), links.size());
     for (int i = 0; i < parts.size(); ++i) {
         const Row &p = parts.at(i);
@@ -285,6 +292,7 @@ void TestEmpties::reworkCopiesPositionsNotUnloaded()
     TestStation ts(engine);
     auto db = ts.openDb();
     Clock::pin(wednesdayNow);
+    seed::addDemand(*db, 1002, 2, "RB1", "SILVER", "S1");
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 3,
                                  {pos("FB1", "Unloaded", 1001), pos("RB1", "Rework", 0),
                                   pos("FB2", "Unloaded", 1003), pos("FB2", "Empty", 0)});
@@ -383,6 +391,55 @@ void TestEmpties::concurrentReplaceWritesOneJig()
     QCOMPARE(count(*db, "jig_header"), 2);
 }
 
+void TestEmpties::concurrentReplansTakeADemandBackOnce()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    Clock::pin(wednesdayNow);
+    seed::addDemand(*db, 1001, 1, "FB1", "SILVER", "S1");
+    // Two empty jigs whose positions both left demand 1001 (a replacement that went in empty
+    // again), replaced at two stations at once.
+    QVector<seed::JigIds> olds;
+    for (const int hour : {8, 9}) {
+        olds.append(jig(*db, "JFB", at(2, hour, 0), 2, {pos("FB1", "Empty", Detached)}));
+        db->update("jig_detail", olds.last().partIds[0], {{"history_id", 1001}});
+    }
+    const auto requestFor = [](const seed::JigIds &old) {
+        ReplanRequest request;
+        request.jigId = old.jigId;
+        request.planComment = QStringLiteral("Replace empties");
+        request.cell = line1;
+        request.replacesPlanId = old.planId;
+        return request;
+    };
+
+    Transaction tx(*db);
+    QVERIFY(replanjig(*db, requestFor(olds[0])).outcome == ReplanResult::Outcome::Planned);
+    ReplanResult::Outcome otherOutcome = ReplanResult::Outcome::AlreadyReplaced;
+    QString otherError;
+    const DbConfig config = ts.config();
+    std::thread otherStation([&] {
+        try {
+            Db second(config);
+            otherOutcome = replanjig(second, requestFor(olds[1])).outcome;
+        } catch (const DbError &e) {
+            otherError = e.message();
+        }
+    });
+    QTest::qWait(400);
+    tx.commit();
+    otherStation.join();
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QVERIFY(otherOutcome == ReplanResult::Outcome::Planned);
+    const Recordset copies = db->query(
+        "SELECT d.demand_id AS demand_id FROM jig_detail d JOIN plan p ON p.jig_id = d.jig_id "
+        "WHERE p.status=1 ORDER BY d.id");
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies.at(0).integer("demand_id"), 1001);
+    QCOMPARE(copies.at(1).integer("demand_id"), NoDemand);
+}
+
 void TestEmpties::goneRowsPlanNothing()
 {
     QFETCH(TestStation::Engine, engine);
@@ -441,7 +498,7 @@ void TestEmpties::frameFillsTheGrid()
     host.frame->showReview();
     QVERIFY(host.frame->isVisible());
     FlexGrid &g = *host.grid;
-    QCOMPARE(g.rows(), 5);
+    QCOMPARE(g.rows(), 4);
     QCOMPARE(g.cols(), 6);
     QCOMPARE(g.fixedRows(), 1);
     QCOMPARE(g.fixedCols(), 1);
@@ -462,14 +519,14 @@ void TestEmpties::frameFillsTheGrid()
     QCOMPARE(g.cellFontSize(2, 3), 18.0);
     QCOMPARE(g.text(1, 4), QStringLiteral("FB1"));
     QCOMPARE(g.text(1, 5), QStringLiteral("Wed 06 08:00"));
-    QCOMPARE(g.text(4, 5), QStringLiteral("Mon 04 00:00"));
+    QCOMPARE(g.text(3, 5), QStringLiteral("Mon 04 00:00"));
     QCOMPARE(g.rowHeight(1), 800);
     for (int c = 0; c < 6; ++c)
         QCOMPARE(g.cellRaised(1, c), c >= 3);
 
     host.click("Command21");
     QVERIFY(!host.frame->isVisible());
-    QCOMPARE(g.rows(), 5);
+    QCOMPARE(g.rows(), 4);
 }
 
 void TestEmpties::frameAdd()
@@ -497,16 +554,16 @@ void TestEmpties::frameAdd()
                                   {"Replace empties"}).first();
     QCOMPARE(planned.dateTime("fcastin"), at(2, 16, 2, 1));   // after the 16:00 planned jig
     QCOMPARE(host.grid->row(), 0);   // refilled: nothing chosen
-    QCOMPARE(host.grid->rows(), 5);
+    QCOMPARE(host.grid->rows(), 4);
 
-    // The other line of the same jig is the same plan row.
-    QCOMPARE(host.grid->text(3, 0), QString::number(f.tueTwoKinds));
-    QVERIFY(host.grid->touch(3, 1));
+    // The same line again: that plan row has been replaced.
+    QCOMPARE(host.grid->text(2, 0), QString::number(f.tueTwoKinds));
+    QVERIFY(host.grid->touch(2, 1));
     script.expectOk();
     host.click("Command18");
     db->remove("jig_header", db->query("SELECT jig_id FROM plan WHERE id=?", {f.monEarly})
                                  .first().integer("jig_id"));
-    QVERIFY(host.grid->touch(4, 1));
+    QVERIFY(host.grid->touch(3, 1));
     script.expectOk();
     host.click("Command18");
     QCOMPARE(script.messages(),

@@ -66,12 +66,7 @@ void TestJigWrites::addToPlanJigOfManyStatements_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("batchtype");
-    for (const char *type : {"1p", "batch"}) {
-        QTest::newRow(qPrintable(QStringLiteral("sqlite %1").arg(type)))
-            << TestStation::Engine::SQLite << QString::fromLatin1(type);
-        QTest::newRow(qPrintable(QStringLiteral("postgresql %1").arg(type)))
-            << TestStation::Engine::PostgreSQL << QString::fromLatin1(type);
-    }
+    addEngineRowsWith({QStringLiteral("1p"), QStringLiteral("batch")});
 }
 
 // A jig of more positions than one statement carries (and, for a batch jig, more set-up rows):
@@ -177,6 +172,9 @@ void TestJigWrites::replanTakesADemandBackOnce()
                      pos(QStringLiteral("C2"), e, Detached),
                      pos(QStringLiteral("C3"), QStringLiteral("Loaded"), 1002),
                      pos(QStringLiteral("C4"), e, Detached)};
+    for (const qint64 demand : {1001, 1002, 1003})
+        seed::addDemand(*db, demand, int(demand), QStringLiteral("C1"), QStringLiteral("RED"),
+                        QStringLiteral("R1"));
     const seed::JigIds ids0 = seed::addJig(*db, old);
     db->update(QStringLiteral("jig_detail"), ids0.partIds[0], {{"history_id", 1001}});
     db->update(QStringLiteral("jig_detail"), ids0.partIds[1], {{"history_id", 1001}});

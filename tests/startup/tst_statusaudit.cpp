@@ -57,6 +57,8 @@ private slots:
     void twoCallsWriteTwoRows_data();
     void twoCallsWriteTwoRows();
     void missingCellFileIsFatal();
+    void databaseFailureDoesNotBlock_data() { addEngineColumn(); addEngineRows(); }
+    void databaseFailureDoesNotBlock();
 };
 
 void TestStatusAudit::moves_data()
@@ -214,6 +216,21 @@ void TestStatusAudit::missingCellFileIsFatal()
     QVERIFY_THROWS_EXCEPTION(FatalError,
                              checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral("1"),
                                           QStringLiteral("1")));
+}
+
+void TestStatusAudit::databaseFailureDoesNotBlock()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine, QStringLiteral("Mezzanine"));
+    auto db = ts.openDb();
+    addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    const QString part = QString::number(addPart(*db, QStringLiteral("Loaded")));
+    // The history table cannot be written: the audit reports it and the caller goes on.
+    db->exec(QStringLiteral("ALTER TABLE demand_audit RENAME TO demand_audit_away"));
+    QString error;
+    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"), &error),
+             StatusAudit::Failed);
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_MAIN(TestStatusAudit)

@@ -83,6 +83,7 @@ QString outcomeName(StatusAudit a)
     case StatusAudit::NoSuchPart: return QStringLiteral("NoSuchPart");
     case StatusAudit::Allowed: return QStringLiteral("Allowed");
     case StatusAudit::Recorded: return QStringLiteral("Recorded");
+    case StatusAudit::Failed: return QStringLiteral("Failed");
     }
     return QStringLiteral("?");
 }

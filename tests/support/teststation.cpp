@@ -158,6 +158,16 @@ void addEngineRows(const char *prefix)
         << TestStation::Engine::PostgreSQL;
 }
 
+void addEngineRowsWith(const QStringList &values)
+{
+    for (const QString &value : values) {
+        for (const auto engine : {TestStation::Engine::SQLite, TestStation::Engine::PostgreSQL}) {
+            QTest::newRow(qPrintable(TestStation::engineName(engine) + QLatin1Char(' ') + value))
+                << engine << value;
+        }
+    }
+}
+
 ModalScript::ModalScript()
 {
     setModalHook([this](QDialog *dialog) { onModal(dialog); });

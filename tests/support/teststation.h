@@ -47,6 +47,8 @@ private:
 // Data rows for the two engines, for QtTest `_data` functions: adds the column "engine".
 void addEngineColumn();
 void addEngineRows(const char *prefix = "");
+// Rows for each engine crossed with each of `values` (for a QString column after "engine").
+void addEngineRowsWith(const QStringList &values);
 
 // A control of a screen by its name; the test stops when the screen has none.
 template<class T>
