@@ -89,6 +89,43 @@ Fixture seedEmpties(Db &db)
     return f;
 }
 
+ReplanRequest replacementOf(const seed::JigIds &old)
+{
+    ReplanRequest request;
+    request.jigId = old.jigId;
+    request.planComment = QStringLiteral("Replace empties");
+    request.cell = line1;
+    request.replacesPlanId = old.planId;
+    return request;
+}
+
+// This station (`db`) is half way through replacing `mine` when a second station, on its own
+// connection, asks to replace `theirs`; then this one commits. Returns the second's outcome.
+ReplanResult::Outcome replaceAtTwoStations(Db &db, const DbConfig &config,
+                                           const ReplanRequest &mine,
+                                           const ReplanRequest &theirs)
+{
+    Transaction tx(db);
+    if (replanjig(db, mine).outcome != ReplanResult::Outcome::Planned)
+        qFatal("the first station could not replace its jig");
+    ReplanResult::Outcome otherOutcome = ReplanResult::Outcome::PlanGone;
+    QString otherError;
+    std::thread otherStation([&] {
+        try {
+            Db second(config);
+            otherOutcome = replanjig(second, theirs).outcome;
+        } catch (const DbError &e) {
+            otherError = e.message();
+        }
+    });
+    QTest::qWait(400);
+    tx.commit();
+    otherStation.join();
+    if (!otherError.isEmpty())
+        qFatal("the second station failed: %s", qPrintable(otherError));
+    return otherOutcome;
+}
+
 } // namespace
 
 class TestEmpties : public QObject
@@ -338,13 +375,12 @@ void TestEmpties::jigIsReplacedOnce()
     QCOMPARE(addReplacement(*other, f.tueTwoKinds, line1, 120),
              EmptiesAddOutcome::AlreadyReplaced);
     // The mark itself refuses, also when asked past the look before it.
-    ReplanRequest request;
-    request.jigId = db->query("SELECT jig_id FROM plan WHERE id=?", {f.tueTwoKinds})
-                        .first().integer("jig_id");
-    request.planComment = QStringLiteral("Replace empties");
-    request.cell = line1;
-    request.replacesPlanId = f.tueTwoKinds;
-    QVERIFY(replanjig(*other, request).outcome == ReplanResult::Outcome::AlreadyReplaced);
+    seed::JigIds replaced;
+    replaced.planId = f.tueTwoKinds;
+    replaced.jigId = db->query("SELECT jig_id FROM plan WHERE id=?", {f.tueTwoKinds})
+                         .first().integer("jig_id");
+    QVERIFY(replanjig(*other, replacementOf(replaced)).outcome
+            == ReplanResult::Outcome::AlreadyReplaced);
 
     QCOMPARE(count(*db, "jig_header"), headers);
     QCOMPARE(count(*db, "jig_detail"), parts);
@@ -362,31 +398,9 @@ void TestEmpties::concurrentReplaceWritesOneJig()
     auto db = ts.openDb();
     Clock::pin(wednesdayNow);
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 2, {pos("FB1", "Empty", 0)});
-    ReplanRequest request;
-    request.jigId = old.jigId;
-    request.planComment = QStringLiteral("Replace empties");
-    request.cell = line1;
-    request.replacesPlanId = old.planId;
-
-    // This station is half way through its replacement when the other one asks.
-    Transaction tx(*db);
-    QVERIFY(replanjig(*db, request).outcome == ReplanResult::Outcome::Planned);
-    ReplanResult::Outcome otherOutcome = ReplanResult::Outcome::Planned;
-    QString otherError;
-    const DbConfig config = ts.config();
-    std::thread otherStation([&] {
-        try {
-            Db second(config);
-            otherOutcome = replanjig(second, request).outcome;
-        } catch (const DbError &e) {
-            otherError = e.message();
-        }
-    });
-    QTest::qWait(400);
-    tx.commit();
-    otherStation.join();
-    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
-    QVERIFY(otherOutcome == ReplanResult::Outcome::AlreadyReplaced);
+    const ReplanRequest request = replacementOf(old);
+    QVERIFY(replaceAtTwoStations(*db, ts.config(), request, request)
+            == ReplanResult::Outcome::AlreadyReplaced);
     QCOMPARE(count(*db, "plan"), 2);
     QCOMPARE(count(*db, "jig_header"), 2);
 }
@@ -405,33 +419,9 @@ void TestEmpties::concurrentReplansTakeADemandBackOnce()
         olds.append(jig(*db, "JFB", at(2, hour, 0), 2, {pos("FB1", "Empty", Detached)}));
         db->update("jig_detail", olds.last().partIds[0], {{"history_id", 1001}});
     }
-    const auto requestFor = [](const seed::JigIds &old) {
-        ReplanRequest request;
-        request.jigId = old.jigId;
-        request.planComment = QStringLiteral("Replace empties");
-        request.cell = line1;
-        request.replacesPlanId = old.planId;
-        return request;
-    };
-
-    Transaction tx(*db);
-    QVERIFY(replanjig(*db, requestFor(olds[0])).outcome == ReplanResult::Outcome::Planned);
-    ReplanResult::Outcome otherOutcome = ReplanResult::Outcome::AlreadyReplaced;
-    QString otherError;
-    const DbConfig config = ts.config();
-    std::thread otherStation([&] {
-        try {
-            Db second(config);
-            otherOutcome = replanjig(second, requestFor(olds[1])).outcome;
-        } catch (const DbError &e) {
-            otherError = e.message();
-        }
-    });
-    QTest::qWait(400);
-    tx.commit();
-    otherStation.join();
-    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
-    QVERIFY(otherOutcome == ReplanResult::Outcome::Planned);
+    QVERIFY(replaceAtTwoStations(*db, ts.config(), replacementOf(olds[0]),
+                                 replacementOf(olds[1]))
+            == ReplanResult::Outcome::Planned);
     const Recordset copies = db->query(
         "SELECT d.demand_id AS demand_id FROM jig_detail d JOIN plan p ON p.jig_id = d.jig_id "
         "WHERE p.status=1 ORDER BY d.id");
