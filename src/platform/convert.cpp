@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -57,15 +56,38 @@ std::optional<qint64> wholeNumber(const QString &text)
     return value;
 }
 
-static const QLocale &english()
+namespace {
+
+// The names the shop's dates use, always three letters, whatever the system's language (the
+// English locales of Qt write "Sept" for September).
+const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const dayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+QString monthName(const QDate &date)
 {
-    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-    return locale;
+    return QLatin1String(monthNames[date.month() - 1]);
 }
+
+QString dayName(const QDate &date)
+{
+    return QLatin1String(dayNames[date.dayOfWeek() - 1]);
+}
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 QString formatDdMmmYyyy(const QDateTime &moment)
 {
-    return english().toString(moment.date(), QStringLiteral("dd-MMM-yyyy"));
+    const QDate date = moment.date();
+    if (!date.isValid())
+        return {};
+    return twoDigits(date.day()) + QLatin1Char('-') + monthName(date) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString formatDdMmmYyyyTime(const QDateTime &moment)
@@ -76,23 +98,39 @@ QString formatDdMmmYyyyTime(const QDateTime &moment)
 
 QString formatDayTime(const QDateTime &moment)
 {
-    return english().toString(moment.date(), QStringLiteral("ddd")) + QLatin1Char(' ')
+    if (!moment.date().isValid())
+        return {};
+    return dayName(moment.date()) + QLatin1Char(' ')
         + moment.time().toString(QStringLiteral("HH:mm"));
 }
 
 QString formatDayDateTime(const QDateTime &moment)
 {
-    return english().toString(moment.date(), QStringLiteral("ddd dd")) + QLatin1Char(' ')
+    const QDate date = moment.date();
+    if (!date.isValid())
+        return {};
+    return dayName(date) + QLatin1Char(' ') + twoDigits(date.day()) + QLatin1Char(' ')
         + moment.time().toString(QStringLiteral("HH:mm"));
 }
 
 QDateTime parseDdMmmYyyyTime(const QString &text)
 {
-    const QDateTime parsed =
-        english().toDateTime(text.trimmed(), QStringLiteral("dd-MMM-yyyy HH:mm:ss"));
-    if (!parsed.isValid())
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{2})-([A-Za-z]{3})-(\\d{4}) (\\d{2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
         return {};
-    return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+    int month = 0;
+    for (int m = 0; m < 12 && month == 0; ++m) {
+        if (match.captured(2).compare(QLatin1String(monthNames[m]), Qt::CaseInsensitive) == 0)
+            month = m + 1;
+    }
+    const QDate date(match.captured(3).toInt(), month, match.captured(1).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
+                     match.captured(6).toInt());
+    if (month == 0 || !date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 int fontFit(const QString &text, double fit, int cap, int floor, int emptySize)

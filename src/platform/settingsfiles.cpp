@@ -123,11 +123,10 @@ std::optional<QString> readItem(const QString &path, int n)
 
 bool writeSingleItem(const QString &path, const QString &item)
 {
+    // Always in quotes: a comma, a quote or blanks around the text are read back as written.
     QString line = item;
-    if (line.contains(QLatin1Char(',')) || line.contains(QLatin1Char('"'))) {
-        line.replace(QLatin1String("\""), QLatin1String("\"\""));
-        line = QLatin1Char('"') + line + QLatin1Char('"');
-    }
+    line.replace(QLatin1String("\""), QLatin1String("\"\""));
+    line = QLatin1Char('"') + line + QLatin1Char('"');
     QSaveFile file(hostPath(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -176,12 +176,21 @@ void QualityCheckDialog::layOutLines()
         paintLine(k);
         m_lines[k]->show();
     }
+    if (m_check.count() == 0) {
+        // The first line and its "Confirm" belong to the form itself and show even with no
+        // message; they are no message, so OK passes whatever is pressed.
+        placeControl(m_confirmButtons[0], buttonLeft, firstLineTop, buttonWidth, buttonHeight);
+        placeControl(m_lines[0], lineLeft, firstLineTop, lineWidth, lineHeight);
+        m_confirmButtons[0]->show();
+        m_lines[0]->show();
+    }
 }
 
 void QualityCheckDialog::confirm(int k)
 {
+    // "Confirm" turns its line green, and nothing turns it red again.
     m_check.confirm(k);
-    paintLine(k);
+    setColours(m_lines[k], Qt::black, confirmed);
 }
 
 void QualityCheckDialog::paintLine(int k)

@@ -150,6 +150,8 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
                          stationFont(QStringLiteral("MS Sans Serif"), 24),
                          palette().color(QPalette::Highlight));
     placeControl(m_noImage, noImageLeft, noImageTop, noImageWidth, noImageHeight);
+    // A touch on the label is a touch on the picture under it.
+    m_noImage->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_grid = new FlexGrid(frame);
     m_grid->setObjectName(QStringLiteral("defectgrid"));
@@ -230,14 +232,13 @@ bool ScrapAnalysisDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ScrapAnalysisDialog::touchPicture(const QPoint &pos)
 {
-    // Any button counts. The position is taken inside the border and set against the whole
-    // box, so it runs from 0 at the picture's top left to just under 1 at its far corner.
+    // Any button and any place on the box counts, its border too. The position is taken from
+    // inside the border and set against the whole box, so it runs from 0 at the picture's top
+    // left to just under 1 at its far corner; a press on the border is kept within 0 to 1.
     const QRect inside = m_picture->contentsRect();
-    if (!inside.contains(pos))
-        return;
     Station &s = station();
-    s.defectx = float(pos.x() - inside.left()) / float(m_picture->width());
-    s.defecty = float(pos.y() - inside.top()) / float(m_picture->height());
+    s.defectx = qBound(0.0f, float(pos.x() - inside.left()) / float(m_picture->width()), 1.0f);
+    s.defecty = qBound(0.0f, float(pos.y() - inside.top()) / float(m_picture->height()), 1.0f);
     m_grid->show();
     m_picture->hide();
 }

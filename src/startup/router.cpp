@@ -2,6 +2,8 @@
 
 #include "actions.h"
 
+#include "platform/station.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,30 @@ QHash<QString, ScreenRouter::Factory> &factories()
     return all;
 }
 
+const QStringList &cellFunctions()
+{
+    static const QStringList all = {QStringLiteral("LOAD"),   QStringLiteral("EX"),
+                                    QStringLiteral("UNLOAD"), QStringLiteral("STATUS"),
+                                    QStringLiteral("STOCK"),  QStringLiteral("ASSY"),
+                                    QStringLiteral("GREENSPOT")};
+    return all;
+}
+
+// The cell function that opens a screen, as the operator knows it: the station's own function
+// when it names the screen, else the first function that does (the "Mezzanine" cell opens the
+// status-change screen whatever its function file says).
+QString functionOfScreen(const QString &screenName)
+{
+    const QString own = station().myfunction.toUpper();
+    if (ScreenRouter::screenForFunction(own) == screenName)
+        return own;
+    for (const QString &function : cellFunctions()) {
+        if (ScreenRouter::screenForFunction(function) == screenName)
+            return function;
+    }
+    return screenName;
+}
+
 // Stands in for a work screen that this version does not have yet; it closes like the real
 // screen would.
 class PlaceholderScreen : public QWidget
@@ -26,8 +52,10 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(screenName);
         auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(QStringLiteral("The screen \"%1\" is not available yet at this "
-                                                "station.").arg(screenName), this);
+        auto *label = new QLabel(QStringLiteral("The cell function \"%1\" is not available yet at "
+                                                "this station.")
+                                     .arg(functionOfScreen(screenName)),
+                                 this);
         label->setObjectName(QStringLiteral("Label1"));
         label->setWordWrap(true);
         QFont f = label->font();

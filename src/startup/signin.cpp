@@ -253,6 +253,8 @@ void SignInScreen::buildControls()
     m_mypassword = new QLineEdit(this);
     m_mypassword->setObjectName(QStringLiteral("mypassword"));
     m_mypassword->setEchoMode(QLineEdit::Password);
+    // Each character shows as "*", not as the style's own mask character.
+    m_mypassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     placeControl(m_mypassword, 3180, 480, 1965, 285);
 
     m_login = button(QStringLiteral("Command1"), QStringLiteral("Log in"));
@@ -268,8 +270,11 @@ void SignInScreen::buildControls()
 
     m_functions = new QComboBox(this);
     m_functions->setObjectName(QStringLiteral("Combo1"));
+    // A drop-down combo whose edit field takes nothing: only choosing an entry counts.
     m_functions->setEditable(true);
     m_functions->setInsertPolicy(QComboBox::NoInsert);
+    m_functions->setCompleter(nullptr);
+    m_functions->lineEdit()->setReadOnly(true);
     placeControl(m_functions, 240, 3600, 2295, 315);
     m_functions->hide();
 
@@ -294,6 +299,7 @@ void SignInScreen::buildControls()
             &SignInScreen::choosePrinter);
     m_mypassword->installEventFilter(this);
     m_userlist->installEventFilter(this);
+    m_functions->installEventFilter(this);
 }
 
 bool SignInScreen::load()
@@ -382,16 +388,18 @@ void SignInScreen::cancelYourCode()
 
 bool SignInScreen::passwordKey(const QString &textBefore, int key)
 {
-    // The codes act on the text as it stood before this key.
+    // The codes act on the text as it stood before this key. They are never taken for a
+    // password: Enter on a code opens its selector and does not log in.
+    const bool functionCode = textBefore == m_rules.codes().functionCode;
     bool consumed = false;
     if (isEnter(key)) {
         consumed = true;
         if (textBefore == m_rules.codes().printerCode)
             m_printers->show();
-        else
+        else if (!functionCode)
             logIn();
     }
-    if (!m_closed && textBefore == m_rules.codes().functionCode)
+    if (!m_closed && functionCode)
         m_functions->show();
     return consumed;
 }
@@ -429,6 +437,12 @@ bool SignInScreen::eventFilter(QObject *watched, QEvent *event)
                 return false;
             return passwordKey(m_mypassword->text(), key->key());
         }
+    }
+    if (watched == m_functions && event->type() == QEvent::KeyPress) {
+        // Enter in the selector's edit field would pick the entry that matches its text.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isEnter(key->key()) || !key->text().isEmpty())
+            return true;
     }
     if (watched == m_userlist && event->type() == QEvent::KeyPress
         && isEnter(static_cast<QKeyEvent *>(event)->key())) {

@@ -12,7 +12,11 @@ private slots:
     void rounding_data();
     void rounding();
     void wholeNumbers();
+    void dateForms_data();
     void dateForms();
+    void threeLetterNamesInEveryMonth();
+    void unreadableDates_data();
+    void unreadableDates();
     void fontFits_data();
     void fontFits();
     void pinnedClock();
@@ -73,15 +77,68 @@ void TestConvert::wholeNumbers()
     QCOMPARE(plainNumber(-3.0), QStringLiteral("-3"));
 }
 
+void TestConvert::dateForms_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("dayTime");
+    QTest::addColumn<QString>("dayDateTime");
+    QTest::newRow("March") << QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9), Qt::UTC)
+                           << "05-Mar-2024" << "Tue 14:03" << "Tue 05 14:03";
+    QTest::newRow("September") << QDateTime(QDate(2024, 9, 5), QTime(7, 0, 59), Qt::UTC)
+                               << "05-Sep-2024" << "Thu 07:00" << "Thu 05 07:00";
+    QTest::newRow("end of September") << QDateTime(QDate(2024, 9, 30), QTime(23, 59, 0), Qt::UTC)
+                                      << "30-Sep-2024" << "Mon 23:59" << "Mon 30 23:59";
+    QTest::newRow("June, a Sunday") << QDateTime(QDate(2025, 6, 1), QTime(0, 0, 0), Qt::UTC)
+                                    << "01-Jun-2025" << "Sun 00:00" << "Sun 01 00:00";
+}
+
 void TestConvert::dateForms()
 {
-    const QDateTime t(QDate(2024, 3, 5), QTime(14, 3, 9), Qt::UTC);
-    QCOMPARE(formatDdMmmYyyy(t), QStringLiteral("05-Mar-2024"));
-    QCOMPARE(formatDdMmmYyyyTime(t), QStringLiteral("05-Mar-2024 14:03:09"));
-    QCOMPARE(formatDayTime(t), QStringLiteral("Tue 14:03"));
-    QCOMPARE(formatDayDateTime(t), QStringLiteral("Tue 05 14:03"));
-    QCOMPARE(parseDdMmmYyyyTime(QStringLiteral("05-Mar-2024 14:03:09")), t);
-    QVERIFY(!parseDdMmmYyyyTime(QStringLiteral("")).isValid());
+    QFETCH(QDateTime, moment);
+    QFETCH(QString, date);
+    QFETCH(QString, dayTime);
+    QFETCH(QString, dayDateTime);
+    const QString withTime = date + moment.time().toString(QStringLiteral(" HH:mm:ss"));
+    QCOMPARE(formatDdMmmYyyy(moment), date);
+    QCOMPARE(formatDdMmmYyyyTime(moment), withTime);
+    QCOMPARE(formatDayTime(moment), dayTime);
+    QCOMPARE(formatDayDateTime(moment), dayDateTime);
+    QCOMPARE(parseDdMmmYyyyTime(withTime), moment);
+}
+
+void TestConvert::threeLetterNamesInEveryMonth()
+{
+    const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QStringList days{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= 7; ++day) {
+            const QDateTime moment(QDate(2024, month, day), QTime(8, 30, 0), Qt::UTC);
+            const QString text = formatDdMmmYyyyTime(moment);
+            QCOMPARE(text.section(QLatin1Char('-'), 1, 1), months.at(month - 1));
+            QCOMPARE(formatDayTime(moment).left(4), days.at(moment.date().dayOfWeek() - 1) + ' ');
+            QCOMPARE(parseDdMmmYyyyTime(text), moment);
+        }
+    }
+}
+
+void TestConvert::unreadableDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("four-letter month") << "05-Sept-2024 14:03:09";
+    QTest::newRow("no such month") << "05-Xyz-2024 14:03:09";
+    QTest::newRow("no such day") << "31-Sep-2024 14:03:09";
+    QTest::newRow("no such hour") << "05-Mar-2024 24:03:09";
+    QTest::newRow("no time") << "05-Mar-2024";
+    QTest::newRow("one-digit day") << "5-Mar-2024 14:03:09";
+}
+
+void TestConvert::unreadableDates()
+{
+    QFETCH(QString, text);
+    QVERIFY(!parseDdMmmYyyyTime(text).isValid());
 }
 
 void TestConvert::fontFits_data()

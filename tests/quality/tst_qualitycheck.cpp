@@ -80,6 +80,8 @@ private slots:
     void tenLinesAreAllReachableOnTheStationScreen();
     void handOverCountIsKeptWithinTheSlots_data();
     void handOverCountIsKeptWithinTheSlots();
+    void noMessagesKeepTheFirstLineAndPass_data();
+    void noMessagesKeepTheFirstLineAndPass();
     void screenStartFailureLeavesNotPassed();
 };
 
@@ -257,6 +259,45 @@ void TestQualityCheck::handOverCountIsKeptWithinTheSlots()
         check.confirm(k);
     check.confirm(lines);
     QVERIFY(check.passed());
+}
+
+void TestQualityCheck::noMessagesKeepTheFirstLineAndPass_data()
+{
+    QTest::addColumn<bool>("confirmFirst");
+    QTest::newRow("OK at once") << false;
+    QTest::newRow("Confirm, then OK") << true;
+}
+
+void TestQualityCheck::noMessagesKeepTheFirstLineAndPass()
+{
+    QFETCH(bool, confirmFirst);
+    TestStation ts;
+    handOver(0);
+    ModalScript script;
+    QColor afterConfirm;
+    expectDialog(script, [&](QDialog *d) {
+        // The form's own first line and its "Confirm" stay; the second line and the rest do
+        // not show.
+        QVERIFY(line(d, 0)->isVisible());
+        QVERIFY(confirmButton(d, 0)->isVisible());
+        QCOMPARE(line(d, 0)->text(), QString());
+        QCOMPARE(line(d, 0)->y(), confirmButton(d, 0)->y());
+        QVERIFY(background(line(d, 0)) != red);
+        for (int k = 1; k < 10; ++k) {
+            QVERIFY(!line(d, k)->isVisible());
+            QVERIFY(!confirmButton(d, k)->isVisible());
+        }
+        if (confirmFirst) {
+            ModalScript::click(d, QStringLiteral("Command1_0"));
+            afterConfirm = background(line(d, 0));
+        }
+        ModalScript::click(d, QStringLiteral("Command2"));
+    });
+    QCOMPARE(runQualityCheck(), true);
+    QCOMPARE(station().qcpassed, true);
+    QCOMPARE(script.pending(), 0);
+    if (confirmFirst)
+        QCOMPARE(afterConfirm, green);
 }
 
 void TestQualityCheck::screenStartFailureLeavesNotPassed()

@@ -2,13 +2,17 @@
 
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "platform/screenunits.h"
 #include "platform/station.h"
 #include "quality/scrapanalysis.h"
 #include "seed.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -71,9 +75,14 @@ FlexGrid *grid(QDialog *d)
     return d->findChild<FlexGrid *>(QStringLiteral("defectgrid"));
 }
 
+// A press of `button` at `at` within the picture box (the corner 0,0 included, which the
+// QTest mouse functions take for the centre).
 void touchPicture(QDialog *d, Qt::MouseButton button, const QPoint &at)
 {
-    QTest::mouseClick(picture(d), button, Qt::NoModifier, at);
+    QLabel *box = picture(d);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), box->mapToGlobal(QPointF(at)),
+                      button, button, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
 }
 
 QPoint topLeft(QDialog *d)
@@ -103,7 +112,9 @@ private slots:
     void touchGivesFractionsOfThePicture_data();
     void touchGivesFractionsOfThePicture();
     void gridHoldsTheDescriptionsFourToARow();
-    void pickRecordsOneDefect_data() { addEngineColumn(); addEngineRows(); }
+    void fallbacksShowTheBlankPictureAndEmptyCells_data();
+    void fallbacksShowTheBlankPictureAndEmptyCells();
+    void pickRecordsOneDefect_data();
     void pickRecordsOneDefect();
     void emptyDefectListAndUnknownPartStillClose();
     void refusedInsertIsReportedAndTheDialogStaysClosable();
@@ -163,24 +174,34 @@ void TestScrapAnalysis::showsThePartPictureOrTheBlankOne()
 void TestScrapAnalysis::touchGivesFractionsOfThePicture_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<bool>("farCorner");
-    QTest::newRow("top left, left button") << Qt::LeftButton << false;
-    QTest::newRow("bottom right, right button") << Qt::RightButton << true;
+    QTest::addColumn<QString>("where");
+    QTest::newRow("top left, left button") << Qt::LeftButton << "top left";
+    QTest::newRow("bottom right, right button") << Qt::RightButton << "bottom right";
+    QTest::newRow("border at the top left") << Qt::LeftButton << "border top left";
+    QTest::newRow("border at the bottom right") << Qt::MiddleButton << "border bottom right";
 }
 
 void TestScrapAnalysis::touchGivesFractionsOfThePicture()
 {
     QFETCH(Qt::MouseButton, button);
-    QFETCH(bool, farCorner);
+    QFETCH(QString, where);
 
     TestStation ts;
     auto db = ts.openDb();
     seedStation(ts, *db, QStringLiteral("b100"));
     addDefects(*db, {QStringLiteral("Scratch")});
+    station().defectx = -1;
+    station().defecty = -1;
     ModalScript script;
     expectDialog(script, [&](QDialog *d) {
         const QRect inside = picture(d)->contentsRect();
-        touchPicture(d, button, farCorner ? inside.bottomRight() : inside.topLeft());
+        const QRect box = picture(d)->rect();
+        QVERIFY(inside != box);   // the box has a border to press on
+        const QPoint at = where == QLatin1String("top left")          ? inside.topLeft()
+                        : where == QLatin1String("bottom right")      ? inside.bottomRight()
+                        : where == QLatin1String("border top left")   ? box.topLeft()
+                                                                      : box.bottomRight();
+        touchPicture(d, button, at);
         QVERIFY(!picture(d)->isVisible());
         QVERIFY(grid(d)->isVisible());
         // Closed after the touch: nothing is recorded.
@@ -190,13 +211,86 @@ void TestScrapAnalysis::touchGivesFractionsOfThePicture()
     QCOMPARE(defectsFound(*db), 0);
     const float x = station().defectx;
     const float y = station().defecty;
-    if (farCorner) {
+    if (where.endsWith(QLatin1String("bottom right"))) {
         QVERIFY2(x > 0.95f && x < 1.0f && y > 0.9f && y < 1.0f,
                  qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
     } else {
         QCOMPARE(x, 0.0f);
         QCOMPARE(y, 0.0f);
     }
+}
+
+void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("blankShown");   // false: not even "blank.bmp" could be shown
+    QTest::newRow("part code without a parts row") << "no parts row" << true;
+    QTest::newRow("null picture name") << "null bmp" << true;
+    QTest::newRow("picture file that cannot be read") << "undecodable" << true;
+    QTest::newRow("blank.bmp missing too") << "no blank" << false;
+}
+
+void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells()
+{
+    QFETCH(QString, problem);
+    QFETCH(bool, blankShown);
+
+    TestStation ts;
+    auto db = ts.openDb();
+    const QString bmpFolder = ts.dbFolder() + QStringLiteral("/bmp");
+    seedStation(ts, *db, problem == QLatin1String("undecodable") ? QStringLiteral("b300")
+                                                                 : QStringLiteral("b200"));
+    if (problem == QLatin1String("no parts row")) {
+        db->exec(QStringLiteral("DELETE FROM parts"));
+    } else if (problem == QLatin1String("null bmp")) {
+        db->exec(QStringLiteral("UPDATE parts SET bmp = NULL"));
+        QVERIFY(db->query(QStringLiteral("SELECT bmp FROM parts")).first().isNull("bmp"));
+    } else if (problem == QLatin1String("undecodable")) {
+        QFile broken(bmpFolder + QStringLiteral("/b300.bmp"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("BM this is no bitmap");
+    } else {
+        QVERIFY(QFile::remove(bmpFolder + QStringLiteral("/blank.bmp")));
+    }
+    // A description the planning office left empty shows as an empty cell.
+    addDefects(*db, {QStringLiteral("Scratch"), QStringLiteral("placeholder"),
+                     QStringLiteral("Dirt")});
+    db->exec(QStringLiteral("UPDATE defects SET defectdesc = NULL WHERE sequence = 2"));
+
+    ModalScript script;
+    expectDialog(script, [&](QDialog *d) {
+        QLabel *box = picture(d);
+        QVERIFY(box->isVisible());
+        auto *label = d->findChild<QLabel *>(QStringLiteral("noimage"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("No image available"));
+        QCOMPARE(box->pixmap().isNull(), !blankShown);
+        // With no picture at all the box keeps its own size and can still be touched.
+        if (blankShown)
+            QCOMPARE(box->contentsRect().size(), blankSize);
+        else
+            QCOMPARE(box->size(), twipsRect(0, 0, 15180, 5640).size());
+        QVERIFY(box->rect().contains(label->geometry()));
+
+        // A touch on the label is a touch on the picture.
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+        QVERIFY(grid(d)->isVisible());
+        QVERIFY(station().defectx > 0 && station().defectx < 1);
+        QVERIFY(station().defecty > 0 && station().defecty < 1);
+
+        FlexGrid *g = grid(d);
+        QCOMPARE(g->rows(), 1);
+        QCOMPARE(g->text(0, 0), QStringLiteral("Scratch"));
+        QCOMPARE(g->text(0, 1), QString());
+        QCOMPARE(g->text(0, 2), QStringLiteral("Dirt"));
+        g->touch(0, 1);
+        QVERIFY(d->isVisible());
+        d->close();
+    });
+    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(script.pending(), 0);
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(defectsFound(*db), 0);
 }
 
 void TestScrapAnalysis::gridHoldsTheDescriptionsFourToARow()
@@ -234,12 +328,21 @@ void TestScrapAnalysis::gridHoldsTheDescriptionsFourToARow()
     QCOMPARE(defectsFound(*db), 0);
 }
 
+void TestScrapAnalysis::pickRecordsOneDefect_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("mode");
+    addEngineRowsWith({QStringLiteral("Rework"), QStringLiteral("Scrap")});
+}
+
 void TestScrapAnalysis::pickRecordsOneDefect()
 {
     QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, mode);
     TestStation ts(engine);
     auto db = ts.openDb();
     const qint64 partId = seedStation(ts, *db, QStringLiteral("b100"));
+    station().scrapmode = mode;
     addDefects(*db, {QStringLiteral("Dirt"), QStringLiteral("Run"), QStringLiteral("Orange peel"),
                      QStringLiteral("Crater"), QStringLiteral("Scratch")});
     const QDateTime moment = wallClock(QDate(2024, 3, 5), QTime(14, 3, 9));
@@ -273,7 +376,7 @@ void TestScrapAnalysis::pickRecordsOneDefect()
     QCOMPARE(float(row.number("row")), station().defecty);
     QCOMPARE(row.dateTime("timestamp"), moment);
     QCOMPARE(row.text("user_id"), QStringLiteral("Ann Smith - 1234"));
-    QCOMPARE(row.text("condition"), QStringLiteral("Rework"));
+    QCOMPARE(row.text("condition"), mode);
     QCOMPARE(row.text("location"), QStringLiteral("LINE1"));
 
     QCOMPARE(runScrapAnalysis(), true);

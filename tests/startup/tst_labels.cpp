@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QtEndian>
 #include <QTest>
 
 namespace {
@@ -60,6 +62,102 @@ Ink inkBetween(const QImage &image, int from, int to)
     return ink;
 }
 
+
+// The bodies of a PDF's streams, inflated where they are compressed (the zlib data of a
+// FlateDecode stream, given the length prefix that qUncompress reads).
+QList<QByteArray> pdfStreams(const QByteArray &pdf)
+{
+    static const QRegularExpression start(QStringLiteral("stream\\r?\\n"));
+    QList<QByteArray> streams;
+    const QString text = QString::fromLatin1(pdf);
+    for (auto it = start.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() >= 3 && text.mid(m.capturedStart() - 3, 3) == QLatin1String("end"))
+            continue;
+        const qsizetype from = m.capturedEnd();
+        const qsizetype to = pdf.indexOf("endstream", from);
+        if (to < 0)
+            break;
+        const QByteArray body = pdf.mid(from, to - from);
+        if (!body.startsWith('\x78')) {   // no zlib header: written plain
+            streams.append(body);
+            continue;
+        }
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() * 8 + 1024), sized.data());
+        streams.append(qUncompress(sized + body));
+    }
+    return streams;
+}
+
+// One run of text on a PDF page: what it says, its size and where its baseline starts, in
+// the page's device units.
+struct PdfText
+{
+    QString text;
+    double size = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// The text runs of a PDF as Qt writes them: each BT ... ET block sets its font and size with
+// Tf, moves with Td and shows two-byte glyph codes with Tj; the codes are read back through
+// the ToUnicode maps (one font family on the page, so their codes do not clash).
+QList<PdfText> pdfTextRuns(const QByteArray &pdf)
+{
+    static const QRegularExpression range(
+        QStringLiteral("<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>\\s*\\[([^\\]]*)\\]"));
+    static const QRegularExpression single(
+        QStringLiteral("<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>"));
+    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    static const QRegularExpression block(QStringLiteral("BT(.*?)ET"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression font(QStringLiteral("/\\S+ ([0-9.]+) Tf"));
+    static const QRegularExpression move(QStringLiteral("(-?[0-9.]+) (-?[0-9.]+) Td"));
+    static const QRegularExpression shown(QStringLiteral("<([0-9A-Fa-f]+)> Tj"));
+
+    QHash<uint, QChar> unicode;
+    const QList<QByteArray> streams = pdfStreams(pdf);
+    for (const QByteArray &stream : streams) {
+        const QString cmap = QString::fromLatin1(stream);
+        if (!cmap.contains(QLatin1String("begincmap")))
+            continue;
+        for (auto it = single.globalMatch(cmap); it.hasNext();) {
+            const auto m = it.next();
+            const uint first = m.captured(1).toUInt(nullptr, 16);
+            const uint last = m.captured(2).toUInt(nullptr, 16);
+            for (uint code = first; code <= last; ++code)
+                unicode.insert(code, QChar(m.captured(3).toUInt(nullptr, 16) + code - first));
+        }
+        for (auto it = range.globalMatch(cmap); it.hasNext();) {
+            const auto m = it.next();
+            uint code = m.captured(1).toUInt(nullptr, 16);
+            for (auto each = hex.globalMatch(m.captured(3)); each.hasNext(); ++code)
+                unicode.insert(code, QChar(each.next().captured(1).toUInt(nullptr, 16)));
+        }
+    }
+    QList<PdfText> runs;
+    for (const QByteArray &stream : streams) {
+        const QString content = QString::fromLatin1(stream);
+        for (auto it = block.globalMatch(content); it.hasNext();) {
+            const QString body = it.next().captured(1);
+            PdfText run;
+            run.size = font.match(body).captured(1).toDouble();
+            const QRegularExpressionMatch at = move.match(body);
+            run.x = at.captured(1).toDouble();
+            run.y = -at.captured(2).toDouble();   // Qt writes the page upside down (Tm 1 0 0 -1)
+            for (auto glyphs = shown.globalMatch(body); glyphs.hasNext();) {
+                const QString codes = glyphs.next().captured(1);
+                for (int i = 0; i + 4 <= codes.size(); i += 4)
+                    run.text.append(unicode.value(codes.mid(i, 4).toUInt(nullptr, 16), '?'));
+            }
+            // The blank's glyph is mapped back to a tab, the first character that shares it.
+            run.text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            runs.append(run);
+        }
+    }
+    return runs;
+}
 } // namespace
 
 class TestLabels : public QObject
@@ -88,26 +186,35 @@ private slots:
 void TestLabels::jobLine_data()
 {
     QTest::addColumn<QStringList>("fields");   // id, description, colour, marker, code
+    QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("line");
-    QTest::newRow("unloaded part") << QStringList{"1234", "Door LH", "Red", "", "5678"}
+    const QDate march = fifthOfMarch.date();
+    QTest::newRow("unloaded part") << QStringList{"1234", "Door LH", "Red", "", "5678"} << march
                                    << "1234|Door LH|Red||05-Mar-2024|5678";
     QTest::newRow("relabelled part")
-        << QStringList{"77", "Bumper", "Blue", "****RL****", "B-1"}
+        << QStringList{"77", "Bumper", "Blue", "****RL****", "B-1"} << march
         << "77|Bumper|Blue|****RL****|05-Mar-2024|B-1";
     QTest::newRow("| in a field cannot add a field")
-        << QStringList{"1234", "Door|LH", "Red", "", "56|78"}
+        << QStringList{"1234", "Door|LH", "Red", "", "56|78"} << march
         << "1234|Door/LH|Red||05-Mar-2024|56/78";
     QTest::newRow("line breaks cannot add a line")
-        << QStringList{"1234", "Door\r\nLH", "Red\nBlue", "", "5678\r"}
+        << QStringList{"1234", "Door\r\nLH", "Red\nBlue", "", "5678\r"} << march
         << "1234|Door LH|Red Blue||05-Mar-2024|5678 ";
-    QTest::newRow("empty fields") << QStringList{"1", "", "", "", ""} << "1||||05-Mar-2024|";
+    QTest::newRow("empty fields") << QStringList{"1", "", "", "", ""} << march
+                                  << "1||||05-Mar-2024|";
+    // Three letters in every month, September too.
+    QTest::newRow("September") << QStringList{"1234", "Door LH", "Red", "", "5678"}
+                               << QDate(2024, 9, 5) << "1234|Door LH|Red||05-Sep-2024|5678";
+    QTest::newRow("December") << QStringList{"9", "Sill", "Red", "", "S1"}
+                              << QDate(2023, 12, 31) << "9|Sill|Red||31-Dec-2023|S1";
 }
 
 void TestLabels::jobLine()
 {
     QFETCH(QStringList, fields);
+    QFETCH(QDate, day);
     QFETCH(QString, line);
-    Clock::pin(fifthOfMarch);
+    Clock::pin(QDateTime(day, fifthOfMarch.time()));
     LabelJob job;
     job.writelabel(fields[0], fields[1], fields[2], fields[3], fields[4]);
     Clock::release();
@@ -283,7 +390,7 @@ void TestLabels::labelLayoutOnThePage()
 void TestLabels::printCapturedAsPdf()
 {
     TestStation ts;
-    signIn(ts);
+    signIn(ts);   // Arial 28 at 300,300 twips; Arial 14 at 300,1100 twips
     const QString file = QDir(ts.root()).filePath(QStringLiteral("label.pdf"));
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
@@ -297,6 +404,25 @@ void TestLabels::printCapturedAsPdf()
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r")
                  + bytes.count("/Type /Page "),
              1);
+
+    // Both lines on it, in their sizes, from their places: the number with a blank before
+    // and after it.
+    const QList<PdfText> runs = pdfTextRuns(bytes);
+    QStringList texts;
+    for (const PdfText &run : runs)
+        texts.append(run.text);
+    QCOMPARE(texts, (QStringList{" 1234 ", "Door LH Red"}));
+    const double dotsPerPoint = pdf.resolution() / 72.0;
+    const double dotsPerTwip = pdf.resolution() / 1440.0;
+    QVERIFY2(qAbs(runs[0].size / dotsPerPoint - 28) < 0.5,
+             qPrintable(QString::number(runs[0].size)));
+    QVERIFY2(qAbs(runs[1].size / dotsPerPoint - 14) < 0.5,
+             qPrintable(QString::number(runs[1].size)));
+    for (const PdfText &run : runs)
+        QVERIFY2(qAbs(run.x - 300 * dotsPerTwip) < 1, qPrintable(QString::number(run.x)));
+    // The baselines lie one ascent below the tops, 300 and 1100 twips.
+    QVERIFY(runs[0].y > 300 * dotsPerTwip && runs[0].y < 300 * dotsPerTwip + runs[0].size);
+    QVERIFY(runs[1].y > 1100 * dotsPerTwip && runs[1].y < 1100 * dotsPerTwip + runs[1].size);
 }
 
 void TestLabels::printWithoutPrinterGoesToPrintFolder()

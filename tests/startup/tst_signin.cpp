@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -160,9 +161,12 @@ private slots:
     void userListMovesFocusToPassword();
     void functionCodeThenAnyKeyShowsSelector();
     void printerCodeAndEnterShowsPrinters();
-    void functionCodeAndEnterTriesLogInFirst();
+    void functionCodeAndEnterShowsSelectorOnly();
+    void functionSelectorIgnoresTypedText_data();
+    void functionSelectorIgnoresTypedText();
     void selectorCodesFromSettings();
     void keyboardFillsPasswordBox();
+    void printerSelectorRewritesPrinterFile_data();
     void printerSelectorRewritesPrinterFile();
 
     void setYourCode_data();
@@ -214,6 +218,13 @@ void TestSignIn::loadFillsScreen()
     QCOMPARE(userlist(s)->itemData(2).toString(), QStringLiteral("1042"));
     QCOMPARE(userlist(s)->currentIndex(), -1);
     QCOMPARE(password(s)->echoMode(), QLineEdit::Password);
+    // Each character shows as "*".
+    QCOMPARE(password(s)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                             password(s)),
+             int('*'));
+    password(s)->setText(QStringLiteral("Ab12"));
+    QCOMPARE(password(s)->displayText(), QStringLiteral("****"));
+    password(s)->clear();
 
     QCOMPARE(control<QLabel>(s, QStringLiteral("Label3"))->text(), QStringLiteral("TestPrinter"));
     QVERIFY(!functions(s)->isVisible());
@@ -362,27 +373,38 @@ void TestSignIn::routing_data()
 {
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("LOAD") << "LOAD" << "load1";
-    QTest::newRow("EX") << "EX" << "expedite";
-    QTest::newRow("UNLOAD") << "UNLOAD" << "unload1";
-    QTest::newRow("STATUS") << "STATUS" << "statuschange";
-    QTest::newRow("STOCK") << "STOCK" << "statuschange";
-    QTest::newRow("ASSY") << "ASSY" << "assy";
-    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot";
-    QTest::newRow("assy in small letters") << "assy" << "assy";
-    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot";
+    QTest::addColumn<QString>("named");   // the function a screen not built yet names; empty
+                                          // for a built screen
+    QTest::newRow("LOAD") << "LOAD" << "load1" << "";
+    QTest::newRow("EX") << "EX" << "expedite" << "EX";
+    QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "UNLOAD";
+    QTest::newRow("STATUS") << "STATUS" << "statuschange" << "STATUS";
+    QTest::newRow("STOCK") << "STOCK" << "statuschange" << "STOCK";
+    QTest::newRow("ASSY") << "ASSY" << "assy" << "ASSY";
+    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "GREENSPOT";
+    QTest::newRow("assy in small letters") << "assy" << "assy" << "ASSY";
+    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "GREENSPOT";
 }
 
 void TestSignIn::routing()
 {
     QFETCH(QString, function);
     QFETCH(QString, screen);
+    QFETCH(QString, named);
     Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE1"), function);
     ModalScript modals;
     QPointer<QWidget> s = showSignIn();
     QVERIFY(s);
     logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
     QCOMPARE(visibleScreens(), QStringList{screen});
+    if (!named.isEmpty()) {
+        QWidget *work = visibleScreen(screen);
+        QCOMPARE(control<QLabel>(work, QStringLiteral("Label1"))->text(),
+                 QStringLiteral("The cell function \"%1\" is not available yet at this "
+                                "station.").arg(named));
+        QCOMPARE(control<QPushButton>(work, QStringLiteral("Command1"))->text(),
+                 QStringLiteral("Log off"));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!s);
 }
@@ -442,6 +464,10 @@ void TestSignIn::mezzanineGoesStraightToStatus()
     QVERIFY(!showSignIn());
     QVERIFY(!programStopped());
     QCOMPARE(visibleScreens(), QStringList{"statuschange"});
+    // The status function, whatever function the cell file names.
+    QCOMPARE(control<QLabel>(visibleScreen(QStringLiteral("statuschange")),
+                             QStringLiteral("Label1"))->text(),
+             QStringLiteral("The cell function \"STATUS\" is not available yet at this station."));
     QCOMPARE(station().myuser, QString());
     QVERIFY(station().autologon);
 
@@ -512,26 +538,68 @@ void TestSignIn::printerCodeAndEnterShowsPrinters()
     QCOMPARE(visibleScreens(), QStringList{"passscreen"});
 }
 
-void TestSignIn::functionCodeAndEnterTriesLogInFirst()
+void TestSignIn::functionCodeAndEnterShowsSelectorOnly()
 {
     Floor floor;
     ModalScript modals;
     QPointer<QWidget> s = showSignIn();
     QVERIFY(s);
-    choose(s, QStringLiteral("1042"));
-    QTest::keyClicks(password(s), QStringLiteral("qv"));
-    modals.expectOk();
-    QTest::keyClick(password(s), Qt::Key_Return);
-    QCOMPARE(modals.messages(), QStringList{"Please check password"});
-    QVERIFY(functions(s)->isVisible());
+    // Eve's own password is the code: it is still no password, Enter shows the selector only.
+    for (const QString &clock : {QStringLiteral("1042"), QStringLiteral("5005")}) {
+        password(s)->clear();
+        choose(s, clock);
+        QTest::keyClicks(password(s), QStringLiteral("qv"));
+        QTest::keyClick(password(s), clock == QLatin1String("1042") ? Qt::Key_Return
+                                                                   : Qt::Key_Enter);
+        QVERIFY(functions(s)->isVisible());
+        QCOMPARE(modals.messages(), QStringList{});
+        QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+        QCOMPARE(station().myuser, QString());
+    }
 
-    // Only a user whose password really is the code signs in with it.
+    // Any other text with Enter is Log in.
+    emit functions(s)->activated(1);
     password(s)->clear();
-    choose(s, QStringLiteral("5005"));
+    choose(s, QStringLiteral("1042"));
+    QTest::keyClicks(password(s), QStringLiteral("Ab12"));
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QCOMPARE(visibleScreens(), QStringList{"expedite"});
+    QCOMPARE(station().myuser, annLee);
+}
+
+void TestSignIn::functionSelectorIgnoresTypedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("an entry as written") << "Unload";
+    QTest::newRow("an entry in small letters") << "unload";
+    QTest::newRow("the start of an entry") << "Sta";
+    QTest::newRow("no entry") << "Stores";
+}
+
+void TestSignIn::functionSelectorIgnoresTypedText()
+{
+    QFETCH(QString, typed);
+    Floor floor;
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QVERIFY(activate(s));
     QTest::keyClicks(password(s), QStringLiteral("qv"));
-    QTest::keyClick(password(s), Qt::Key_Enter);
-    QCOMPARE(modals.messages(), QStringList{"Please check password"});
-    QCOMPARE(visibleScreens(), QStringList{"load1"});
+    QTest::keyClick(password(s), Qt::Key_X);
+    QComboBox *selector = functions(s);
+    QVERIFY(selector->isVisible());
+
+    selector->setFocus();
+    QTest::keyClicks(selector, typed);
+    QTest::keyClick(selector, Qt::Key_Return);
+    QTest::keyClick(selector, Qt::Key_Enter);
+    QCOMPARE(station().myfunction, QStringLiteral("LOAD"));
+    QCOMPARE(selector->currentIndex(), -1);
+
+    // Choosing an entry is what counts.
+    emit selector->activated(3);
+    QCOMPARE(station().myfunction, QStringLiteral("Unload"));
+    QCOMPARE(modals.messages(), QStringList{});
 }
 
 void TestSignIn::selectorCodesFromSettings()
@@ -588,13 +656,24 @@ void TestSignIn::keyboardFillsPasswordBox()
     QVERIFY(modals.unexpected().isEmpty());
 }
 
+void TestSignIn::printerSelectorRewritesPrinterFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << "Zebra 1" << QByteArray("\"Zebra 1\"\r\n");
+    QTest::newRow("comma") << "Office, Floor 2" << QByteArray("\"Office, Floor 2\"\r\n");
+    QTest::newRow("blanks around it") << "  Bay 3  " << QByteArray("\"  Bay 3  \"\r\n");
+    QTest::newRow("quote") << "Bay \"A\"" << QByteArray("\"Bay \"\"A\"\"\"\r\n");
+}
+
 void TestSignIn::printerSelectorRewritesPrinterFile()
 {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, written);
     Floor floor;
     ModalScript modals;
     QWidget *s = showSignIn();
     QVERIFY(s);
-    const QString name = QStringLiteral("Office, Floor 2");
     printers(s)->addItem(name);
     const QString file = station().settingsFile(QStringLiteral("myprinter.txt"));
 
@@ -605,11 +684,19 @@ void TestSignIn::printerSelectorRewritesPrinterFile()
     station().startingup = false;
 
     emit printers(s)->activated(printers(s)->count() - 1);
+    QFile bytes(hostPath(file));
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    QCOMPARE(bytes.readAll(), written);
     QCOMPARE(readItem(file, 1), std::optional<QString>(name));
     QCOMPARE(control<QLabel>(s, QStringLiteral("Label3"))->text(), name);
-    // Label-job file names keep the name read at load until the next sign-in.
+    // Label-job file names keep the name read at load until the next sign-in, which reads
+    // the name back whole.
     QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
     QCOMPARE(modals.messages(), QStringList{});
+    QWidget *again = showSignIn();
+    QVERIFY(again);
+    QCOMPARE(station().myprinter, name);
+    QCOMPARE(control<QLabel>(again, QStringLiteral("Label3"))->text(), name);
 }
 
 void TestSignIn::setYourCode_data()
