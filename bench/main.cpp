@@ -95,6 +95,7 @@ DbConfig freshDatabase(const Options &o, const QString &engine, const QString &f
         QDir().mkpath(folder);
         removeSqliteFiles(folder);
         config.folder = QDir(folder).absolutePath();
+        createDatabaseFile(config);
     }
     return config;
 }

@@ -1,16 +1,86 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need on a Debian machine, when missing.
+# Quick when everything is there: nothing is asked of apt then. Not root, it installs through
+# passwordless sudo, and says what to install by hand when it cannot.
+# The fuzz targets' runtime (libFuzzer) is optional: when this Debian has none to offer, or it
+# cannot be installed, the build leaves the fuzz targets out and this script still succeeds.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-          libgl-dev fonts-liberation postgresql libbenchmark-dev clang libclang-rt-14-dev)
+
+required=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+          libqt6sql6-psql libgl-dev fonts-liberation fonts-urw-base35 postgresql
+          libbenchmark-dev clang)
+
+installed() {
+    [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+fuzz_runtime_present() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local dir
+    dir=$(clang++ --print-runtime-dir 2>/dev/null) || return 1
+    [ -f "$dir/libclang_rt.fuzzer-$(uname -m).a" ] || [ -f "$dir/libclang_rt.fuzzer.a" ]
+}
+
 missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+for p in "${required[@]}"; do
+    installed "$p" || missing+=("$p")
 done
+if [ ${#missing[@]} -eq 0 ] && fuzz_runtime_present; then
+    exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" != 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        as_root=(sudo -n)
+    else
+        if [ ${#missing[@]} -gt 0 ]; then
+            echo "deps.sh: these Debian packages are missing: ${missing[*]}" >&2
+            echo "deps.sh: installing them needs root, and sudo cannot run here without a" \
+                 "password. Install them as root:" >&2
+            echo "    apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        echo "deps.sh: no libFuzzer runtime, and no root to install one; the fuzz targets" \
+             "are left out of the build."
+        exit 0
+    fi
+fi
+
+apt_install() {
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq \
+        --no-install-recommends "$@" >/dev/null
+}
+
+# A package this Debian offers (apt knows a version to install).
+offered() {
+    local candidate
+    candidate=$(apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ { print $2 }')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
+if ! "${as_root[@]}" apt-get update -qq; then
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "deps.sh: apt-get update failed; cannot install ${missing[*]}" >&2
+        exit 1
+    fi
+fi
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo="sudo"
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt_install "${missing[@]}"
+fi
+
+if ! fuzz_runtime_present; then
+    major=$(clang -dumpversion 2>/dev/null | cut -d. -f1 || true)
+    done_fuzz=""
+    for p in libclang-rt-dev ${major:+libclang-rt-$major-dev}; do
+        if offered "$p"; then
+            echo "Installing the libFuzzer runtime: $p"
+            apt_install "$p" && fuzz_runtime_present && { done_fuzz=1; break; }
+        fi
+    done
+    if [ -z "$done_fuzz" ]; then
+        echo "deps.sh: no libFuzzer runtime for clang ${major:-?} on this Debian; the fuzz" \
+             "targets are left out of the build."
+    fi
 fi

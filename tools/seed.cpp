@@ -44,12 +44,15 @@ qint64 addColour(Db &db, const QString &colour, const QString &code, const QStri
 }
 
 qint64 addDemand(Db &db, qint64 id, int carId, const QString &code, const QString &colour,
-                 const QString &colourCode, const QString &demandType)
+                 const QString &colourCode, const QString &demandType,
+                 const QDateTime &demandDate)
 {
-    return db.insert(QStringLiteral("demand"),
-                     {{"id", id}, {"car_id", carId}, {"code", code}, {"colour", colour},
-                      {"colour_code", colourCode}, {"lastprocess", 1},
-                      {"demand_type", demandType}, {"sequence", carId}});
+    Fields fields = {{"id", id}, {"car_id", carId}, {"code", code}, {"colour", colour},
+                     {"colour_code", colourCode}, {"lastprocess", 1},
+                     {"demand_type", demandType}, {"sequence", carId}};
+    if (demandDate.isValid())
+        fields.append({QStringLiteral("demand_date"), demandDate});
+    return db.insert(QStringLiteral("demand"), fields);
 }
 
 qint64 addPartSetup(Db &db, const QString &code, const QString &description, const QString &jig,
@@ -215,8 +218,10 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                  QStringLiteral("JIG-BMPF"), line, QStringLiteral("All"),
                  QStringLiteral("Primer"), 2, 2, false);
 
-    // Demand for 36 cars, and 30 jigs in the queue built from it.
+    // Demand for 36 cars, and 30 jigs in the queue built from it. The cars are due at
+    // assembly one every six minutes from the start of the afternoon shift.
     const QStringList carColours = {"RED", "BLUE", "WHITE", "BLACK", "SILVER", "RED"};
+    const QDateTime firstDue(now.date(), QTime(14, 0), Qt::UTC);
     qint64 demandId = 1000;
     QVector<QVector<qint64>> demandByCar;
     for (int car = 0; car < 36; ++car) {
@@ -227,7 +232,8 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                 continue;
             addDemand(db, demandId, 5000 + car, p.code, colour,
                       colours.at(carColours.indexOf(colour)).code,
-                      car % 5 == 4 ? QStringLiteral("SERVICE") : QStringLiteral("OEM"));
+                      car % 5 == 4 ? QStringLiteral("SERVICE") : QStringLiteral("OEM"),
+                      firstDue.addSecs(car * 6 * 60));
             ids.append(demandId++);
         }
         demandByCar.append(ids);
@@ -304,9 +310,6 @@ bool makeDemoStation(const QString &root, QString *error)
                      QDir(labels).absolutePath().toUtf8() + "/\r\n");
     ok = ok && write(settings + QStringLiteral("/myfunction.txt"), "LOAD\r\n");
     ok = ok && write(settings + QStringLiteral("/myprinter.txt"), "DemoLabelPrinter\r\n");
-    // The shipped default of the database password setting (used only with PostgreSQL, and
-    // only where PGPASSWORD and the password file give none).
-    ok = ok && write(settings + QStringLiteral("/dbpassword.txt"), "kud874962\r\n");
     ok = ok && write(settings + QStringLiteral("/label.txt"),
                      "Arial,28,Arial,14,300,300,300,1100\r\n");
     if (!ok) {
@@ -326,6 +329,7 @@ bool makeDemoStation(const QString &root, QString *error)
     try {
         DbConfig config;
         config.folder = QDir(dbFolder).absolutePath();
+        createDatabaseFile(config);
         Db db(config);
         seedDemoDatabase(db, line, Clock::now());
     } catch (const DbError &e) {

@@ -18,8 +18,11 @@ qint64 addSettings(Db &db, const QString &line, int interval, bool skipcheck, in
                                                            Qt::UTC));
 qint64 addColour(Db &db, const QString &colour, const QString &code, const QString &primer,
                  double cleanbeforemins = 0);
+// The car's place in the build order (`sequence`) is its car id; `demandDate` (when valid)
+// is the date and time the car is due.
 qint64 addDemand(Db &db, qint64 id, int carId, const QString &code, const QString &colour,
-                 const QString &colourCode, const QString &demandType = QStringLiteral("OEM"));
+                 const QString &colourCode, const QString &demandType = QStringLiteral("OEM"),
+                 const QDateTime &demandDate = QDateTime());
 qint64 addPartSetup(Db &db, const QString &code, const QString &description, const QString &jig,
                     const QString &cell, const QString &exclusion, const QString &paintType,
                     int route, int numonjig, bool islast);

@@ -17,25 +17,24 @@ namespace {
 
 // A jig is listed once per part description on it, where the first position (the lowest
 // part id) with that description went in empty; that position gives the line's part code.
-// The plan rows are narrowed to the line's recent loaded runs first, so the positions of
-// only those few jigs are looked at.
+// Only the empty positions of the line's recent loaded runs are looked at, each against the
+// positions before it on its jig.
 const QString emptiesQuery = QStringLiteral(R"(
-    SELECT g.id AS id, g.fcastin AS fcastin, g.colour AS jig_header_colour,
-           g.description AS description, f.code AS partcode,
-           (SELECT MIN(js.opname) FROM jigsetup js WHERE js.jigname = g.jigcode)
+    SELECT DISTINCT p.id AS id, p.fcastin AS fcastin, h.colour AS jig_header_colour,
+           pe.description AS description, e.code AS partcode, e.id AS firstpart,
+           (SELECT MIN(js.opname) FROM jigsetup js WHERE js.jigname = h.jigcode)
                AS firstopname
-    FROM (SELECT p.id AS id, p.fcastin AS fcastin, h.colour AS colour,
-                 h.jigcode AS jigcode, pt.description AS description,
-                 MIN(jd.id) AS firstpart
-          FROM plan p
-          JOIN jig_header h ON h.id = p.jig_id
-          JOIN jig_detail jd ON jd.jig_id = p.jig_id
-          JOIN parts pt ON pt.code = jd.code
-          WHERE p.line = ? AND p.status <> ? AND p.fcastin > ? AND h.batchtype = ?
-          GROUP BY p.id, p.fcastin, h.colour, h.jigcode, pt.description) g
-    JOIN jig_detail f ON f.id = g.firstpart
-    WHERE f.status = ?
-    ORDER BY g.fcastin DESC, g.id, g.firstpart)");
+    FROM plan p
+    JOIN jig_header h ON h.id = p.jig_id
+    JOIN jig_detail e ON e.jig_id = p.jig_id
+    JOIN parts pe ON pe.code = e.code
+    WHERE p.line = ? AND p.status <> ? AND p.fcastin > ? AND h.batchtype = ? AND e.status = ?
+      AND NOT EXISTS (
+          SELECT 1 FROM jig_detail x JOIN parts px ON px.code = x.code
+          WHERE x.jig_id = e.jig_id AND x.id < e.id
+            AND (px.description = pe.description
+                 OR (px.description IS NULL AND pe.description IS NULL)))
+    ORDER BY p.fcastin DESC, p.id, e.id)");
 
 constexpr int planned = 1;
 const QString onePerPosition = QStringLiteral("1p");

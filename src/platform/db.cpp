@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "convert.h"
+#include "fatal.h"
 #include "schema.h"
 #include "settingsfiles.h"
 
@@ -15,6 +17,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,32 +102,184 @@ QString DbConfig::caption() const
         .arg(joinWindowsPath(folder, QStringLiteral("trelm_sf.db")));
 }
 
+namespace {
+
+// The password of the stations' database as they were first given it: the default of the
+// password setting, used when neither the PostgreSQL places nor "dbpassword.txt" give one.
+const QString defaultDbPassword = QStringLiteral("kud874962");
+
+QString settingsFault(const QString &path, const QString &reason)
+{
+    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// A word from a settings file, short enough for a message.
+QString quotedWord(const QString &word)
+{
+    return word.size() > 40 ? word.left(40) + QStringLiteral("...") : word;
+}
+
+QString signedOnUser()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// One field of a password file line against the value this connection uses; the field may
+// be "*". Returns the position after the field's colon, or -1 when it does not match.
+qsizetype matchPassField(const QString &line, qsizetype from, const QString &value)
+{
+    if (line.mid(from, 2) == QLatin1String("*:"))
+        return from + 2;
+    QString field;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        QChar c = line.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            field.append(line.at(++i));
+            continue;
+        }
+        if (c == QLatin1Char(':'))
+            return field == value ? i + 1 : -1;
+        field.append(c);
+    }
+    return -1;
+}
+
+// The password of the first entry of the PostgreSQL password file that matches this server,
+// port, database and user, read the way the PostgreSQL client reads it: "*" matches
+// anything, a backslash escapes the next character, "#" starts a comment line, and a file
+// that others may read is ignored.
+std::optional<QString> passwordFileEntry(const DbConfig &config)
+{
+    QString path = qEnvironmentVariable("PGPASSFILE");
+    if (path.isEmpty()) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) {
+            if (const passwd *pw = getpwuid(geteuid()))
+                home = QString::fromLocal8Bit(pw->pw_dir);
+        }
+        path = home + QStringLiteral("/.pgpass");
+    }
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.permissions() & others)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString host = config.host.isEmpty() || config.host.startsWith(QLatin1Char('/'))
+        ? QStringLiteral("localhost") : config.host;
+    const QString user = config.user.isEmpty() ? signedOnUser() : config.user;
+    const QStringList wanted = {host, QString::number(config.port), config.name, user};
+    const QStringList lines = QString::fromLocal8Bit(file.read(1 << 20))
+                                  .split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        qsizetype at = 0;
+        for (const QString &value : wanted) {
+            at = matchPassField(line, at, value);
+            if (at < 0)
+                break;
+        }
+        if (at < 0)
+            continue;
+        QString password;
+        for (qsizetype i = at; i < line.size() && line.at(i) != QLatin1Char(':'); ++i) {
+            if (line.at(i) == QLatin1Char('\\') && i + 1 < line.size())
+                ++i;
+            password.append(line.at(i));
+        }
+        return password;
+    }
+    return std::nullopt;
+}
+
+QString stationPassword(const QString &settingsFolder)
+{
+    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
+    if (!QFile::exists(hostPath(path)))
+        return defaultDbPassword;
+    return readItem(path, 1).value_or(QString());
+}
+
+} // namespace
+
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
 {
     DbConfig config;
     config.folder = dbdrive;
-    const auto items = readItems(joinWindowsPath(settingsFolder, QStringLiteral("database.txt")));
-    if (!items || items->isEmpty()
-        || items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0)
+    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
+    if (!QFile::exists(hostPath(path)))
         return config;
-    config.engine = DbConfig::Engine::PostgreSQL;
-    config.host = items->value(1, QStringLiteral("localhost"));
-    config.port = items->value(2, QStringLiteral("5432")).toInt();
-    if (config.port <= 0)
-        config.port = 5432;
-    config.name = items->value(3, QStringLiteral("trelm_sf"));
-    config.user = items->value(4);
-    // The password comes from libpq's own places when they hold one; failing those, from
-    // the station's password file.
-    const bool libpqHasOne = !qEnvironmentVariableIsEmpty("PGPASSWORD")
-        || QFile::exists(qEnvironmentVariable("PGPASSFILE"))
-        || QFile::exists(QDir::homePath() + QStringLiteral("/.pgpass"));
-    if (!libpqHasOne) {
-        if (const auto pw = readItem(joinWindowsPath(settingsFolder,
-                                                     QStringLiteral("dbpassword.txt")), 1))
-            config.password = *pw;
+    const auto items = readItems(path);
+    if (!items || items->isEmpty() || items->at(0).isEmpty())
+        throw FatalError(settingsFault(path, QObject::tr("is empty or cannot be read")));
+    if (items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0) {
+        throw FatalError(settingsFault(
+            path, QObject::tr("names the database engine \"%1\"; only \"postgresql\" is known")
+                      .arg(quotedWord(items->at(0)))));
     }
+    config.engine = DbConfig::Engine::PostgreSQL;
+    const auto item = [&](int n, const QString &otherwise) {
+        const QString text = items->value(n);
+        return text.isEmpty() ? otherwise : text;
+    };
+    config.host = item(1, QStringLiteral("localhost"));
+    const QString port = item(2, QStringLiteral("5432"));
+    const std::optional<qint64> number = wholeNumber(port);
+    if (!number || *number < 1 || *number > 65535) {
+        throw FatalError(settingsFault(
+            path, QObject::tr("gives the port \"%1\", which is not a whole number from 1 to 65535")
+                      .arg(quotedWord(port))));
+    }
+    config.port = static_cast<int>(*number);
+    config.name = item(3, QStringLiteral("trelm_sf"));
+    config.user = items->value(4);
+    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
+        config.password = qEnvironmentVariable("PGPASSWORD");
+    else if (const auto entry = passwordFileEntry(config))
+        config.password = *entry;
+    else
+        config.password = stationPassword(settingsFolder);
     return config;
+}
+
+void createDatabaseFile(const DbConfig &config)
+{
+    if (config.engine != DbConfig::Engine::SQLite)
+        return;
+    QFile file(config.sqliteFile());
+    if (file.exists())
+        return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists()) {
+        throw DbError(QObject::tr("The database file \"%1\" cannot be made: %2")
+                          .arg(QDir::toNativeSeparators(config.sqliteFile()),
+                               file.errorString()));
+    }
+}
+
+const Row &Recordset::first() const
+{
+    if (rows.isEmpty())
+        throw DbError(QObject::tr("Internal error: a row was read from an empty result."));
+    return rows.first();
+}
+
+const Row &Recordset::at(qsizetype i) const
+{
+    if (i < 0 || i >= rows.size()) {
+        throw DbError(QObject::tr("Internal error: row %1 was read from a result of %2 rows.")
+                          .arg(i + 1).arg(rows.size()));
+    }
+    return rows.at(i);
 }
 
 Row::Row(QSharedPointer<const QStringList> names, QVector<QVariant> values)
@@ -228,12 +385,16 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             db.setPassword(config.password);
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     } else {
+        // The database is the plant's: a folder or file that is not there is a fault of the
+        // settings, never a reason to start a new, empty database.
         const QString file = config.sqliteFile();
+        const QString name = joinWindowsPath(config.folder, QStringLiteral("trelm_sf.db"));
         if (!QDir(QFileInfo(file).absolutePath()).exists()) {
-            QSqlDatabase::removeDatabase(m_connectionName);
             throw DbError(QObject::tr("The database folder \"%1\" does not exist.")
                               .arg(config.folder));
         }
+        if (!QFileInfo(file).isFile())
+            throw DbError(QObject::tr("The database file \"%1\" does not exist.").arg(name));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -245,21 +406,33 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         throw DbError(QObject::tr("The database %1 cannot be opened: %2")
                           .arg(config.caption(), why));
     }
-    if (config.engine == DbConfig::Engine::SQLite) {
-        // Many stations share one file: write-ahead log, and nothing confirmed is lost.
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    try {
+        if (config.engine == DbConfig::Engine::SQLite) {
+            // Many stations share one file: write-ahead log, and nothing confirmed is lost.
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+        if (schema == Schema::Ensure)
+            ensureSchema(*this);
+    } catch (...) {
+        db = QSqlDatabase();
+        close();
+        throw;
     }
-    if (schema == Schema::Ensure)
-        ensureSchema(*this);
 }
 
 Db::~Db()
 {
+    close();
+}
+
+void Db::close()
+{
     if (m_depth > 0) {
         QSqlQuery q(handle());
         q.exec(QStringLiteral("ROLLBACK"));
+        m_depth = 0;
     }
     qDeleteAll(m_statements);
     m_statements.clear();
@@ -291,8 +464,17 @@ QSqlQuery &Db::prepared(const QString &sql)
     return *q;
 }
 
+void Db::checkUsable() const
+{
+    // After the whole transaction had to be undone, nothing more of the action may run: it
+    // would be saved on its own, outside the action.
+    if (m_broken && m_depth > 0)
+        throw DbError(QObject::tr("The action could not be completed; nothing was saved."));
+}
+
 void Db::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    checkUsable();
     // The PostgreSQL driver sends values as quoted text, which a NUL character would cut
     // short; such a text is refused in words rather than by a syntax error.
     if (isPostgres()) {
@@ -344,13 +526,20 @@ qint64 Db::exec(const QString &sql, const QVariantList &params)
     // Statements about the database itself (schema, pragmas, transactions) cannot be
     // prepared on every engine; they carry no values and run as they are.
     static const QRegularExpression direct(
-        QStringLiteral("^\\s*(PRAGMA|BEGIN|COMMIT|ROLLBACK|CREATE|ALTER|DROP|ANALYZE|VACUUM)\\b"),
+        QStringLiteral("^\\s*(PRAGMA|BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|CREATE|ALTER|DROP|"
+                       "ANALYZE|VACUUM)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     if (params.isEmpty() && direct.match(sql).hasMatch()) {
+        checkUsable();
         QSqlQuery q(handle());
-        if (!q.exec(sql))
+        if (!q.exec(sql)) {
+            if (isBusy(q.lastError())) {
+                throw DbError(
+                    QObject::tr("The database is busy at another station; please try again."));
+            }
             throw DbError(QObject::tr("The database could not carry out the action: %1")
                               .arg(describe(q.lastError())));
+        }
         return 0;
     }
     QSqlQuery &q = prepared(sql);
@@ -539,29 +728,52 @@ void Db::updateReadMany(const QString &table, const QVector<Row> &read,
     }
 }
 
+// Savepoints are named by their depth: sp1 inside the transaction, sp2 inside sp1, ...
 void Db::begin()
 {
-    if (m_depth++ > 0)
-        return;
-    exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_depth == 0) {
+        exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        m_broken = false;
+    } else {
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    }
+    ++m_depth;
 }
 
 void Db::commit()
 {
     if (m_depth <= 0)
         return;
-    if (--m_depth > 0)
-        return;
-    exec(QStringLiteral("COMMIT"));
+    // An inner part of the action that could not be undone on its own took the rest with it.
+    checkUsable();
+    if (m_depth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth - 1));
+    --m_depth;
 }
 
 void Db::rollback()
 {
     if (m_depth <= 0)
         return;
-    m_depth = 0;
+    --m_depth;
     QSqlQuery q(handle());
-    q.exec(QStringLiteral("ROLLBACK"));
+    if (m_depth == 0) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        m_broken = false;
+        return;
+    }
+    if (m_broken)
+        return;
+    // Back to the start of the inner part; the outer transaction goes on, usable again on
+    // PostgreSQL too after a failed statement.
+    const bool undone = q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth))
+        && q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
+    if (!undone) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        m_broken = true;
+    }
 }
 
 Transaction::Transaction(Db &db) : m_db(db)
@@ -572,11 +784,11 @@ Transaction::Transaction(Db &db) : m_db(db)
 Transaction::~Transaction()
 {
     if (!m_done)
-        m_db.rollback();   // an inner guard left uncommitted undoes the whole action
+        m_db.rollback();
 }
 
 void Transaction::commit()
 {
-    m_done = true;
     m_db.commit();
+    m_done = true;
 }

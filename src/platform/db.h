@@ -42,16 +42,27 @@ struct DbConfig
     QString host;
     int port = 5432;
     QString name;          // PostgreSQL database name
-    QString user;
-    QString password;      // empty: libpq's own places (PGPASSWORD, the password file)
+    QString user;          // empty: the signed-on user, as the PostgreSQL client takes it
+    QString password;      // never shown in a caption or a message
 
     QString sqliteFile() const;   // host path of the SQLite file in the database folder
     QString caption() const;      // names the engine and the database, never a password
 };
 
 // The database choice of the station: "database.txt" in the settings folder selects
-// PostgreSQL (items: postgresql, host, port, database, user); otherwise SQLite in dbdrive.
+// PostgreSQL (items: postgresql, host, port, database, user; an empty item takes localhost,
+// 5432, trelm_sf and the signed-on user); without the file, SQLite in dbdrive. A file naming
+// another engine, or a port that is not a whole number from 1 to 65535, is a FatalError.
+// The PostgreSQL password comes from the first of: PGPASSWORD; an entry of the PostgreSQL
+// password file (PGPASSFILE, else ~/.pgpass) for this server, database and user; item 1 of
+// "dbpassword.txt" in the settings folder, whose default (no file) is the stations' database
+// password.
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive);
+
+// Makes the SQLite database file of `config` when there is none: an empty file, which the
+// first connection fills with the schema (a plant's first database, the demo, the tests).
+// Does nothing for PostgreSQL. Throws DbError when the file cannot be made.
+void createDatabaseFile(const DbConfig &config);
 
 // A column name and its value, in the order written.
 using Fields = QVector<std::pair<QString, QVariant>>;
@@ -83,8 +94,9 @@ public:
     QVector<Row> rows;
     bool isEmpty() const { return rows.isEmpty(); }
     qsizetype size() const { return rows.size(); }
-    const Row &first() const { return rows.first(); }
-    const Row &at(qsizetype i) const { return rows.at(i); }
+    // A row that is not there throws DbError: a caller that may find none tests isEmpty().
+    const Row &first() const;
+    const Row &at(qsizetype i) const;
     auto begin() const { return rows.cbegin(); }
     auto end() const { return rows.cend(); }
 };
@@ -92,8 +104,9 @@ public:
 class Db
 {
 public:
-    // Opens a connection; throws DbError when the database cannot be reached. The schema is
-    // created or brought up to date the first time a database is opened in this run.
+    // Opens a connection; throws DbError when the database cannot be reached, or when the
+    // SQLite file is missing (createDatabaseFile makes a new one). The schema is created or
+    // brought up to date the first time a database is opened in this run.
     enum class Schema { Ensure, AsItIs };
     explicit Db(const DbConfig &config, Schema schema = Schema::Ensure);
     ~Db();
@@ -134,7 +147,9 @@ public:
     void updateReadMany(const QString &table, const QVector<Row> &read,
                         const QStringList &columns, const QVector<QVariantList> &values);
 
-    // Transactions; use the Transaction guard rather than these.
+    // Transactions; use the Transaction guard rather than these. Inside a transaction,
+    // begin() opens a savepoint: rollback() then undoes only the work since that begin(),
+    // and the outer transaction goes on.
     void begin();
     void commit();
     void rollback();
@@ -150,16 +165,20 @@ private:
                       const QVector<QVariantList> &rows, VersionRule version,
                       const QString &condition, const QVariantList &conditionParams);
     void run(class QSqlQuery &q, const QString &sql, const QVariantList &params);
+    void close();
+    void checkUsable() const;
 
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
+    bool m_broken = false;   // a savepoint could not be rolled back, so everything was
     QHash<QString, class QSqlQuery *> m_statements;
     QHash<QString, QString> m_columnTypes;   // "table.column" -> SQL type (PostgreSQL)
 };
 
 // A scoped transaction: begins in its constructor, commits when asked, rolls back in its
-// destructor. A guard inside another joins the outer one.
+// destructor. A guard inside another is a savepoint of the outer one: its rollback undoes its
+// own work only, its commit leaves that work to the outer guard's commit or rollback.
 class Transaction
 {
 public:

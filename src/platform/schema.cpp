@@ -3,6 +3,7 @@
 #include "db.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -273,7 +274,16 @@ void upgradeSchemaTo(Db &db, int version)
             break;
         Transaction tx(db);
         lockSchema(db);
-        if (schemaVersion(db) >= step.version)
+        const int found = schemaVersion(db);
+        // A newer program at another station changed the tables in ways this one does not
+        // know; working on them could spoil its rows.
+        if (found > currentSchemaVersion()) {
+            throw DbError(QObject::tr("The database has been brought up to a newer version (%1) "
+                                      "than this program knows (%2). Install the newer program "
+                                      "at this station.")
+                              .arg(found).arg(currentSchemaVersion()));
+        }
+        if (found >= step.version)
             continue;
         for (const QString &statement : step.statements)
             runStatement(db, statement);

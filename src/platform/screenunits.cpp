@@ -10,16 +10,18 @@ double g_twipsPerPixel = 15.0;
 struct FontSubstitute
 {
     const char *windowsName;
-    const char *installedName; // null: keep the name and let the sans-serif hint pick
+    const char *installedName;
 };
 
 // Debian's fonts-liberation are metric-compatible with Arial, so the screens' texts keep
-// the widths they were laid out for.
+// the widths they were laid out for. URW Gothic (fonts-urw-base35) follows ITC Avant Garde
+// Gothic, whose widths Century Gothic was drawn to match; where it is missing, the sans-serif
+// hint picks a face.
 constexpr FontSubstitute fontSubstitutes[] = {
     {"MS Sans Serif", "Liberation Sans"},
     {"Arial", "Liberation Sans"},
     {"Arial Narrow", "Liberation Sans Narrow"},
-    {"Century Gothic", nullptr},
+    {"Century Gothic", "URW Gothic"},
 };
 
 } // namespace
@@ -59,8 +61,7 @@ QFont stationFont(const QString &name, double pointSize, bool bold)
     for (const FontSubstitute &substitute : fontSubstitutes) {
         if (wanted.compare(QLatin1String(substitute.windowsName), Qt::CaseInsensitive) != 0)
             continue;
-        if (substitute.installedName)
-            font.setFamily(QString::fromLatin1(substitute.installedName));
+        font.setFamily(QString::fromLatin1(substitute.installedName));
         font.setStyleHint(QFont::SansSerif);
         break;
     }

@@ -113,11 +113,16 @@ void readLabelLayout(Station &s)
             return std::nullopt;
         return items->at(n - 1);
     };
-    // A number item that is not a number, or does not fit, leaves its setting as it was.
+    // An empty number item reads 0; one that is not a number, or does not fit, leaves its
+    // setting as it was.
     auto number = [&](int n, qint16 &target) {
         const auto text = item(n);
         if (!text)
             return;
+        if (text->trimmed().isEmpty()) {
+            target = 0;
+            return;
+        }
         bool ok = false;
         const double value = text->trimmed().toDouble(&ok);
         if (!ok)

@@ -1,10 +1,53 @@
 #include "teststation.h"
 
 #include "platform/db.h"
+#include "platform/fatal.h"
 #include "platform/schema.h"
+#include "platform/screenstart.h"
+#include "platform/station.h"
 #include "seed.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// An environment variable set (or unset, for a null value) for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QString sqliteFile(const TestStation &ts)
+{
+    return QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db"));
+}
+
+} // namespace
 
 class TestDb : public QObject
 {
@@ -22,8 +65,18 @@ private slots:
     void collisionIsReportedAndRolledBack();
     void failureRollsBackTransaction_data() { addEngineColumn(); addEngineRows(); }
     void failureRollsBackTransaction();
+    void innerGuardUndoesOnlyItsOwnWork_data() { addEngineColumn(); addEngineRows(); }
+    void innerGuardUndoesOnlyItsOwnWork();
     void upgradeKeepsRows_data() { addEngineColumn(); addEngineRows(); }
     void upgradeKeepsRows();
+    void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
+    void newerSchemaRefused();
+    void missingDatabaseFileIsFatal();
+    void readingAMissingRowIsAnError();
+    void databaseChoice_data();
+    void databaseChoice();
+    void passwordOrder_data();
+    void passwordOrder();
     void viewsCarryTheirColumns_data() { addEngineColumn(); addEngineRows(); }
     void viewsCarryTheirColumns();
     void manyRowsInFewStatements_data() { addEngineColumn(); addEngineRows(); }
@@ -144,6 +197,66 @@ void TestDb::failureRollsBackTransaction()
     QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
 }
 
+void TestDb::innerGuardUndoesOnlyItsOwnWork()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    auto reasons = [&] {
+        QStringList found;
+        for (const Row &r : db->query("SELECT reason FROM fplossreasons ORDER BY id"))
+            found.append(r.text("reason"));
+        return found;
+    };
+    {
+        Transaction outer(*db);
+        db->insert("fplossreasons", {{"reason", "before"}});
+        try {
+            Transaction inner(*db);
+            db->insert("fplossreasons", {{"reason", "inner"}});
+            // A failed statement: on PostgreSQL it spoils the whole transaction until the
+            // inner part is rolled back.
+            db->query("SELECT no_such_column FROM fplossreasons");
+            inner.commit();
+            QFAIL("the bad statement must fail");
+        } catch (const DbError &) {
+        }
+        db->insert("fplossreasons", {{"reason", "after"}});
+        {
+            Transaction committed(*db);
+            db->insert("fplossreasons", {{"reason", "inner kept"}});
+            committed.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(reasons(), (QStringList{"before", "after", "inner kept"}));
+    QVERIFY(!db->inTransaction());
+
+    // An inner part committed belongs to the outer action: undone with it.
+    {
+        Transaction outer(*db);
+        {
+            Transaction inner(*db);
+            db->insert("fplossreasons", {{"reason", "undone"}});
+            inner.commit();
+        }
+    }
+    QCOMPARE(reasons().size(), 3);
+    // A second station sees nothing of an action before its commit, then all of it.
+    auto other = ts.openDb();
+    {
+        Transaction outer(*db);
+        {
+            Transaction inner(*db);
+            db->insert("fplossreasons", {{"reason", "late"}});
+            inner.commit();
+        }
+        QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 3);
+        outer.commit();
+    }
+    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 4);
+}
+
 void TestDb::upgradeKeepsRows()
 {
     QFETCH(TestStation::Engine, engine);
@@ -162,6 +275,191 @@ void TestDb::upgradeKeepsRows()
     QCOMPARE(rs.size(), 1);
     QCOMPARE(rs.first().text("plan_comment"), QStringLiteral("kept"));
     QVERIFY(rs.first().isNull("replaced_by"));
+}
+
+void TestDb::newerSchemaRefused()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    {
+        Db db(ts.config(), Db::Schema::AsItIs);
+        upgradeSchemaTo(db, currentSchemaVersion());
+        db.exec("INSERT INTO schema_version (version) VALUES (?)", {currentSchemaVersion() + 1});
+    }
+    try {
+        Db db(ts.config());
+        QFAIL("a database of a newer program must be refused");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("newer"), qPrintable(e.message()));
+    }
+    // At a screen start the refusal ends the run.
+    QVERIFY_THROWS_EXCEPTION(FatalError, opendb());
+}
+
+void TestDb::missingDatabaseFileIsFatal()
+{
+    TestStation ts;
+    QVERIFY(QFile::remove(sqliteFile(ts)));
+    try {
+        opendb();
+        QFAIL("a missing database file must stop the start");
+    } catch (const FatalError &e) {
+        QVERIFY2(e.message().contains(ts.dbFolder() + "\\trelm_sf.db\" does not exist"),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(sqliteFile(ts)));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db(ts.config(), Db::Schema::AsItIs));
+
+    // A plant's first database: an empty file, which the first start fills with the schema.
+    QFile empty(sqliteFile(ts));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QCOMPARE(QFileInfo(sqliteFile(ts)).size(), 0);
+    auto db = ts.openDb();
+    QCOMPARE(schemaVersion(*db), currentSchemaVersion());
+    QVERIFY(db->query("SELECT id FROM plan_details_sf").isEmpty());
+
+    // The tools make it through createDatabaseFile, which leaves an existing one alone.
+    db->insert("fplossreasons", {{"reason", "kept"}});
+    db.reset();
+    createDatabaseFile(ts.config());
+    QCOMPARE(ts.openDb()->query("SELECT id FROM fplossreasons").size(), 1);
+}
+
+void TestDb::readingAMissingRowIsAnError()
+{
+    TestStation ts;
+    auto db = ts.openDb();
+    const Recordset none = db->query("SELECT * FROM plan WHERE id=?", {0});
+    QVERIFY_THROWS_EXCEPTION(DbError, none.first());
+    db->insert("fplossreasons", {{"reason", "one"}});
+    const Recordset one = db->query("SELECT * FROM fplossreasons");
+    QCOMPARE(one.first().text("reason"), QStringLiteral("one"));
+    QVERIFY_THROWS_EXCEPTION(DbError, one.at(1));
+    QVERIFY_THROWS_EXCEPTION(DbError, one.at(-1));
+    try {
+        none.first();
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("empty result"), qPrintable(e.message()));
+    }
+}
+
+void TestDb::databaseChoice_data()
+{
+    QTest::addColumn<QByteArray>("content");   // null: no "database.txt"
+    QTest::addColumn<QString>("expected");     // the connection, or words of the fatal message
+    QTest::newRow("no file") << QByteArray() << "sqlite";
+    QTest::newRow("every item") << QByteArray("postgresql,db1,5433,plant,station\r\n")
+                                << "db1:5433/plant station";
+    QTest::newRow("engine only") << QByteArray("postgresql\r\n") << "localhost:5432/trelm_sf ";
+    QTest::newRow("empty items") << QByteArray("PostgreSQL,,,,\r\n")
+                                 << "localhost:5432/trelm_sf ";
+    QTest::newRow("one item a line") << QByteArray("postgresql\r\ndb1\r\n65535\r\n")
+                                     << "db1:65535/trelm_sf ";
+    QTest::newRow("mistyped engine") << QByteArray("postgres,db1,5432\r\n")
+                                     << "database engine \"postgres\"";
+    QTest::newRow("other engine") << QByteArray("sqlite\r\n") << "database engine \"sqlite\"";
+    QTest::newRow("empty file") << QByteArray("") << "is empty";
+    QTest::newRow("blank line") << QByteArray("\r\n") << "is empty";
+    QTest::newRow("port not a number") << QByteArray("postgresql,db1,54x2\r\n")
+                                       << "the port \"54x2\"";
+    QTest::newRow("port fraction") << QByteArray("postgresql,db1,5432.5\r\n")
+                                   << "the port \"5432.5\"";
+    QTest::newRow("port 0") << QByteArray("postgresql,db1,0\r\n") << "the port \"0\"";
+    QTest::newRow("port too big") << QByteArray("postgresql,db1,65536\r\n")
+                                  << "the port \"65536\"";
+    QTest::newRow("port negative") << QByteArray("postgresql,db1,-5432\r\n")
+                                   << "the port \"-5432\"";
+}
+
+void TestDb::databaseChoice()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    TestStation ts;
+    if (!content.isNull())
+        ts.writeSetting("database.txt", content);
+    const QString settings = station().mypath;
+    try {
+        const DbConfig config = readDbConfig(settings, "C:\\db");
+        const QString got = config.engine == DbConfig::Engine::SQLite
+            ? QStringLiteral("sqlite")
+            : QStringLiteral("%1:%2/%3 %4").arg(config.host).arg(config.port)
+                  .arg(config.name, config.user);
+        QCOMPARE(got, expected);
+        QCOMPARE(config.folder, QStringLiteral("C:\\db"));
+    } catch (const FatalError &e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(settings + "\\database.txt"), qPrintable(e.message()));
+    }
+}
+
+void TestDb::passwordOrder_data()
+{
+    // The connection of every row: database.txt "postgresql,dbhost,5433,plant,station".
+    QTest::addColumn<QByteArray>("environment");   // PGPASSWORD; null: unset
+    QTest::addColumn<QString>("passFile");         // the password file; null: none
+    QTest::addColumn<bool>("inHome");              // ~/.pgpass rather than PGPASSFILE
+    QTest::addColumn<bool>("ownerOnly");           // the file readable by its owner only
+    QTest::addColumn<QString>("setting");          // "dbpassword.txt"; null: none
+    QTest::addColumn<QString>("expected");
+    const QString entry = QStringLiteral("dbhost:5433:plant:station:filepw\n");
+    QTest::newRow("environment first") << QByteArray("envpw") << entry << false << true
+                                       << "setpw" << "envpw";
+    QTest::newRow("empty environment is unset") << QByteArray("") << entry << false << true
+                                                << "setpw" << "filepw";
+    QTest::newRow("password file entry") << QByteArray() << entry << false << true << "setpw"
+                                         << "filepw";
+    QTest::newRow("~/.pgpass") << QByteArray() << entry << true << true << "setpw" << "filepw";
+    QTest::newRow("wildcards") << QByteArray() << "*:*:plant:*:wild\n" << false << true
+                               << "setpw" << "wild";
+    QTest::newRow("first match wins")
+        << QByteArray() << "dbhost:5433:other:station:no\n*:5433:*:*:first\n*:*:*:*:second\n"
+        << false << true << "setpw" << "first";
+    QTest::newRow("escapes") << QByteArray() << "db\\host:5433:plant:station:pa\\:ss\\\\\r\n"
+                             << false << true << "setpw" << "pa:ss\\";
+    QTest::newRow("no matching entry")
+        << QByteArray() << "otherhost:5433:plant:station:x\ndbhost:5432:plant:station:y\n"
+                           "dbhost:5433:plant:Station:z\n#dbhost:5433:plant:station:c\n"
+        << false << true << "setpw" << "setpw";
+    QTest::newRow("file open to others") << QByteArray() << entry << false << false << "setpw"
+                                         << "setpw";
+    QTest::newRow("setting") << QByteArray() << QString() << false << true << "setpw" << "setpw";
+    QTest::newRow("default") << QByteArray() << QString() << false << true << QString()
+                             << "kud874962";
+    QTest::newRow("default after a foreign file")
+        << QByteArray() << "elsewhere:5432:*:*:x\n" << false << true << QString() << "kud874962";
+}
+
+void TestDb::passwordOrder()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, passFile);
+    QFETCH(bool, inHome);
+    QFETCH(bool, ownerOnly);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    TestStation ts;
+    ts.writeSetting("database.txt", "postgresql,dbhost,5433,plant,station\r\n");
+    if (!setting.isNull())
+        ts.writeSetting("dbpassword.txt", setting.toUtf8() + "\r\n");
+    QTemporaryDir home;
+    const QString file = home.filePath(inHome ? ".pgpass" : "passwords");
+    if (!passFile.isNull()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(passFile.toUtf8());
+        out.close();
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(out.setPermissions(ownerOnly ? owner : owner | QFileDevice::ReadGroup
+                                                     | QFileDevice::ReadOther));
+    }
+    const ScopedEnv password("PGPASSWORD", environment);
+    const ScopedEnv passFileName("PGPASSFILE", inHome ? QByteArray() : QFile::encodeName(file));
+    const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
+    const DbConfig config = readDbConfig(station().mypath, ts.dbFolder());
+    QCOMPARE(config.password, expected);
+    QVERIFY(!config.caption().contains(expected));
 }
 
 void TestDb::viewsCarryTheirColumns()

@@ -17,7 +17,7 @@ private slots:
     void controlsArePlacedFromTwips();
     void windowsFontsMapToInstalledOnes_data();
     void windowsFontsMapToInstalledOnes();
-    void unmappedFontsFallBackToSans();
+    void centuryGothicFallsBackToSans();
 };
 
 void TestScreenUnits::cleanup()
@@ -75,6 +75,7 @@ void TestScreenUnits::windowsFontsMapToInstalledOnes_data()
     QTest::newRow("any case") << "arial" << 14.25 << true << "Liberation Sans";
     QTest::newRow("narrow button") << "Arial Narrow" << 18.0 << false
                                    << "Liberation Sans Narrow";
+    QTest::newRow("headings") << "Century Gothic" << 26.25 << true << "URW Gothic";
     QTest::newRow("other names pass") << "DejaVu Serif" << 12.0 << false << "DejaVu Serif";
 }
 
@@ -89,16 +90,23 @@ void TestScreenUnits::windowsFontsMapToInstalledOnes()
     QCOMPARE(font.family(), family);
     QCOMPARE(font.pointSizeF(), size);
     QCOMPARE(font.bold(), bold);
-    if (QFontDatabase::families().contains(family))
-        QCOMPARE(QFontInfo(font).family(), family);
+    // A family that two foundries install is named with its foundry ("URW Gothic [urw]").
+    const auto withoutFoundry = [](const QString &name) {
+        return name.section(QStringLiteral(" ["), 0, 0);
+    };
+    bool installed = false;
+    for (const QString &f : QFontDatabase::families())
+        installed = installed || withoutFoundry(f) == family;
+    if (installed)
+        QCOMPARE(withoutFoundry(QFontInfo(font).family()), family);
 }
 
-void TestScreenUnits::unmappedFontsFallBackToSans()
+void TestScreenUnits::centuryGothicFallsBackToSans()
 {
-    const QFont font = stationFont("Century Gothic", 26.25, true);
+    // Without URW Gothic installed the hint still picks a sans-serif face.
+    const QFont font = stationFont("century gothic", 26.25, true);
+    QCOMPARE(font.family(), QStringLiteral("URW Gothic"));
     QCOMPARE(font.styleHint(), QFont::SansSerif);
-    QCOMPARE(font.pointSizeF(), 26.25);
-    QVERIFY(font.bold());
     QVERIFY2(!QFontInfo(font).family().isEmpty(), "no font resolved for Century Gothic");
 }
 

@@ -1,6 +1,7 @@
 #include "teststation.h"
 
 #include "platform/fatal.h"
+#include "platform/screenstart.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
 
@@ -14,12 +15,15 @@ private slots:
     void items_data();
     void items();
     void codePageRoundTrip();
+    void codePageFileReadItemByItem();
     void windowsPaths_data();
     void windowsPaths();
     void settingsFolderFromUserName();
     void userNameWithSeparatorRefused();
     void signInLoadReadsEveryFile();
     void oneLineCellFileKeepsEarlierValues();
+    void missingCellFileIgnoredAtSignIn();
+    void windowsDatabaseFolderOpensUnderDriveRoot();
     void fatalFiles_data();
     void fatalFiles();
     void screenStartRereadsCell();
@@ -62,6 +66,20 @@ void TestSettings::codePageRoundTrip()
     QCOMPARE(encodeCodePage(QString::fromUtf8("日本")), QByteArray("??"));
 }
 
+void TestSettings::codePageFileReadItemByItem()
+{
+    TestStation ts;
+    ts.writeSetting(QStringLiteral("mycell.txt"),
+                    "LINE1\r\nCaf\xe9 \x80 load,\"Bay \x93" "A\x94, south\"\r\n\x8a" "ite\r\n");
+    const auto items = readItems(station().settingsFile(QStringLiteral("mycell.txt")));
+    QVERIFY(items);
+    QCOMPARE(*items, (QStringList{"LINE1", QString::fromUtf8("Café € load"),
+                                  QString::fromUtf8("Bay “A”, south"),
+                                  QString::fromUtf8("Šite")}));
+    loadStationSettings(station());
+    QCOMPARE(station().mylocation, QString::fromUtf8("Café € load"));
+}
+
 void TestSettings::windowsPaths_data()
 {
     QTest::addColumn<QString>("path");
@@ -98,7 +116,14 @@ void TestSettings::settingsFolderFromUserName()
     }
     QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op1"));
     QCOMPARE(station().settingsFile("mycell.txt"), QStringLiteral("C:\\cells\\op1\\mycell.txt"));
+    // Where USERNAME is unset, as on Linux, USER names the folder.
     qunsetenv("USERNAME");
+    qputenv("USER", "op2");
+    try {
+        loadStationSettings(station());
+    } catch (const FatalError &) {
+    }
+    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op2"));
     qunsetenv("USER");
     try {
         loadStationSettings(station());
@@ -156,6 +181,60 @@ void TestSettings::oneLineCellFileKeepsEarlierValues()
     QCOMPARE(station().mylocation, QString());
 }
 
+void TestSettings::missingCellFileIgnoredAtSignIn()
+{
+    TestStation ts;
+    ts.removeSetting(QStringLiteral("mycell.txt"));
+    // The first sign-in of the run: nothing to keep, and no stop.
+    loadStationSettings(station());
+    QCOMPARE(station().mycell, QString());
+    QCOMPARE(station().myfunction, QStringLiteral("LOAD"));
+    // A later sign-in keeps what the earlier one read.
+    ts.writeSetting(QStringLiteral("mycell.txt"), "LINE3\r\nBooth\r\nPrimed\r\n");
+    loadStationSettings(station());
+    ts.removeSetting(QStringLiteral("mycell.txt"));
+    loadStationSettings(station());
+    QCOMPARE(station().mycell, QStringLiteral("LINE3"));
+    QCOMPARE(station().mylocation, QStringLiteral("Booth"));
+    QCOMPARE(station().cellstatus, QStringLiteral("Primed"));
+}
+
+void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
+{
+    // "veskdrive.txt" names the database folder the Windows way; the station opens it under
+    // the drive root.
+    TestStation ts;
+    const QString root = QDir(ts.root()).filePath(QStringLiteral("drives"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/d/Plant Data/db")));
+    QVERIFY(QFile::copy(QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db")),
+                        root + QStringLiteral("/d/Plant Data/db/trelm_sf.db")));
+    QVERIFY(QFile::remove(QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db"))));
+    ts.writeSetting(QStringLiteral("veskdrive.txt"), "D:\\Plant Data\\db\r\n");
+    const QByteArray saved = qgetenv("FLOORTRACKER_DRIVE_ROOT");
+    qputenv("FLOORTRACKER_DRIVE_ROOT", QFile::encodeName(root));
+    QString dbdrive;
+    QString caption;
+    qint64 rows = -1;
+    try {
+        dbdrive = loadStationSettings(station());
+        ScreenStart start = opendb();
+        caption = start.caption;
+        start.db->insert(QStringLiteral("comments"), {{"comment", "seen"}});
+        rows = start.db->query(QStringLiteral("SELECT id FROM comments")).size();
+    } catch (const FatalError &e) {
+        QWARN(qPrintable(e.message()));
+    }
+    if (saved.isEmpty())
+        qunsetenv("FLOORTRACKER_DRIVE_ROOT");
+    else
+        qputenv("FLOORTRACKER_DRIVE_ROOT", saved);
+    QCOMPARE(dbdrive, QStringLiteral("D:\\Plant Data\\db"));
+    QCOMPARE(caption,
+             QStringLiteral("Provider=SQLite;Data Source=D:\\Plant Data\\db\\trelm_sf.db"));
+    QCOMPARE(rows, 1);
+    QVERIFY(QFileInfo(root + QStringLiteral("/d/Plant Data/db/trelm_sf.db")).size() > 0);
+}
+
 void TestSettings::fatalFiles_data()
 {
     QTest::addColumn<QString>("file");
@@ -205,6 +284,8 @@ void TestSettings::labelLayout_data()
     QTest::newRow("not a number keeps value") << QByteArray("Arial,big,Arial,14,99999,2,3,4")
                                               << "Arial" << 5 << 14 << 5 << 4;
     QTest::newRow("fewer items") << QByteArray("Courier,10") << "Courier" << 10 << 5 << 5 << 5;
+    QTest::newRow("empty number items read 0") << QByteArray("Arial,,Arial,14, ,2,3,\r\n")
+                                               << "Arial" << 0 << 14 << 0 << 0;
 }
 
 void TestSettings::labelLayout()

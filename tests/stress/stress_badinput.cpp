@@ -614,7 +614,15 @@ void StressBadInput::settingsFiles()
     // The database choice and the connection: a folder or server that cannot be reached is
     // a message, never a crash; a junk server name is not tried (it would wait for the
     // network).
-    const DbConfig config = readDbConfig(station().mypath, rules.dbdrive());
+    DbConfig config;
+    try {
+        config = readDbConfig(station().mypath, rules.dbdrive());
+    } catch (const FatalError &e) {
+        // A database choice that cannot be read stops the start, naming its file.
+        QVERIFY2(e.message().contains(QLatin1String("database.txt")),
+                 qPrintable(e.message().left(300)));
+        return;
+    }
     QVERIFY(config.port > 0);
     if (config.engine == DbConfig::Engine::SQLite) {
         // Only the station's own folder may hold a database; junk must not name another

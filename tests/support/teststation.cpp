@@ -83,6 +83,8 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     writeSetting(QStringLiteral("myfunction.txt"), function.toUtf8() + "\r\n");
     writeSetting(QStringLiteral("myprinter.txt"), "TestPrinter\r\n");
     writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
+    // The plant's database file; an empty one gets the schema at the first connection.
+    QFile(QDir(dbFolder()).filePath(QStringLiteral("trelm_sf.db"))).open(QIODevice::WriteOnly);
     if (engine == Engine::PostgreSQL) {
         m_pgDatabase = QStringLiteral("t%1_%2")
                            .arg(QCoreApplication::applicationPid())
