@@ -53,8 +53,8 @@ Timing timing(const char *key, const QString &caption, double targetMs = 0)
 }
 
 // The hand-written floor of "Load": the fewest statements that make the same writes as the
-// rules (plan row, slots, part rows, history rows, count rows) for a whole jig, bound, in
-// one transaction, with no reads.
+// rules (plan row, slots, part rows, history rows, count rows, loss rows) for a whole jig,
+// bound, in one transaction, with no reads.
 class LoadFloor
 {
 public:
@@ -93,6 +93,12 @@ public:
                                  "rowver=rowver+1 FROM v WHERE jig_detail.id=v.id")
                       .arg(partRows.join(QLatin1Char(','))), partValues);
         insertHistory(historyRows, historyValues);
+        m_db.exec(QStringLiteral("INSERT INTO fitpointlosses (jig_detail_id, \"timestamp\", "
+                                 "reason, qty, code, colour, cell, user_id, description) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?)"),
+                  {parts.at(missed), now.toString(timestampFormat), missedReason, 1,
+                   QStringLiteral("BMP"), QStringLiteral("RED"), line, user,
+                   QStringLiteral("Bumper")});
         tx.commit();
     }
 

@@ -292,7 +292,9 @@ AddJigsRequest AddJigsDialog::request() const
 void AddJigsDialog::addToPlan()
 {
     const AddJigsRequest r = request();
-    const QString refusal = AddJigsRules::refusal(r);
+    QString refusal = AddJigsRules::refusal(r);
+    if (refusal.isEmpty() && !runAction([&] { refusal = m_rules->setupRefusal(r.part); }))
+        return;
     if (!refusal.isEmpty()) {
         plainMessage(refusal);
         return;

@@ -55,34 +55,6 @@ bool blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-struct NewPosition
-{
-    QString code;
-    bool islast = false;
-    qint64 parts = 1;
-};
-
-// The positions of a new jig and their history rows, a few statements for the whole jig:
-// on a database server each statement is a round trip. The header is new in this same
-// transaction, so its positions are exactly the rows written here.
-void addPositions(Db &db, const QString &cell, qint64 jigId, qint64 route, bool batch,
-                  const QVector<NewPosition> &positions)
-{
-    QVector<QVariantList> rows;
-    rows.reserve(positions.size());
-    for (const NewPosition &p : positions)
-        rows.append({jigId, p.code, NoDemand, plannedStatus, p.islast ? 1 : 0, p.parts});
-    const QVector<qint64> ids = db.insertMany(QStringLiteral("jig_detail"), positionColumns, rows);
-    // A batch position carries its own id as the position its parts' history belongs to.
-    if (batch)
-        db.exec(batchHistoryUpdate, {jigId});
-    QVector<AuditRow> history;
-    history.reserve(positions.size());
-    for (qsizetype i = 0; i < positions.size(); ++i)
-        history.append({NoDemand, cell, addedStatus, ids.at(i), route, positions.at(i).parts});
-    addaudits(db, history);
-}
-
 } // namespace
 
 AddJigsRules::AddJigsRules(Db &db, const QString &cell) : m_db(db), m_cell(cell) {}
@@ -145,33 +117,52 @@ double AddJigsRules::runRate(const QString &jig, const QString &colour)
     return fallbackRunRate;
 }
 
-QVector<AddJigsRules::SetupRow> AddJigsRules::setupRows(const PartPick &part)
+// The positions the cell's set-up puts on a jig of the part: one per part, or in a "batch"
+// jig one per set-up row carrying all its parts.
+QVector<AddJigsRules::NewPosition> AddJigsRules::newPositions(const PartPick &part)
 {
     const bool noExclusion = part.selexclusion.isEmpty();
     const Recordset rows =
         m_db.query(noExclusion ? setupNoExclusionQuery : setupQuery,
                    {bound(part.seljig), m_cell, bound(part.selexclusion),
                     bound(part.selpainttype), routeOf(part)});
-    QVector<SetupRow> setup;
-    for (const Row &row : rows)
-        setup.append({row.text(QStringLiteral("code")), row.integer(QStringLiteral("numonjig")),
-                      row.flag(QStringLiteral("islast"))});
-    return setup;
+    const bool batch = part.selbatchtype == batchType;
+    QVector<NewPosition> positions;
+    for (const Row &row : rows) {
+        const QString code = row.text(QStringLiteral("code"));
+        const qint64 numonjig = row.integer(QStringLiteral("numonjig"));
+        const bool islast = row.flag(QStringLiteral("islast"));
+        if (batch) {
+            positions.append({code, islast, numonjig});
+            continue;
+        }
+        for (qint64 i = 0; i < numonjig; ++i)
+            positions.append({code, islast, 1});
+    }
+    return positions;
+}
+
+QString AddJigsRules::setupRefusal(const PartPick &part)
+{
+    return newPositions(part).isEmpty() ? AddJigsText::NoSetup : QString();
 }
 
 QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
 {
     if (!refusal(request).isEmpty())
         return {};
+    // A jig with no position would go round the line empty.
+    const QVector<NewPosition> positions = newPositions(request.part);
+    if (positions.isEmpty())
+        return {};
     const qint64 count = jigCount(request.count);
     QDateTime fcastin = parseDdMmmYyyyTime(request.after->loadtime).addSecs(1);
     const double runrate = runRate(request.part.seljig, request.colour);
-    const QVector<SetupRow> setup = setupRows(request.part);
 
     QVector<qint64> planIds;
     for (qint64 k = 0; k < count; ++k) {
         try {
-            planIds.append(addJig(request, setup, runrate, fcastin));
+            planIds.append(addJig(request, positions, runrate, fcastin));
         } catch (const DbError &e) {
             throw DbError(QStringLiteral("%1 of %2 jigs were added to the plan; the next "
                                          "could not be written: %3")
@@ -182,8 +173,31 @@ QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
     return planIds;
 }
 
-qint64 AddJigsRules::addJig(const AddJigsRequest &request, const QVector<SetupRow> &setup,
-                            double runrate, const QDateTime &fcastin)
+// The positions of a new jig and their history rows, a few statements for the whole jig:
+// on a database server each statement is a round trip. The header is new in this same
+// transaction, so its positions are exactly the rows written here.
+void AddJigsRules::addPositions(qint64 jigId, qint64 route, bool batch,
+                                const QVector<NewPosition> &positions)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(positions.size());
+    for (const NewPosition &p : positions)
+        rows.append({jigId, p.code, NoDemand, plannedStatus, p.islast ? 1 : 0, p.parts});
+    const QVector<qint64> ids =
+        m_db.insertMany(QStringLiteral("jig_detail"), positionColumns, rows);
+    // A batch position carries its own id as the position its parts' history belongs to.
+    if (batch)
+        m_db.exec(batchHistoryUpdate, {jigId});
+    QVector<AuditRow> history;
+    history.reserve(positions.size());
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        history.append({NoDemand, m_cell, addedStatus, ids.at(i), route, positions.at(i).parts});
+    addaudits(m_db, history);
+}
+
+qint64 AddJigsRules::addJig(const AddJigsRequest &request,
+                            const QVector<NewPosition> &positions, double runrate,
+                            const QDateTime &fcastin)
 {
     const PartPick &part = request.part;
     const qint64 route = routeOf(part);
@@ -200,16 +214,7 @@ qint64 AddJigsRules::addJig(const AddJigsRequest &request, const QVector<SetupRo
          {QStringLiteral("comment"), QStringLiteral("")},
          {QStringLiteral("batchtype"), part.selbatchtype}});
 
-    const bool batch = part.selbatchtype == batchType;
-    QVector<NewPosition> positions;
-    for (const SetupRow &row : setup) {
-        const int count = batch ? 1 : int(row.numonjig);
-        const qint64 parts = batch ? row.numonjig : 1;
-        for (int i = 0; i < count; ++i)
-            positions.append({row.code, row.islast, parts});
-    }
-    if (!positions.isEmpty())
-        addPositions(m_db, m_cell, jigId, route, batch, positions);
+    addPositions(jigId, route, part.selbatchtype == batchType, positions);
 
     const qint64 planId = m_db.insert(
         QStringLiteral("plan"),

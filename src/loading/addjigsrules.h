@@ -45,6 +45,9 @@ public:
 
     // Why the request must not be written, in words for the operator; empty when it may.
     static QString refusal(const AddJigsRequest &request);
+    // The same for what the cell's part set-up gives the picked part: a jig without a
+    // position is never planned. Reads the set-up.
+    QString setupRefusal(const PartPick &part);
     // The question put before writing.
     static QString confirmation(const AddJigsRequest &request);
 
@@ -54,19 +57,21 @@ public:
 
     // Writes the jigs, each with its header, positions, history rows and plan row in one
     // transaction, one second apart after the chosen row. Returns the new plan ids. A
-    // request that refusal() turns down writes nothing. When a jig cannot be written, the
-    // jigs before it stay and DbError says how many were added.
+    // request that refusal() or setupRefusal() turns down writes nothing. When a jig cannot
+    // be written, the jigs before it stay and DbError says how many were added.
     QVector<qint64> addToPlan(const AddJigsRequest &request);
 
 private:
-    struct SetupRow
+    struct NewPosition
     {
         QString code;
-        qint64 numonjig;
-        bool islast;
+        bool islast = false;
+        qint64 parts = 1;
     };
-    QVector<SetupRow> setupRows(const PartPick &part);
-    qint64 addJig(const AddJigsRequest &request, const QVector<SetupRow> &setup,
+    QVector<NewPosition> newPositions(const PartPick &part);
+    void addPositions(qint64 jigId, qint64 route, bool batch,
+                      const QVector<NewPosition> &positions);
+    qint64 addJig(const AddJigsRequest &request, const QVector<NewPosition> &positions,
                   double runrate, const QDateTime &fcastin);
 
     Db &m_db;
@@ -82,4 +87,6 @@ inline const QString NoLoadtime =
 inline const QString NoPart = QStringLiteral("Please select a part before adding jigs");
 inline const QString NoColour = QStringLiteral("Please select a colour before adding jigs");
 inline const QString NoCount = QStringLiteral("Please set the number of jigs to add (1 or more)");
+inline const QString NoSetup = QStringLiteral(
+    "The chosen part has no positions set up for this cell and route; no jigs were added");
 }

@@ -229,42 +229,32 @@ bool LoadDialogRules::toggle(int index)
     if (m_quantityMode || index < 0 || index >= m_positions.size())
         return false;
     JigPosition &p = m_positions[index];
-    if (!p.red) {
-        p.red = true;
-        return true;
-    }
-    withdrawLossRows(p);
-    p.red = false;
-    return false;
+    p.red = !p.red;
+    // A reason belongs to one red turn: green again, the part is loaded after all.
+    p.lossReason.clear();
+    p.lossAt = {};
+    return p.red;
 }
 
 bool LoadDialogRules::answerMissed(int index, const QString &reason)
 {
-    if (reason.isEmpty() || index < 0 || index >= m_positions.size())
+    if (m_quantityMode || reason.isEmpty() || index < 0 || index >= m_positions.size()
+        || !m_positions.at(index).red)
         return false;
     JigPosition &p = m_positions[index];
-    const Station &s = station();
-    const qint64 id = m_db.insert(QStringLiteral("fitpointlosses"),
-                                  {{QStringLiteral("jig_detail_id"), p.partId},
-                                   {QStringLiteral("timestamp"), Clock::now()},
-                                   {QStringLiteral("reason"), reason},
-                                   {QStringLiteral("qty"), 1},
-                                   {QStringLiteral("code"), p.code},
-                                   {QStringLiteral("colour"), p.colour},
-                                   {QStringLiteral("cell"), m_cell},
-                                   {QStringLiteral("user_id"), s.myuser},
-                                   {QStringLiteral("description"), p.description}});
-    p.lossRows.append(id);
+    p.lossReason = reason;
+    p.lossAt = Clock::now();
     return true;
 }
 
 void LoadDialogRules::cancelMissed(int index)
 {
-    if (index < 0 || index >= m_positions.size())
+    if (m_quantityMode || index < 0 || index >= m_positions.size())
         return;
     JigPosition &p = m_positions[index];
-    withdrawLossRows(p);
     p.red = false;
+    p.lossReason.clear();
+    p.lossAt = {};
 }
 
 void LoadDialogRules::lower(int index)
@@ -289,20 +279,15 @@ void LoadDialogRules::raise(int index)
     p.countBlank = false;
 }
 
-void LoadDialogRules::withdrawLossRows(JigPosition &p)
-{
-    // Only what this opening recorded: a loss from an earlier load of the position stays.
-    for (qint64 id : std::as_const(p.lossRows))
-        m_db.remove(QStringLiteral("fitpointlosses"), id);
-    p.lossRows.clear();
-}
-
 void LoadDialogRules::cancel()
 {
-    Transaction tx(m_db);
-    for (JigPosition &p : m_positions)
-        withdrawLossRows(p);
-    tx.commit();
+    // Nothing was written: the answers held for this opening go with it.
+    for (JigPosition &p : m_positions) {
+        p.lossReason.clear();
+        p.lossAt = {};
+    }
+    m_outOfSequenceReason.clear();
+    m_outOfSequenceAt = {};
     m_open = false;
 }
 
@@ -319,10 +304,7 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
     const qint64 moved = m_db.exec(movePlanSql, {2, now, now.addSecs(qint64(m_pick.runtime) * 60),
                                                  m_pick.planId, 1});
     if (moved == 0) {
-        // The losses of this opening belong to a load that did not happen.
-        for (JigPosition &p : m_positions)
-            withdrawLossRows(p);
-        tx.commit();
+        // The answers of this opening belong to a load that does not happen.
         result.outcome = LoadOutcome::AlreadyLoaded;
         m_open = false;
         return result;
@@ -342,15 +324,13 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
                      {QStringLiteral("jigsahead"), m_pick.row - 1}});
     }
     tx.commit();
-    for (JigPosition &p : m_positions)
-        p.lossRows.clear();   // they now stand as the losses of this load
     m_open = false;
     return result;
 }
 
-// Every position's rows, a statement per kind of row (slots, part rows, history, counts): on a
-// database server each statement is a round trip. The part rows are read here, inside the
-// Load's transaction.
+// Every position's rows, a statement per kind of row (slots, part rows, history, counts,
+// losses): on a database server each statement is a round trip. The part rows are read here,
+// inside the Load's transaction.
 void LoadDialogRules::writePositions(QStringList &missing)
 {
     const QHash<qint64, Row> found = readParts(m_db, m_positions);
@@ -359,10 +339,13 @@ void LoadDialogRules::writePositions(QStringList &missing)
     QHash<qint64, qsizetype> saveOf;
     QVector<AuditRow> audits;
     QVector<QVariantList> counts;
+    QVector<QVariantList> losses;
+    const QString &user = station().myuser;
     for (const JigPosition &p : std::as_const(m_positions)) {
         const auto it = found.constFind(p.partId);
         if (it == found.constEnd()) {
-            // A part that no longer exists has nothing to load: no slot, history or count row.
+            // A part that no longer exists has nothing to load: no slot, history, count or
+            // loss row.
             missing.append(QStringLiteral("%1 %2").arg(p.partId).arg(p.code).trimmed());
             continue;
         }
@@ -375,6 +358,11 @@ void LoadDialogRules::writePositions(QStringList &missing)
             if (p.demandId != NoDemand)
                 slotWrites.append({p.demandId, p.route, status});
             detach = p.red;   // a missed part no longer fills its demand
+            // The loss as the operator gave it, stamped with the moment of the answer.
+            if (p.red && !p.lossReason.isEmpty()) {
+                losses.append({p.partId, p.lossAt, p.lossReason, 1, p.code, p.colour, m_cell,
+                               user, p.description});
+            }
         } else if (p.count > 0) {
             // Counted positions keep their demand link and write no slot.
             status = loaded;
@@ -405,6 +393,14 @@ void LoadDialogRules::writePositions(QStringList &missing)
                         {QStringLiteral("jig_detail_id"), QStringLiteral("loaded"),
                          QStringLiteral("empty")},
                         counts);
+    }
+    if (!losses.isEmpty()) {
+        m_db.insertMany(QStringLiteral("fitpointlosses"),
+                        {QStringLiteral("jig_detail_id"), QStringLiteral("timestamp"),
+                         QStringLiteral("reason"), QStringLiteral("qty"), QStringLiteral("code"),
+                         QStringLiteral("colour"), QStringLiteral("cell"),
+                         QStringLiteral("user_id"), QStringLiteral("description")},
+                        losses);
     }
 }
 
@@ -632,14 +628,12 @@ void LoadDialog::onJigGridClicked()
     }
     if (c != Decision)
         return;
-    runAction([&] {
-        if (m_rules.toggle(index)) {
-            const JigPosition &p = m_rules.positions().at(index);
-            m_questionIndex = index;
-            m_missedPart->setText(p.description + QLatin1Char(' ') + p.colour);
-            showOver(m_missedFrame, 0, 0);
-        }
-    });
+    if (m_rules.toggle(index)) {
+        const JigPosition &p = m_rules.positions().at(index);
+        m_questionIndex = index;
+        m_missedPart->setText(p.description + QLatin1Char(' ') + p.colour);
+        showOver(m_missedFrame, 0, 0);
+    }
     showDecision(index);
 }
 
@@ -650,16 +644,15 @@ void LoadDialog::onMissedOk()
         plainMessage(LoadDialogRules::noReasonMessage());
         return;
     }
-    if (runAction([&] { m_rules.answerMissed(m_questionIndex, reason); }))
-        m_missedFrame->hide();
+    m_rules.answerMissed(m_questionIndex, reason);
+    m_missedFrame->hide();
 }
 
 void LoadDialog::onMissedCancel()
 {
-    if (runAction([&] { m_rules.cancelMissed(m_questionIndex); })) {
-        showDecision(m_questionIndex);
-        m_missedFrame->hide();
-    }
+    m_rules.cancelMissed(m_questionIndex);
+    showDecision(m_questionIndex);
+    m_missedFrame->hide();
 }
 
 void LoadDialog::onOutOfSequenceOk()
@@ -674,10 +667,9 @@ void LoadDialog::onOutOfSequenceOk()
 
 void LoadDialog::onOutOfSequenceCancel()
 {
-    if (runAction([&] { m_rules.cancel(); })) {
-        m_sequenceFrame->hide();
-        hide();
-    }
+    m_rules.cancel();
+    m_sequenceFrame->hide();
+    hide();
 }
 
 void LoadDialog::onLoad()
@@ -698,8 +690,8 @@ void LoadDialog::onLoad()
 
 void LoadDialog::onCancel()
 {
-    if (runAction([&] { m_rules.cancel(); }))
-        hide();
+    m_rules.cancel();
+    hide();
 }
 
 void LoadDialog::onAddComment()

@@ -46,7 +46,10 @@ struct JigPosition
     bool red = false;       // shown red: missed (position mode) or listed "Empty"
     int count = 0;          // quantity mode: parts to load
     bool countBlank = false;   // quantity mode: the position lists no parts count
-    QVector<qint64> lossRows;  // fitpointlosses rows this opening wrote for it
+    // Position mode: the missed-position reason given in this opening, and when it was given.
+    // It becomes a loss row only with the Load; empty while none is held.
+    QString lossReason;
+    QDateTime lossAt;
 };
 
 // The rules of the load dialog: opening a jig, the out-of-sequence and missed-position
@@ -73,11 +76,10 @@ public:
     bool outOfSequenceAnswered() const { return !m_outOfSequenceReason.isEmpty(); }
 
     // Position mode, a touch on a decision: green turns red and the missed-position question
-    // is to be asked (true); red turns green, withdrawing the loss rows this opening wrote for
-    // it (false).
+    // is to be asked (true); red turns green and drops the reason held for it (false).
     bool toggle(int index);
-    // The missed-position answer: one loss row at once. False (nothing written) without a
-    // reason.
+    // The missed-position answer for a red position: kept, and written as its loss row only
+    // when the jig is then loaded. False (nothing kept) without a reason.
     bool answerMissed(int index, const QString &reason);
     // The missed-position question cancelled: the position is green again.
     void cancelMissed(int index);
@@ -86,10 +88,11 @@ public:
     void lower(int index);
     void raise(int index);
 
-    // "Cancel": withdraws the loss rows this opening wrote; nothing else is written.
+    // "Cancel": the held answers are dropped; nothing is written.
     void cancel();
 
-    // "Load": every position's rows, the out-of-sequence row and the plan row, as one unit.
+    // "Load": every position's rows, the loss rows, the out-of-sequence row and the plan row,
+    // as one unit.
     enum class LoadOutcome {
         Loaded,          // the jig is in the paint line
         NothingToLoad,   // the jig has no positions; nothing written
@@ -108,7 +111,6 @@ public:
 
 private:
     void writePositions(QStringList &missing);
-    void withdrawLossRows(JigPosition &p);
 
     Db &m_db;
     QString m_cell;

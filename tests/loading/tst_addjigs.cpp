@@ -160,8 +160,12 @@ private slots:
     void runRateFallbacks_data();
     void runRateFallbacks();
     void failedJigLeavesEarlierJigsWhole();
+    void partWithoutPositionsIsRefused_data();
+    void partWithoutPositionsIsRefused();
     void screenAddsJigs();
     void screenRefusesAndCancels();
+    void screenRefusesPartWithoutPositions();
+    void showAllColoursOnTheScreen();
     void missingSettingsRowClosesLoadingScreen();
 };
 
@@ -395,17 +399,19 @@ void TestAddJigs::emptyExclusionMatchesNullAndEmpty()
 
 void TestAddJigs::runRateFallbacks_data()
 {
-    QTest::addColumn<bool>("speed");
+    QTest::addColumn<QVariant>("speed");   // the jig speed row's runrate; invalid: no row
     QTest::addColumn<bool>("cell");
     QTest::addColumn<double>("runrate");
-    QTest::newRow("the line's jig speed") << true << true << 75.0;
-    QTest::newRow("the cell's default") << false << true << 120.0;
-    QTest::newRow("neither") << false << false << 180.0;
+    QTest::newRow("the line's jig speed") << QVariant(75) << true << 75.0;
+    QTest::newRow("a jig speed without a rate") << QVariant(QMetaType(QMetaType::Double))
+                                                << true << 120.0;
+    QTest::newRow("the cell's default") << QVariant() << true << 120.0;
+    QTest::newRow("neither") << QVariant() << false << 180.0;
 }
 
 void TestAddJigs::runRateFallbacks()
 {
-    QFETCH(bool, speed);
+    QFETCH(QVariant, speed);
     QFETCH(bool, cell);
     QFETCH(double, runrate);
     TestStation ts;
@@ -419,9 +425,9 @@ void TestAddJigs::runRateFallbacks()
     db->insert(QStringLiteral("jigspeed"), {{"jigname", "JX"}, {"colour", "RED"},
                                             {"line", "LINE2"}, {"runrate", 40}});
     db->insert(QStringLiteral("cells"), {{"cell", "LINE2"}, {"default_runrate", 50}});
-    if (speed)
+    if (speed.isValid())
         db->insert(QStringLiteral("jigspeed"), {{"jigname", "JX"}, {"colour", "RED"},
-                                                {"line", line}, {"runrate", 75}});
+                                                {"line", line}, {"runrate", speed}});
     if (cell)
         db->insert(QStringLiteral("cells"), {{"cell", line}, {"default_runrate", 120}});
 
@@ -461,6 +467,55 @@ void TestAddJigs::failedJigLeavesEarlierJigsWhole()
                                             before[3] + 3}));
     const QString headers = QStringLiteral("SELECT id FROM jig_header WHERE jigcode = ?");
     QCOMPARE(db->query(headers, {"JX"}).size(), 1);
+}
+
+void TestAddJigs::partWithoutPositionsIsRefused_data()
+{
+    QTest::addColumn<AddJigsRequest>("request");
+    QTest::addColumn<QString>("change");   // a statement run on the line first
+    QTest::addColumn<bool>("refused");
+    const AddJigsRequest ok = workedRequest(QStringLiteral("1p"));
+
+    // The parts grid lists a jig that has set-up rows but no jigsetup row with its name only.
+    AddJigsRequest r = ok;
+    r.part = PartPick();
+    r.part.seljig = QStringLiteral("JN");
+    QTest::newRow("jig without a jigsetup row") << r << QString() << true;
+    r = ok;
+    r.part.selroute = QStringLiteral("3");
+    QTest::newRow("no set-up rows of the route") << r << QString() << true;
+    r = ok;
+    r.part.selexclusion = QStringLiteral("BLUE");
+    QTest::newRow("no set-up rows for that colour") << r << QString() << true;
+    QTest::newRow("set-up rows with no part on the jig")
+        << ok << QStringLiteral("UPDATE partsetup SET numonjig = 0 WHERE jig = 'JX'") << true;
+    QTest::newRow("a batch jig carries its rows even so")
+        << workedRequest(QStringLiteral("batch"))
+        << QStringLiteral("UPDATE partsetup SET numonjig = 0 WHERE jig = 'JX'") << false;
+    QTest::newRow("the worked example") << ok << QString() << false;
+}
+
+void TestAddJigs::partWithoutPositionsIsRefused()
+{
+    QFETCH(AddJigsRequest, request);
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+    TestStation ts;
+    prepareStation();
+    auto db = ts.openDb();
+    seedLine(*db, request.part.selbatchtype);
+    addSetup(*db, "N", "JN", line, QStringLiteral("All"), "Body", 2, 2, false);
+    if (!change.isEmpty())
+        db->exec(change);
+    QCOMPARE(AddJigsRules::refusal(request), QString());
+    const QList<qint64> before = rowCounts(*db);
+
+    AddJigsRules rules(*db, line);
+    QCOMPARE(rules.setupRefusal(request.part), refused ? AddJigsText::NoSetup : QString());
+    const QVector<qint64> planIds = rules.addToPlan(request);
+    QCOMPARE(planIds.isEmpty(), refused);
+    if (refused)
+        QCOMPARE(rowCounts(*db), before);
 }
 
 void TestAddJigs::screenAddsJigs()
@@ -598,6 +653,111 @@ void TestAddJigs::screenRefusesAndCancels()
                           QStringLiteral("Add 1 jig after JS Spoiler WHITE")}));
     auto db = ts.openDb();
     QCOMPARE(rowCounts(*db), before);
+}
+
+void TestAddJigs::screenRefusesPartWithoutPositions()
+{
+    TestStation ts;
+    station().myuser = user;
+    QList<qint64> before;
+    {
+        auto db = ts.openDb();
+        seedLine(*db, QStringLiteral("1p"));
+        addSetup(*db, "N", "JN", line, QStringLiteral("All"), "Body", 2, 2, false);
+        seed::addColour(*db, QStringLiteral("RED"), QStringLiteral("C-RED"), QStringLiteral("NA"));
+        before = rowCounts(*db);
+    }
+    QWidget loading;
+    loading.show();
+    ModalScript script;
+    script.expect([](QDialog *d) {
+        auto closeAtEnd = qScopeGuard([d] { d->reject(); });
+        // JN has set-up rows but no jigsetup row: its line shows the jig name alone.
+        ModalScript::click(d, QStringLiteral("Command3"));
+        auto *parts = child<FlexGrid>(d, "partsgrid");
+        const int jn = findRow(*parts, 0, QStringLiteral("JN"));
+        QVERIFY(jn > 0);
+        QCOMPARE(parts->text(jn, 3), QString());
+        QVERIFY(parts->touch(jn, 0));
+        // A colour from the whole list, a row of the plan, and "Add to plan".
+        ModalScript::click(d, QStringLiteral("Command8"));
+        ModalScript::click(d, QStringLiteral("Command4"));
+        auto *colours = child<FlexGrid>(d, "coloursgrid");
+        QVERIFY(colours->touch(findRow(*colours, 0, QStringLiteral("RED")), 0));
+        QCOMPARE(child<QLabel>(d, "Label8")->text(), QStringLiteral("JN::RED"));
+        ModalScript::click(d, QStringLiteral("Command1"));
+        ModalScript::click(d, QStringLiteral("Command2"));
+        closeAtEnd.dismiss();
+        ModalScript::click(d, QStringLiteral("Command10"));
+    });
+    script.expectOk();
+    runAddJigs(&loading);
+
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.pending(), 0);
+    // Refused before the question is put; nothing written.
+    QCOMPARE(script.messages(), QStringList{AddJigsText::NoSetup});
+    auto db = ts.openDb();
+    QCOMPARE(rowCounts(*db), before);
+}
+
+void TestAddJigs::showAllColoursOnTheScreen()
+{
+    TestStation ts;
+    station().myuser = user;
+    const QStringList every = {"BLACK", "BLUE",   "BROWN", "GREEN",  "GREY",  "ORANGE",
+                               "PINK",  "PURPLE", "RED",   "SILVER", "WHITE", "YELLOW"};
+    {
+        auto db = ts.openDb();
+        seedLine(*db, QStringLiteral("1p"));
+        for (const QString &colour : every)
+            seed::addColour(*db, colour, QStringLiteral("C-") + colour, QStringLiteral("NA"));
+    }
+    QWidget loading;
+    loading.show();
+    ModalScript script;
+    script.expect([&every](QDialog *d) {
+        auto closeAtEnd = qScopeGuard([d] { d->reject(); });
+        auto *parts = child<FlexGrid>(d, "partsgrid");
+        auto *colours = child<FlexGrid>(d, "coloursgrid");
+        const auto column = [colours](int c, int from) {
+            QStringList texts;
+            for (int r = from; r < colours->rows(); ++r)
+                texts.append(colours->text(r, c));
+            return texts;
+        };
+
+        // Before any part pick: the rows go after the grid's first, empty layout, and wait
+        // there until "Select Colour".
+        ModalScript::click(d, QStringLiteral("Command8"));
+        QVERIFY(colours->isHidden());
+        ModalScript::click(d, QStringLiteral("Command4"));
+        QVERIFY(!colours->isHidden());
+        QCOMPARE(colours->rows(), 2 + int(every.size()));
+        QCOMPARE(colours->text(1, 0), QString());
+        QCOMPARE(column(0, 2), every);
+        QCOMPARE(colours->text(2, 1), QStringLiteral("C-BLACK"));
+        // Pressed twice, every colour twice; the grid back on its first rows.
+        ModalScript::click(d, QStringLiteral("Command6"));
+        QCOMPARE(colours->topRow(), 7);
+        ModalScript::click(d, QStringLiteral("Command8"));
+        QCOMPARE(column(0, 2), every + every);
+        QCOMPARE(colours->topRow(), 1);
+
+        // A part pick rebuilds the grid from its paint type; the whole list then follows it.
+        ModalScript::click(d, QStringLiteral("Command3"));
+        QVERIFY(parts->touch(findRow(*parts, 0, QStringLiteral("JX")), 0));
+        QCOMPARE(column(0, 1), QStringList{"RED"});
+        ModalScript::click(d, QStringLiteral("Command8"));
+        QVERIFY(colours->isHidden() && !parts->isHidden());
+        QCOMPARE(column(0, 1), QStringList{"RED"} + every);
+        QCOMPARE(colours->text(1, 1), QStringLiteral("C-RED"));
+        closeAtEnd.dismiss();
+        ModalScript::click(d, QStringLiteral("Command10"));
+    });
+    runAddJigs(&loading);
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.pending(), 0);
 }
 
 void TestAddJigs::missingSettingsRowClosesLoadingScreen()

@@ -36,9 +36,9 @@ private slots:
     void batchTypeChoosesMode();
     void secondStationFindsJigLoaded_data() { addEngineColumn(); addEngineRows(); }
     void secondStationFindsJigLoaded();
-    void failedLoadWritesNothing_data() { addEngineColumn(); addEngineRows(); }
+    void failedLoadWritesNothing_data();
     void failedLoadWritesNothing();
-    void onlyThisOpeningsLossRowsAreWithdrawn();
+    void lossRowsOnlyWithTheLoad();
     void outOfSequenceAsked_data();
     void outOfSequenceAsked();
     void outOfSequenceRowOnlyWithTheLoad();
@@ -60,6 +60,9 @@ private slots:
     void commentsOnTheScreen();
     void recalcTimesMessages();
     void alreadyLoadedOnTheScreen();
+    void loadKeepsThePageAndNamesVanishedParts();
+    void closingWithTheDialogOpenWritesNothing_data();
+    void closingWithTheDialogOpenWritesNothing();
 };
 
 namespace {
@@ -164,10 +167,12 @@ void TestLoadDialog::positionModeWithTwoMissed()
     Floor floor(engine);
     for (qint64 id : {1001, 1002, 1003})
         seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
+    seed::addPartSetup(*floor.db, "MIR-L01", "Mirror left", "JIG-A", "LINE1", "All", "Body", 2,
+                       1, false);
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("BMP-F01", 1002, 2),
                                    position("MIR-L01", 999), position("BMP-F01", 1003)});
-    const QDateTime now = base.addSecs(1800);
-    Clock::pin(now);
+    const QDateTime answered = base.addSecs(1800);
+    Clock::pin(answered);
 
     LoadDialogRules rules(*floor.db, "LINE1");
     rules.open(floor.pick(1), false);
@@ -177,6 +182,10 @@ void TestLoadDialog::positionModeWithTwoMissed()
     QVERIFY(rules.answerMissed(1, "Part damaged"));
     QVERIFY(rules.toggle(2));
     QVERIFY(rules.answerMissed(2, "Jig damaged"));
+    // The answers are held by the dialog: nothing is written before the Load.
+    QCOMPARE(floor.count("fitpointlosses"), 0);
+    const QDateTime now = answered.addSecs(45);
+    Clock::pin(now);
     const auto result = rules.load();
     QCOMPARE(result.outcome, LoadDialogRules::LoadOutcome::Loaded);
     QVERIFY(result.missingParts.isEmpty());
@@ -215,17 +224,24 @@ void TestLoadDialog::positionModeWithTwoMissed()
         QCOMPARE(r.integer("parts"), parts.at(i));
         QCOMPARE(r.dateTime("timestamp"), now);
     }
-    // The loss rows of the two missed positions.
+    // The loss rows of the two missed positions, written with the Load, stamped with the
+    // moment of the answer.
     const Recordset losses = floor.db->query("SELECT * FROM fitpointlosses ORDER BY id");
     QCOMPARE(losses.size(), 2);
     QCOMPARE(losses.at(0).integer("jig_detail_id"), jig.partIds.at(1));
     QCOMPARE(losses.at(0).text("reason"), QStringLiteral("Part damaged"));
+    QCOMPARE(losses.at(0).text("code"), QStringLiteral("BMP-F01"));
     QCOMPARE(losses.at(1).integer("jig_detail_id"), jig.partIds.at(2));
+    QCOMPARE(losses.at(1).text("reason"), QStringLiteral("Jig damaged"));
     QCOMPARE(losses.at(1).text("code"), QStringLiteral("MIR-L01"));
-    QCOMPARE(losses.at(1).text("colour"), QStringLiteral("RED"));
-    QCOMPARE(losses.at(1).integer("qty"), 1);
-    QCOMPARE(losses.at(1).text("cell"), QStringLiteral("LINE1"));
-    QCOMPARE(losses.at(1).text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    QCOMPARE(losses.at(1).text("description"), QStringLiteral("Mirror left"));
+    for (const Row &loss : losses.rows) {
+        QCOMPARE(loss.dateTime("timestamp"), answered);
+        QCOMPARE(loss.text("colour"), QStringLiteral("RED"));
+        QCOMPARE(loss.integer("qty"), 1);
+        QCOMPARE(loss.text("cell"), QStringLiteral("LINE1"));
+        QCOMPARE(loss.text("user_id"), QStringLiteral("Ann Lee - 1042"));
+    }
     // The plan row, written once.
     const Row plan = floor.plan(jig.planId);
     QCOMPARE(plan.integer("status"), 2);
@@ -329,32 +345,53 @@ void TestLoadDialog::secondStationFindsJigLoaded()
     QCOMPARE(floor.plan(jig.planId).integer("status"), 2);
 }
 
+void TestLoadDialog::failedLoadWritesNothing_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("mode");
+    // Quantity mode fails at its count rows; position mode at its loss rows, its last write.
+    addEngineRowsWith({QStringLiteral("quantity"), QStringLiteral("position")});
+}
+
 void TestLoadDialog::failedLoadWritesNothing()
 {
     QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, mode);
+    const bool quantity = mode == QLatin1String("quantity");
     Floor floor(engine);
     const auto jig = floor.addJig({position("CLP-001", 999, 4), position("CLP-001", 999, 4)},
-                                  "batch");
+                                  quantity ? "batch" : "1p");
     LoadDialogRules rules(*floor.db, "LINE1");
     rules.open(floor.pick(1), false);
-    // The count rows cannot be written: the first position's rows must not stay behind.
-    floor.db->exec("ALTER TABLE jig_detail_parts RENAME TO jig_detail_parts_away");
+    if (!quantity) {
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(rules.toggle(i));
+            QVERIFY(rules.answerMissed(i, "Part damaged"));
+        }
+    }
+    // The last rows cannot be written: the rows before them must not stay behind.
+    const QString table = quantity ? "jig_detail_parts" : "fitpointlosses";
+    floor.db->exec("ALTER TABLE " + table + " RENAME TO away");
     QVERIFY_THROWS_EXCEPTION(DbError, rules.load());
-    floor.db->exec("ALTER TABLE jig_detail_parts_away RENAME TO jig_detail_parts");
+    floor.db->exec("ALTER TABLE away RENAME TO " + table);
 
     QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
     QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
     QCOMPARE(floor.history().size(), 0);
-    // The dialog is still open; a second try loads the jig.
+    QCOMPARE(floor.count("fitpointlosses"), 0);
+    // The dialog is still open with its answers; a second try loads the jig.
     QVERIFY(rules.isOpen());
     QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
     QCOMPARE(floor.history().size(), 2);
+    QCOMPARE(floor.count("fitpointlosses"), quantity ? 0 : 2);
 }
 
-void TestLoadDialog::onlyThisOpeningsLossRowsAreWithdrawn()
+void TestLoadDialog::lossRowsOnlyWithTheLoad()
 {
     Floor floor;
-    const auto jig = floor.addJig({position("BMP-F01", 999, 1, "Empty"), position("BMP-F01")});
+    const auto jig = floor.addJig({position("BMP-F01", 999, 1, "Empty"), position("BMP-F01"),
+                                   position("MIR-L01")});
+    // A loss recorded when the jig was loaded before.
     const qint64 earlier = floor.db->insert(
         "fitpointlosses",
         {{"jig_detail_id", jig.partIds.at(0)}, {"reason", "earlier"}, {"qty", 1}});
@@ -362,30 +399,46 @@ void TestLoadDialog::onlyThisOpeningsLossRowsAreWithdrawn()
     rules.open(floor.pick(1), false);
     QVERIFY(rules.positions().at(0).red);   // listed "Empty"
 
-    QVERIFY(!rules.toggle(0));              // red to green: a loss of an earlier load stays
-    QCOMPARE(floor.count("fitpointlosses"), 1);
+    // Red to green and back: the earlier loss stays, the reason given last is kept.
+    QVERIFY(!rules.toggle(0));
+    QVERIFY(rules.toggle(0));
+    QVERIFY(!rules.answerMissed(0, QString()));   // no reason: nothing kept
+    QVERIFY(rules.answerMissed(0, "Jig damaged"));
+    QVERIFY(!rules.toggle(0));
+    QVERIFY(rules.positions().at(0).lossReason.isEmpty());
+    QVERIFY(rules.toggle(0));
+    QVERIFY(rules.answerMissed(0, "Part damaged"));
+    // The question cancelled: green again, nothing kept.
+    QVERIFY(rules.toggle(1));
+    rules.cancelMissed(1);
+    QVERIFY(!rules.positions().at(1).red);
+    // Missed, then back to green with its reason given.
+    QVERIFY(rules.toggle(2));
+    QVERIFY(rules.answerMissed(2, "Part damaged"));
+    QVERIFY(!rules.toggle(2));
+    QVERIFY(!rules.answerMissed(2, "Part damaged"));   // only a red position is missed
+
+    // "Cancel": nothing written, nothing of an earlier load touched.
+    rules.cancel();
+    QCOMPARE(floor.db->query("SELECT id FROM fitpointlosses").size(), 1);
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
+
+    // Opened again, the same answers and a Load: one new loss row, the later reason.
+    rules.open(floor.pick(1), false);
+    QVERIFY(rules.positions().at(0).lossReason.isEmpty());   // not carried over
+    QVERIFY(!rules.toggle(0));
     QVERIFY(rules.toggle(0));
     QVERIFY(rules.answerMissed(0, "Jig damaged"));
     QVERIFY(!rules.toggle(0));
     QVERIFY(rules.toggle(0));
-    QVERIFY(!rules.answerMissed(0, QString()));   // no reason: nothing written
     QVERIFY(rules.answerMissed(0, "Part damaged"));
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
     const Recordset losses = floor.db->query("SELECT * FROM fitpointlosses ORDER BY id");
     QCOMPARE(losses.size(), 2);
+    QCOMPARE(losses.at(0).integer("id"), earlier);
+    QCOMPARE(losses.at(0).text("reason"), QStringLiteral("earlier"));
+    QCOMPARE(losses.at(1).integer("jig_detail_id"), jig.partIds.at(0));
     QCOMPARE(losses.at(1).text("reason"), QStringLiteral("Part damaged"));
-
-    // The question cancelled: green again, nothing written.
-    QVERIFY(rules.toggle(1));
-    rules.cancelMissed(1);
-    QVERIFY(!rules.positions().at(1).red);
-    QCOMPARE(floor.count("fitpointlosses"), 2);
-
-    rules.cancel();
-    const Recordset left = floor.db->query("SELECT id FROM fitpointlosses");
-    QCOMPARE(left.size(), 1);
-    QCOMPARE(left.first().integer("id"), earlier);
-    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
-    QCOMPARE(floor.history().size(), 0);
 }
 
 void TestLoadDialog::outOfSequenceAsked_data()
@@ -454,6 +507,8 @@ void TestLoadDialog::vanishedPartIsNamedAndSkipped()
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
     LoadDialogRules rules(*floor.db, "LINE1");
     rules.open(floor.pick(1), false);
+    QVERIFY(rules.toggle(0));
+    QVERIFY(rules.answerMissed(0, "Part damaged"));
     floor.db->remove("jig_detail", jig.partIds.at(0));
 
     const auto result = rules.load();
@@ -465,6 +520,7 @@ void TestLoadDialog::vanishedPartIsNamedAndSkipped()
     QCOMPARE(h.first().integer("jig_detail_id"), jig.partIds.at(1));
     QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
     QCOMPARE(floor.plan(jig.planId).integer("status"), 2);
+    QCOMPARE(floor.count("fitpointlosses"), 0);   // nor a loss row
     QVERIFY(LoadDialogRules::missingPartsMessage(result.missingParts).contains("BMP-F01"));
 }
 
@@ -705,7 +761,7 @@ void TestLoadDialog::positionModeOnTheScreen()
     choose(s, "fpllist", 1);
     click(s, "Command10");
     QVERIFY(!shown(s, "fplframe"));
-    QCOMPARE(floor.count("fitpointlosses"), 1);
+    QCOMPARE(floor.count("fitpointlosses"), 0);   // written with the Load
 
     // A touch by mistake, stepped back from.
     QVERIFY(g->touch(2, 3));
@@ -725,6 +781,10 @@ void TestLoadDialog::positionModeOnTheScreen()
     QCOMPARE(s->planGrid()->rows(), 2);
     QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Empty"));
     QCOMPARE(floor.part(jig.partIds.at(2)).text("status"), QStringLiteral("Loaded"));
+    const Recordset losses = floor.db->query("SELECT * FROM fitpointlosses");
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.first().integer("jig_detail_id"), jig.partIds.at(0));
+    QCOMPARE(losses.first().text("reason"), QStringLiteral("Part damaged"));
     QVERIFY(shown(s, "dtframe"));
     QCOMPARE(control<QLabel>(s, "dtmins")->text(), QStringLiteral("18 minutes lost"));
     modals.expectOk();
@@ -911,6 +971,86 @@ void TestLoadDialog::alreadyLoadedOnTheScreen()
     QVERIFY(!shown(s, "dtframe"));
     QCOMPARE(s->planGrid()->rows(), 1);
     QCOMPARE(floor.history().size(), 0);
+    QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+}
+
+void TestLoadDialog::loadKeepsThePageAndNamesVanishedParts()
+{
+    Floor floor;
+    QVector<seed::JigIds> jigs;
+    for (int i = 0; i < 30; ++i)
+        jigs.append(floor.addJig({position("BMP-F01"), position("MIR-L01")}, "1p",
+                                 base.addSecs(60 * i), QStringLiteral("JIG-%1").arg(i + 1)));
+    Clock::pin(base);
+    ModalScript modals;
+    LoadScreen *s = openScreen();
+    auto *caption = control<QLabel>(s, "Label1");
+    QCOMPARE(caption->text(), QStringLiteral("Page 1 of 3"));
+    click(s, "Command3");
+    QCOMPARE(s->planGrid()->topRow(), 12);
+    QCOMPARE(caption->text(), QStringLiteral("Page 2 of 3"));
+
+    // The thirteenth jig, one of whose parts another station removes while it is open.
+    QVERIFY(s->planGrid()->touch(13, PlanCol::Jig));
+    const seed::JigIds &chosen = jigs.at(12);
+    QCOMPARE(control<LoadDialog>(s, "loadframe")->rules().pick().planId, chosen.planId);
+    floor.st.openDb()->remove("jig_detail", chosen.partIds.at(1));
+    modals.expectOk();
+    click(s, "Command4");
+    QCOMPARE(modals.messages(),
+             QStringList({QStringLiteral("These parts no longer exist and were not loaded: "
+                                         "%1 MIR-L01").arg(chosen.partIds.at(1))}));
+    QVERIFY(!shown(s, "loadframe"));
+    QCOMPARE(floor.plan(chosen.planId).integer("status"), 2);
+    QCOMPARE(floor.history().size(), 1);
+
+    // The grid is refilled without the jig, on the page it was chosen from, under the caption
+    // the page had.
+    QCOMPARE(s->planGrid()->rows(), 30);
+    QCOMPARE(s->planGrid()->text(13, PlanCol::Jig), QStringLiteral("JIG-14"));
+    QCOMPARE(s->planGrid()->topRow(), 12);
+    QCOMPARE(caption->text(), QStringLiteral("Page 2 of 3"));
+    // Paging goes on from there.
+    click(s, "Command2");
+    QCOMPARE(s->planGrid()->topRow(), 1);
+    QCOMPARE(caption->text(), QStringLiteral("Page 1 of 3"));
+    QCOMPARE(modals.pending(), 0);
+    QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestLoadDialog::closingWithTheDialogOpenWritesNothing_data()
+{
+    QTest::addColumn<bool>("logOff");
+    QTest::newRow("Log off") << true;
+    QTest::newRow("screen closed") << false;
+}
+
+void TestLoadDialog::closingWithTheDialogOpenWritesNothing()
+{
+    QFETCH(bool, logOff);
+    Floor floor(TestStation::Engine::SQLite, true);
+    floor.addJig({position("BMP-F01")}, "1p", base);
+    const auto jig = floor.addJig({position("BMP-F01"), position("MIR-L01")}, "1p",
+                                  base.addSecs(60));
+    QPointer<LoadScreen> s = openScreen();
+    QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
+    choose(s, "oufoslist", 0);
+    click(s, "Command11");
+    QVERIFY(jiggrid(s)->touch(1, 3));
+    choose(s, "fpllist", 0);
+    click(s, "Command10");
+    QVERIFY(!shown(s, "fplframe"));
+    QVERIFY(shown(s, "loadframe"));
+
+    // The station leaves the screen with the answers given: they go with it.
+    if (logOff)
+        s->close();
+    else
+        delete s;
+    QTRY_VERIFY(!s);
+    QCOMPARE(floor.count("fitpointlosses"), 0);
+    QCOMPARE(floor.count("loadoutofsequence"), 0);
+    QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
     QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
 }
 

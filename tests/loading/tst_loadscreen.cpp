@@ -33,6 +33,7 @@ private slots:
     void lockHeldElsewhereWritesNothingAtTheTick();
     void touchOnHeaderOrEmptyGridChoosesNothing();
     void buttonsForOtherScreensRaiseTheirHooks();
+    void buttonsOpenTheirScreens();
     void closingReturnsToSignIn_data();
     void closingReturnsToSignIn();
 };
@@ -310,6 +311,30 @@ void TestLoadScreen::buttonsForOtherScreensRaiseTheirHooks()
     control<QPushButton>(s, "Command17")->click();
     QCOMPARE(addJigs.count(), 1);
     QCOMPARE(empties.count(), 1);
+}
+
+void TestLoadScreen::buttonsOpenTheirScreens()
+{
+    Floor floor;
+    ModalScript modals;
+    QPointer<QWidget> s = ScreenRouter::openScreen("load1");
+    QVERIFY(s);
+    auto *empties = control<QWidget>(s, "emptiesframe");
+    QVERIFY(!empties->isVisible());
+    control<QPushButton>(s, "Command17")->click();
+    QVERIFY(empties->isVisible());
+    QCOMPARE(empties->parentWidget(), s.data());
+
+    QString opened;
+    modals.expect([&opened](QDialog *d) {
+        opened = d->objectName();
+        ModalScript::click(d, QStringLiteral("Command10"));
+    });
+    control<QPushButton>(s, "Command14")->click();
+    QCOMPARE(opened, QStringLiteral("addjigs"));
+    QCOMPARE(modals.pending(), 0);
+    QVERIFY(modals.unexpected().isEmpty());
+    QVERIFY(s && s->isVisible());   // the line has its settings row: the screen stays
 }
 
 void TestLoadScreen::closingReturnsToSignIn_data()

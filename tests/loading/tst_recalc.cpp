@@ -1,12 +1,19 @@
 #include "teststation.h"
 
+#include "loading/loadscreen.h"
 #include "loading/recalc.h"
 #include "platform/clock.h"
 #include "seed.h"
 
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using Engine = TestStation::Engine;
 
@@ -34,6 +41,9 @@ private slots:
     void noSettingsRowWritesNothing();
     void jigWithoutDetailsKeepsItsTimes_data() { addEngineColumn(); addEngineRows(); }
     void jigWithoutDetailsKeepsItsTimes();
+    void noRecalculationInsideAnother();
+    void readerSeesAllOldOrAllNewTimes_data() { addEngineColumn(); addEngineRows(); }
+    void readerSeesAllOldOrAllNewTimes();
 };
 
 namespace {
@@ -109,6 +119,57 @@ struct Line
     TestStation ts;
     std::unique_ptr<Db> db;
 };
+
+// SQLite calls an update hook for every row a statement of its connection writes, on the
+// same thread and in the middle of the statement: a moment inside a running action. The hook
+// is set on the connection's own SQLite library, as loaded by the Qt driver.
+class RowWrites
+{
+public:
+    using Callback = std::function<void(const QString &table)>;
+    using Hook = void (*)(void *, int, const char *, const char *, qint64);
+    using SetHook = void *(*)(void *, Hook, void *);
+
+    RowWrites(Db &db, Callback callback) : m_callback(std::move(callback))
+    {
+        const QVariant handle = db.handle().driver()->handle();
+        void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!library || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return;
+        m_set = reinterpret_cast<SetHook>(dlsym(library, "sqlite3_update_hook"));
+        m_connection = *static_cast<void *const *>(handle.constData());
+        if (m_set && m_connection)
+            m_set(m_connection, &RowWrites::written, this);
+    }
+    ~RowWrites()
+    {
+        if (installed())
+            m_set(m_connection, nullptr, nullptr);
+    }
+    bool installed() const { return m_set && m_connection; }
+
+private:
+    static void written(void *self, int, const char *, const char *table, qint64)
+    {
+        static_cast<RowWrites *>(self)->m_callback(QString::fromUtf8(table));
+    }
+
+    Callback m_callback;
+    SetHook m_set = nullptr;
+    void *m_connection = nullptr;
+};
+
+// The queue's times as another station reads them.
+QStringList queueTimes(Db &db)
+{
+    QStringList times;
+    for (const Row &r : db.query("SELECT id, fcastin, fcastout FROM plan WHERE status=1 "
+                                 "AND line=? ORDER BY id", {cell}))
+        times.append(QStringLiteral("%1 %2 %3").arg(r.integer("id"))
+                         .arg(r.dateTime("fcastin").toString(Qt::ISODate),
+                              r.dateTime("fcastout").toString(Qt::ISODate)));
+    return times;
+}
 
 void addRowsForBothEngines(const char *name, const std::function<void(QTestData &)> &values)
 {
@@ -461,6 +522,99 @@ void TestRecalc::jigWithoutDetailsKeepsItsTimes()
     QCOMPARE(line.out(j2), at("09:31"));
     // The jig after it follows the last jig that was timed, colour and all.
     QCOMPARE(line.in(j3), at("10:19"));
+}
+
+void TestRecalc::noRecalculationInsideAnother()
+{
+    Line line(Engine::SQLite);
+    const qint64 j1 = line.jig("RED", at("08:00"));
+    const qint64 j2 = line.jig("RED", at("08:01"));
+    Clock::pin(at("10:03"));
+    LoadScreenRules screen(*line.db, cell, at("10:00"));
+    QVERIFY(screen.readSettings());
+
+    // The screen asks again (the timer, "Recalc times") while its recalculation is writing.
+    QVector<RecalcResult> inside;
+    {
+        RowWrites writes(*line.db, [&](const QString &table) {
+            if (table == QLatin1String("plan"))
+                inside.append(screen.recalctimes());
+        });
+        if (!writes.installed())
+            QSKIP("The SQLite library of the Qt driver is not reachable here.");
+        QCOMPARE(screen.recalctimes(), RecalcResult::Done);
+    }
+    QCOMPARE(inside, QVector<RecalcResult>(2, RecalcResult::AlreadyRunning));
+    QCOMPARE(screen.recalcMessage(RecalcResult::AlreadyRunning), QString());
+    // The times of one recalculation, the lock free, and the next one runs.
+    QCOMPARE(line.in(j1), at("10:03"));
+    QCOMPARE(line.in(j2), at("10:05"));
+    QCOMPARE(line.lockedtime(), freeLock());
+    QCOMPARE(screen.recalctimes(), RecalcResult::Done);
+}
+
+void TestRecalc::readerSeesAllOldOrAllNewTimes()
+{
+    QFETCH(Engine, engine);
+    Line line(engine);
+    // More jigs than one statement writes, so a rewrite outside one transaction would show.
+    QVector<qint64> queue;
+    for (int i = 0; i < 120; ++i)
+        queue.append(line.jig(i % 2 ? "RED" : "BLUE", at("06:00").addSecs(60 * i)));
+    Clock::pin(at("10:03"));
+    auto reader = line.ts.openDb();
+    const QStringList before = queueTimes(*reader);
+    QList<QStringList> during;   // what the reader saw while the rewrite was under way
+
+    if (engine == Engine::SQLite) {
+        // Read at every jig the rewrite writes.
+        RowWrites writes(*line.db, [&](const QString &table) {
+            if (table == QLatin1String("plan"))
+                during.append(queueTimes(*reader));
+        });
+        if (!writes.installed())
+            QSKIP("The SQLite library of the Qt driver is not reachable here.");
+        QCOMPARE(line.recalc(), RecalcResult::Done);
+    } else {
+        // Another station holds the last jig of the queue: the rewrite waits there, half way.
+        auto holder = line.ts.openDb();
+        auto hold = std::make_unique<Transaction>(*holder);
+        holder->query("SELECT id FROM plan WHERE id=? FOR UPDATE", {queue.last()});
+        std::atomic<int> result = -1;
+        const DbConfig config = line.ts.config();
+        const int interval = line.interval;
+        std::thread recalc([&] {
+            Db db(config, Db::Schema::AsItIs);
+            result = int(ExpectedTimes(db, cell, interval, {}).recalctimes());
+        });
+        auto release = qScopeGuard([&] {
+            hold.reset();
+            recalc.join();
+        });
+        bool waiting = false;
+        for (int i = 0; i < 2000 && !waiting; ++i) {
+            waiting = !reader->query("SELECT pid FROM pg_stat_activity WHERE "
+                                     "datname=current_database() AND wait_event_type='Lock'")
+                           .isEmpty();
+            if (!waiting)
+                QThread::msleep(5);
+        }
+        QVERIFY(waiting);
+        during.append(queueTimes(*reader));
+        release.dismiss();
+        hold.reset();
+        recalc.join();
+        QCOMPARE(result.load(), int(RecalcResult::Done));
+    }
+
+    QVERIFY(!during.isEmpty());
+    for (const QStringList &seen : std::as_const(during))
+        QCOMPARE(seen, before);
+    const QStringList after = queueTimes(*reader);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        QVERIFY2(after.at(i) != before.at(i), qPrintable(after.at(i)));
+    QCOMPARE(line.in(queue.first()), at("10:03"));
 }
 
 QTEST_MAIN(TestRecalc)

@@ -283,44 +283,39 @@ void checkWholeJigs(Db &db, const CheckOptions &o, InvariantReport &r)
                      .arg(p.integer("n")));
 }
 
-void checkLossRows(Db &db, const CheckOptions &o, InvariantReport &r)
+void checkLossRows(Db &db, InvariantReport &r)
 {
-    // A loss row stands for a position that went into the line empty; one per position.
-    qint64 stray = 0;
-    QStringList strayRows;
+    // A loss row stands for a position that went into the line empty, one per position, and
+    // is written by the Load that put it there: by the same user, with the reason given
+    // before that Load's history row. A killed station leaves none.
+    RuleRows rows(r, QStringLiteral("a loss row belongs to an empty position of a loaded jig"));
+    RuleRows load(r, QStringLiteral("a loss row is written by the Load of its jig"));
     QSet<qint64> seen;
     for (const Row &f : db.query(QStringLiteral(
-             "SELECT f.id AS id, f.jig_detail_id AS part, jd.status AS status, "
-             "p.status AS pstatus FROM fitpointlosses f "
+             "SELECT f.id AS id, f.jig_detail_id AS part, f.user_id AS fuser, "
+             "f.timestamp AS ftime, jd.status AS status, p.status AS pstatus, "
+             "a.user_id AS auser, a.timestamp AS atime FROM fitpointlosses f "
              "LEFT JOIN jig_detail jd ON jd.id = f.jig_detail_id "
-             "LEFT JOIN plan p ON p.jig_id = jd.jig_id ORDER BY f.id"))) {
+             "LEFT JOIN plan p ON p.jig_id = jd.jig_id "
+             "LEFT JOIN demand_audit a ON a.jig_detail_id = f.jig_detail_id "
+             "  AND a.location = ? AND a.status = ? ORDER BY f.id"),
+             {location(), emptyStatus})) {
         r.add(QStringLiteral("loss rows"));
         const qint64 part = f.integer("part");
-        const bool sound = f.integer("pstatus") == loaded && f.text("status") == emptyStatus
-            && !seen.contains(part);
-        if (sound) {
-            seen.insert(part);
+        const QString row = QStringLiteral("loss row %1 of part %2").arg(f.integer("id"))
+                                .arg(part);
+        if (f.integer("pstatus") != loaded || f.text("status") != emptyStatus
+            || seen.contains(part)) {
+            rows.add(QStringLiteral("%1 (\"%2\", plan status %3)")
+                         .arg(row, f.text("status"), f.text("pstatus")));
             continue;
         }
-        ++stray;
-        if (strayRows.size() < listedPerRule)
-            strayRows.append(QStringLiteral("loss row %1 of part %2 (\"%3\", plan status %4)")
-                                 .arg(f.integer("id")).arg(part).arg(f.text("status"))
-                                 .arg(f.text("pstatus")));
+        seen.insert(part);
+        if (f.text("fuser") != f.text("auser") || f.dateTime("ftime") > f.dateTime("atime"))
+            load.add(QStringLiteral("%1 by %2 at %3; the part was loaded by %4 at %5")
+                         .arg(row, f.text("fuser"), f.dateTime("ftime").toString(Qt::ISODate),
+                              f.text("auser"), f.dateTime("atime").toString(Qt::ISODate)));
     }
-    if (stray == 0)
-        return;
-    if (o.stationsKilled) {
-        r.add(QStringLiteral("loss rows left by killed stations"), stray);
-        r.notes.append(QStringLiteral(
-            "%1 loss rows belong to no empty position of a loaded jig: a missed-position "
-            "reason is written when it is given, so a station killed with its load dialog "
-            "open leaves it (%2)").arg(stray).arg(strayRows.join(QStringLiteral("; "))));
-        return;
-    }
-    RuleRows rows(r, QStringLiteral("a loss row belongs to an empty position of a loaded jig"));
-    for (const QString &s : std::as_const(strayRows))
-        rows.add(s);
 }
 
 // ---- logs ----
@@ -441,6 +436,7 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
 {
     QHash<QString, qint64> unreported;   // kind -> actions that failed or were cut off
     QHash<qint64, int> loadedBy;         // plan id -> stations reporting it loaded
+    QHash<qint64, qint64> lossesOf;      // plan id -> loss rows its Load reported
     QSet<qint64> addedPlans;
     qint64 replanned = 0;
     qint64 comments = 0;
@@ -455,9 +451,11 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
         }
         const QString outcome = a.fields.value(0);
         r.add(QStringLiteral("%1: %2").arg(a.kind, outcome));
-        if (a.kind == ActionKind::Load && outcome == QLatin1String("Loaded"))
-            loadedBy[a.fields.value(1).toLongLong()] += 1;
-        else if (a.kind == ActionKind::AddJigs && outcome == QLatin1String("Added"))
+        if (a.kind == ActionKind::Load && outcome == QLatin1String("Loaded")) {
+            const qint64 plan = a.fields.value(1).toLongLong();
+            loadedBy[plan] += 1;
+            lossesOf[plan] = a.fields.value(5).toLongLong();
+        } else if (a.kind == ActionKind::AddJigs && outcome == QLatin1String("Added"))
             for (const QString &id : a.fields.mid(2))
                 addedPlans.insert(id.toLongLong());
         else if (a.kind == ActionKind::Replan && outcome == QLatin1String("Planned"))
@@ -470,6 +468,7 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
 
     RuleRows twice(r, QStringLiteral("no jig is reported loaded by two stations"));
     RuleRows lost(r, QStringLiteral("a jig reported loaded is in the line"));
+    RuleRows losses(r, QStringLiteral("a loaded jig has the loss rows its Load reported"));
     for (auto it = loadedBy.cbegin(); it != loadedBy.cend(); ++it) {
         if (it.value() > 1)
             twice.add(QStringLiteral("plan %1 was loaded %2 times").arg(it.key()).arg(it.value()));
@@ -477,6 +476,13 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
                                      {it.key()});
         if (p.isEmpty() || p.first().integer("status") != loaded)
             lost.add(QStringLiteral("plan %1").arg(it.key()));
+        const qint64 n = count(db, QStringLiteral(
+            "SELECT COUNT(*) AS n FROM fitpointlosses f JOIN jig_detail jd "
+            "ON jd.id = f.jig_detail_id JOIN plan p ON p.jig_id = jd.jig_id WHERE p.id = ?"),
+            {it.key()});
+        if (n != lossesOf.value(it.key()))
+            losses.add(QStringLiteral("plan %1: %2 loss rows, %3 reported").arg(it.key()).arg(n)
+                           .arg(lossesOf.value(it.key())));
     }
     compareCount(r, QStringLiteral("jigs loaded"),
                  count(db, QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE line = ? "
@@ -535,7 +541,7 @@ void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report)
     checkDemandLinks(db, options, report);
     checkCountedRows(db, options, report);
     checkWholeJigs(db, options, report);
-    checkLossRows(db, options, report);
+    checkLossRows(db, report);
 }
 
 void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,

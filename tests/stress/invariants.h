@@ -32,21 +32,19 @@ struct InvariantReport
 struct CheckOptions
 {
     QString cell;
-    // Stations were killed: a loss row of a dialog that was open at the kill is left behind
-    // (it is written when the operator gives the reason); such rows are counted, not failed.
-    bool stationsKilled = false;
 };
 
 // The database rules: every plan row loaded at most once and completely; load history only
 // for loaded jigs, one row per position; no demand held by two live parts; counted rows only
-// for loaded counted positions; no jig, plan row or re-plan mark left half written.
+// for loaded counted positions; loss rows only for the empty positions of loaded jigs, each
+// written by the Load of its jig; no jig, plan row or re-plan mark left half written.
 void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report);
 
 // The logs: the line lock never held by two stations at once, no completed recalculation
-// inside another station's hold, no jig reported loaded by two stations, and every action a
-// station reported done found in the database exactly as often as reported (an action that
-// did not report back, because it failed or its station was killed, may have been written
-// once at most).
+// inside another station's hold, no jig reported loaded by two stations, every loaded jig with
+// the loss rows its Load reported, and every action a station reported done found in the
+// database exactly as often as reported (an action that did not report back, because it
+// failed or its station was killed, may have been written once at most).
 void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
                InvariantReport &report);
 

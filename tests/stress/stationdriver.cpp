@@ -230,7 +230,7 @@ QStringList StationDriver::load()
                 else
                     rules.cancelMissed(i);
             }
-            // Touched by mistake: back to green, which withdraws the loss row.
+            // Touched by mistake: back to green, which drops the reason given.
             if (rules.positions().at(i).red && chance(10))
                 rules.toggle(i);
         }
@@ -251,22 +251,17 @@ QStringList StationDriver::load()
         return {QStringLiteral("Cancelled"), planId};
     }
     int red = 0;
-    for (const JigPosition &p : rules.positions())
+    int losses = 0;   // the missed positions with a reason: a loss row each, with the Load
+    for (const JigPosition &p : rules.positions()) {
         red += (rules.quantityMode() ? p.count == 0 : p.red) ? 1 : 0;
-    LoadDialogRules::LoadResult result;
-    try {
-        result = rules.load();
-    } catch (const DbError &) {
-        // The operator reads the message and closes the dialog with "Cancel".
-        try {
-            rules.cancel();
-        } catch (const DbError &) {
-        }
-        throw;
+        losses += p.red && !p.lossReason.isEmpty() ? 1 : 0;
     }
+    // After a failed Load the operator reads the message and closes the dialog with "Cancel",
+    // which writes nothing.
+    const LoadDialogRules::LoadResult result = rules.load();
     return {outcomeName(result.outcome), planId,
             rules.quantityMode() ? QStringLiteral("quantity") : QStringLiteral("position"),
-            QString::number(red), QString::number(pick.row)};
+            QString::number(red), QString::number(pick.row), QString::number(losses)};
 }
 
 QStringList StationDriver::recalc()

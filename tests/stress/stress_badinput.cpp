@@ -129,14 +129,19 @@ public:
     QString changesFrom(const DbSnapshot &before, const QString &table = QString(),
                         qint64 allowed = 0) const
     {
+        return changesFrom(before, QMap<QString, qint64>{{table, allowed}});
+    }
+
+    // The same with rows more allowed in several tables.
+    QString changesFrom(const DbSnapshot &before, const QMap<QString, qint64> &allowed) const
+    {
         QStringList out;
         if (sentinel != before.sentinel)
             out.append(QStringLiteral("the sentinel rows changed"));
         if (counts.keys() != before.counts.keys())
             out.append(QStringLiteral("tables came or went"));
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            const qint64 expected =
-                before.counts.value(it.key()) + (it.key() == table ? allowed : 0);
+            const qint64 expected = before.counts.value(it.key()) + allowed.value(it.key());
             if (it.value() != expected)
                 out.append(QStringLiteral("%1: %2 rows, %3 expected").arg(it.key())
                                .arg(it.value()).arg(expected));
@@ -426,39 +431,50 @@ void StressBadInput::reasons()
         const DbSnapshot before(db);
         LoadDialogRules rules(db, stress::floorCell);
         rules.open(f.positionModePick(), true);
-        // Out of sequence: kept for the load, written with it only.
-        if (rules.answerOutOfSequence(in.value) == in.value.isEmpty())
-            failures.append(QStringLiteral("out of sequence %1 %2")
+        // Out of sequence and a missed position: both reasons kept as typed, nothing written
+        // before the Load.
+        const bool kept = rules.answerOutOfSequence(in.value);
+        rules.toggle(0);
+        const bool answered = rules.answerMissed(0, in.value);
+        if (kept == in.value.isEmpty() || answered == in.value.isEmpty())
+            failures.append(QStringLiteral("reason %1 %2")
                                 .arg(shortName(in.name, in.value),
                                      in.value.isEmpty() ? "was kept" : "was refused"));
-        // A missed position: one loss row with the reason as given, withdrawn by "Cancel".
-        rules.toggle(0);
-        QString dbMessage;
-        bool answered = false;
-        QStringList refused;
-        if (refusedByDatabase([&] { answered = rules.answerMissed(0, in.value); }, in.name,
-                              refused)) {
-            dbMessage = refused.constFirst();
-            if (!unexpectedRefusals(refused, engine).isEmpty())
-                failures.append(QStringLiteral("reason %1 refused by the database").arg(in.name));
-        }
+        if (const QString changes = DbSnapshot(db).changesFrom(before); !changes.isEmpty())
+            failures.append(QStringLiteral("answers with %1 wrote: %2").arg(in.name, changes));
         if (answered) {
-            const QString stored = db.query(QStringLiteral("SELECT reason FROM fitpointlosses "
-                                                           "ORDER BY id DESC LIMIT 1"))
-                                       .first().text(QStringLiteral("reason"));
-            const QString changes =
-                DbSnapshot(db).changesFrom(before, QStringLiteral("fitpointlosses"), 1);
-            if (!storedAsTyped(stored, in.value) || !changes.isEmpty())
-                failures.append(QStringLiteral("reason %1: stored %2 chars; %3")
-                                    .arg(shortName(in.name, in.value)).arg(stored.size())
-                                    .arg(changes));
-        } else if (!in.value.isEmpty() && dbMessage.isEmpty()) {
-            failures.append(QStringLiteral("reason %1 was refused").arg(in.name));
+            // The Load writes both rows with the reason as typed. A transaction around it,
+            // never committed, undoes it: the next input finds the jig planned again.
+            Transaction undo(db);
+            QStringList refused;
+            if (refusedByDatabase([&] { rules.load(); }, in.name, refused)) {
+                if (!unexpectedRefusals(refused, engine).isEmpty())
+                    failures.append(QStringLiteral("reason %1 refused by the database")
+                                        .arg(in.name));
+            } else {
+                const auto lastReason = [&db](const QString &sql) {
+                    return db.query(sql).first().text(QStringLiteral("reason"));
+                };
+                const QString loss = lastReason(QStringLiteral(
+                    "SELECT reason FROM fitpointlosses ORDER BY id DESC LIMIT 1"));
+                const QString sequence = lastReason(QStringLiteral(
+                    "SELECT reason FROM loadoutofsequence ORDER BY id DESC LIMIT 1"));
+                const QString changes = DbSnapshot(db).changesFrom(
+                    before, {{QStringLiteral("fitpointlosses"), 1},
+                             {QStringLiteral("loadoutofsequence"), 1},
+                             {QStringLiteral("demand_audit"), rules.positions().size()}});
+                if (!storedAsTyped(loss, in.value) || !storedAsTyped(sequence, in.value)
+                    || !changes.isEmpty())
+                    failures.append(QStringLiteral("reason %1: stored %2 and %3 chars; %4")
+                                        .arg(shortName(in.name, in.value)).arg(loss.size())
+                                        .arg(sequence.size()).arg(changes));
+            }
         }
         rules.cancel();
         const QString changes = DbSnapshot(db).changesFrom(before);
         if (!changes.isEmpty())
-            failures.append(QStringLiteral("after Cancel with %1: %2").arg(in.name, changes));
+            failures.append(QStringLiteral("after the undone Load with %1: %2")
+                                .arg(in.name, changes));
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }

@@ -246,7 +246,6 @@ void StressFloor::crash()
 
     stress::CheckOptions options;
     options.cell = stress::floorCell;
-    options.stationsKilled = true;
     stress::InvariantReport report = stress::checkFloor(*floor.db, options, floor.events(victim));
     report.add(QStringLiteral("stations"), victim);
     report.add(QStringLiteral("kills"), kills);
@@ -322,7 +321,7 @@ void StressFloor::checkerQuietOnSoundLine()
 enum class DbFault {
     SecondLoadHistory, HistoryOfPlannedJig, PlanMovedTwice, PositionLeftPlanned, DemandTwice,
     CountedRowOfPlannedPart, HeaderWithoutPlan, UnfinishedReplacement, LossRowWithoutLoad,
-    LockNeverFreed
+    LossRowOfAnotherUser, LockNeverFreed
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -344,6 +343,8 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                             << "mark was left unfinished";
     QTest::newRow("loss row without load") << DbFault::LossRowWithoutLoad
                                            << "a loss row belongs";
+    QTest::newRow("loss row of another user") << DbFault::LossRowOfAnotherUser
+                                              << "written by the Load of its jig";
     QTest::newRow("lock never free") << DbFault::LockNeverFreed
                                      << "the last recalculation runs";
 }
@@ -392,6 +393,10 @@ void StressFloor::checkerFindsDatabaseFaults()
         db.insert("fitpointlosses", {{"jig_detail_id", planned}, {"reason", "Other"},
                                      {"qty", 1}});
         break;
+    case DbFault::LossRowOfAnotherUser:
+        QVERIFY(db.exec("UPDATE fitpointlosses SET user_id = 'Someone Else' WHERE id = "
+                        "(SELECT MIN(id) FROM fitpointlosses)") == 1);
+        break;
     case DbFault::LockNeverFreed:
         db.exec("UPDATE settings SET lockedtime = ?", {Clock::now().addDays(1)});
         break;
@@ -433,6 +438,10 @@ void StressFloor::checkerFindsLogFaults_data()
              logEvent(120, 2, begin, {"0", "load"}),
              logEvent(130, 2, done, {"0", "load", "Loaded", "1", "position", "0", "1"})}
         << "reported loaded by two stations";
+    QTest::newRow("loss row reported but not written")
+        << E{logEvent(100, 1, begin, {"0", "load"}),
+             logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "1", "1", "1"})}
+        << "the loss rows its Load reported";
     QTest::newRow("comment reported but not written")
         << E{logEvent(100, 1, begin, {"0", "comment"}),
              logEvent(110, 1, done, {"0", "comment", "Written", "5"})}
