@@ -728,14 +728,13 @@ void Db::updateReadMany(const QString &table, const QVector<Row> &read,
     }
 }
 
-// Savepoints are named by their depth: sp1 inside the transaction, sp2 inside sp1, ...
+// A guard inside another joins the outer transaction: an action is written whole or not at
+// all, and the inner guards cost no statement of their own.
 void Db::begin()
 {
     if (m_depth == 0) {
         exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         m_broken = false;
-    } else {
-        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     }
     ++m_depth;
 }
@@ -744,12 +743,10 @@ void Db::commit()
 {
     if (m_depth <= 0)
         return;
-    // An inner part of the action that could not be undone on its own took the rest with it.
+    // An inner part of the action failed and took the rest with it.
     checkUsable();
     if (m_depth == 1)
         exec(QStringLiteral("COMMIT"));
-    else
-        exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth - 1));
     --m_depth;
 }
 
@@ -758,19 +755,18 @@ void Db::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
-    QSqlQuery q(handle());
     if (m_depth == 0) {
-        q.exec(QStringLiteral("ROLLBACK"));
+        if (!m_broken) {
+            QSqlQuery q(handle());
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
         m_broken = false;
         return;
     }
-    if (m_broken)
-        return;
-    // Back to the start of the inner part; the outer transaction goes on, usable again on
-    // PostgreSQL too after a failed statement.
-    const bool undone = q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth))
-        && q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
-    if (!undone) {
+    // An inner part gave up: the whole action is undone now, and whatever the outer part
+    // still tries is refused rather than saved on its own.
+    if (!m_broken) {
+        QSqlQuery q(handle());
         q.exec(QStringLiteral("ROLLBACK"));
         m_broken = true;
     }

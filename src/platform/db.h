@@ -148,8 +148,8 @@ public:
                         const QStringList &columns, const QVector<QVariantList> &values);
 
     // Transactions; use the Transaction guard rather than these. Inside a transaction,
-    // begin() opens a savepoint: rollback() then undoes only the work since that begin(),
-    // and the outer transaction goes on.
+    // begin() joins it; a rollback() there undoes the whole transaction, and every later
+    // statement or commit of it throws DbError until the outermost guard ends.
     void begin();
     void commit();
     void rollback();
@@ -171,14 +171,14 @@ private:
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
-    bool m_broken = false;   // a savepoint could not be rolled back, so everything was
+    bool m_broken = false;   // an inner guard rolled the whole transaction back
     QHash<QString, class QSqlQuery *> m_statements;
     QHash<QString, QString> m_columnTypes;   // "table.column" -> SQL type (PostgreSQL)
 };
 
 // A scoped transaction: begins in its constructor, commits when asked, rolls back in its
-// destructor. A guard inside another is a savepoint of the outer one: its rollback undoes its
-// own work only, its commit leaves that work to the outer guard's commit or rollback.
+// destructor. A guard inside another joins the outer one: its commit leaves its work to the
+// outer guard, its rollback undoes the whole action at once.
 class Transaction
 {
 public:

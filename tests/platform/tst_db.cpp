@@ -65,8 +65,8 @@ private slots:
     void collisionIsReportedAndRolledBack();
     void failureRollsBackTransaction_data() { addEngineColumn(); addEngineRows(); }
     void failureRollsBackTransaction();
-    void innerGuardUndoesOnlyItsOwnWork_data() { addEngineColumn(); addEngineRows(); }
-    void innerGuardUndoesOnlyItsOwnWork();
+    void innerGuardFailureUndoesTheWholeAction_data() { addEngineColumn(); addEngineRows(); }
+    void innerGuardFailureUndoesTheWholeAction();
     void upgradeKeepsRows_data() { addEngineColumn(); addEngineRows(); }
     void upgradeKeepsRows();
     void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
@@ -197,7 +197,7 @@ void TestDb::failureRollsBackTransaction()
     QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
 }
 
-void TestDb::innerGuardUndoesOnlyItsOwnWork()
+void TestDb::innerGuardFailureUndoesTheWholeAction()
 {
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
@@ -208,29 +208,35 @@ void TestDb::innerGuardUndoesOnlyItsOwnWork()
             found.append(r.text("reason"));
         return found;
     };
+    db->insert("fplossreasons", {{"reason", "earlier"}});
     {
         Transaction outer(*db);
         db->insert("fplossreasons", {{"reason", "before"}});
         try {
             Transaction inner(*db);
             db->insert("fplossreasons", {{"reason", "inner"}});
-            // A failed statement: on PostgreSQL it spoils the whole transaction until the
-            // inner part is rolled back.
             db->query("SELECT no_such_column FROM fplossreasons");
             inner.commit();
             QFAIL("the bad statement must fail");
         } catch (const DbError &) {
         }
-        db->insert("fplossreasons", {{"reason", "after"}});
-        {
-            Transaction committed(*db);
-            db->insert("fplossreasons", {{"reason", "inner kept"}});
-            committed.commit();
-        }
-        outer.commit();
+        // What the outer part still tries is refused, never saved on its own.
+        QVERIFY_THROWS_EXCEPTION(DbError, db->insert("fplossreasons", {{"reason", "after"}}));
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
     }
-    QCOMPARE(reasons(), (QStringList{"before", "after", "inner kept"}));
+    QCOMPARE(reasons(), QStringList{"earlier"});
     QVERIFY(!db->inTransaction());
+    // The connection is usable again for the next action.
+    {
+        Transaction next(*db);
+        {
+            Transaction inner(*db);
+            db->insert("fplossreasons", {{"reason", "inner kept"}});
+            inner.commit();
+        }
+        next.commit();
+    }
+    QCOMPARE(reasons(), (QStringList{"earlier", "inner kept"}));
 
     // An inner part committed belongs to the outer action: undone with it.
     {
@@ -241,7 +247,7 @@ void TestDb::innerGuardUndoesOnlyItsOwnWork()
             inner.commit();
         }
     }
-    QCOMPARE(reasons().size(), 3);
+    QCOMPARE(reasons().size(), 2);
     // A second station sees nothing of an action before its commit, then all of it.
     auto other = ts.openDb();
     {
@@ -251,10 +257,10 @@ void TestDb::innerGuardUndoesOnlyItsOwnWork()
             db->insert("fplossreasons", {{"reason", "late"}});
             inner.commit();
         }
-        QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 3);
+        QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 2);
         outer.commit();
     }
-    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 4);
+    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 3);
 }
 
 void TestDb::upgradeKeepsRows()
