@@ -8,16 +8,12 @@
 #include "seed.h"
 
 #include "platform/clock.h"
-#include "platform/settingsfiles.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -49,33 +45,10 @@ void say(const QString &text)
 // Runs one statement on the server's own database (creating and dropping the bench's).
 void pgAdmin(const Options &o, const QString &sql)
 {
-    const QString name = QStringLiteral("floortracker-bench-admin");
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(o.pgHost);
-        db.setPort(o.pgPort);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setUserName(QStringLiteral("postgres"));
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(sql))
-                error = q.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    const QString error = seed::pgAdmin(o.pgHost, o.pgPort, sql);
     if (!error.isEmpty())
         throw DbError(QStringLiteral("PostgreSQL server at %1:%2: %3")
                           .arg(o.pgHost).arg(o.pgPort).arg(error));
-}
-
-void removeSqliteFiles(const QString &folder)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(folder + QStringLiteral("/trelm_sf.db") + QLatin1String(suffix));
 }
 
 // A fresh, empty database of the engine, and the connection settings a station uses for it.
@@ -93,8 +66,8 @@ DbConfig freshDatabase(const Options &o, const QString &engine, const QString &f
         pgAdmin(o, QStringLiteral("CREATE DATABASE ") + config.name);
     } else {
         QDir().mkpath(folder);
-        removeSqliteFiles(folder);
         config.folder = QDir(folder).absolutePath();
+        seed::removeDatabaseFiles(config);
         createDatabaseFile(config);
     }
     return config;
@@ -104,23 +77,17 @@ DbConfig freshDatabase(const Options &o, const QString &engine, const QString &f
 QString makeStation(const QString &root, const DbConfig &config)
 {
     QDir(root).removeRecursively();
-    QString error;
-    if (!seed::makeDemoStation(root, &error))
-        throw DbError(QStringLiteral("the station folder cannot be made: ") + error);
-    const QString settings = QDir(root + QStringLiteral("/cells")).filePath(stationUserName());
-    auto write = [&](const QString &file, const QString &content) {
-        QFile f(settings + QLatin1Char('/') + file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw DbError(QStringLiteral("cannot write ") + f.fileName());
-        f.write(content.toUtf8() + "\r\n");
-    };
+    seed::StationFiles files;
+    files.dbFolder = root + QStringLiteral("/db");
+    files.labelFolder = root + QStringLiteral("/labels");
     if (config.engine == DbConfig::Engine::PostgreSQL) {
-        write(QStringLiteral("database.txt"), QStringLiteral("postgresql,%1,%2,%3,%4")
-                                                  .arg(config.host).arg(config.port)
-                                                  .arg(config.name, config.user));
+        files.database = {QStringLiteral("postgresql"), config.host,
+                          QString::number(config.port), config.name, config.user};
     } else {
-        write(QStringLiteral("veskdrive.txt"), config.folder);
+        files.dbFolder = config.folder;
     }
+    if (const QString error = seed::writeStationFiles(root, files); !error.isEmpty())
+        throw DbError(QStringLiteral("the station folder cannot be made: ") + error);
     return root;
 }
 

@@ -201,14 +201,6 @@ OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, int k)
         jig.positions.append(p);
     }
     fresh.ids = seed::addJig(m_db, jig);
-    fresh.pick.row = 1;   // the next jig due: no out-of-sequence question
-    fresh.pick.planId = fresh.ids.planId;
-    fresh.pick.jigId = fresh.ids.jigId;
-    fresh.pick.jig = jig.jigcode;
-    fresh.pick.description = jig.description;
-    fresh.pick.colour = jig.colour;
-    fresh.pick.batchtype = jig.batchtype;
-    fresh.pick.runtime = 90;
     return fresh;
 }
 
@@ -219,6 +211,18 @@ QVector<OperationBench::FreshJig> OperationBench::planFreshJigs(bool positionMod
     for (int k = 0; k < count; ++k)
         jigs.append(planFreshJig(positionMode, k));
     tx.commit();
+    // Each jig as the plan grid lists it, picked as the next one due: no out-of-sequence
+    // question.
+    QHash<qint64, PlanPick> picks;
+    for (const Row &row : readPlanQueue(m_db, m_setup.line)) {
+        const PlanPick pick = planPickOf(row, 1, PlanGridStyle{});
+        picks.insert(pick.planId, pick);
+    }
+    for (FreshJig &fresh : jigs) {
+        if (!picks.contains(fresh.ids.planId))
+            fail(QStringLiteral("the queue does not list plan row %1").arg(fresh.ids.planId));
+        fresh.pick = picks.value(fresh.ids.planId);
+    }
     return jigs;
 }
 
@@ -258,8 +262,7 @@ QVector<Timing> OperationBench::timeQueueRefresh()
 Timing OperationBench::timeRecalc()
 {
     Timing t = timing("recalc30", QStringLiteral("recalctimes (30 queued jigs)"), 20);
-    const LineSettings settings = readLineSettings(m_db, m_setup.line);
-    ExpectedTimes times(m_db, m_setup.line, settings.interval, readCleaningTable(m_db));
+    ExpectedTimes times = ExpectedTimes::forLine(m_db, m_setup.line);
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -342,23 +345,22 @@ Timing OperationBench::timeReplan()
 {
     Timing t = timing("replan", QStringLiteral("replanjig (replacement of a 12-position jig)"));
     const int interval = readLineSettings(m_db, m_setup.line).interval;
-    // The most recent history jigs, each replaced once (a jig of any line serves: the
-    // re-plan copies it onto this line).
-    qint64 jigId = m_setup.historyJigs;
-    for (int run = 0; run < total(); ++run, --jigId) {
-        ReplanRequest request;
-        request.jigId = jigId;
-        request.positions = ReplanPositions::All;
-        request.planComment = QStringLiteral("Replace empties");
-        request.cell = m_setup.line;
-        request.interval = interval;
-        request.replacesPlanId = jigId;   // the history's plan rows carry their jig's id
+    // "Add" in the empties review on the most recent history jigs, each replaced once (a jig
+    // of any line serves: the re-plan copies it onto this line). The history's plan rows
+    // carry their jig's id.
+    const QString replacementParts = QStringLiteral(
+        "SELECT COUNT(*) AS n FROM jig_detail WHERE jig_id = "
+        "(SELECT replaced_by FROM plan WHERE id=?)");
+    qint64 planId = m_setup.historyJigs;
+    for (int run = 0; run < total(); ++run, --planId) {
         QElapsedTimer timer;
         timer.start();
-        const ReplanResult result = replanjig(m_db, request);
+        const ReplanResult::Outcome outcome =
+            addReplacement(m_db, planId, m_setup.line, interval);
         keep(t, run, elapsedMs(timer));
-        if (result.outcome != ReplanResult::Outcome::Planned || result.partIds.size() != 12)
-            fail(QStringLiteral("replanjig did not plan the jig %1").arg(jigId));
+        if (outcome != ReplanResult::Outcome::Planned
+            || m_db.query(replacementParts, {planId}).first().integer(QStringLiteral("n")) != 12)
+            fail(QStringLiteral("replanjig did not plan the jig %1").arg(planId));
     }
     return t;
 }

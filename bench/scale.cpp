@@ -61,13 +61,10 @@ void runChunked(Db &db, const QString &sql, qint64 count, const QVariantList &va
     }
 }
 
-// The line of history jig %1: every tenth jig is on the benchmark's line, the others on
-// nine more lines of the plant.
-QString lineOf(const QString &line)
-{
-    return QStringLiteral("CASE WHEN %1 % 10 = 0 THEN '") + line
-        + QStringLiteral("' ELSE 'L0' || (%1 % 10) END");
-}
+// The line of history jig %1: every tenth jig is on the benchmark's line (a bound value),
+// the others on nine more lines of the plant.
+const QString lineOfJig =
+    QStringLiteral("CASE WHEN %1 % 10 = 0 THEN CAST(? AS TEXT) ELSE 'L0' || (%1 % 10) END");
 
 // The expressions below are written in terms of the part number %1.
 const QString jigOfPart = QStringLiteral("((%1 - 1) / 12 + 1)");
@@ -88,18 +85,18 @@ void seedHistoryJigs(Db &db, const Scale &scale, const QString &line, const QStr
                                          "'Jig type ' || (%1 % 40), "
                                          "CASE %1 % 4 WHEN 0 THEN 'RED' WHEN 1 THEN 'BLUE' "
                                          "WHEN 2 THEN 'WHITE' ELSE 'BLACK' END, ")
-                              + lineOf(line)
+                              + lineOfJig
                               + QStringLiteral(", 1, 90, '', CASE WHEN %1 % 3 = 0 THEN 'batch' "
                                                "ELSE '1p' END")),
-               jigs, {});
+               jigs, {line});
     // Two jigs a minute over the plant, each 90 minutes in its line, all unloaded.
     runChunked(db, series(db, QStringLiteral("INSERT INTO plan (id, jig_id, fcastin, fcastout, "
                                              "status, plan_comment, line)"),
                           QStringLiteral("SELECT %1, %1, ")
                               + minutesAfter(db, QStringLiteral("%1 / 2")) + QStringLiteral(", ")
                               + minutesAfter(db, QStringLiteral("%1 / 2 + 90"))
-                              + QStringLiteral(", 3, NULL, ") + lineOf(line)),
-               jigs, {base, base});
+                              + QStringLiteral(", 3, NULL, ") + lineOfJig),
+               jigs, {base, base, line});
 }
 
 void seedHistoryParts(Db &db, const Scale &scale, const QString &base)
@@ -150,9 +147,9 @@ void seedHistoryRows(Db &db, const Scale &scale, const QString &line, const QStr
                                          "ELSE 'Mezzanine' END, 'Ann Lee - 1042', ")
                               + part + QStringLiteral(", ")
                               + minutesAfter(db, jig + QStringLiteral(" / 2"))
-                              + QStringLiteral(", 1, ") + lineOf(line).arg(jig)
+                              + QStringLiteral(", 1, ") + lineOfJig.arg(jig)
                               + QStringLiteral(", 1")),
-               scale.historyRows(), {base});
+               scale.historyRows(), {base, line});
 }
 
 void seedHistoryReferences(Db &db)

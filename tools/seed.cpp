@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace seed {
 
@@ -202,7 +205,6 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
     for (const Colour &c : colours)
         addColour(db, c.name, c.code, c.primer, c.clean);
 
-    QStringList pictures;
     for (const DemoPart &p : demoParts()) {
         addPart(db, p.code, p.code.toLower(), p.description, p.jig.mid(4));
         addPartSetup(db, p.code, p.description, p.jig, line, QStringLiteral("All"),
@@ -212,7 +214,6 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                         QStringLiteral("OP10 ") + p.jig.mid(4), p.numonjig);
         db.insert(QStringLiteral("jigspeed"), {{"jigname", p.jig}, {"colour", "RED"},
                                                {"line", line}, {"runrate", 90}});
-        pictures.append(p.code.toLower());
     }
     addPartSetup(db, QStringLiteral("BMP-F01"), QStringLiteral("Front bumper primed"),
                  QStringLiteral("JIG-BMPF"), line, QStringLiteral("All"),
@@ -273,70 +274,95 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},
                {"line", line}});
     tx.commit();
-    Q_UNUSED(pictures);
+}
+
+QString writeStationFiles(const QString &root, const StationFiles &files)
+{
+    const QString user = stationUserName();
+    if (!isSafeUserName(user))
+        return QStringLiteral("the user name cannot name a settings folder");
+    const QString cells = QDir(root).absoluteFilePath(QStringLiteral("cells"));
+    const QString settings = QDir(cells).filePath(user);
+    for (const QString &folder : {settings, files.dbFolder, files.labelFolder}) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot create ") + folder;
+    }
+    const auto path = [&](const char *name) {
+        return QDir(settings).filePath(QString::fromLatin1(name));
+    };
+    bool ok = writeSingleItem(QDir(root).absoluteFilePath(QStringLiteral("mypath.txt")), cells);
+    ok = ok && writeSingleItem(path("veskdrive.txt"), QDir(files.dbFolder).absolutePath());
+    ok = ok && writeItems(path("mycell.txt"),
+                          {{files.cell}, {files.location}, {files.cellstatus}});
+    // The label folder is a prefix of the label-job file names: it ends in a separator.
+    ok = ok && writeSingleItem(path("labeldrive.txt"),
+                               QDir(files.labelFolder).absolutePath() + QLatin1Char('/'));
+    ok = ok && writeSingleItem(path("myfunction.txt"), files.function);
+    ok = ok && writeSingleItem(path("myprinter.txt"), files.printer);
+    const QStringList labelLayout =
+        QStringLiteral("Arial,28,Arial,14,300,300,300,1100").split(QLatin1Char(','));
+    ok = ok && writeItems(path("label.txt"), {labelLayout});
+    if (!files.database.isEmpty())
+        ok = ok && writeItems(path("database.txt"), {files.database});
+    return ok ? QString() : QStringLiteral("cannot write the settings files");
+}
+
+void removeDatabaseFiles(const DbConfig &config)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(config.sqliteFile() + QLatin1String(suffix));
 }
 
 bool makeDemoStation(const QString &root, QString *error)
 {
-    const QString line = QStringLiteral("LINE1");
-    const QString user = stationUserName();
-    if (!isSafeUserName(user)) {
-        *error = QStringLiteral("the user name cannot name a settings folder");
+    StationFiles files;
+    files.dbFolder = QDir(root).absoluteFilePath(QStringLiteral("db"));
+    files.labelFolder = QDir(root).absoluteFilePath(QStringLiteral("labels"));
+    *error = writeStationFiles(root, files);
+    if (!error->isEmpty())
         return false;
-    }
-    QDir dir(root);
-    const QString settings = QDir(root + QStringLiteral("/cells")).filePath(user);
-    const QString dbFolder = root + QStringLiteral("/db");
-    const QString labels = root + QStringLiteral("/labels");
-    for (const QString &folder : {settings, dbFolder, labels}) {
-        if (!QDir().mkpath(folder)) {
-            *error = QStringLiteral("cannot create ") + folder;
-            return false;
-        }
-    }
-    auto write = [&](const QString &path, const QByteArray &content) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        return f.write(content) == content.size();
-    };
-    const QString base = QDir(root).absoluteFilePath(QStringLiteral("cells"));
-    bool ok = write(dir.filePath(QStringLiteral("mypath.txt")), base.toUtf8() + "\r\n");
-    ok = ok && write(settings + QStringLiteral("/veskdrive.txt"),
-                     QDir(dbFolder).absolutePath().toUtf8() + "\r\n");
-    ok = ok && write(settings + QStringLiteral("/mycell.txt"),
-                     line.toUtf8() + "\r\nPaint line 1 load\r\nMezzanine\r\n");
-    ok = ok && write(settings + QStringLiteral("/labeldrive.txt"),
-                     QDir(labels).absolutePath().toUtf8() + "/\r\n");
-    ok = ok && write(settings + QStringLiteral("/myfunction.txt"), "LOAD\r\n");
-    ok = ok && write(settings + QStringLiteral("/myprinter.txt"), "DemoLabelPrinter\r\n");
-    ok = ok && write(settings + QStringLiteral("/label.txt"),
-                     "Arial,28,Arial,14,300,300,300,1100\r\n");
-    if (!ok) {
-        *error = QStringLiteral("cannot write the settings files");
-        return false;
-    }
     QStringList pictures;
     for (const DemoPart &p : demoParts())
         pictures.append(p.code.toLower());
-    if (!writeDemoPictures(dbFolder + QStringLiteral("/bmp"), pictures)) {
+    if (!writeDemoPictures(files.dbFolder + QStringLiteral("/bmp"), pictures)) {
         *error = QStringLiteral("cannot write the part pictures");
         return false;
     }
-    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db"));
-    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db-wal"));
-    QFile::remove(dbFolder + QStringLiteral("/trelm_sf.db-shm"));
     try {
         DbConfig config;
-        config.folder = QDir(dbFolder).absolutePath();
+        config.folder = files.dbFolder;
+        removeDatabaseFiles(config);
         createDatabaseFile(config);
         Db db(config);
-        seedDemoDatabase(db, line, Clock::now());
+        seedDemoDatabase(db, files.cell, Clock::now());
     } catch (const DbError &e) {
         *error = e.message();
         return false;
     }
     return true;
+}
+
+QString pgAdmin(const QString &host, int port, const QString &sql)
+{
+    const QString name = QStringLiteral("floortracker-admin");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            error = QStringLiteral("not reachable: ") + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
 }
 
 } // namespace seed

@@ -65,10 +65,37 @@ struct JigIds
 // A jig header, its positions and its plan row (fcastout = fcastin + runrate).
 JigIds addJig(Db &db, const Jig &jig);
 
-// A complete demo station under `root`: "mypath.txt" in root, the settings folder for the
-// current user, a database folder with a seeded SQLite database and part pictures, and a
-// label folder. Returns false with a reason when it cannot be made.
+// What a station folder's settings files say; the demo station's values unless changed.
+struct StationFiles
+{
+    QString cell = QStringLiteral("LINE1");
+    QString location = QStringLiteral("Paint line 1 load");
+    QString cellstatus = QStringLiteral("Mezzanine");
+    QString function = QStringLiteral("LOAD");
+    QString printer = QStringLiteral("DemoLabelPrinter");
+    QString dbFolder;       // host paths
+    QString labelFolder;
+    QStringList database;   // the items of "database.txt"; none: no file (SQLite in dbFolder)
+};
+
+// "mypath.txt" in `root` naming <root>/cells, and the settings files of the current user's
+// folder there, written as the station reads them (code page, items in quotes); the
+// settings, database and label folders are made. Returns the reason when that fails, else
+// an empty text.
+QString writeStationFiles(const QString &root, const StationFiles &files);
+
+// A complete demo station under `root`: the station files, a database folder with a seeded
+// SQLite database and part pictures, and a label folder. Returns false with a reason when
+// it cannot be made.
 bool makeDemoStation(const QString &root, QString *error);
+
+// Removes the SQLite database file of `config` with its journal files.
+void removeDatabaseFiles(const DbConfig &config);
+
+// Runs one statement on a PostgreSQL server's own database "postgres", as user postgres
+// (making and dropping the databases of the tests and the benchmark). Returns the error, or
+// an empty text when it ran.
+QString pgAdmin(const QString &host, int port, const QString &sql);
 
 // The demo database content (also used by the benchmark at small scale).
 void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now);

@@ -3,6 +3,7 @@
 #include "loading/addjigsrules.h"
 #include "loading/pickers.h"
 #include "loading/plangrid.h"
+#include "loading/recalc.h"
 #include "platform/flexgrid.h"
 #include "platform/modal.h"
 #include "platform/screenstart.h"
@@ -315,7 +316,7 @@ void runAddJigs(QWidget *loadScreen)
     if (!runAction([&] { dialog = std::make_unique<AddJigsDialog>(); }) || !dialog)
         return;
     if (!dialog->cellFound()) {
-        plainMessage(QStringLiteral("Cell ") + station().mycell + QStringLiteral(" not found"));
+        plainMessage(cellNotFoundMessage(station().mycell));
         // The loading screen's close returns the station to sign-in; this screen still opens
         // and the station is at sign-in once it is closed.
         if (loading)

@@ -1,7 +1,10 @@
 #include "addjigsrules.h"
 
 #include "loading/partstatus.h"
+#include "loading/recalc.h"
+#include "loading/replan.h"
 #include "platform/convert.h"
+#include "platform/sqllists.h"
 
 #include <cmath>
 #include <limits>
@@ -11,12 +14,8 @@ namespace {
 // Minutes in the line of a jig that neither the line's jig speeds nor the cell name.
 constexpr double fallbackRunRate = 180;
 
-const QString plannedStatus = QStringLiteral("Planned");
 const QString addedStatus = QStringLiteral("Soplan");
-// The one batch type whose positions each carry all the parts of a set-up row.
-const QString batchType = QStringLiteral("batch");
 
-const QString settingsQuery = QStringLiteral("SELECT id FROM settings WHERE line = ?");
 const QString jigSpeedQuery = QStringLiteral(
     "SELECT runrate FROM jigspeed WHERE jigname = ? AND colour = ? AND line = ? ORDER BY id");
 const QString cellRateQuery =
@@ -32,22 +31,12 @@ const QString setupNoExclusionQuery = QStringLiteral(
     "AND (exclusion IS NULL OR exclusion = ?) AND colour = ? AND route_sequence = ? "
     "ORDER BY code, id");
 
-// The fields of a new position, in the order addPositions gives their values.
-const QStringList positionColumns = {
-    QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("demand_id"),
-    QStringLiteral("status"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
 const QString batchHistoryUpdate =
     QStringLiteral("UPDATE jig_detail SET history_detail_id = id WHERE jig_id = ?");
 
 qint64 routeOf(const PartPick &part)
 {
     return static_cast<qint64>(std::floor(leadingNumber(part.selroute)));
-}
-
-// A text compared in a query: an empty one is bound as an empty text, never as NULL.
-QString bound(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool blank(const QString &text)
@@ -61,7 +50,7 @@ AddJigsRules::AddJigsRules(Db &db, const QString &cell) : m_db(db), m_cell(cell)
 
 bool AddJigsRules::cellHasSettings()
 {
-    return !m_db.query(settingsQuery, {m_cell}).isEmpty();
+    return lineHasSettings(m_db, m_cell);
 }
 
 QString AddJigsRules::countDown(const QString &text)
@@ -108,7 +97,8 @@ QString AddJigsRules::confirmation(const AddJigsRequest &request)
 
 double AddJigsRules::runRate(const QString &jig, const QString &colour)
 {
-    const Recordset speed = m_db.query(jigSpeedQuery, {bound(jig), bound(colour), m_cell});
+    const Recordset speed =
+        m_db.query(jigSpeedQuery, {textParam(jig), textParam(colour), m_cell});
     if (!speed.isEmpty() && !speed.first().isNull(QStringLiteral("runrate")))
         return speed.first().number(QStringLiteral("runrate"));
     const Recordset cell = m_db.query(cellRateQuery, {m_cell});
@@ -124,9 +114,10 @@ QVector<AddJigsRules::NewPosition> AddJigsRules::newPositions(const PartPick &pa
     const bool noExclusion = part.selexclusion.isEmpty();
     const Recordset rows =
         m_db.query(noExclusion ? setupNoExclusionQuery : setupQuery,
-                   {bound(part.seljig), m_cell, bound(part.selexclusion),
-                    bound(part.selpainttype), routeOf(part)});
-    const bool batch = part.selbatchtype == batchType;
+                   {textParam(part.seljig), m_cell, textParam(part.selexclusion),
+                    textParam(part.selpainttype), routeOf(part)});
+    // The one batch type whose positions each carry all the parts of a set-up row.
+    const bool batch = part.selbatchtype == BatchKind::Batch;
     QVector<NewPosition> positions;
     for (const Row &row : rows) {
         const QString code = row.text(QStringLiteral("code"));
@@ -173,25 +164,22 @@ QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
     return planIds;
 }
 
-// The positions of a new jig and their history rows, a few statements for the whole jig:
-// on a database server each statement is a round trip. The header is new in this same
-// transaction, so its positions are exactly the rows written here.
-void AddJigsRules::addPositions(qint64 jigId, qint64 route, bool batch,
-                                const QVector<NewPosition> &positions)
+// The batch link and the history rows of a new jig's positions, a statement each for the
+// whole jig: on a database server each statement is a round trip. The header is new in this
+// same transaction, so its positions are exactly the rows planNewJig wrote.
+void AddJigsRules::addHistory(qint64 jigId, qint64 route, bool batch,
+                              const QVector<NewPosition> &positions,
+                              const QVector<qint64> &partIds)
 {
-    QVector<QVariantList> rows;
-    rows.reserve(positions.size());
-    for (const NewPosition &p : positions)
-        rows.append({jigId, p.code, NoDemand, plannedStatus, p.islast ? 1 : 0, p.parts});
-    const QVector<qint64> ids =
-        m_db.insertMany(QStringLiteral("jig_detail"), positionColumns, rows);
     // A batch position carries its own id as the position its parts' history belongs to.
     if (batch)
         m_db.exec(batchHistoryUpdate, {jigId});
     QVector<AuditRow> history;
     history.reserve(positions.size());
-    for (qsizetype i = 0; i < positions.size(); ++i)
-        history.append({NoDemand, m_cell, addedStatus, ids.at(i), route, positions.at(i).parts});
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        history.append(
+            {NoDemand, m_cell, addedStatus, partIds.at(i), route, positions.at(i).parts});
+    }
     addaudits(m_db, history);
 }
 
@@ -201,28 +189,25 @@ qint64 AddJigsRules::addJig(const AddJigsRequest &request,
 {
     const PartPick &part = request.part;
     const qint64 route = routeOf(part);
+    NewJig jig;
+    jig.jigcode = part.seljig;
+    jig.description = part.seldescription;
+    jig.colour = request.colour;
+    jig.line = m_cell;
+    jig.route = route;
+    jig.runrate = runrate;
+    jig.batchtype = part.selbatchtype;
+    jig.comment = QStringLiteral("");
+    for (const NewPosition &p : positions)
+        jig.positions.append({p.code, NoDemand, p.islast ? 1 : 0, p.parts});
+    jig.planLine = m_cell;
+    jig.fcastin = fcastin;
+    jig.fcastout = fcastin.addSecs(std::llround(runrate * 60));
+
     Transaction tx(m_db);
-    const qint64 jigId = m_db.insert(
-        QStringLiteral("jig_header"),
-        {{QStringLiteral("jigcode"), part.seljig},
-         {QStringLiteral("status"), plannedStatus},
-         {QStringLiteral("description"), part.seldescription},
-         {QStringLiteral("colour"), request.colour},
-         {QStringLiteral("line"), m_cell},
-         {QStringLiteral("route_sequence"), route},
-         {QStringLiteral("runrate"), runrate},
-         {QStringLiteral("comment"), QStringLiteral("")},
-         {QStringLiteral("batchtype"), part.selbatchtype}});
-
-    addPositions(jigId, route, part.selbatchtype == batchType, positions);
-
-    const qint64 planId = m_db.insert(
-        QStringLiteral("plan"),
-        {{QStringLiteral("jig_id"), jigId},
-         {QStringLiteral("fcastin"), fcastin},
-         {QStringLiteral("fcastout"), fcastin.addSecs(std::llround(runrate * 60))},
-         {QStringLiteral("status"), 1},
-         {QStringLiteral("line"), m_cell}});
+    const PlannedJig planned = planNewJig(m_db, jig);
+    addHistory(planned.jigId, route, part.selbatchtype == BatchKind::Batch, positions,
+               planned.partIds);
     tx.commit();
-    return planId;
+    return planned.planId;
 }

@@ -69,8 +69,8 @@ private:
         qint64 parts = 1;
     };
     QVector<NewPosition> newPositions(const PartPick &part);
-    void addPositions(qint64 jigId, qint64 route, bool batch,
-                      const QVector<NewPosition> &positions);
+    void addHistory(qint64 jigId, qint64 route, bool batch,
+                    const QVector<NewPosition> &positions, const QVector<qint64> &partIds);
     qint64 addJig(const AddJigsRequest &request, const QVector<NewPosition> &positions,
                   double runrate, const QDateTime &fcastin);
 

@@ -1,6 +1,6 @@
 #include "empties.h"
 
-#include "replan.h"
+#include "partstatus.h"
 
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -36,9 +36,6 @@ const QString emptiesQuery = QStringLiteral(R"(
                  OR (px.description IS NULL AND pe.description IS NULL)))
     ORDER BY p.fcastin DESC, p.id, e.id)");
 
-constexpr int planned = 1;
-const QString onePerPosition = QStringLiteral("1p");
-const QString emptyStatus = QStringLiteral("Empty");
 const QString replaceComment = QStringLiteral("Replace empties");
 
 // Places in twips.
@@ -106,7 +103,8 @@ QVector<EmptyJigLine> getempties(Db &db, const QString &cell, const QDateTime &n
     // Wednesday, everything loaded since Monday 00:00:00.
     const QDateTime since = wallClock(now.addDays(-2).date(), QTime(0, 0));
     const Recordset rs =
-        db.query(emptiesQuery, {cell, planned, since, onePerPosition, emptyStatus});
+        db.query(emptiesQuery, {cell, PlanStatus::Planned, since, BatchKind::OnePerPosition,
+                                PartWord::Empty});
     QVector<EmptyJigLine> lines;
     lines.reserve(rs.size());
     for (const Row &row : rs) {
@@ -122,45 +120,27 @@ QVector<EmptyJigLine> getempties(Db &db, const QString &cell, const QDateTime &n
     return lines;
 }
 
-EmptiesAddOutcome addReplacement(Db &db, qint64 planId, const QString &cell, int interval)
+ReplanResult::Outcome addReplacement(Db &db, qint64 planId, const QString &cell, int interval)
 {
-    const Recordset plan =
-        db.query(QStringLiteral("SELECT jig_id, replaced_by FROM plan WHERE id=?"), {planId});
-    if (plan.isEmpty())
-        return EmptiesAddOutcome::PlanGone;
-    if (!plan.first().isNull(QStringLiteral("replaced_by")))
-        return EmptiesAddOutcome::AlreadyReplaced;
-
     ReplanRequest request;
-    request.jigId = plan.first().integer(QStringLiteral("jig_id"));
     request.positions = ReplanPositions::All;
     request.planComment = replaceComment;
     request.cell = cell;
     request.interval = interval;
     request.replacesPlanId = planId;
-    switch (replanjig(db, request).outcome) {
-    case ReplanResult::Outcome::Planned:
-        return EmptiesAddOutcome::Planned;
-    case ReplanResult::Outcome::JigGone:
-        return EmptiesAddOutcome::JigGone;
-    case ReplanResult::Outcome::PlanGone:
-        return EmptiesAddOutcome::PlanGone;
-    case ReplanResult::Outcome::AlreadyReplaced:
-        break;
-    }
-    return EmptiesAddOutcome::AlreadyReplaced;
+    return replanjig(db, request).outcome;
 }
 
-QString emptiesAddMessage(EmptiesAddOutcome outcome)
+QString emptiesAddMessage(ReplanResult::Outcome outcome)
 {
     switch (outcome) {
-    case EmptiesAddOutcome::Planned:
+    case ReplanResult::Outcome::Planned:
         break;
-    case EmptiesAddOutcome::PlanGone:
+    case ReplanResult::Outcome::PlanGone:
         return QStringLiteral("This jig is no longer in the plan. Nothing was planned.");
-    case EmptiesAddOutcome::JigGone:
+    case ReplanResult::Outcome::JigGone:
         return QStringLiteral("This jig no longer exists. Nothing was planned.");
-    case EmptiesAddOutcome::AlreadyReplaced:
+    case ReplanResult::Outcome::AlreadyReplaced:
         return QStringLiteral("This jig has already been replaced");
     }
     return {};
@@ -206,7 +186,6 @@ void EmptiesFrame::refill()
         const auto lines = getempties(m_db, station().mycell, Clock::now());
         fillGrid(*m_grid, lines);
     });
-    m_pager.setPageSize(pageSize);
     m_pager.reset(*m_grid);
     m_grid->setRedraw(true);
     // Nothing is chosen until the operator touches a line.
@@ -221,9 +200,9 @@ void EmptiesFrame::add()
     }
     const qint64 planId = std::llround(leadingNumber(m_grid->text(m_grid->row(), 0)));
     runAction([this, planId] {
-        const EmptiesAddOutcome outcome =
+        const ReplanResult::Outcome outcome =
             addReplacement(m_db, planId, station().mycell, m_interval ? m_interval() : 0);
-        if (outcome != EmptiesAddOutcome::Planned)
+        if (outcome != ReplanResult::Outcome::Planned)
             plainMessage(emptiesAddMessage(outcome));
     });
     refill();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loading/plangrid.h"
+#include "loading/replan.h"
 #include "platform/db.h"
 
 #include <QDateTime>
@@ -31,10 +32,9 @@ QVector<EmptyJigLine> getempties(Db &db, const QString &cell, const QDateTime &n
 // "Add" on a line of the review: a replacement for the plan row's jig, planned with
 // "Replace empties" after the last planned jig of the cell. Nothing is written unless the
 // outcome is Planned.
-enum class EmptiesAddOutcome { Planned, PlanGone, JigGone, AlreadyReplaced };
-EmptiesAddOutcome addReplacement(Db &db, qint64 planId, const QString &cell, int interval);
+ReplanResult::Outcome addReplacement(Db &db, qint64 planId, const QString &cell, int interval);
 // The operator's message for an outcome other than Planned.
-QString emptiesAddMessage(EmptiesAddOutcome outcome);
+QString emptiesAddMessage(ReplanResult::Outcome outcome);
 
 // The empties review laid over the loading screen's plan grid: the line's recent jigs that
 // went into the paint line empty at their first position, and "Add" to plan a replacement.

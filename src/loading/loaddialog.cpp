@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
+#include "platform/sqllists.h"
 #include "platform/station.h"
 #include "startup/actions.h"
 #include "startup/confirmation.h"
@@ -23,8 +24,6 @@ namespace {
 
 const QColor green(0, 255, 0);
 const QColor red(255, 0, 0);
-const QString loaded = QStringLiteral("Loaded");
-const QString empty = QStringLiteral("Empty");
 
 // Columns of the jig grid; 4 to 6 are zero-width and carry what "Load" writes.
 enum JigCol { Code = 0, Description, Colour, Decision, DemandId, PartId, Route, Lower, Raise };
@@ -45,14 +44,13 @@ const QStringList partColumns = {QStringLiteral("status"), QStringLiteral("deman
 // deleted since the dialog opened is not among them.
 QHash<qint64, Row> readParts(Db &db, const QVector<JigPosition> &positions)
 {
+    QVariantList ids;
+    ids.reserve(positions.size());
+    for (const JigPosition &p : positions)
+        ids.append(p.partId);
     QHash<qint64, Row> found;
-    for (qsizetype first = 0; first < positions.size(); first += partsPerRead) {
-        const qsizetype count = qMin(partsPerRead, positions.size() - first);
-        QVariantList ids;
-        for (qsizetype i = first; i < first + count; ++i)
-            ids.append(positions.at(i).partId);
-        const QString marks = QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
-        for (const Row &row : db.query(partsSql.arg(marks), ids))
+    for (const QVariantList &block : valueBlocks(ids, partsPerRead)) {
+        for (const Row &row : db.query(partsSql.arg(valueMarks(block.size())), block))
             found.insert(row.integer(QStringLiteral("id")), row);
     }
     return found;
@@ -194,7 +192,7 @@ void LoadDialogRules::open(const PlanPick &pick, bool skipcheck)
     m_pick = pick;
     m_open = true;
     // Only "1p" jigs carry one part per position; every other batch type is counted.
-    m_quantityMode = pick.batchtype != QLatin1String("1p");
+    m_quantityMode = pick.batchtype != BatchKind::OnePerPosition;
     m_asksOutOfSequence = skipcheck && pick.row != 1;
     m_outOfSequenceReason.clear();
     m_outOfSequenceAt = {};
@@ -208,7 +206,7 @@ void LoadDialogRules::open(const PlanPick &pick, bool skipcheck)
         p.description = row.text(QStringLiteral("partsetup_description"));
         p.colour = row.text(QStringLiteral("colour"));
         p.status = row.text(QStringLiteral("status"));
-        p.red = p.status == empty;
+        p.red = p.status == PartWord::Empty;
         p.count = static_cast<int>(row.integer(QStringLiteral("parts")));
         p.countBlank = row.isNull(QStringLiteral("parts"));
         m_positions.append(p);
@@ -301,8 +299,9 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
     }
     const QDateTime now = Clock::now();
     Transaction tx(m_db);
-    const qint64 moved = m_db.exec(movePlanSql, {2, now, now.addSecs(qint64(m_pick.runtime) * 60),
-                                                 m_pick.planId, 1});
+    const QDateTime out = now.addSecs(qint64(m_pick.runtime) * 60);
+    const qint64 moved = m_db.exec(
+        movePlanSql, {PlanStatus::Loaded, now, out, m_pick.planId, PlanStatus::Planned});
     if (moved == 0) {
         // The answers of this opening belong to a load that does not happen.
         result.outcome = LoadOutcome::AlreadyLoaded;
@@ -354,7 +353,7 @@ void LoadDialogRules::writePositions(QStringList &missing)
         QString status;
         bool detach = false;
         if (!m_quantityMode) {
-            status = p.red ? empty : loaded;
+            status = p.red ? PartWord::Empty : PartWord::Loaded;
             if (p.demandId != NoDemand)
                 slotWrites.append({p.demandId, p.route, status});
             detach = p.red;   // a missed part no longer fills its demand
@@ -365,14 +364,14 @@ void LoadDialogRules::writePositions(QStringList &missing)
             }
         } else if (p.count > 0) {
             // Counted positions keep their demand link and write no slot.
-            status = loaded;
+            status = PartWord::Loaded;
             const QVariant emptyParts = part.isNull(QStringLiteral("parts"))
                 ? QVariant()
                 : QVariant(part.integer(QStringLiteral("parts")) - p.count);
             counts.append({p.partId, p.count, emptyParts});
             auditParts = p.count;
         } else {
-            status = empty;
+            status = PartWord::Empty;
         }
         if (!saveOf.contains(p.partId)) {
             saveOf.insert(p.partId, saves.size());
@@ -525,11 +524,6 @@ void LoadDialog::setReasons(const QStringList &reasons)
 LoadDialogRules &LoadDialog::rules()
 {
     return m_rules;
-}
-
-FlexGrid *LoadDialog::jigGrid() const
-{
-    return m_grid;
 }
 
 QLabel *LoadDialog::logoLabel() const

@@ -18,19 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The planned jig chosen in the plan grid, as the grid lists it.
-struct PlanPick
-{
-    int row = 0;            // plan grid row: 1 is the next jig due
-    qint64 planId = 0;      // "ID"
-    qint64 jigId = 0;       // "Jig ID"
-    QString jig;            // "Jig" as the grid shows it
-    QString description;
-    QString colour;
-    QString comment;        // the planner's comment
-    QString batchtype;
-    int runtime = 0;        // minutes in the line
-};
+// The planned jig of a row of the plan grid, read from the grid.
 PlanPick planPickAt(const FlexGrid &planGrid, int row);
 
 // One position of the open jig and what the operator decided for it.
@@ -73,7 +61,6 @@ public:
     // The out-of-sequence reason; kept, and written only when the jig is then loaded.
     // False (nothing kept) without a reason.
     bool answerOutOfSequence(const QString &reason);
-    bool outOfSequenceAnswered() const { return !m_outOfSequenceReason.isEmpty(); }
 
     // Position mode, a touch on a decision: green turns red and the missed-position question
     // is to be asked (true); red turns green and drops the reason held for it (false).
@@ -135,7 +122,6 @@ public:
     void setReasons(const QStringList &reasons);   // fpllist and oufoslist
     void openFor(const PlanPick &pick);
     LoadDialogRules &rules();
-    FlexGrid *jigGrid() const;
     QLabel *logoLabel() const;
 
 signals:

@@ -51,7 +51,6 @@ LoadScreenRules::LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt
     : m_db(db), m_cell(std::move(cell)), m_lossReasons{other}, m_downtimeReasons{other},
       m_lastLoad(openedAt)
 {
-    m_times = std::make_unique<ExpectedTimes>(m_db, m_cell, 0, CleaningTable{});
 }
 
 LoadScreenRules::~LoadScreenRules() = default;
@@ -61,19 +60,13 @@ bool LoadScreenRules::readSettings()
     // Without its settings row the line has no interval, so the lists stay at "Other" alone:
     // every question the screen can still raise keeps an answer.
     const LineSettings read = readLineSettings(m_db, m_cell);
+    m_times = std::make_unique<ExpectedTimes>(ExpectedTimes::forLine(m_db, m_cell));
     if (!read.found)
         return false;
     m_settings = read;
     m_lossReasons = readReasons(m_db, lossReasonsSql, QStringLiteral("reason"));
     m_downtimeReasons = readReasons(m_db, downtimeReasonsSql, QStringLiteral("dtdesc"));
-    m_cleaning = readCleaningTable(m_db);
-    m_times = std::make_unique<ExpectedTimes>(m_db, m_cell, m_settings.interval, m_cleaning);
     return true;
-}
-
-QString LoadScreenRules::missingSettingsMessage() const
-{
-    return QStringLiteral("Cell ") + m_cell + QStringLiteral(" not found");
 }
 
 LoadScreenRules::Tick LoadScreenRules::tick()
@@ -89,7 +82,7 @@ LoadScreenRules::Tick LoadScreenRules::tick()
 
 RecalcResult LoadScreenRules::recalctimes()
 {
-    return m_times->recalctimes();
+    return m_times ? m_times->recalctimes() : RecalcResult::NoSettings;
 }
 
 QString LoadScreenRules::recalcMessage(RecalcResult result) const
@@ -99,7 +92,7 @@ QString LoadScreenRules::recalcMessage(RecalcResult result) const
         return QStringLiteral("Another station is recalculating the times of this line. "
                               "Please try again in a few minutes.");
     case RecalcResult::NoSettings:
-        return missingSettingsMessage();
+        return cellNotFoundMessage(m_cell);
     case RecalcResult::Done:
     case RecalcResult::AlreadyRunning:
         break;
@@ -257,7 +250,7 @@ void LoadScreen::load()
     m_dialog->setReasons(m_rules->lossReasons());
     m_downtime->setReasons(m_rules->downtimeReasons());
     if (!found) {
-        plainMessage(m_rules->missingSettingsMessage());
+        plainMessage(cellNotFoundMessage(cell));
         return;
     }
     QPalette logoColour = m_dialog->logoLabel()->palette();

@@ -18,8 +18,8 @@ class QPushButton;
 class QTimer;
 
 // What the loading screen reads at its load and keeps while it is open: the line's settings,
-// the reason lists, the cleaning table, the timer's count, and the last-load time with the
-// downtime check that measures the gap between two loads.
+// the reason lists, the recalculation of the expected times, the timer's count, and the
+// last-load time with the downtime check that measures the gap between two loads.
 class LoadScreenRules
 {
 public:
@@ -27,13 +27,11 @@ public:
     LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt);
     ~LoadScreenRules();
 
-    // Reads the line's settings row and, when it is there, the reason lists and the cleaning
-    // table. False when the line has no settings row (the screen then says
-    // missingSettingsMessage() and the lists hold "Other" alone).
+    // Reads the line's settings row, the recalculation's interval and cleaning table and,
+    // when the row is there, the reason lists. False when the line has no settings row (the
+    // screen then says cellNotFoundMessage() and the lists hold "Other" alone).
     bool readSettings();
-    QString missingSettingsMessage() const;
     const LineSettings &settings() const { return m_settings; }
-    const CleaningTable &cleaning() const { return m_cleaning; }
     // fpllist and oufoslist hold the same reasons; every list ends with "Other".
     const QStringList &lossReasons() const { return m_lossReasons; }
     const QStringList &downtimeReasons() const { return m_downtimeReasons; }
@@ -50,6 +48,7 @@ public:
     int tickCount() const { return m_ticks; }
 
     // The one way this screen recalculates the line's expected times (timer and button).
+    // Before readSettings() nothing is known of the line: NoSettings.
     RecalcResult recalctimes();
     // What the operator is told after "Recalc times"; empty when there is nothing to say.
     QString recalcMessage(RecalcResult result) const;
@@ -71,7 +70,6 @@ private:
     Db &m_db;
     QString m_cell;
     LineSettings m_settings;
-    CleaningTable m_cleaning;
     QStringList m_lossReasons;
     QStringList m_downtimeReasons;
     std::unique_ptr<ExpectedTimes> m_times;

@@ -14,6 +14,27 @@
 constexpr qint64 NoDemand = 999;     // the part fills no demand row
 constexpr qint64 Detached = 0;       // the part was taken off its demand
 
+// plan.status of a jig: in its line's queue, then in the paint line.
+namespace PlanStatus {
+constexpr int Planned = 1;
+constexpr int Loaded = 2;
+}
+
+// Words of jig_detail.status (a new jig's header is "Planned" too) that the loading writes.
+namespace PartWord {
+inline const QString Planned = QStringLiteral("Planned");
+inline const QString Loaded = QStringLiteral("Loaded");
+inline const QString Empty = QStringLiteral("Empty");
+}
+
+// jig_header.batchtype: a "1p" jig carries one part a position and is loaded position by
+// position; a "batch" jig's position carries all the parts of a set-up row. Every jig that
+// is not "1p" is loaded by counts.
+namespace BatchKind {
+inline const QString OnePerPosition = QStringLiteral("1p");
+inline const QString Batch = QStringLiteral("batch");
+}
+
 // Writes `status` into the slot of route step `route` (1 to 4) of demand row `demandId`.
 // No row: nothing written. Any other route: the row is saved unchanged.
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);

@@ -2,6 +2,7 @@
 
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
+#include "platform/sqllists.h"
 
 #include <QWidget>
 
@@ -43,12 +44,6 @@ const QString namedPaintQuery = QStringLiteral(
 const QString allColoursQuery = QStringLiteral(
     "SELECT colour, colour_code FROM colours GROUP BY colour, colour_code "
     "ORDER BY colour, colour_code");
-
-// A text compared in a query: an empty one is bound as an empty text, never as NULL.
-QString bound(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
 
 QVector<ColourLine> primersOf(const Recordset &rows)
 {
@@ -136,7 +131,7 @@ void showFirstRows(FlexGrid &grid)
 QVector<PartLine> cellPartLines(Db &db, const QString &cell)
 {
     QVector<PartLine> lines;
-    for (const Row &row : db.query(cellPartsQuery, {bound(cell)})) {
+    for (const Row &row : db.query(cellPartsQuery, {textParam(cell)})) {
         PartLine line;
         line.jig = row.text(QStringLiteral("jig"));
         line.hasJigSetup = !row.isNull(QStringLiteral("jigsetup_id"));
@@ -156,13 +151,13 @@ QVector<ColourLine> primerLines(Db &db, const QString &exclusion)
 {
     if (exclusion == QLatin1String("All"))
         return primersOf(db.query(allPrimersQuery, {noPrimer}));
-    return primersOf(db.query(colourPrimersQuery, {bound(exclusion), noPrimer}));
+    return primersOf(db.query(colourPrimersQuery, {textParam(exclusion), noPrimer}));
 }
 
 QStringList jigPartCodes(Db &db, const QString &jig)
 {
     QStringList codes;
-    for (const Row &row : db.query(jigCodesQuery, {bound(jig)}))
+    for (const Row &row : db.query(jigCodesQuery, {textParam(jig)}))
         codes.append(row.text(QStringLiteral("code")));
     return codes;
 }
@@ -171,18 +166,16 @@ QVector<ColourLine> demandColourLines(Db &db, const QStringList &codes)
 {
     if (codes.isEmpty())
         return {};
-    QStringList marks;
     QVariantList params;
-    for (const QString &code : codes) {
-        marks.append(QStringLiteral("?"));
-        params.append(bound(code));
-    }
-    return coloursWithCodes(db.query(demandColoursQuery.arg(marks.join(QLatin1Char(','))), params));
+    for (const QString &code : codes)
+        params.append(textParam(code));
+    // One statement for all the codes: the colours come back once each and in order.
+    return coloursWithCodes(db.query(demandColoursQuery.arg(valueMarks(codes.size())), params));
 }
 
 QVector<ColourLine> namedPaintLines(Db &db, const QString &colour)
 {
-    return primersOf(db.query(namedPaintQuery, {bound(colour)}));
+    return primersOf(db.query(namedPaintQuery, {textParam(colour)}));
 }
 
 QVector<ColourLine> allColourLines(Db &db)
@@ -250,6 +243,19 @@ PartPick pickpart(const FlexGrid &grid, int row)
     pick.selpainttype = grid.text(row, 4);
     pick.selbatchtype = grid.text(row, 5);
     pick.selrunrate = roundToInt16(leadingNumber(grid.text(row, 6))).value_or(0);
+    return pick;
+}
+
+PartPick partPickOf(const PartLine &line)
+{
+    // The fills never write the hidden "runrate" column.
+    PartPick pick;
+    pick.seljig = line.jig;
+    pick.seldescription = line.description;
+    pick.selexclusion = line.exclusion;
+    pick.selroute = line.route;
+    pick.selpainttype = line.painttype;
+    pick.selbatchtype = line.batchtype;
     return pick;
 }
 

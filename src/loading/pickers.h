@@ -96,6 +96,8 @@ void allcolours(FlexGrid &grid, const QVector<ColourLine> &lines);
 
 // pickpart: the part of a row of the parts grid.
 PartPick pickpart(const FlexGrid &grid, int row);
+// The same pick from the line the row was filled with.
+PartPick partPickOf(const PartLine &line);
 
 // pickcolour: the colour of a row of the colour grid.
 QString pickcolour(const FlexGrid &grid, int row);

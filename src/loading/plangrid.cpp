@@ -1,5 +1,7 @@
 #include "plangrid.h"
 
+#include "partstatus.h"
+
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 
@@ -50,6 +52,13 @@ void setRaised(FlexGrid &grid, int r, int c, const QString &text)
     grid.setCellRaised(r, c, true);
 }
 
+// "Jig": the jig code on the add-jigs screen and in grid mode 1, else the operation name.
+QString shownJig(const Row &rec, const PlanGridStyle &style)
+{
+    const bool showCode = style.positionGrid || style.gridmode == 1;
+    return rec.text(showCode ? QStringLiteral("jigcode") : QStringLiteral("opname"));
+}
+
 void addPlanRow(FlexGrid &grid, const Row &rec, const PlanGridStyle &style)
 {
     const int r = grid.addRow();
@@ -59,8 +68,7 @@ void addPlanRow(FlexGrid &grid, const Row &rec, const PlanGridStyle &style)
 
     setRaised(grid, r, PlanCol::Car, rec.text(QStringLiteral("car_id")));
 
-    const bool showCode = style.positionGrid || style.gridmode == 1;
-    const QString jig = rec.text(showCode ? QStringLiteral("jigcode") : QStringLiteral("opname"));
+    const QString jig = shownJig(rec, style);
     grid.setText(r, PlanCol::Jig, jig);
     grid.setCellFontSize(r, PlanCol::Jig, fontFit(jig, 12));
 
@@ -102,10 +110,31 @@ void addPlanRow(FlexGrid &grid, const Row &rec, const PlanGridStyle &style)
 
 } // namespace
 
+Recordset readPlanQueue(Db &db, const QString &cell)
+{
+    return db.query(planQuery, {PlanStatus::Planned, cell});
+}
+
+PlanPick planPickOf(const Row &rec, int row, const PlanGridStyle &style)
+{
+    PlanPick pick;
+    pick.row = row;
+    pick.planId = rec.integer(QStringLiteral("id"));
+    pick.jigId = rec.integer(QStringLiteral("jig_id"));
+    pick.jig = shownJig(rec, style);
+    pick.description = rec.text(QStringLiteral("description"));
+    pick.colour = rec.text(QStringLiteral("jig_header_colour"));
+    pick.comment = rec.text(QStringLiteral("plan_comment"));
+    pick.batchtype = rec.text(QStringLiteral("batchtype"));
+    pick.runtime =
+        roundToInt16(leadingNumber(rec.text(QStringLiteral("jigsetup_runrate")))).value_or(0);
+    return pick;
+}
+
 void fillPlanGrid(FlexGrid &grid, Db &db, const QString &cell, const PlanGridStyle &style)
 {
     setHeader(grid, style);
-    const Recordset plan = db.query(planQuery, {1, cell});
+    const Recordset plan = readPlanQueue(db, cell);
     for (const Row &rec : plan)
         addPlanRow(grid, rec, style);
     if (grid.rows() > 1)

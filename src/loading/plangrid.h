@@ -22,6 +22,26 @@ enum : int {
 };
 }
 
+// The planned jig chosen in the plan grid, as the grid lists it.
+struct PlanPick
+{
+    int row = 0;            // plan grid row: 1 is the next jig due
+    qint64 planId = 0;      // "ID"
+    qint64 jigId = 0;       // "Jig ID"
+    QString jig;            // "Jig" as the grid shows it
+    QString description;
+    QString colour;
+    QString comment;        // the planner's comment
+    QString batchtype;
+    int runtime = 0;        // minutes in the line
+};
+
+// The cell's planned jigs in expected-time order, as the plan grid lists them.
+Recordset readPlanQueue(Db &db, const QString &cell);
+
+// The jig of a queue row as the grid lists it in row `row`: what a touch on that row picks.
+PlanPick planPickOf(const Row &rec, int row, const PlanGridStyle &style);
+
 // getgrid: rebuilds the grid from the cell's planned jigs, in expected-time order, and puts
 // it back on its first row.
 void fillPlanGrid(FlexGrid &grid, Db &db, const QString &cell, const PlanGridStyle &style);
@@ -31,8 +51,6 @@ class GridPager
 {
 public:
     explicit GridPager(int pageSize = 11) : m_pageSize(pageSize) {}
-    int pageSize() const { return m_pageSize; }
-    void setPageSize(int size) { m_pageSize = size; }
     int position() const { return m_position; }
     void setPosition(int position) { m_position = position; }
     void reset(FlexGrid &grid);      // position 1, top row 1 when there are data rows

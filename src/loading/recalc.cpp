@@ -1,5 +1,7 @@
 #include "recalc.h"
 
+#include "partstatus.h"
+
 #include "platform/clock.h"
 #include "platform/convert.h"
 
@@ -43,9 +45,6 @@ const QString queueSql = QStringLiteral(
 const QString windowsSql = QStringLiteral(
     "SELECT starttime, endtime FROM unavailabletime WHERE line=? AND endtime>? "
     "ORDER BY starttime, id");
-constexpr int planned = 1;
-constexpr int loaded = 2;
-
 int wholeSetting(const Row &row, const QString &column)
 {
     const double value = row.number(column);
@@ -114,11 +113,6 @@ qint64 cleaningSeconds(const CleaningTable &cleaning, const QString &colour)
     return it == cleaning.cend() ? 0 : qRound64(it->minutes * 60.0);
 }
 
-bool hasSettings(Db &db, const QString &cell)
-{
-    return !db.query(settingsExistSql, {cell}).isEmpty();
-}
-
 } // namespace
 
 LineSettings readLineSettings(Db &db, const QString &cell)
@@ -133,6 +127,16 @@ LineSettings readLineSettings(Db &db, const QString &cell)
     settings.skipcheck = row.flag(QStringLiteral("skipcheck"));
     settings.dtmins = wholeSetting(row, QStringLiteral("dtmins"));
     return settings;
+}
+
+bool lineHasSettings(Db &db, const QString &cell)
+{
+    return !db.query(settingsExistSql, {cell}).isEmpty();
+}
+
+QString cellNotFoundMessage(const QString &cell)
+{
+    return QStringLiteral("Cell ") + cell + QStringLiteral(" not found");
 }
 
 CleaningTable readCleaningTable(Db &db)
@@ -178,6 +182,11 @@ ExpectedTimes::ExpectedTimes(Db &db, QString cell, int interval, CleaningTable c
 {
 }
 
+ExpectedTimes ExpectedTimes::forLine(Db &db, const QString &cell)
+{
+    return ExpectedTimes(db, cell, readLineSettings(db, cell).interval, readCleaningTable(db));
+}
+
 RecalcResult ExpectedTimes::recalctimes()
 {
     if (m_running)
@@ -187,7 +196,8 @@ RecalcResult ExpectedTimes::recalctimes()
 
     LineLock lock(m_db, m_cell);
     if (!lock.lockline())
-        return hasSettings(m_db, m_cell) ? RecalcResult::HeldElsewhere : RecalcResult::NoSettings;
+        return lineHasSettings(m_db, m_cell) ? RecalcResult::HeldElsewhere
+                                             : RecalcResult::NoSettings;
     try {
         rewriteQueue();
     } catch (...) {
@@ -206,7 +216,7 @@ QDateTime ExpectedTimes::referenceTime(const QDateTime &now)
 {
     // Spaced from the jig loaded last; a line that has stood still for more than two
     // intervals (or has never loaded) starts again from now.
-    const Recordset last = m_db.query(lastLoadSql, {loaded, m_cell});
+    const Recordset last = m_db.query(lastLoadSql, {PlanStatus::Loaded, m_cell});
     if (!last.isEmpty()) {
         const QDateTime t = last.first().dateTime(QStringLiteral("fcastin"));
         if (t.secsTo(now) <= 2 * static_cast<qint64>(m_interval))
@@ -220,7 +230,7 @@ void ExpectedTimes::rewriteQueue()
     // One transaction: a station reading the queue sees all the old times or all the new.
     Transaction tx(m_db);
     QDateTime reference = referenceTime(Clock::now());
-    const Recordset queue = m_db.query(queueSql, {planned, m_cell});
+    const Recordset queue = m_db.query(queueSql, {PlanStatus::Planned, m_cell});
     // Every time looked up below is at or after this one.
     const QDateTime earliest = reference.addSecs(std::min(m_interval, 0) * queue.size());
     const Windows windows(m_db, m_cell, earliest);
@@ -244,6 +254,6 @@ void ExpectedTimes::rewriteQueue()
     // Only a jig still in the queue gets new times: one that another station has just loaded
     // keeps the load time the Load wrote.
     m_db.updateMany(QStringLiteral("plan"), {QStringLiteral("fcastin"), QStringLiteral("fcastout")},
-                    times, QStringLiteral("plan.status=?"), {planned});
+                    times, QStringLiteral("plan.status=?"), {PlanStatus::Planned});
     tx.commit();
 }

@@ -16,6 +16,11 @@ struct LineSettings
 };
 LineSettings readLineSettings(Db &db, const QString &cell);
 
+// Whether the line has its settings row: a line without one is not set up for loading.
+bool lineHasSettings(Db &db, const QString &cell);
+// What a screen of such a line says: "Cell LINE1 not found".
+QString cellNotFoundMessage(const QString &cell);
+
 // Colours that need cleaning before them, with the minutes, as read at the screen's load.
 struct CleaningEntry
 {
@@ -55,6 +60,9 @@ class ExpectedTimes
 {
 public:
     ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning);
+    // The recalculation as the loading screen sets it up at its load: the interval of the
+    // line's settings row (0 without one) and the cleaning table, as they stand now.
+    static ExpectedTimes forLine(Db &db, const QString &cell);
     RecalcResult recalctimes();
 
 private:

@@ -14,12 +14,11 @@ namespace {
 constexpr qint64 defaultDurationSeconds = 100 * 60;
 
 const QString unloadedStatus = QStringLiteral("Unloaded");
-const QString plannedStatus = QStringLiteral("Planned");
 
-// The fields of a copied position, in the order copyPositions gives their values.
-const QStringList copyColumns = {
-    QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("status"),
-    QStringLiteral("demand_id"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
+// The fields of a new position, in the order planNewJig gives their values.
+const QStringList positionColumns = {
+    QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("demand_id"),
+    QStringLiteral("status"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
 
 bool isRealDemand(qint64 id)
 {
@@ -46,29 +45,26 @@ QDateTime queueEnd(Db &db, const QString &cell)
 {
     const Recordset last = db.query(
         QStringLiteral("SELECT MAX(fcastin) AS last FROM plan WHERE status=? AND line=?"),
-        {1, cell});
+        {PlanStatus::Planned, cell});
     const QDateTime lastIn = last.isEmpty() ? QDateTime()
                                             : last.first().dateTime(QStringLiteral("last"));
     return lastIn.isValid() ? lastIn.addSecs(1) : Clock::now();
 }
 
-Recordset positionsToCopy(Db &db, const ReplanRequest &request)
+Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
 {
-    if (request.positions == ReplanPositions::NotUnloaded) {
+    if (which == ReplanPositions::NotUnloaded) {
         return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status<>? "
                                        "ORDER BY id"),
-                        {request.jigId, unloadedStatus});
+                        {jigId, unloadedStatus});
     }
     return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
-                    {request.jigId});
+                    {jigId});
 }
 
-// Writes the copies of `positions` onto the new jig `jigId` and returns their ids in the
-// order of the old ones. The copies go in one statement for the whole jig (on a database
-// server each statement is a round trip); the jig is new in this transaction, so its
-// positions are exactly these rows, and one statement writes its rows in list order, so
-// their ascending ids follow the old positions.
-QVector<qint64> copyPositions(Db &db, const Recordset &positions, qint64 jigId)
+// The copies of `positions`, in the order of the old ones, each with the demand link it
+// takes.
+QVector<NewJigPosition> copiedPositions(Db &db, const Recordset &positions)
 {
     if (positions.isEmpty())
         return {};
@@ -97,19 +93,19 @@ QVector<qint64> copyPositions(Db &db, const Recordset &positions, qint64 jigId)
                || !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? LIMIT 1"),
                             {demandId}).isEmpty();
     };
-    QVector<QVariantList> rows;
-    rows.reserve(positions.size());
+    QVector<NewJigPosition> copies;
+    copies.reserve(positions.size());
     for (const Row &part : positions) {
         const qint64 link =
             replannedDemandLink(part.integer(QStringLiteral("demand_id")),
                                 part.value(QStringLiteral("history_id")), heldElsewhere);
         if (isRealDemand(link))
             takenBack.insert(link);
-        rows.append({jigId, part.value(QStringLiteral("code")), plannedStatus, link,
-                     part.value(QStringLiteral("lastprocess")),
-                     part.value(QStringLiteral("parts"))});
+        copies.append({part.value(QStringLiteral("code")), link,
+                       part.value(QStringLiteral("lastprocess")),
+                       part.value(QStringLiteral("parts"))});
     }
-    return db.insertMany(QStringLiteral("jig_detail"), copyColumns, rows);
+    return copies;
 }
 
 // Takes the old plan row for this re-plan. The condition makes the mark the guard: of two
@@ -141,54 +137,102 @@ qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId,
     return heldElsewhere(former) ? NoDemand : former;
 }
 
+// The positions go in one statement for the whole jig (on a database server each statement
+// is a round trip); the jig is new in this transaction, so its positions are exactly these
+// rows, and one statement writes its rows in list order, so their ascending ids follow
+// `positions`.
+PlannedJig planNewJig(Db &db, const NewJig &jig)
+{
+    PlannedJig planned;
+    Fields header = {{QStringLiteral("jigcode"), jig.jigcode},
+                     {QStringLiteral("status"), PartWord::Planned},
+                     {QStringLiteral("description"), jig.description},
+                     {QStringLiteral("colour"), jig.colour},
+                     {QStringLiteral("line"), jig.line},
+                     {QStringLiteral("route_sequence"), jig.route},
+                     {QStringLiteral("runrate"), jig.runrate}};
+    if (jig.comment)
+        header.append({QStringLiteral("comment"), *jig.comment});
+    header.append({QStringLiteral("batchtype"), jig.batchtype});
+    planned.jigId = db.insert(QStringLiteral("jig_header"), header);
+
+    if (!jig.positions.isEmpty()) {
+        QVector<QVariantList> rows;
+        rows.reserve(jig.positions.size());
+        for (const NewJigPosition &p : jig.positions)
+            rows.append({planned.jigId, p.code, p.demandId, PartWord::Planned, p.lastprocess,
+                         p.parts});
+        planned.partIds = db.insertMany(QStringLiteral("jig_detail"), positionColumns, rows);
+    }
+
+    Fields plan = {{QStringLiteral("jig_id"), planned.jigId},
+                   {QStringLiteral("fcastin"), jig.fcastin},
+                   {QStringLiteral("fcastout"), jig.fcastout},
+                   {QStringLiteral("status"), PlanStatus::Planned}};
+    if (jig.planComment)
+        plan.append({QStringLiteral("plan_comment"), *jig.planComment});
+    plan.append({QStringLiteral("line"), jig.planLine});
+    planned.planId = db.insert(QStringLiteral("plan"), plan);
+    return planned;
+}
+
 ReplanResult replanjig(Db &db, const ReplanRequest &request)
 {
     ReplanResult result;
     // A refusal writes nothing and ends the guard with a commit, so that a caller's own
     // transaction around the re-plan is not undone by it.
     Transaction tx(db);
-    const Recordset old =
-        db.query(QStringLiteral("SELECT * FROM jig_header WHERE id=?"), {request.jigId});
-    if (old.isEmpty()) {
-        result.outcome = ReplanResult::Outcome::JigGone;
+    const auto refuse = [&](ReplanResult::Outcome outcome) {
         tx.commit();
+        result.outcome = outcome;
         return result;
-    }
+    };
+    qint64 jigId = request.jigId;
     if (request.replacesPlanId != 0) {
-        result.outcome = claimPlanRow(db, request.replacesPlanId);
-        if (result.outcome != ReplanResult::Outcome::Planned) {
-            tx.commit();
-            return result;
-        }
+        const Recordset plan =
+            db.query(QStringLiteral("SELECT jig_id, replaced_by FROM plan WHERE id=?"),
+                     {request.replacesPlanId});
+        if (plan.isEmpty())
+            return refuse(ReplanResult::Outcome::PlanGone);
+        if (!plan.first().isNull(QStringLiteral("replaced_by")))
+            return refuse(ReplanResult::Outcome::AlreadyReplaced);
+        jigId = plan.first().integer(QStringLiteral("jig_id"));
+    }
+    const Recordset old =
+        db.query(QStringLiteral("SELECT * FROM jig_header WHERE id=?"), {jigId});
+    if (old.isEmpty())
+        return refuse(ReplanResult::Outcome::JigGone);
+    // The looks above say why as the rows stood; the mark is taken only now, so a jig that is
+    // gone leaves the row unmarked.
+    if (request.replacesPlanId != 0) {
+        const ReplanResult::Outcome claimed = claimPlanRow(db, request.replacesPlanId);
+        if (claimed != ReplanResult::Outcome::Planned)
+            return refuse(claimed);
     }
 
     const Row &header = old.first();
-    result.jigId = db.insert(
-        QStringLiteral("jig_header"),
-        {{QStringLiteral("jigcode"), header.value(QStringLiteral("jigcode"))},
-         {QStringLiteral("status"), plannedStatus},
-         {QStringLiteral("description"), header.value(QStringLiteral("description"))},
-         {QStringLiteral("colour"), header.value(QStringLiteral("colour"))},
-         {QStringLiteral("line"), header.value(QStringLiteral("line"))},
-         {QStringLiteral("route_sequence"), header.value(QStringLiteral("route_sequence"))},
-         {QStringLiteral("runrate"), header.value(QStringLiteral("runrate"))},
-         {QStringLiteral("batchtype"), header.value(QStringLiteral("batchtype"))}});
+    NewJig jig;
+    jig.jigcode = header.value(QStringLiteral("jigcode"));
+    jig.description = header.value(QStringLiteral("description"));
+    jig.colour = header.value(QStringLiteral("colour"));
+    jig.line = header.value(QStringLiteral("line"));
+    jig.route = header.value(QStringLiteral("route_sequence"));
+    jig.runrate = header.value(QStringLiteral("runrate"));
+    jig.batchtype = header.value(QStringLiteral("batchtype"));
+    jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request.positions));
+    jig.planLine = request.cell;
+    jig.fcastin = queueEnd(db, request.cell).addSecs(request.interval);
+    jig.fcastout = jig.fcastin.addSecs(runDuration(db, jigId));
+    jig.planComment = request.planComment;
+    const PlannedJig planned = planNewJig(db, jig);
 
-    result.partIds = copyPositions(db, positionsToCopy(db, request), result.jigId);
-
-    const qint64 duration = runDuration(db, request.jigId);
-    const QDateTime fcastin = queueEnd(db, request.cell).addSecs(request.interval);
-    result.planId = db.insert(QStringLiteral("plan"),
-                              {{QStringLiteral("jig_id"), result.jigId},
-                               {QStringLiteral("fcastin"), fcastin},
-                               {QStringLiteral("fcastout"), fcastin.addSecs(duration)},
-                               {QStringLiteral("status"), 1},
-                               {QStringLiteral("plan_comment"), request.planComment},
-                               {QStringLiteral("line"), request.cell}});
     if (request.replacesPlanId != 0)
         db.update(QStringLiteral("plan"), request.replacesPlanId,
-                  {{QStringLiteral("replaced_by"), result.jigId}});
+                  {{QStringLiteral("replaced_by"), planned.jigId}});
     tx.commit();
     result.outcome = ReplanResult::Outcome::Planned;
+    result.jigId = planned.jigId;
+    result.planId = planned.planId;
+    result.partIds = planned.partIds;
     return result;
 }

@@ -2,10 +2,53 @@
 
 #include "platform/db.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
+
+// A new planned jig as "Add to plan" and the re-plan write it: the header, the positions and
+// the plan row, all "Planned". The values are bound as given, so a re-plan copies the old
+// header's and positions' values as they are, NULLs included.
+struct NewJigPosition
+{
+    QVariant code;
+    qint64 demandId = 0;
+    QVariant lastprocess;
+    QVariant parts;
+};
+
+struct NewJig
+{
+    // jig_header
+    QVariant jigcode;
+    QVariant description;
+    QVariant colour;
+    QVariant line;
+    QVariant route;
+    QVariant runrate;
+    QVariant batchtype;
+    std::optional<QString> comment;       // none: left NULL
+    QVector<NewJigPosition> positions;
+    // plan
+    QString planLine;                     // the line whose queue the jig joins
+    QDateTime fcastin;
+    QDateTime fcastout;
+    std::optional<QString> planComment;   // none: left NULL
+};
+
+struct PlannedJig
+{
+    qint64 jigId = 0;              // the new jig_header row
+    qint64 planId = 0;             // the new plan row
+    QVector<qint64> partIds;       // the new positions, in the order of `positions`
+};
+
+// Writes the jig in the caller's transaction: the header, its positions in one statement and
+// the plan row.
+PlannedJig planNewJig(Db &db, const NewJig &jig);
 
 // replanjig: a jig that has to run again (a replacement for an empty jig, rework sent back
 // from unloading) becomes a new jig with new positions and a new plan row at the end of the
@@ -19,13 +62,14 @@ enum class ReplanPositions {
 
 struct ReplanRequest
 {
-    qint64 jigId = 0;              // jig_header id of the jig to copy
+    qint64 jigId = 0;              // jig_header id of the jig to copy, without replacesPlanId
     ReplanPositions positions = ReplanPositions::All;
     QString planComment;           // "Replace empties" or "Rework"
     QString cell;                  // mycell: the line the new run is planned on
     int interval = 0;              // the line's interval in seconds
-    // When not 0: the old plan row that this run replaces. It is marked with the new jig,
-    // and a row that is already marked refuses the re-plan, so a jig is replaced once.
+    // When not 0: the old plan row that this run replaces, whose jig is copied (jigId is not
+    // read). It is marked with the new jig, and a row that is already marked refuses the
+    // re-plan, so a jig is replaced once.
     qint64 replacesPlanId = 0;
 };
 
@@ -43,7 +87,9 @@ struct ReplanResult
     QVector<qint64> partIds;       // the new positions, in the order of the old ones
 };
 
-// One transaction: all of it is written or none of it. Database failures throw DbError.
+// One transaction: all of it is written or none of it. A refusal is, in this order: the plan
+// row to replace is gone, it was replaced before, the jig is gone. Database failures throw
+// DbError.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
 // The demand link a copied position gets, so that no demand is filled by two live parts and

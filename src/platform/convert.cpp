@@ -18,22 +18,28 @@ double leadingNumber(const QString &text)
     return value;
 }
 
-static std::optional<qint16> toInt16(double value)
+template<typename Int>
+static std::optional<Int> toInt(double value)
 {
-    if (!std::isfinite(value) || value < std::numeric_limits<qint16>::min()
-        || value > std::numeric_limits<qint16>::max())
+    if (!std::isfinite(value) || value < std::numeric_limits<Int>::min()
+        || value > std::numeric_limits<Int>::max())
         return std::nullopt;
-    return static_cast<qint16>(value);
+    return static_cast<Int>(value);
 }
 
 std::optional<qint16> roundToInt16(double value)
 {
-    return toInt16(std::nearbyint(value)); // default rounding mode: half to even
+    return toInt<qint16>(std::nearbyint(value)); // default rounding mode: half to even
+}
+
+std::optional<qint32> roundToInt32(double value)
+{
+    return toInt<qint32>(std::nearbyint(value));
 }
 
 std::optional<qint16> floorToInt16(double value)
 {
-    return toInt16(std::floor(value));
+    return toInt<qint16>(std::floor(value));
 }
 
 QString plainNumber(double value)

@@ -14,6 +14,9 @@ double leadingNumber(const QString &text);
 // Empty when the value does not fit 16 bits.
 std::optional<qint16> roundToInt16(double value);
 
+// The same rounding to a 32-bit whole number; empty when the value does not fit 32 bits.
+std::optional<qint32> roundToInt32(double value);
+
 // The whole part rounded down (12.7 -> 12, -0.5 -> -1), as a 16-bit number; empty when it
 // does not fit.
 std::optional<qint16> floorToInt16(double value);

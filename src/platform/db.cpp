@@ -11,6 +11,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -66,8 +67,16 @@ bool isBusy(const QSqlError &error)
         || text.contains(QLatin1String("busy"));
 }
 
-} // namespace
+// A statement the database refused, in words for the operator.
+[[noreturn]] void throwFailure(const QSqlError &error)
+{
+    if (isBusy(error))
+        throw DbError(QObject::tr("The database is busy at another station; please try again."));
+    throw DbError(QObject::tr("The database could not carry out the action: %1")
+                      .arg(describe(error)));
+}
 
+// A bound date-time as both engines store it.
 QVariant dbValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -87,9 +96,33 @@ QVariant dbValue(const QVariant &value)
     }
 }
 
+// "column=?" for each field, its value appended to `values`.
+QStringList setClause(const Fields &fields, QVariantList &values)
+{
+    QStringList sets;
+    for (const auto &[name, value] : fields) {
+        sets.append(column(name) + QStringLiteral("=?"));
+        values.append(value);
+    }
+    return sets;
+}
+
+// The column types of the tables, kept for the run and shared by every connection to the
+// database, so a screen's new connection finds them there ("database|table" -> column ->
+// type). Columns are only ever added: a column not found there is looked up once more.
+QMutex columnTypesMutex;
+QHash<QString, QHash<QString, QString>> knownColumnTypes;
+
+} // namespace
+
+QString DbConfig::sqliteName() const
+{
+    return joinWindowsPath(folder, QStringLiteral("trelm_sf.db"));
+}
+
 QString DbConfig::sqliteFile() const
 {
-    return hostPath(joinWindowsPath(folder, QStringLiteral("trelm_sf.db")));
+    return hostPath(sqliteName());
 }
 
 QString DbConfig::caption() const
@@ -98,8 +131,14 @@ QString DbConfig::caption() const
         return QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2/%3; User=%4")
             .arg(host).arg(port).arg(name, user);
     }
-    return QStringLiteral("Provider=SQLite;Data Source=%1")
-        .arg(joinWindowsPath(folder, QStringLiteral("trelm_sf.db")));
+    return QStringLiteral("Provider=SQLite;Data Source=%1").arg(sqliteName());
+}
+
+QString DbConfig::key() const
+{
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("pg:%1:%2/%3").arg(host).arg(port).arg(name);
+    return QStringLiteral("sqlite:") + sqliteFile();
 }
 
 namespace {
@@ -107,12 +146,6 @@ namespace {
 // The password of the stations' database as they were first given it: the default of the
 // password setting, used when neither the PostgreSQL places nor "dbpassword.txt" give one.
 const QString defaultDbPassword = QStringLiteral("kud874962");
-
-QString settingsFault(const QString &path, const QString &reason)
-{
-    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
 
 // A word from a settings file, short enough for a message.
 QString quotedWord(const QString &word)
@@ -221,9 +254,9 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
         return config;
     const auto items = readItems(path);
     if (!items || items->isEmpty() || items->at(0).isEmpty())
-        throw FatalError(settingsFault(path, QObject::tr("is empty or cannot be read")));
+        throw FatalError(unreadableSettingsFile(path));
     if (items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0) {
-        throw FatalError(settingsFault(
+        throw FatalError(settingsFileFault(
             path, QObject::tr("names the database engine \"%1\"; only \"postgresql\" is known")
                       .arg(quotedWord(items->at(0)))));
     }
@@ -236,7 +269,7 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
     const QString port = item(2, QStringLiteral("5432"));
     const std::optional<qint64> number = wholeNumber(port);
     if (!number || *number < 1 || *number > 65535) {
-        throw FatalError(settingsFault(
+        throw FatalError(settingsFileFault(
             path, QObject::tr("gives the port \"%1\", which is not a whole number from 1 to 65535")
                       .arg(quotedWord(port))));
     }
@@ -388,13 +421,13 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         // The database is the plant's: a folder or file that is not there is a fault of the
         // settings, never a reason to start a new, empty database.
         const QString file = config.sqliteFile();
-        const QString name = joinWindowsPath(config.folder, QStringLiteral("trelm_sf.db"));
         if (!QDir(QFileInfo(file).absolutePath()).exists()) {
             throw DbError(QObject::tr("The database folder \"%1\" does not exist.")
                               .arg(config.folder));
         }
         if (!QFileInfo(file).isFile())
-            throw DbError(QObject::tr("The database file \"%1\" does not exist.").arg(name));
+            throw DbError(QObject::tr("The database file \"%1\" does not exist.")
+                              .arg(config.sqliteName()));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -430,8 +463,7 @@ Db::~Db()
 void Db::close()
 {
     if (m_depth > 0) {
-        QSqlQuery q(handle());
-        q.exec(QStringLiteral("ROLLBACK"));
+        rollbackNow();
         m_depth = 0;
     }
     qDeleteAll(m_statements);
@@ -472,7 +504,7 @@ void Db::checkUsable() const
         throw DbError(QObject::tr("The action could not be completed; nothing was saved."));
 }
 
-void Db::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
+void Db::run(QSqlQuery &q, const QVariantList &params)
 {
     checkUsable();
     // The PostgreSQL driver sends values as quoted text, which a NUL character would cut
@@ -490,19 +522,15 @@ void Db::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
     // timeout; a statement still refused then is reported like any other failure.
     if (!q.exec()) {
         const QSqlError error = q.lastError();
-        const QString why = describe(error);
         q.finish();
-        if (isBusy(error))
-            throw DbError(QObject::tr("The database is busy at another station; please try again."));
-        throw DbError(QObject::tr("The database could not carry out the action: %1").arg(why));
+        throwFailure(error);
     }
-    Q_UNUSED(sql);
 }
 
 Recordset Db::query(const QString &sql, const QVariantList &params)
 {
     QSqlQuery &q = prepared(sql);
-    run(q, sql, params);
+    run(q, params);
     Recordset result;
     const QSqlRecord record = q.record();
     QStringList names;
@@ -532,18 +560,12 @@ qint64 Db::exec(const QString &sql, const QVariantList &params)
     if (params.isEmpty() && direct.match(sql).hasMatch()) {
         checkUsable();
         QSqlQuery q(handle());
-        if (!q.exec(sql)) {
-            if (isBusy(q.lastError())) {
-                throw DbError(
-                    QObject::tr("The database is busy at another station; please try again."));
-            }
-            throw DbError(QObject::tr("The database could not carry out the action: %1")
-                              .arg(describe(q.lastError())));
-        }
+        if (!q.exec(sql))
+            throwFailure(q.lastError());
         return 0;
     }
     QSqlQuery &q = prepared(sql);
-    run(q, sql, params);
+    run(q, params);
     const qint64 affected = q.numRowsAffected();
     q.finish();
     return affected;
@@ -570,12 +592,8 @@ qint64 Db::insert(const QString &table, const Fields &fields)
 
 qint64 Db::update(const QString &table, qint64 id, const Fields &fields)
 {
-    QStringList sets;
     QVariantList values;
-    for (const auto &[name, value] : fields) {
-        sets.append(column(name) + QStringLiteral("=?"));
-        values.append(value);
-    }
+    const QStringList sets = setClause(fields, values);
     values.append(id);
     return exec(QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
                     .arg(checkedName(table), sets.join(QLatin1Char(','))),
@@ -584,12 +602,8 @@ qint64 Db::update(const QString &table, qint64 id, const Fields &fields)
 
 void Db::updateRead(const QString &table, const Row &read, const Fields &fields)
 {
-    QStringList sets;
     QVariantList values;
-    for (const auto &[name, value] : fields) {
-        sets.append(column(name) + QStringLiteral("=?"));
-        values.append(value);
-    }
+    QStringList sets = setClause(fields, values);
     sets.append(QStringLiteral("rowver=rowver+1"));
     values.append(read.integer(QStringLiteral("id")));
     values.append(read.integer(QStringLiteral("rowver")));
@@ -642,23 +656,43 @@ QVector<qint64> Db::insertMany(const QString &table, const QStringList &columns,
     return ids;
 }
 
+QHash<QString, QString> Db::columnTypes(const QString &table)
+{
+    QHash<QString, QString> types;
+    if (!isPostgres())
+        return types;
+    const Recordset rs = query(QStringLiteral("SELECT column_name, data_type "
+                                              "FROM information_schema.columns WHERE table_name=?"),
+                               {table.toLower()});
+    for (const Row &r : rs)
+        types.insert(r.text(QStringLiteral("column_name")).toLower(),
+                     r.text(QStringLiteral("data_type")));
+    return types;
+}
+
 // A value of a list the update joins on. PostgreSQL types such a value from the target
-// column only when told, so its type is looked up once per connection.
+// column only when told, so the table's types are looked up once in the run.
 QString Db::valueMark(const QString &table, const QString &name)
 {
     if (!isPostgres())
         return QStringLiteral("?");
-    const QString key = table + QLatin1Char('.') + name;
-    auto it = m_columnTypes.constFind(key);
-    if (it == m_columnTypes.constEnd()) {
-        const Recordset rs = query(QStringLiteral("SELECT data_type FROM information_schema.columns "
-                                                  "WHERE table_name=? AND column_name=?"),
-                                   {table.toLower(), name.toLower()});
-        if (rs.isEmpty())
-            throw DbError(QObject::tr("Internal error: no column \"%1\".").arg(key));
-        it = m_columnTypes.insert(key, rs.first().text(QStringLiteral("data_type")));
+    const QString key = m_config.key() + QLatin1Char('|') + table.toLower();
+    QString type;
+    {
+        QMutexLocker locker(&columnTypesMutex);
+        type = knownColumnTypes.value(key).value(name.toLower());
     }
-    return QStringLiteral("CAST(? AS %1)").arg(*it);
+    if (type.isEmpty()) {
+        const QHash<QString, QString> types = columnTypes(table);
+        type = types.value(name.toLower());
+        if (type.isEmpty()) {
+            throw DbError(QObject::tr("Internal error: no column \"%1.%2\".")
+                              .arg(table, name));
+        }
+        QMutexLocker locker(&columnTypesMutex);
+        knownColumnTypes.insert(key, types);
+    }
+    return QStringLiteral("CAST(? AS %1)").arg(type);
 }
 
 qint64 Db::updateRows(const QString &table, const QStringList &columns,
@@ -755,21 +789,17 @@ void Db::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
-    if (m_depth == 0) {
-        if (!m_broken) {
-            QSqlQuery q(handle());
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
-        m_broken = false;
-        return;
-    }
-    // An inner part gave up: the whole action is undone now, and whatever the outer part
+    // An inner part that gives up undoes the whole action now, and whatever the outer part
     // still tries is refused rather than saved on its own.
-    if (!m_broken) {
-        QSqlQuery q(handle());
-        q.exec(QStringLiteral("ROLLBACK"));
-        m_broken = true;
-    }
+    if (!m_broken)
+        rollbackNow();
+    m_broken = m_depth > 0;
+}
+
+void Db::rollbackNow()
+{
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 Transaction::Transaction(Db &db) : m_db(db)

@@ -45,8 +45,10 @@ struct DbConfig
     QString user;          // empty: the signed-on user, as the PostgreSQL client takes it
     QString password;      // never shown in a caption or a message
 
-    QString sqliteFile() const;   // host path of the SQLite file in the database folder
+    QString sqliteName() const;   // the SQLite file in the database folder, in Windows form
+    QString sqliteFile() const;   // the same as a host path
     QString caption() const;      // names the engine and the database, never a password
+    QString key() const;          // names the database, for what a run keeps per database
 };
 
 // The database choice of the station: "database.txt" in the settings folder selects
@@ -113,7 +115,6 @@ public:
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
-    DbConfig::Engine engine() const { return m_config.engine; }
     const DbConfig &config() const { return m_config; }
     bool isPostgres() const { return m_config.engine == DbConfig::Engine::PostgreSQL; }
 
@@ -147,6 +148,10 @@ public:
     void updateReadMany(const QString &table, const QVector<Row> &read,
                         const QStringList &columns, const QVector<QVariantList> &values);
 
+    // The columns of a table and their SQL types, names in lower case, read afresh in one
+    // statement (PostgreSQL; empty on SQLite).
+    QHash<QString, QString> columnTypes(const QString &table);
+
     // Transactions; use the Transaction guard rather than these. Inside a transaction,
     // begin() joins it; a rollback() there undoes the whole transaction, and every later
     // statement or commit of it throws DbError until the outermost guard ends.
@@ -164,7 +169,8 @@ private:
     qint64 updateRows(const QString &table, const QStringList &columns,
                       const QVector<QVariantList> &rows, VersionRule version,
                       const QString &condition, const QVariantList &conditionParams);
-    void run(class QSqlQuery &q, const QString &sql, const QVariantList &params);
+    void run(class QSqlQuery &q, const QVariantList &params);
+    void rollbackNow();
     void close();
     void checkUsable() const;
 
@@ -173,7 +179,6 @@ private:
     int m_depth = 0;
     bool m_broken = false;   // an inner guard rolled the whole transaction back
     QHash<QString, class QSqlQuery *> m_statements;
-    QHash<QString, QString> m_columnTypes;   // "table.column" -> SQL type (PostgreSQL)
 };
 
 // A scoped transaction: begins in its constructor, commits when asked, rolls back in its
@@ -192,6 +197,3 @@ private:
     Db &m_db;
     bool m_done = false;
 };
-
-// A bound date-time as both engines store it.
-QVariant dbValue(const QVariant &value);

@@ -15,3 +15,9 @@ public:
 private:
     QString m_message;
 };
+
+// The start-up message for a settings file at fault: it names the file and the reason
+// ("was not found", ...).
+QString settingsFileFault(const QString &path, const QString &reason);
+// The same for a file that is empty or cannot be read.
+QString unreadableSettingsFile(const QString &path);

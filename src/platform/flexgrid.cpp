@@ -60,7 +60,7 @@ void FlexGrid::setRows(int n)
     } else {
         m_rows.reserve(n);
         for (int r = old; r < n; ++r)
-            m_rows.append(Row{-1, QList<Cell>(m_cols)});
+            m_rows.append(Row{-1, QList<Cell>(cols())});
     }
     m_fixedRows = qMin(m_fixedRows, n);
     m_row = qBound(0, m_row, qMax(0, n - 1));
@@ -69,13 +69,12 @@ void FlexGrid::setRows(int n)
 
 int FlexGrid::cols() const
 {
-    return m_cols;
+    return static_cast<int>(m_colWidths.size());
 }
 
 void FlexGrid::setCols(int n)
 {
     n = qMax(0, n);
-    m_cols = n;
     for (Row &row : m_rows)
         row.cells.resize(n);
     m_colWidths.resize(n, -1);
@@ -108,13 +107,13 @@ int FlexGrid::fixedCols() const
 
 void FlexGrid::setFixedCols(int n)
 {
-    m_fixedCols = qBound(0, n, m_cols);
+    m_fixedCols = qBound(0, n, cols());
     refresh();
 }
 
 int FlexGrid::addRow()
 {
-    m_rows.append(Row{-1, QList<Cell>(m_cols)});
+    m_rows.append(Row{-1, QList<Cell>(cols())});
     relayout();
     return rows() - 1;
 }
@@ -123,7 +122,7 @@ int FlexGrid::addRow()
 
 bool FlexGrid::isCell(int r, int c) const
 {
-    return r >= 0 && r < rows() && c >= 0 && c < m_cols;
+    return r >= 0 && r < rows() && c >= 0 && c < cols();
 }
 
 FlexGrid::Cell *FlexGrid::cellAt(int r, int c)
@@ -280,14 +279,14 @@ void FlexGrid::setWordWrap(bool on)
 
 int FlexGrid::colWidth(int c) const
 {
-    if (c < 0 || c >= m_cols)
+    if (c < 0 || c >= cols())
         return 0;
     return m_colWidths[c] < 0 ? defaultColTwips : m_colWidths[c];
 }
 
 void FlexGrid::setColWidth(int c, int twips)
 {
-    if (c < 0 || c >= m_cols)
+    if (c < 0 || c >= cols())
         return;
     m_colWidths[c] = qMax(-1, twips);
     refresh();
@@ -353,7 +352,7 @@ int FlexGrid::col() const
 
 void FlexGrid::setCol(int c)
 {
-    if (c < 0 || c >= m_cols)
+    if (c < 0 || c >= cols())
         return;
     m_col = c;
     refresh();
@@ -389,15 +388,18 @@ QRect FlexGrid::contentRect() const
     return area;
 }
 
-int FlexGrid::maxTopRow() const
+int FlexGrid::scrollableHeight() const
 {
-    const int last = rows() - 1;
-    if (last < m_fixedRows)
-        return m_fixedRows;
     int available = contentRect().height();
     for (int r = 0; r < m_fixedRows; ++r)
         available -= rowPixels(r);
-    // Walk up from the last row while the rows still fit, so the last row ends at the bottom.
+    return available;
+}
+
+int FlexGrid::firstRowEndingAt(int last) const
+{
+    // Walk up from `last` while the rows still fit, so that `last` ends at the bottom.
+    const int available = scrollableHeight();
     int top = last;
     int used = rowPixels(last);
     while (top > m_fixedRows && used + rowPixels(top - 1) <= available) {
@@ -405,6 +407,13 @@ int FlexGrid::maxTopRow() const
         used += rowPixels(top);
     }
     return top;
+}
+
+int FlexGrid::maxTopRow() const
+{
+    if (rows() - 1 < m_fixedRows)
+        return m_fixedRows;
+    return firstRowEndingAt(rows() - 1);
 }
 
 void FlexGrid::clampTopRow()
@@ -421,21 +430,12 @@ void FlexGrid::scrollRowIntoView(int r)
         setTopRow(r);
         return;
     }
-    int available = contentRect().height();
-    for (int f = 0; f < m_fixedRows; ++f)
-        available -= rowPixels(f);
     int bottom = 0;
     for (int i = top; i <= r; ++i)
         bottom += rowPixels(i);
-    if (bottom <= available)
+    if (bottom <= scrollableHeight())
         return;
-    int first = r;
-    int used = rowPixels(r);
-    while (first > m_fixedRows && used + rowPixels(first - 1) <= available) {
-        --first;
-        used += rowPixels(first);
-    }
-    setTopRow(first);
+    setTopRow(firstRowEndingAt(r));
 }
 
 QList<FlexGrid::Span> FlexGrid::visibleRows() const
@@ -461,7 +461,7 @@ QList<FlexGrid::Span> FlexGrid::visibleCols() const
     const QRect area = contentRect();
     QList<Span> spans;
     int x = area.left();
-    for (int c = 0; c < m_cols && x <= area.right(); ++c) {
+    for (int c = 0; c < cols() && x <= area.right(); ++c) {
         const int w = colPixels(c);
         if (w > 0)
             spans.append(Span{c, x, w});

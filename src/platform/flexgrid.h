@@ -134,6 +134,8 @@ private:
     int rowPixels(int r) const;
     int colPixels(int c) const;
     QRect contentRect() const;
+    int scrollableHeight() const;       // pixels under the fixed rows
+    int firstRowEndingAt(int last) const;   // the top row that shows `last` at the bottom
     int maxTopRow() const;
     void clampTopRow();
     void scrollRowIntoView(int r);
@@ -149,7 +151,6 @@ private:
 
     QList<Row> m_rows;
     QList<int> m_colWidths; // twips; -1: the default width
-    int m_cols = 0;
     int m_fixedRows = 0;
     int m_fixedCols = 0;
     int m_row = 0;

@@ -24,8 +24,3 @@ void setModalHook(ModalHook hook)
 {
     currentHook = std::move(hook);
 }
-
-bool hasModalHook()
-{
-    return static_cast<bool>(currentHook);
-}

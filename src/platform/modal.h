@@ -11,4 +11,3 @@ using ModalHook = std::function<void(QDialog *dialog)>;
 
 int execModal(QDialog &dialog);
 void setModalHook(ModalHook hook);
-bool hasModalHook();

@@ -53,7 +53,7 @@ const QString planDetailsFrom = QStringLiteral(R"(
                                   WHERE x.jig_id = p.jig_id AND x.demand_id <> 0
                                     AND x.demand_id <> 999))");
 
-QVector<Step> steps()
+QVector<Step> buildSteps()
 {
     QVector<Step> all;
 
@@ -187,16 +187,14 @@ QVector<Step> steps()
     return all;
 }
 
+const QVector<Step> &steps()
+{
+    static const QVector<Step> all = buildSteps();
+    return all;
+}
+
 QMutex schemaMutex;
 QSet<QString> checkedDatabases;
-
-QString databaseKey(const Db &db)
-{
-    const DbConfig &c = db.config();
-    if (db.isPostgres())
-        return QStringLiteral("pg:%1:%2/%3").arg(c.host).arg(c.port).arg(c.name);
-    return QStringLiteral("sqlite:") + c.sqliteFile();
-}
 
 void lockSchema(Db &db)
 {
@@ -207,11 +205,10 @@ void lockSchema(Db &db)
 
 bool columnExists(Db &db, const QString &table, const QString &column)
 {
-    if (db.isPostgres()) {
-        return !db.query(QStringLiteral("SELECT 1 FROM information_schema.columns "
-                                        "WHERE table_name=? AND column_name=?"),
-                         {table, column}).isEmpty();
-    }
+    // Read afresh rather than from the types the run keeps: this step's own transaction may
+    // have changed the table.
+    if (db.isPostgres())
+        return db.columnTypes(table).contains(column.toLower());
     const Recordset rs = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"),
                                   {table});
     for (const Row &r : rs) {
@@ -221,14 +218,32 @@ bool columnExists(Db &db, const QString &table, const QString &column)
     return false;
 }
 
-bool viewExists(Db &db, const QString &view)
+enum class Kind { Table, View };
+
+bool exists(Db &db, Kind kind, const QString &name)
 {
     if (db.isPostgres()) {
-        return !db.query(QStringLiteral("SELECT 1 FROM information_schema.views "
-                                        "WHERE table_name=?"), {view}).isEmpty();
+        return !db.query(QStringLiteral("SELECT 1 FROM information_schema.tables "
+                                        "WHERE table_name=? AND table_type=?"),
+                         {name, kind == Kind::View ? QStringLiteral("VIEW")
+                                                   : QStringLiteral("BASE TABLE")})
+                    .isEmpty();
     }
-    return !db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='view' AND name=?"),
-                     {view}).isEmpty();
+    return !db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=? AND name=?"),
+                     {kind == Kind::View ? QStringLiteral("view") : QStringLiteral("table"), name})
+                .isEmpty();
+}
+
+// A newer program at another station changed the tables in ways this one does not know;
+// working on them could spoil its rows.
+void refuseNewer(int found)
+{
+    if (found > currentSchemaVersion()) {
+        throw DbError(QObject::tr("The database has been brought up to a newer version (%1) "
+                                  "than this program knows (%2). Install the newer program "
+                                  "at this station.")
+                          .arg(found).arg(currentSchemaVersion()));
+    }
 }
 
 // Statements that cannot say IF NOT EXISTS themselves are skipped when already done, so
@@ -248,7 +263,7 @@ void runStatement(Db &db, const QString &statement)
     if (const auto m = addColumn.match(s); m.hasMatch() && columnExists(db, m.captured(1),
                                                                          m.captured(2)))
         return;
-    if (const auto m = createView.match(s); m.hasMatch() && viewExists(db, m.captured(1)))
+    if (const auto m = createView.match(s); m.hasMatch() && exists(db, Kind::View, m.captured(1)))
         return;
     db.exec(forEngine(db, s));
 }
@@ -262,27 +277,30 @@ int currentSchemaVersion()
 
 int schemaVersion(Db &db)
 {
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER)"));
+    if (!exists(db, Kind::Table, QStringLiteral("schema_version")))
+        return 0;
     const Recordset rs = db.query(QStringLiteral("SELECT MAX(version) AS version FROM schema_version"));
     return rs.isEmpty() ? 0 : static_cast<int>(rs.first().integer(QStringLiteral("version")));
 }
 
 void upgradeSchemaTo(Db &db, int version)
 {
+    // Versions only grow, so a database read as far enough along stays so: the usual start
+    // finds nothing to do and takes no lock. A step to do is decided again under the lock.
+    const int seen = schemaVersion(db);
+    refuseNewer(seen);
+    if (seen >= version)
+        return;
     for (const Step &step : steps()) {
         if (step.version > version)
             break;
+        if (step.version <= seen)
+            continue;
         Transaction tx(db);
         lockSchema(db);
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER)"));
         const int found = schemaVersion(db);
-        // A newer program at another station changed the tables in ways this one does not
-        // know; working on them could spoil its rows.
-        if (found > currentSchemaVersion()) {
-            throw DbError(QObject::tr("The database has been brought up to a newer version (%1) "
-                                      "than this program knows (%2). Install the newer program "
-                                      "at this station.")
-                              .arg(found).arg(currentSchemaVersion()));
-        }
+        refuseNewer(found);
         if (found >= step.version)
             continue;
         for (const QString &statement : step.statements)
@@ -295,7 +313,7 @@ void upgradeSchemaTo(Db &db, int version)
 void ensureSchema(Db &db)
 {
     QMutexLocker locker(&schemaMutex);
-    const QString key = databaseKey(db);
+    const QString key = db.config().key();
     if (checkedDatabases.contains(key))
         return;
     upgradeSchemaTo(db, currentSchemaVersion());

@@ -121,17 +121,28 @@ std::optional<QString> readItem(const QString &path, int n)
     return items->at(n - 1);
 }
 
-bool writeSingleItem(const QString &path, const QString &item)
+bool writeItems(const QString &path, const QList<QStringList> &lines)
 {
     // Always in quotes: a comma, a quote or blanks around the text are read back as written.
-    QString line = item;
-    line.replace(QLatin1String("\""), QLatin1String("\"\""));
-    line = QLatin1Char('"') + line + QLatin1Char('"');
+    QByteArray content;
+    for (const QStringList &line : lines) {
+        QStringList quoted;
+        for (QString item : line) {
+            item.replace(QLatin1String("\""), QLatin1String("\"\""));
+            quoted.append(QLatin1Char('"') + item + QLatin1Char('"'));
+        }
+        content += encodeCodePage(quoted.join(QLatin1Char(','))) + "\r\n";
+    }
     QSaveFile file(hostPath(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(encodeCodePage(line) + "\r\n");
+    file.write(content);
     return file.commit();
+}
+
+bool writeSingleItem(const QString &path, const QString &item)
+{
+    return writeItems(path, {QStringList{item}});
 }
 
 QString joinWindowsPath(const QString &folder, const QString &name)

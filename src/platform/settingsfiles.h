@@ -22,9 +22,11 @@ std::optional<QStringList> readItems(const QString &path);
 // Item n (1-based) of a file: empty when the file or the item is missing.
 std::optional<QString> readItem(const QString &path, int n);
 
-// Writes one item as the whole file, in double quotes (a quote inside doubled) and with a
-// line end, so that reading it back gives the same text, commas and blanks around it
-// included. False when the file cannot be written.
+// Writes lines of items as the whole file, every item in double quotes (a quote inside
+// doubled) and every line with a line end, so that reading it back gives the same items,
+// commas and blanks in them included. False when the file cannot be written.
+bool writeItems(const QString &path, const QList<QStringList> &lines);
+// One item as the whole file, the same way.
 bool writeSingleItem(const QString &path, const QString &item);
 
 // Windows-form paths. The settings files name folders the Windows way (C:\cells,

@@ -16,19 +16,13 @@ Station &instance()
     return s;
 }
 
-QString fatalRead(const QString &path, const QString &reason)
-{
-    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
-
 QString requiredItem(const QString &path)
 {
     if (!QFile::exists(hostPath(path)))
-        throw FatalError(fatalRead(path, QObject::tr("was not found")));
+        throw FatalError(settingsFileFault(path, QObject::tr("was not found")));
     const std::optional<QString> item = readItem(path, 1);
     if (!item)
-        throw FatalError(fatalRead(path, QObject::tr("is empty or cannot be read")));
+        throw FatalError(unreadableSettingsFile(path));
     return *item;
 }
 
@@ -38,11 +32,22 @@ QString requiredFolder(const QString &path)
 {
     const QString folder = requiredItem(path);
     if (folder.trimmed().isEmpty())
-        throw FatalError(fatalRead(path, QObject::tr("is empty or cannot be read")));
+        throw FatalError(unreadableSettingsFile(path));
     return folder;
 }
 
 } // namespace
+
+QString settingsFileFault(const QString &path, const QString &reason)
+{
+    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString unreadableSettingsFile(const QString &path)
+{
+    return settingsFileFault(path, QObject::tr("is empty or cannot be read"));
+}
 
 Station &station()
 {

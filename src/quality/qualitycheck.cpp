@@ -167,22 +167,18 @@ void QualityCheckDialog::buildLines()
 
 void QualityCheckDialog::layOutLines()
 {
-    for (int k = 0; k < m_check.count(); ++k) {
+    // The first line and its "Confirm" belong to the form itself and show even with no
+    // message; they are no message then, so OK passes whatever is pressed.
+    for (int k = 0; k < qMax(1, m_check.count()); ++k) {
         const int top = firstLineTop + linePitch * k;
         placeControl(m_confirmButtons[k], buttonLeft, top, buttonWidth, buttonHeight);
         m_confirmButtons[k]->show();
         placeControl(m_lines[k], lineLeft, top, lineWidth, k == 1 ? secondLineHeight : lineHeight);
-        m_lines[k]->setText(m_check.message(k));
-        paintLine(k);
+        if (k < m_check.count()) {
+            m_lines[k]->setText(m_check.message(k));
+            paintLine(k);
+        }
         m_lines[k]->show();
-    }
-    if (m_check.count() == 0) {
-        // The first line and its "Confirm" belong to the form itself and show even with no
-        // message; they are no message, so OK passes whatever is pressed.
-        placeControl(m_confirmButtons[0], buttonLeft, firstLineTop, buttonWidth, buttonHeight);
-        placeControl(m_lines[0], lineLeft, firstLineTop, lineWidth, lineHeight);
-        m_confirmButtons[0]->show();
-        m_lines[0]->show();
     }
 }
 

@@ -45,8 +45,6 @@ public:
     explicit QualityCheckDialog(const QualityCheck &check, QWidget *parent = nullptr);
     ~QualityCheckDialog() override;
 
-    const QualityCheck &check() const { return m_check; }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -20,8 +20,9 @@
 
 namespace {
 
-const QString partQuery = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
-const QString pictureQuery = QStringLiteral("SELECT * FROM parts WHERE code=?");
+// A part whose code is null, or has no parts row, joins nothing.
+const QString pictureQuery = QStringLiteral(
+    "SELECT p.bmp FROM jig_detail j JOIN parts p ON p.code = j.code WHERE j.id=? ORDER BY p.id");
 const QString defectsQuery = QStringLiteral("SELECT * FROM defects ORDER BY sequence");
 
 constexpr int gridColumns = 4;
@@ -65,10 +66,7 @@ bool ScrapAnalysis::isPlainPictureName(const QString &name)
 
 QString ScrapAnalysis::pictureName(qint32 partId) const
 {
-    const Recordset part = m_db.query(partQuery, {partId});
-    if (part.isEmpty() || part.first().isNull(QStringLiteral("code")))
-        return QString();
-    const Recordset parts = m_db.query(pictureQuery, {part.first().text(QStringLiteral("code"))});
+    const Recordset parts = m_db.query(pictureQuery, {partId});
     if (parts.isEmpty())
         return QString();
     return parts.first().text(QStringLiteral("bmp"));

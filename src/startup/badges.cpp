@@ -16,16 +16,23 @@ QString userText(const Row &user)
         + user.text(QStringLiteral("clock"));
 }
 
+std::optional<Row> userByClock(Db &db, const QString &clock)
+{
+    const Recordset users =
+        db.query(QStringLiteral("SELECT * FROM users WHERE clock = ? ORDER BY id"), {clock});
+    if (users.isEmpty())
+        return std::nullopt;
+    return users.first();
+}
+
 std::optional<int> userCodeSlot(const QString &code)
 {
     // The range is checked on the number as scanned, before rounding: 0.6 is no code.
     const double number = leadingNumber(code);
     if (number < firstSlot || number > lastSlot)
         return std::nullopt;
-    const std::optional<qint16> slot = roundToInt16(number);
-    if (!slot)
-        return std::nullopt;
-    return *slot;
+    // Any number from 1 to 200 fits 16 bits.
+    return *roundToInt16(number);
 }
 
 void setUserCode(int slot, const QString &clock)
@@ -48,10 +55,9 @@ bool scanlogin(Db &db, const QString &code)
     const QString clock = station().usercodes[static_cast<size_t>(*slot)];
     if (clock.isEmpty())
         return false;
-    const Recordset users =
-        db.query(QStringLiteral("SELECT * FROM users WHERE clock = ? ORDER BY id"), {clock});
-    if (users.isEmpty())
+    const std::optional<Row> user = userByClock(db, clock);
+    if (!user)
         return false;
-    station().myuser = userText(users.first());
+    station().myuser = userText(*user);
     return true;
 }

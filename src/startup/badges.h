@@ -13,6 +13,9 @@ class Row;
 // The user-list text of a users row: first name, a blank, last name, " - ", clock number.
 QString userText(const Row &user);
 
+// The users row of a clock number, the first by id when several share it; empty when none.
+std::optional<Row> userByClock(Db &db, const QString &clock);
+
 // The slot a user code names: the number at the start of the text, which must lie between 1
 // and 200, rounded to a whole number (a half to the even neighbour). Empty for anything else,
 // a text without a number included.

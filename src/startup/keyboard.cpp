@@ -61,13 +61,6 @@ KeyboardEditor::KeyboardEditor(KeyboardMode mode, const QString &text)
 {
 }
 
-void KeyboardEditor::setText(const QString &text)
-{
-    m_left = text;
-    m_right.clear();
-    m_finished = false;
-}
-
 bool KeyboardEditor::press(int key)
 {
     if (key < 0 || key >= KeyCount || m_finished)
@@ -137,7 +130,7 @@ QString KeyboardEditor::caption(int key)
 }
 
 KeyboardForm::KeyboardForm(const KeyboardRequest &request, QWidget *parent)
-    : QDialog(parent), m_editor(request.mode, request.text), m_masked(request.masked)
+    : QDialog(parent), m_editor(request.mode, request.text)
 {
     setObjectName(QStringLiteral("keyb"));
     setWindowTitle(QStringLiteral("Keyboard"));
@@ -156,7 +149,7 @@ KeyboardForm::KeyboardForm(const KeyboardRequest &request, QWidget *parent)
         placeControl(line, 600, 240, 13215, 1575);
     }
     m_text2->raise();
-    m_text2->setVisible(m_masked);
+    m_text2->setVisible(request.masked);
 
     const QFont keyFont = stationFont(QStringLiteral("MS Sans Serif"), 18, true);
     for (const KeyPlace &place : keyPlaces()) {

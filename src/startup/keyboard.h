@@ -45,16 +45,10 @@ public:
 
     explicit KeyboardEditor(KeyboardMode mode = KeyboardMode::Full, const QString &text = {});
 
-    // Starts over with `text`, the cursor after it.
-    void setText(const QString &text);
-
     // Presses key `key`. True when it was "OK": the text is then final.
     bool press(int key);
 
     QString text() const { return m_left + m_right; }
-    QString left() const { return m_left; }
-    QString right() const { return m_right; }
-    KeyboardMode mode() const { return m_mode; }
     bool finished() const { return m_finished; }
 
     // The edit line: the text with "_" at the cursor.
@@ -87,7 +81,6 @@ private:
     void showLines();
 
     KeyboardEditor m_editor;
-    bool m_masked;
     QLineEdit *m_text1;
     QLineEdit *m_text2;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/printers.h"
 #include "platform/screenunits.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
@@ -12,18 +13,17 @@
 #include <QObject>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 
 namespace {
 
 constexpr int twipsPerInch = 1440;
 
-// The printer the selector chose in this run; empty: the system's default printer.
-QString &chosenPrinter()
+// Item 1 of "printfolder.txt" as the sign-in load read it; empty: none.
+QString &printFolderSetting()
 {
-    static QString name;
-    return name;
+    static QString folder;
+    return folder;
 }
 
 bool endsWithSeparator(const QString &path)
@@ -55,11 +55,9 @@ QString notPrinted(qint32 number, const QString &reason)
 // Where labels go as PDF files on a computer without a printer.
 std::optional<QString> printFolder()
 {
+    if (!printFolderSetting().trimmed().isEmpty())
+        return hostPath(printFolderSetting());
     const Station &s = station();
-    if (const auto item = readItem(s.settingsFile(QStringLiteral("printfolder.txt")), 1)) {
-        if (!item->trimmed().isEmpty())
-            return hostPath(*item);
-    }
     if (s.labeldrive.trimmed().isEmpty())
         return std::nullopt;
     const QFileInfo labels(hostPath(labelFolderOf(s.labeldrive)));
@@ -157,27 +155,10 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     return result;
 }
 
-QStringList installedPrinterNames()
+void readPrintFolder(const Station &s)
 {
-    return QPrinterInfo::availablePrinterNames();
-}
-
-bool setCurrentPrinter(const QString &name)
-{
-    for (const QString &installed : QPrinterInfo::availablePrinterNames()) {
-        if (installed == name) {
-            chosenPrinter() = installed;
-            return true;
-        }
-    }
-    return false;
-}
-
-QString currentPrinterName()
-{
-    if (!chosenPrinter().isEmpty())
-        return chosenPrinter();
-    return QPrinterInfo::defaultPrinterName();
+    const auto item = readItem(s.settingsFile(QStringLiteral("printfolder.txt")), 1);
+    printFolderSetting() = item.value_or(QString());
 }
 
 QString labelNumberText(qint32 number)
@@ -225,6 +206,33 @@ LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text)
     return result;
 }
 
+namespace {
+
+// The stand-in for a printer on a computer without one: the label as a PDF file in the print
+// folder.
+LabelResult printToPdf(qint32 number, const QString &text)
+{
+    LabelResult result;
+    const std::optional<QString> folder = printFolder();
+    if (!folder) {
+        result.error = notPrinted(number, QObject::tr("no printer is installed and no "
+                                                      "print folder is set"));
+        return result;
+    }
+    if (!QDir().mkpath(*folder)) {
+        result.error = notPrinted(number, QObject::tr("no printer is installed and the "
+                                                      "print folder \"%1\" cannot be made")
+                                              .arg(*folder));
+        return result;
+    }
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(freePdfName(QDir(*folder), number));
+    return printLabelOn(pdf, number, text);
+}
+
+} // namespace
+
 LabelResult printlabel(qint32 number, const QString &text)
 {
     LabelResult result;
@@ -235,31 +243,16 @@ LabelResult printlabel(qint32 number, const QString &text)
         return result;
     }
 
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        const std::optional<QString> folder = printFolder();
-        if (!folder) {
-            result.error = notPrinted(number, QObject::tr("no printer is installed and no "
-                                                          "print folder is set"));
-            return result;
-        }
-        if (!QDir().mkpath(*folder)) {
-            result.error = notPrinted(number, QObject::tr("no printer is installed and the "
-                                                          "print folder \"%1\" cannot be made")
-                                                  .arg(*folder));
-            return result;
-        }
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(freePdfName(QDir(*folder), number));
-        return printLabelOn(pdf, number, text);
+    // The print system is asked once for the current printer, and for the installed ones only
+    // when there is none: a label goes out for every part, and asking can take a while.
+    const QPrinterInfo info = currentPrinter();
+    if (!info.isNull()) {
+        QPrinter printer(info, QPrinter::HighResolution);
+        return printLabelOn(printer, number, text);
     }
-
-    const QString name = currentPrinterName();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-    if (name.isEmpty() || info.isNull()) {
+    if (!installedPrinterNames().isEmpty()) {
         result.error = notPrinted(number, QObject::tr("no printer is chosen at this station"));
         return result;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    return printLabelOn(printer, number, text);
+    return printToPdf(number, text);
 }

@@ -6,6 +6,7 @@
 
 class QPainter;
 class QPrinter;
+struct Station;
 
 // Label output: label jobs written as small text files into the label folder, where the label
 // reader picks them up, and two-line labels printed on the station printer.
@@ -60,20 +61,15 @@ private:
 QString labelLine(const QString &partId, const QString &description, const QString &colour,
                   const QString &marker, const QDate &day, const QString &code);
 
-// The station printer. Until the printer selector picks one in this run, labels go to the
-// system's default printer.
-QStringList installedPrinterNames();
-// Makes the installed printer whose name equals `name` exactly the current printer; false
-// (and no change) when no installed printer has that name.
-bool setCurrentPrinter(const QString &name);
-// The current printer's name; empty when there is none.
-QString currentPrinterName();
+// Reads where labels go as PDF files on a computer without a printer: item 1 of
+// "printfolder.txt" in the settings folder. The sign-in load reads it; a missing file or an
+// empty item leaves the default, the folder "printed" beside the label folder.
+void readPrintFolder(const Station &s);
 
-// Prints the two-line label: `number` with the layout's first font, size and position, then
-// `text` with the second, as one page. Nothing is printed when station().noprint is set.
-// Where no printer is installed at all, the label is written as a PDF into the print folder
-// ("printfolder.txt" in the settings folder; default the folder "printed" beside the label
-// folder), one file per label.
+// Prints the two-line label on the current printer: `number` with the layout's first font,
+// size and position, then `text` with the second, as one page. Nothing is printed when
+// station().noprint is set. Where no printer is installed at all, the label is written as a
+// PDF into the print folder, one file per label.
 LabelResult printlabel(qint32 number, const QString &text);
 
 // Prints the label as one page on a printer that is set up already (used by printlabel).

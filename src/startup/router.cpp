@@ -17,14 +17,23 @@ QHash<QString, ScreenRouter::Factory> &factories()
     return all;
 }
 
-const QStringList &cellFunctions()
+// The cell functions (in capitals; the function file may write them in any case) and the
+// screen each opens.
+struct FunctionScreen
 {
-    static const QStringList all = {QStringLiteral("LOAD"),   QStringLiteral("EX"),
-                                    QStringLiteral("UNLOAD"), QStringLiteral("STATUS"),
-                                    QStringLiteral("STOCK"),  QStringLiteral("ASSY"),
-                                    QStringLiteral("GREENSPOT")};
-    return all;
-}
+    const char *function;
+    const char *screen;
+};
+
+constexpr FunctionScreen functionScreens[] = {
+    {"LOAD", "load1"},
+    {"EX", "expedite"},
+    {"UNLOAD", "unload1"},
+    {"STATUS", "statuschange"},
+    {"STOCK", "statuschange"},
+    {"ASSY", "assy"},
+    {"GREENSPOT", "greenspot"},
+};
 
 // The cell function that opens a screen, as the operator knows it: the station's own function
 // when it names the screen, else the first function that does (the "Mezzanine" cell opens the
@@ -34,9 +43,9 @@ QString functionOfScreen(const QString &screenName)
     const QString own = station().myfunction.toUpper();
     if (ScreenRouter::screenForFunction(own) == screenName)
         return own;
-    for (const QString &function : cellFunctions()) {
-        if (ScreenRouter::screenForFunction(function) == screenName)
-            return function;
+    for (const FunctionScreen &entry : functionScreens) {
+        if (screenName == QLatin1String(entry.screen))
+            return QString::fromLatin1(entry.function);
     }
     return screenName;
 }
@@ -90,26 +99,13 @@ void ScreenRouter::registerScreen(const QString &screenName, Factory factory)
     factories().insert(screenName, std::move(factory));
 }
 
-bool ScreenRouter::hasScreen(const QString &screenName)
-{
-    return factories().contains(screenName);
-}
-
 QString ScreenRouter::screenForFunction(const QString &function)
 {
     const QString f = function.toUpper();
-    if (f == QLatin1String("LOAD"))
-        return QStringLiteral("load1");
-    if (f == QLatin1String("EX"))
-        return QStringLiteral("expedite");
-    if (f == QLatin1String("UNLOAD"))
-        return QStringLiteral("unload1");
-    if (f == QLatin1String("STATUS") || f == QLatin1String("STOCK"))
-        return QStringLiteral("statuschange");
-    if (f == QLatin1String("ASSY"))
-        return QStringLiteral("assy");
-    if (f == QLatin1String("GREENSPOT"))
-        return QStringLiteral("greenspot");
+    for (const FunctionScreen &entry : functionScreens) {
+        if (f == QLatin1String(entry.function))
+            return QString::fromLatin1(entry.screen);
+    }
     return {};
 }
 

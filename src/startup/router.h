@@ -15,7 +15,6 @@ public:
     using Factory = std::function<QWidget *()>;
 
     static void registerScreen(const QString &screenName, Factory factory);
-    static bool hasScreen(const QString &screenName);
 
     // The screen a cell function opens: "LOAD" -> "load1", ...; empty when none.
     static QString screenForFunction(const QString &function);

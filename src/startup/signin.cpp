@@ -10,6 +10,7 @@
 
 #include "platform/db.h"
 #include "platform/fatal.h"
+#include "platform/printers.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
 #include "platform/settingsfiles.h"
@@ -73,6 +74,7 @@ void SignInRules::readSettings()
 {
     m_dbdrive = loadStationSettings(station());
     m_codes = readSelectorCodes(station().mypath);
+    readPrintFolder(station());
 }
 
 void SignInRules::openConnection()
@@ -106,7 +108,8 @@ bool SignInRules::findCell()
 QVector<UserEntry> SignInRules::readUsers()
 {
     QVector<UserEntry> entries;
-    const Recordset users = db().query(QStringLiteral("SELECT * FROM users ORDER BY last, id"));
+    const Recordset users =
+        db().query(QStringLiteral("SELECT first, last, clock FROM users ORDER BY last, id"));
     entries.reserve(users.size());
     for (const Row &user : users)
         entries.append({userText(user), user.text(QStringLiteral("clock"))});
@@ -125,12 +128,11 @@ bool SignInRules::goesStraightToStatus() const
 
 QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bool *relabel)
 {
-    const Recordset users = db().query(
-        QStringLiteral("SELECT * FROM users WHERE clock = ? ORDER BY id"), {chosen.clock});
+    const std::optional<Row> found = userByClock(db(), chosen.clock);
     // A user removed since the list was filled is refused like a wrong password.
-    if (users.isEmpty())
+    if (!found)
         return checkPasswordMessage;
-    const Row &user = users.first();
+    const Row &user = *found;
     switch (checkPassword(user.text(QStringLiteral("password")), typed)) {
     case PasswordCheck::Mismatch:
         return checkPasswordMessage;
@@ -311,8 +313,6 @@ bool SignInScreen::load()
                            QStringLiteral("Unload"), QStringLiteral("Status"),
                            QStringLiteral("Stock")});
     m_functions->setCurrentIndex(-1);
-    m_printers->addItems(installedPrinterNames());
-    m_printers->setCurrentIndex(-1);
 
     m_rules.openConnection();
     setWindowTitle(m_rules.caption());
@@ -395,13 +395,22 @@ bool SignInScreen::passwordKey(const QString &textBefore, int key)
     if (isEnter(key)) {
         consumed = true;
         if (textBefore == m_rules.codes().printerCode)
-            m_printers->show();
+            showPrinters();
         else if (!functionCode)
             logIn();
     }
     if (!m_closed && functionCode)
         m_functions->show();
     return consumed;
+}
+
+void SignInScreen::showPrinters()
+{
+    // Filled only now: asking the print system can block, and most sign-ins never get here.
+    m_printers->clear();
+    m_printers->addItems(installedPrinterNames());
+    m_printers->setCurrentIndex(-1);
+    m_printers->show();
 }
 
 void SignInScreen::openKeyboard()
@@ -464,53 +473,56 @@ QString storeUserPassword(Db &db, const QString &clock, const QString &password)
 {
     if (password.trimmed().isEmpty())
         return QObject::tr("A password cannot be empty.");
-    const Recordset users =
-        db.query(QStringLiteral("SELECT id FROM users WHERE clock = ? ORDER BY id"), {clock});
-    if (users.isEmpty())
+    const qint64 changed = db.exec(QStringLiteral("UPDATE users SET password=? WHERE clock=?"),
+                                   {hashPassword(password), clock});
+    if (changed == 0)
         return QObject::tr("No user has the clock number \"%1\".").arg(clock);
-    Transaction transaction(db);
-    for (const Row &user : users) {
-        db.update(QStringLiteral("users"), user.integer(QStringLiteral("id")),
-                  {{QStringLiteral("password"), hashPassword(password)}});
-    }
-    transaction.commit();
     return {};
 }
+
+namespace {
+
+struct CommandResult
+{
+    QString message;
+    int exitCode;
+};
+
+CommandResult setPassword(const QString &clock,
+                          const std::function<std::optional<QString>()> &readPassword)
+{
+    if (clock.isEmpty()) {
+        return {QStringLiteral("Usage: floortracker --set-password <clock number>\n"
+                               "The new password is read from standard input."),
+                2};
+    }
+    try {
+        SignInRules rules;
+        rules.readSettings();
+        rules.openConnection();
+        const std::optional<QString> password = readPassword();
+        if (!password)
+            return {QObject::tr("No password was given; nothing was changed."), 1};
+        if (const QString error = storeUserPassword(rules.db(), clock, *password);
+            !error.isEmpty()) {
+            return {error, 1};
+        }
+        return {QObject::tr("The password of clock number \"%1\" is set.").arg(clock), 0};
+    } catch (const FatalError &e) {
+        return {e.message(), 1};
+    } catch (const DbError &e) {
+        return {e.message(), 1};
+    }
+}
+
+} // namespace
 
 int setPasswordCommand(const QString &clock,
                        const std::function<std::optional<QString>()> &readPassword,
                        QTextStream &output)
 {
-    const QString wanted = clock.trimmed();
-    if (wanted.isEmpty()) {
-        output << "Usage: floortracker --set-password <clock number>\n"
-                  "The new password is read from standard input.\n";
-        output.flush();
-        return 2;
-    }
-    try {
-        const QString dbdrive = loadStationSettings(station());
-        const std::unique_ptr<Db> db = openDatabase(dbdrive);
-        const std::optional<QString> password = readPassword();
-        if (!password) {
-            output << QObject::tr("No password was given; nothing was changed.") << '\n';
-            output.flush();
-            return 1;
-        }
-        const QString error = storeUserPassword(*db, wanted, *password);
-        if (!error.isEmpty()) {
-            output << error << '\n';
-            output.flush();
-            return 1;
-        }
-        output << QObject::tr("The password of clock number \"%1\" is set.").arg(wanted) << '\n';
-        output.flush();
-        return 0;
-    } catch (const FatalError &e) {
-        output << e.message() << '\n';
-    } catch (const DbError &e) {
-        output << e.message() << '\n';
-    }
+    const CommandResult result = setPassword(clock.trimmed(), readPassword);
+    output << result.message << '\n';
     output.flush();
-    return 1;
+    return result.exitCode;
 }

@@ -106,8 +106,6 @@ public:
     // False when the screen closed at once (the "Mezzanine" cell).
     bool load();
 
-    SignInRules &rules() { return m_rules; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -118,6 +116,7 @@ private:
     void setYourCode();
     void cancelYourCode();
     bool passwordKey(const QString &textBefore, int key);
+    void showPrinters();
     void openKeyboard();
     void choosePrinter(int index);
     void showUserCodeRefusal(const QString &message);

@@ -6,8 +6,6 @@
 #include "platform/screenstart.h"
 #include "platform/station.h"
 
-#include <cmath>
-
 namespace {
 
 const QString rulesSql =
@@ -17,10 +15,10 @@ const QString partSql = QStringLiteral("SELECT status, demand_id FROM jig_detail
 // The number value of the route step text; a value no route field can hold is left empty.
 QVariant routeValue(const QString &myseq)
 {
-    const double value = std::nearbyint(leadingNumber(myseq));
-    if (!std::isfinite(value) || std::fabs(value) > 2147483647.0)
+    const std::optional<qint32> value = roundToInt32(leadingNumber(myseq));
+    if (!value)
         return QVariant(QMetaType(QMetaType::LongLong));
-    return static_cast<qint64>(value);
+    return qint64(*value);
 }
 
 } // namespace

@@ -217,7 +217,7 @@ void TestEmpties::replanCopiesHeaderPositionsAndLinks()
     db->update("jig_header", old.jigId, {{"comment", "bent hook"}, {"route_sequence", 2},
                                           {"runrate", 75.5}});
 
-    QCOMPARE(addReplacement(*db, old.planId, line1, 120), EmptiesAddOutcome::Planned);
+    QCOMPARE(addReplacement(*db, old.planId, line1, 120), ReplanResult::Outcome::Planned);
 
     const Row oldPlan = db->query("SELECT * FROM plan WHERE id=?", {old.planId}).first();
     const qint64 newJig = oldPlan.integer("replaced_by");
@@ -366,15 +366,16 @@ void TestEmpties::jigIsReplacedOnce()
     auto other = ts.openDb();   // a second station
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
-    QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120), EmptiesAddOutcome::Planned);
+    QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120), ReplanResult::Outcome::Planned);
     const qint64 headers = count(*db, "jig_header");
     const qint64 parts = count(*db, "jig_detail");
     const qint64 plans = count(*db, "plan");
 
-    QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120), EmptiesAddOutcome::AlreadyReplaced);
+    QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120),
+             ReplanResult::Outcome::AlreadyReplaced);
     QCOMPARE(addReplacement(*other, f.tueTwoKinds, line1, 120),
-             EmptiesAddOutcome::AlreadyReplaced);
-    // The mark itself refuses, also when asked past the look before it.
+             ReplanResult::Outcome::AlreadyReplaced);
+    // The re-plan asked for the marked row directly refuses it as well.
     seed::JigIds replaced;
     replaced.planId = f.tueTwoKinds;
     replaced.jigId = db->query("SELECT jig_id FROM plan WHERE id=?", {f.tueTwoKinds})
@@ -385,10 +386,10 @@ void TestEmpties::jigIsReplacedOnce()
     QCOMPARE(count(*db, "jig_header"), headers);
     QCOMPARE(count(*db, "jig_detail"), parts);
     QCOMPARE(count(*db, "plan"), plans);
-    QCOMPARE(emptiesAddMessage(EmptiesAddOutcome::AlreadyReplaced),
+    QCOMPARE(emptiesAddMessage(ReplanResult::Outcome::AlreadyReplaced),
              QStringLiteral("This jig has already been replaced"));
     // Another jig of the list can still be replaced.
-    QCOMPARE(addReplacement(*other, f.wedUnloaded, line1, 120), EmptiesAddOutcome::Planned);
+    QCOMPARE(addReplacement(*other, f.wedUnloaded, line1, 120), ReplanResult::Outcome::Planned);
 }
 
 void TestEmpties::concurrentReplaceWritesOneJig()
@@ -437,15 +438,16 @@ void TestEmpties::goneRowsPlanNothing()
     auto db = ts.openDb();
     Clock::pin(wednesdayNow);
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 2, {pos("FB1", "Empty", 0)});
-    QCOMPARE(addReplacement(*db, old.planId + 100, line1, 120), EmptiesAddOutcome::PlanGone);
+    QCOMPARE(addReplacement(*db, old.planId + 100, line1, 120),
+             ReplanResult::Outcome::PlanGone);
     db->remove("jig_header", old.jigId);
-    QCOMPARE(addReplacement(*db, old.planId, line1, 120), EmptiesAddOutcome::JigGone);
+    QCOMPARE(addReplacement(*db, old.planId, line1, 120), ReplanResult::Outcome::JigGone);
     QCOMPARE(count(*db, "plan"), 1);
     QCOMPARE(count(*db, "jig_detail"), 1);
     QVERIFY(db->query("SELECT replaced_by FROM plan WHERE id=?", {old.planId})
                 .first().isNull("replaced_by"));
-    QVERIFY(!emptiesAddMessage(EmptiesAddOutcome::PlanGone).isEmpty());
-    QVERIFY(!emptiesAddMessage(EmptiesAddOutcome::JigGone).isEmpty());
+    QVERIFY(!emptiesAddMessage(ReplanResult::Outcome::PlanGone).isEmpty());
+    QVERIFY(!emptiesAddMessage(ReplanResult::Outcome::JigGone).isEmpty());
 }
 
 namespace {
@@ -558,7 +560,7 @@ void TestEmpties::frameAdd()
     host.click("Command18");
     QCOMPARE(script.messages(),
              (QStringList{"Please select a row", "This jig has already been replaced",
-                          emptiesAddMessage(EmptiesAddOutcome::JigGone)}));
+                          emptiesAddMessage(ReplanResult::Outcome::JigGone)}));
     QVERIFY(script.unexpected().isEmpty());
     QCOMPARE(count(*db, "plan"), plans + 1);
 }

@@ -2,6 +2,8 @@
 #include "platform/convert.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 class TestConvert : public QObject
 {
@@ -11,6 +13,8 @@ private slots:
     void leadingNumbers();
     void rounding_data();
     void rounding();
+    void roundingTo32Bits_data();
+    void roundingTo32Bits();
     void wholeNumbers();
     void dateForms_data();
     void dateForms();
@@ -64,6 +68,30 @@ void TestConvert::rounding()
     QCOMPARE(int(*floorToInt16(value)), floored);
     QVERIFY(!roundToInt16(40000.0));
     QVERIFY(!floorToInt16(-40000.0));
+}
+
+void TestConvert::roundingTo32Bits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint32>("rounded");
+    QTest::newRow("past 16 bits") << 40000.5 << true << 40000;
+    QTest::newRow("largest") << 2147483647.4 << true << std::numeric_limits<qint32>::max();
+    QTest::newRow("half past the largest, to even") << 2147483647.5 << false << 0;
+    QTest::newRow("smallest") << -2147483648.0 << true << std::numeric_limits<qint32>::min();
+    QTest::newRow("below the smallest") << -2147483649.0 << false << 0;
+    QTest::newRow("not a number") << std::nan("") << false << 0;
+}
+
+void TestConvert::roundingTo32Bits()
+{
+    QFETCH(double, value);
+    QFETCH(bool, fits);
+    QFETCH(qint32, rounded);
+    const std::optional<qint32> result = roundToInt32(value);
+    QCOMPARE(result.has_value(), fits);
+    if (fits)
+        QCOMPARE(*result, rounded);
 }
 
 void TestConvert::wholeNumbers()

@@ -1,5 +1,7 @@
 #include "teststation.h"
 
+#include "seed.h"
+
 #include "platform/fatal.h"
 #include "platform/screenstart.h"
 #include "platform/settingsfiles.h"
@@ -21,6 +23,7 @@ private slots:
     void settingsFolderFromUserName();
     void userNameWithSeparatorRefused();
     void signInLoadReadsEveryFile();
+    void stationFilesKeepAccentsAndCommas();
     void oneLineCellFileKeepsEarlierValues();
     void missingCellFileIgnoredAtSignIn();
     void windowsDatabaseFolderOpensUnderDriveRoot();
@@ -163,6 +166,22 @@ void TestSettings::signInLoadReadsEveryFile()
     QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
     QCOMPARE(station().gridmode, qint16(2));
     QVERIFY(station().startingup);
+}
+
+void TestSettings::stationFilesKeepAccentsAndCommas()
+{
+    TestStation ts;
+    // The files are read in the Windows code page and split at commas.
+    const QString root = ts.root() + QStringLiteral("/Jos\u00e9, bay 2");
+    seed::StationFiles files;
+    files.cell = QStringLiteral("L\u00ednea, 1");
+    files.dbFolder = root + QStringLiteral("/db");
+    files.labelFolder = root + QStringLiteral("/labels");
+    QCOMPARE(seed::writeStationFiles(root, files), QString());
+    QVERIFY(QDir::setCurrent(root));
+    QCOMPARE(loadStationSettings(station()), files.dbFolder);
+    QCOMPARE(station().mycell, files.cell);
+    QCOMPARE(station().labeldrive, files.labelFolder + QLatin1Char('/'));
 }
 
 void TestSettings::oneLineCellFileKeepsEarlierValues()

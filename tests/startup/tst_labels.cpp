@@ -1,6 +1,7 @@
 #include "teststation.h"
 
 #include "platform/clock.h"
+#include "platform/printers.h"
 #include "platform/station.h"
 #include "startup/labels.h"
 
@@ -30,6 +31,7 @@ void signIn(const TestStation &ts)
     station().labeldrive = ts.labelFolder() + QLatin1Char('/');
     station().myprinter = QStringLiteral("TestPrinter");
     readLabelLayout(station());
+    readPrintFolder(station());
 }
 
 QStringList filesIn(const QString &folder)
@@ -445,6 +447,7 @@ void TestLabels::printWithoutPrinterGoesToPrintFolder()
     // The setting names another folder.
     const QString other = QDir(ts.root()).filePath(QStringLiteral("labelprints"));
     ts.writeSetting(QStringLiteral("printfolder.txt"), other.toUtf8() + "\r\n");
+    readPrintFolder(station());
     const LabelResult third = printlabel(77, QStringLiteral("Bumper"));
     QVERIFY2(third.ok(), qPrintable(third.error));
     QCOMPARE(QFileInfo(third.file).absolutePath(), other);

@@ -568,7 +568,7 @@ void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport 
     r.add(QStringLiteral("queue jigs at the end"), before.size());
 
     const LineSettings settings = readLineSettings(db, options.cell);
-    ExpectedTimes times(db, options.cell, settings.interval, readCleaningTable(db));
+    ExpectedTimes times = ExpectedTimes::forLine(db, options.cell);
     RecalcResult result = times.recalctimes();
     if (result == RecalcResult::HeldElsewhere) {
         // A station killed while it held the lock: its hold ends five minutes after it began.

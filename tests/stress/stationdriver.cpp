@@ -6,6 +6,7 @@
 #include "loading/comments.h"
 #include "loading/empties.h"
 #include "loading/loaddialog.h"
+#include "loading/partstatus.h"
 #include "loading/pickers.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -22,9 +23,8 @@ namespace stress {
 
 namespace {
 
-// The plan grid's queue, as far as an operator pages through it.
-const QString queueSql = QStringLiteral(
-    "SELECT * FROM plan_details_sf WHERE status=? AND line=? ORDER BY fcastin, id LIMIT ?");
+// The plan grid's jigs as far as an operator pages through them.
+constexpr int pagedJigs = 40;
 // Positions of jigs on the line, for comments and scans.
 const QString partsSql = QStringLiteral(
     "SELECT jd.id AS id FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id "
@@ -64,13 +64,13 @@ QString outcomeName(RecalcResult r)
     return QStringLiteral("?");
 }
 
-QString outcomeName(EmptiesAddOutcome o)
+QString outcomeName(ReplanResult::Outcome o)
 {
     switch (o) {
-    case EmptiesAddOutcome::Planned: return QStringLiteral("Planned");
-    case EmptiesAddOutcome::PlanGone: return QStringLiteral("PlanGone");
-    case EmptiesAddOutcome::JigGone: return QStringLiteral("JigGone");
-    case EmptiesAddOutcome::AlreadyReplaced: return QStringLiteral("AlreadyReplaced");
+    case ReplanResult::Outcome::Planned: return QStringLiteral("Planned");
+    case ReplanResult::Outcome::PlanGone: return QStringLiteral("PlanGone");
+    case ReplanResult::Outcome::JigGone: return QStringLiteral("JigGone");
+    case ReplanResult::Outcome::AlreadyReplaced: return QStringLiteral("AlreadyReplaced");
     }
     return QStringLiteral("?");
 }
@@ -86,36 +86,6 @@ QString outcomeName(StatusAudit a)
     case StatusAudit::Failed: return QStringLiteral("Failed");
     }
     return QStringLiteral("?");
-}
-
-// The plan grid row as the load dialog reads it (planPickAt over the grid's columns).
-PlanPick pickOf(const Row &row, int gridRow)
-{
-    PlanPick pick;
-    pick.row = gridRow;
-    pick.planId = row.integer(QStringLiteral("id"));
-    pick.jigId = row.integer(QStringLiteral("jig_id"));
-    pick.jig = row.text(QStringLiteral("jigcode"));
-    pick.description = row.text(QStringLiteral("description"));
-    pick.colour = row.text(QStringLiteral("jig_header_colour"));
-    pick.comment = row.text(QStringLiteral("plan_comment"));
-    pick.batchtype = row.text(QStringLiteral("batchtype"));
-    pick.runtime =
-        roundToInt16(leadingNumber(row.text(QStringLiteral("jigsetup_runrate")))).value_or(0);
-    return pick;
-}
-
-// The parts grid row as pickpart reads it.
-PartPick partPickOf(const PartLine &line)
-{
-    PartPick pick;
-    pick.seljig = line.jig;
-    pick.seldescription = line.description;
-    pick.selexclusion = line.exclusion;
-    pick.selroute = line.route;
-    pick.selpainttype = line.painttype;
-    pick.selbatchtype = line.batchtype;
-    return pick;
 }
 
 } // namespace
@@ -140,12 +110,10 @@ QStringList driverJunkScans()
 }
 
 StationDriver::StationDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
-    : m_db(db), m_options(options), m_log(log), m_rng(options.seed)
+    : m_db(db), m_options(options), m_log(log), m_rng(options.seed),
+      m_screen(db, options.cell, Clock::now())
 {
-    // What the loading screen reads at its load.
-    m_settings = readLineSettings(m_db, m_options.cell);
-    m_times = std::make_unique<ExpectedTimes>(m_db, m_options.cell, m_settings.interval,
-                                              readCleaningTable(m_db));
+    m_screen.readSettings();
 }
 
 void StationDriver::run()
@@ -200,16 +168,17 @@ QStringList StationDriver::runAction(const QString &kind)
 
 QStringList StationDriver::load()
 {
-    const Recordset rows = queue(40);
+    const Recordset rows = queue();
     if (rows.isEmpty())
         return {QStringLiteral("EmptyQueue")};
     // The next jig due most of the time, else one further down the grid.
     const int index = chance(50) ? 0 : below(int(rows.size()));
-    const PlanPick pick = pickOf(rows.at(index), index + 1);
+    const PlanPick pick =
+        planPickOf(rows.at(index), index + 1, PlanGridStyle{false, station().gridmode});
     const QString planId = QString::number(pick.planId);
 
     LoadDialogRules rules(m_db, m_options.cell);
-    rules.open(pick, m_settings.skipcheck);
+    rules.open(pick, m_screen.settings().skipcheck);
     pause();
     if (rules.asksOutOfSequence()) {
         if (chance(15)) {
@@ -266,7 +235,7 @@ QStringList StationDriver::load()
 
 QStringList StationDriver::recalc()
 {
-    return {outcomeName(m_times->recalctimes())};
+    return {outcomeName(m_screen.recalctimes())};
 }
 
 QStringList StationDriver::holdLock()
@@ -286,7 +255,7 @@ QStringList StationDriver::holdLock()
 QStringList StationDriver::addJigs()
 {
     AddJigsRules rules(m_db, m_options.cell);
-    const Recordset rows = queue(40);
+    const Recordset rows = queue();
     if (rows.isEmpty())
         return {QStringLiteral("EmptyQueue")};
     const Row &after = rows.at(below(int(rows.size())));
@@ -325,7 +294,8 @@ QStringList StationDriver::replan()
     // The newest ones are at the top of the review, where operators look first.
     const EmptyJigLine &line = lines.at(chance(50) ? 0 : below(int(lines.size())));
     pause();
-    return {outcomeName(addReplacement(m_db, line.planId, m_options.cell, m_settings.interval)),
+    const int interval = m_screen.settings().interval;
+    return {outcomeName(addReplacement(m_db, line.planId, m_options.cell, interval)),
             QString::number(line.planId)};
 }
 
@@ -375,18 +345,22 @@ int StationDriver::below(int n)
 
 QString StationDriver::randomReason()
 {
-    const QStringList reasons = floorReasons();
+    const QStringList &reasons = m_screen.lossReasons();
     return reasons.at(below(int(reasons.size())));
 }
 
-Recordset StationDriver::queue(int limit)
+Recordset StationDriver::queue()
 {
-    return m_db.query(queueSql, {1, m_options.cell, limit});
+    Recordset rows = readPlanQueue(m_db, m_options.cell);
+    if (rows.size() > pagedJigs)
+        rows.rows.resize(pagedJigs);
+    return rows;
 }
 
 qint64 StationDriver::randomPartId()
 {
-    const Recordset rs = m_db.query(partsSql, {m_options.cell, chance(50) ? 1 : 2});
+    const Recordset rs = m_db.query(
+        partsSql, {m_options.cell, chance(50) ? PlanStatus::Planned : PlanStatus::Loaded});
     if (rs.isEmpty())
         return 0;
     return rs.at(below(int(rs.size()))).integer(QStringLiteral("id"));

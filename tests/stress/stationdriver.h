@@ -1,13 +1,12 @@
 #pragma once
 
-#include "loading/recalc.h"
+#include "loading/loadscreen.h"
 #include "platform/db.h"
 #include "stationlog.h"
 
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 // A station without a screen: it signs in as a user of its own and does what an operator at a
 // loading cell does, through the same rules the screens call, with random choices and short
@@ -80,15 +79,15 @@ private:
     bool chance(int percent);
     int below(int n);
     QString randomReason();
-    Recordset queue(int limit);
+    Recordset queue();
     qint64 randomPartId();
 
     Db &m_db;
     DriverOptions m_options;
     StationLogWriter &m_log;
     QRandomGenerator m_rng;
-    LineSettings m_settings;
-    std::unique_ptr<ExpectedTimes> m_times;
+    // What the loading screen reads at its load: the settings, the reasons, the recalculation.
+    LoadScreenRules m_screen;
 };
 
 // The driver program's main: arguments as `floortracker-station --help` lists them.

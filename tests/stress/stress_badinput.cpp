@@ -11,6 +11,7 @@
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
 #include "loading/loaddialog.h"
+#include "loading/partstatus.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/fatal.h"
@@ -209,18 +210,14 @@ struct BadInputFloor
                          {batchtype}).first().integer(QStringLiteral("id"));
     }
 
+    // The first position-mode jig of the queue, picked as if it were not the next one due.
     PlanPick positionModePick()
     {
-        const Row r = db->query(QStringLiteral(
-            "SELECT p.id AS id, p.jig_id AS jig_id FROM plan p JOIN jig_header h "
-            "ON h.id = p.jig_id WHERE h.batchtype = '1p' AND p.status = 1 ORDER BY p.id")).first();
-        PlanPick pick;
-        pick.row = 2;
-        pick.planId = r.integer(QStringLiteral("id"));
-        pick.jigId = r.integer(QStringLiteral("jig_id"));
-        pick.batchtype = QStringLiteral("1p");
-        pick.runtime = 90;
-        return pick;
+        for (const Row &r : readPlanQueue(*db, stress::floorCell)) {
+            if (r.text(QStringLiteral("batchtype")) == BatchKind::OnePerPosition)
+                return planPickOf(r, 2, PlanGridStyle{false, station().gridmode});
+        }
+        qFatal("the floor has no position-mode jig planned");
     }
 
     TestStation st;

@@ -1,5 +1,7 @@
 #include "teststation.h"
 
+#include "seed.h"
+
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/settingsfiles.h"
@@ -15,9 +17,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -27,26 +26,10 @@ int pgPort() { return qEnvironmentVariableIntValue("FLOORTRACKER_PG_PORT"); }
 
 bool adminExec(const QString &sql)
 {
-    const QString name = QStringLiteral("floortracker-test-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(pgHost());
-        db.setPort(pgPort());
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setUserName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
-                qWarning() << "PostgreSQL test server:" << q.lastError().text();
-        } else {
-            qWarning() << "PostgreSQL test server not reachable:" << db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    const QString error = seed::pgAdmin(pgHost(), pgPort(), sql);
+    if (!error.isEmpty())
+        qWarning() << "PostgreSQL test server:" << error;
+    return error.isEmpty();
 }
 
 } // namespace
@@ -69,32 +52,29 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     m_previousDir = QDir::currentPath();
     const QString user = stationUserName();
     QDir root(m_dir.path());
-    root.mkpath(QStringLiteral("cells/") + user);
-    root.mkpath(QStringLiteral("db/bmp"));
-    root.mkpath(QStringLiteral("labels"));
-    QFile mypath(root.filePath(QStringLiteral("mypath.txt")));
-    mypath.open(QIODevice::WriteOnly);
-    mypath.write(root.filePath(QStringLiteral("cells")).toUtf8() + "\r\n");
-    mypath.close();
-    writeSetting(QStringLiteral("veskdrive.txt"), dbFolder().toUtf8() + "\r\n");
-    writeSetting(QStringLiteral("mycell.txt"),
-                 cell.toUtf8() + "\r\nPaint line load\r\nMezzanine\r\n");
-    writeSetting(QStringLiteral("labeldrive.txt"), labelFolder().toUtf8() + "/\r\n");
-    writeSetting(QStringLiteral("myfunction.txt"), function.toUtf8() + "\r\n");
-    writeSetting(QStringLiteral("myprinter.txt"), "TestPrinter\r\n");
-    writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
-    // The plant's database file; an empty one gets the schema at the first connection.
-    QFile(QDir(dbFolder()).filePath(QStringLiteral("trelm_sf.db"))).open(QIODevice::WriteOnly);
+    seed::StationFiles files;
+    files.cell = cell;
+    files.location = QStringLiteral("Paint line load");
+    files.function = function;
+    files.printer = QStringLiteral("TestPrinter");
+    files.dbFolder = dbFolder();
+    files.labelFolder = labelFolder();
     if (engine == Engine::PostgreSQL) {
         m_pgDatabase = QStringLiteral("t%1_%2")
                            .arg(QCoreApplication::applicationPid())
                            .arg(QRandomGenerator::global()->generate() % 1000000000u);
         if (!postgresAvailable() || !adminExec(QStringLiteral("CREATE DATABASE ") + m_pgDatabase))
             qFatal("The PostgreSQL test server is not running (run the tests through ctest).");
-        writeSetting(QStringLiteral("database.txt"),
-                     QStringLiteral("postgresql,%1,%2,%3,postgres\r\n")
-                         .arg(pgHost()).arg(pgPort()).arg(m_pgDatabase).toUtf8());
+        files.database = {QStringLiteral("postgresql"), pgHost(), QString::number(pgPort()),
+                          m_pgDatabase, QStringLiteral("postgres")};
     }
+    if (const QString error = seed::writeStationFiles(m_dir.path(), files); !error.isEmpty())
+        qFatal("The test station cannot be made: %s", qPrintable(error));
+    root.mkpath(QStringLiteral("db/bmp"));
+    // The plant's database file; an empty one gets the schema at the first connection.
+    DbConfig sqlite;
+    sqlite.folder = dbFolder();
+    QFile(sqlite.sqliteFile()).open(QIODevice::WriteOnly);
     QDir::setCurrent(m_dir.path());
     station().mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
 }
