@@ -4,6 +4,7 @@
 #include "loading/pickers.h"
 #include "loading/plangrid.h"
 #include "loading/recalc.h"
+#include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/modal.h"
 #include "platform/screenstart.h"
@@ -30,37 +31,18 @@ constexpr int partsStep = 6;
 constexpr int coloursStep = 6;
 constexpr int planStep = 11;
 
-void setColours(QWidget *w, const QColor &text, const QColor &back)
+// A caption of the form on white; the user and cell texts are shown as they are.
+QLabel *addCaption(QWidget *parent, const QString &name, const QString &text, const QColor &colour,
+                   const QFont &font)
 {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::Button, back);
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
-}
-
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour,
-                 const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setColours(label, colour, Qt::white);
+    QLabel *label = addLabel(parent, name, text, font, LabelOption::PlainText);
+    setColours(label, colour, Qt::white, ButtonFace::Painted);
     return label;
 }
 
-QPushButton *addButton(QWidget *parent, const QString &name, const QString &caption,
-                       const QFont &font = stationFont(QStringLiteral("Arial"), 18, true))
+QFont buttonFont()
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setFont(font);
-    // Enter in the count box must not press a button for the operator.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    return stationFont(QStringLiteral("Arial"), 18, true);
 }
 
 FlexGrid *addGrid(QWidget *parent, const QString &name)
@@ -113,7 +95,7 @@ AddJigsDialog::AddJigsDialog()
     setObjectName(QStringLiteral("addjigs"));
     setWindowTitle(QStringLiteral("Add jigs"));
     setModal(true);
-    setColours(this, Qt::black, Qt::white);
+    setColours(this, Qt::black, Qt::white, ButtonFace::Painted);
     buildControls();
 
     ScreenStart start = opendb();
@@ -143,50 +125,48 @@ void AddJigsDialog::buildControls()
     const QFont large = stationFont(QStringLiteral("Arial"), 26.25, true);
     const QFont sansLarge = stationFont(QStringLiteral("MS Sans Serif"), 24, true);
 
-    QPushButton *close = addButton(this, QStringLiteral("Command10"), QStringLiteral("Close"));
-    placeControl(close, 8160, 120, 3135, 855);
+    QPushButton *close = addButton(this, QStringLiteral("Command10"), QStringLiteral("Close"),
+                                   buttonFont(), {8160, 120, 3135, 855});
     QPushButton *all =
         addButton(this, QStringLiteral("Command8"), QStringLiteral("Show all colours"),
-                  stationFont(QStringLiteral("Arial Narrow"), 18, true));
-    placeControl(all, 11760, 120, 2655, 855);
+                  stationFont(QStringLiteral("Arial Narrow"), 18, true), {11760, 120, 2655, 855});
 
     const QString location = QStringLiteral("Location :");
-    placeControl(addLabel(this, QStringLiteral("Label3"), location, captionBlue, large),
+    placeControl(addCaption(this, QStringLiteral("Label3"), location, captionBlue, large),
                  360, 480, 2415, 615);
     m_cellLabel =
-        addLabel(this, QStringLiteral("Label4"), QStringLiteral("Unload"), cellRed, large);
+        addCaption(this, QStringLiteral("Label4"), QStringLiteral("Unload"), cellRed, large);
     placeControl(m_cellLabel, 3240, 480, 4215, 615);
-    m_userLabel = addLabel(this, QStringLiteral("Label1"), location, captionBlue, large);
+    m_userLabel = addCaption(this, QStringLiteral("Label1"), location, captionBlue, large);
     placeControl(m_userLabel, 15000, 240, 4935, 615);
 
-    QPushButton *selectPart =
-        addButton(this, QStringLiteral("Command3"), QStringLiteral("Select Part"));
-    placeControl(selectPart, 2280, 1320, 2655, 1095);
-    QPushButton *selectColour =
-        addButton(this, QStringLiteral("Command4"), QStringLiteral("Select Colour"));
-    placeControl(selectColour, 5280, 1320, 2655, 1095);
-    QPushButton *selectPosition =
-        addButton(this, QStringLiteral("Command1"), QStringLiteral("Select position in plan"));
-    placeControl(selectPosition, 8160, 1320, 4335, 1095);
+    QPushButton *selectPart = addButton(this, QStringLiteral("Command3"),
+                                        QStringLiteral("Select Part"), buttonFont(),
+                                        {2280, 1320, 2655, 1095});
+    QPushButton *selectColour = addButton(this, QStringLiteral("Command4"),
+                                          QStringLiteral("Select Colour"), buttonFont(),
+                                          {5280, 1320, 2655, 1095});
+    QPushButton *selectPosition = addButton(this, QStringLiteral("Command1"),
+                                            QStringLiteral("Select position in plan"),
+                                            buttonFont(), {8160, 1320, 4335, 1095});
 
-    QPushButton *fewer =
-        addButton(this, QStringLiteral("Command5"), QStringLiteral("<"), sansLarge);
-    placeControl(fewer, 12960, 1320, 975, 975);
+    QPushButton *fewer = addButton(this, QStringLiteral("Command5"), QStringLiteral("<"),
+                                   sansLarge, {12960, 1320, 975, 975});
     m_count = new QLineEdit(QStringLiteral("1"), this);
     m_count->setObjectName(QStringLiteral("mynumjigs"));
     m_count->setFont(stationFont(QStringLiteral("MS Sans Serif"), 24));
     m_count->setAlignment(Qt::AlignCenter);
     placeControl(m_count, 14040, 1320, 1815, 975);
-    QPushButton *more = addButton(this, QStringLiteral("Command9"), QStringLiteral(">"), sansLarge);
-    placeControl(more, 16080, 1320, 975, 975);
-    QPushButton *add = addButton(this, QStringLiteral("Command2"), QStringLiteral("Add to plan"));
-    placeControl(add, 17400, 1320, 2655, 1095);
+    QPushButton *more = addButton(this, QStringLiteral("Command9"), QStringLiteral(">"),
+                                  sansLarge, {16080, 1320, 975, 975});
+    QPushButton *add = addButton(this, QStringLiteral("Command2"), QStringLiteral("Add to plan"),
+                                 buttonFont(), {17400, 1320, 2655, 1095});
 
-    m_up = addButton(this, QStringLiteral("Command7"), QStringLiteral("Up"));
-    placeControl(m_up, 480, 2760, 1575, 1095);
-    m_down = addButton(this, QStringLiteral("Command6"), QStringLiteral("Down"));
-    setColours(m_down, Qt::black, Qt::white);
-    placeControl(m_down, 600, 8400, 1455, 1095);
+    m_up = addButton(this, QStringLiteral("Command7"), QStringLiteral("Up"), buttonFont(),
+                     {480, 2760, 1575, 1095});
+    m_down = addButton(this, QStringLiteral("Command6"), QStringLiteral("Down"), buttonFont(),
+                       {600, 8400, 1455, 1095});
+    setColours(m_down, Qt::black, Qt::white, ButtonFace::Painted);
 
     m_partsGrid = addGrid(this, QStringLiteral("partsgrid"));
     placeControl(m_partsGrid, 2160, 2640, 18015, 6855);
@@ -199,12 +179,10 @@ void AddJigsDialog::buildControls()
     m_pages.add(m_coloursGrid, coloursStep);
     m_pages.add(m_planGrid, planStep);
 
-    m_choice = addLabel(this, QStringLiteral("Label8"), QString(), choiceGrey,
-                        stationFont(QStringLiteral("Arial"), 21.75, true));
+    m_choice = addCaption(this, QStringLiteral("Label8"), QString(), choiceGrey,
+                          stationFont(QStringLiteral("Arial"), 21.75, true));
     placeControl(m_choice, 3840, 10080, 16215, 615);
-    auto *logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("Picture2"));
-    placeControl(logo, 120, 9960, 3495, 855);
+    addLogoPicture(this, 9960);
 
     const QList<FlexGrid *> grids = {m_partsGrid, m_coloursGrid, m_planGrid};
     const QList<QWidget *> pageButtons = {m_down, m_up};

@@ -3,6 +3,7 @@
 #include "partstatus.h"
 
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
@@ -56,16 +57,6 @@ struct Column
 constexpr Column columns[] = {{"ID", 1500},        {"Jig", 4000},       {"Part", 4500},
                               {"Colour", 3000},    {"Part Code", 2500}, {"Load time", 3500}};
 constexpr int columnCount = int(std::size(columns));
-
-QPushButton *addButton(QWidget *parent, const char *name, const QString &caption, int left,
-                       int top, int width, int height)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    placeControl(button, left, top, width, height);
-    return button;
-}
 
 void fillGrid(FlexGrid &grid, const QVector<EmptyJigLine> &lines)
 {
@@ -152,20 +143,16 @@ EmptiesFrame::EmptiesFrame(QWidget *parent, Db &db, std::function<int()> interva
     setObjectName(QStringLiteral("emptiesframe"));
     placeControl(this, reviewLeft, reviewTop, reviewWidth, reviewHeight);
     // The Windows inactive-border colour of the stations' colour scheme.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(212, 208, 200));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setBackground(this, QColor(212, 208, 200));
 
     m_grid = new FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("emptiesgrid"));
     placeControl(m_grid, 240, 360, 18375, 8895);
 
-    auto *addJig = addButton(this, "Command18", QStringLiteral("Add"), 18720, 2880, 1335, 855);
-    auto *up = addButton(this, "Command19", QStringLiteral("Up"), 18720, 5640, 1335, 735);
-    auto *down = addButton(this, "Command20", QStringLiteral("Down"), 18600, 6840, 1575, 735);
-    auto *hideFrame =
-        addButton(this, "Command21", QStringLiteral("Hide"), 18720, 8400, 1455, 735);
+    auto *addJig = addButton(this, "Command18", "Add", std::nullopt, {18720, 2880, 1335, 855});
+    auto *up = addButton(this, "Command19", "Up", std::nullopt, {18720, 5640, 1335, 735});
+    auto *down = addButton(this, "Command20", "Down", std::nullopt, {18600, 6840, 1575, 735});
+    auto *hideFrame = addButton(this, "Command21", "Hide", std::nullopt, {18720, 8400, 1455, 735});
     connect(addJig, &QPushButton::clicked, this, &EmptiesFrame::add);
     connect(up, &QPushButton::clicked, this, [this] { m_pager.up(*m_grid); });
     connect(down, &QPushButton::clicked, this, [this] { m_pager.down(*m_grid); });

@@ -5,6 +5,7 @@
 #include "partstatus.h"
 
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
@@ -24,6 +25,8 @@ namespace {
 
 const QColor green(0, 255, 0);
 const QColor red(255, 0, 0);
+// Every text of the dialog and its frames breaks into lines from the top left.
+constexpr LabelOptions wrapped = LabelOption::WordWrap;
 
 // Columns of the jig grid; 4 to 6 are zero-width and carry what "Load" writes.
 enum JigCol { Code = 0, Description, Colour, Decision, DemandId, PartId, Route, Lower, Raise };
@@ -90,37 +93,6 @@ void saveParts(Db &db, const QVector<PartSave> &saves)
         values.append(v);
     }
     db.updateReadMany(QStringLiteral("jig_detail"), read, columns, values);
-}
-
-void makeWhite(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QPushButton *addButton(QWidget *parent, const char *name, const char *caption, int l, int t,
-                       int w, int h, const QFont &font)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFont(font);
-    b->setAutoDefault(false);
-    placeControl(b, l, t, w, h);
-    return b;
-}
-
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int l, int t, int w,
-                 int h, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeControl(label, l, t, w, h);
-    return label;
 }
 
 QListWidget *addList(QWidget *parent, const char *name, int l, int t, int w, int h)
@@ -444,35 +416,35 @@ void LoadDialog::buildControls()
     placeControl(m_grid, 120, 240, 15855, 8055);
     connect(m_grid, &FlexGrid::clicked, this, &LoadDialog::onJigGridClicked);
 
-    QPushButton *load = addButton(this, "Command4", "Load", 16320, 840, 2295, 1215, big);
-    QPushButton *up = addButton(this, "Command7", "Up", 16440, 4440, 2175, 1095, big);
-    QPushButton *down = addButton(this, "Command6", "Down", 16440, 6000, 2175, 1095, big);
-    QPushButton *cancel = addButton(this, "Command5", "Cancel", 16560, 8400, 2055, 1215, big);
+    QPushButton *load = addButton(this, "Command4", "Load", big, {16320, 840, 2295, 1215});
+    QPushButton *up = addButton(this, "Command7", "Up", big, {16440, 4440, 2175, 1095});
+    QPushButton *down = addButton(this, "Command6", "Down", big, {16440, 6000, 2175, 1095});
+    QPushButton *cancel = addButton(this, "Command5", "Cancel", big, {16560, 8400, 2055, 1215});
 
-    addLabel(this, "Label5", QStringLiteral("Planner Comment"), 120, 8280, 4000, 375, caption);
+    addLabel(this, "Label5", QStringLiteral("Planner Comment"), caption, wrapped,
+             {120, 8280, 4000, 375});
     m_plannerComment = new QLineEdit(this);
     m_plannerComment->setObjectName(QStringLiteral("Text1"));
     m_plannerComment->setEnabled(false);
     placeControl(m_plannerComment, 120, 8640, 15495, 555);
 
-    addLabel(this, "Label2", QStringLiteral("Your Comment"), 4560, 9240, 4000, 375, caption);
+    addLabel(this, "Label2", QStringLiteral("Your Comment"), caption, wrapped,
+             {4560, 9240, 4000, 375});
     m_comment = new CommentBox(this);
     placeControl(m_comment, 4560, 9600, 9135, 555);
     QPushButton *addComment =
-        addButton(this, "Command8", "Add Comment", 13920, 9480, 1935, 1095, big);
-    QPushButton *recalc = addButton(this, "Command13", "Recalc times", 120, 9360, 1935, 435,
-                                    stationFont(QStringLiteral("MS Sans Serif"), 12));
+        addButton(this, "Command8", "Add Comment", big, {13920, 9480, 1935, 1095});
+    QPushButton *recalc = addButton(this, "Command13", "Recalc times",
+                                    stationFont(QStringLiteral("MS Sans Serif"), 12),
+                                    {120, 9360, 1935, 435});
 
     const QFont logoFont = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
-    m_logo = addLabel(this, "Label3", QStringLiteral("Floor"), 16200, 9960, 1935, 615, logoFont);
-    QPalette blue = m_logo->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    m_logo->setPalette(blue);
-    QLabel *second =
-        addLabel(this, "Label4", QStringLiteral("Tracker"), 18180, 9960, 1935, 615, logoFont);
-    QPalette darkRed = second->palette();
-    darkRed.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    second->setPalette(darkRed);
+    m_logo = addLabel(this, "Label3", QStringLiteral("Floor"), logoFont, wrapped,
+                      {16200, 9960, 1935, 615});
+    setTextColour(m_logo, QColor(0, 0, 255));
+    QLabel *second = addLabel(this, "Label4", QStringLiteral("Tracker"), logoFont, wrapped,
+                              {18180, 9960, 1935, 615});
+    setTextColour(second, QColor(192, 0, 0));
 
     connect(load, &QPushButton::clicked, this, &LoadDialog::onLoad);
     connect(cancel, &QPushButton::clicked, this, &LoadDialog::onCancel);
@@ -488,26 +460,28 @@ void LoadDialog::buildQuestions()
     const QFont part = stationFont(QStringLiteral("MS Sans Serif"), 24);
 
     m_missedFrame = addQuestionFrame(this, "fplframe", 18615, 10455);
-    m_missedPart = addLabel(m_missedFrame, "fplpart", QString(), 720, 600, 16815, 1335, part);
+    m_missedPart =
+        addLabel(m_missedFrame, "fplpart", QString(), part, wrapped, {720, 600, 16815, 1335});
     m_missedList = addList(m_missedFrame, "fpllist", 720, 2160, 8295, 5610);
     addLabel(m_missedFrame, "Label8", QStringLiteral("Please select a reason for missing the jig"),
-             9720, 2400, 5775, 1455, question);
+             question, wrapped, {9720, 2400, 5775, 1455});
     QPushButton *missedOk =
-        addButton(m_missedFrame, "Command10", "OK", 16080, 6120, 2055, 1335, question);
+        addButton(m_missedFrame, "Command10", "OK", question, {16080, 6120, 2055, 1335});
     // The operator may step back from a position touched by mistake.
     QPushButton *missedCancel =
-        addButton(m_missedFrame, "Command18", "Cancel", 16080, 8400, 2055, 1335, question);
+        addButton(m_missedFrame, "Command18", "Cancel", question, {16080, 8400, 2055, 1335});
 
     m_sequenceFrame = addQuestionFrame(this, "outosframe", 18855, 10815);
-    m_sequencePart = addLabel(m_sequenceFrame, "ospart", QString(), 720, 600, 16815, 1455, part);
+    m_sequencePart =
+        addLabel(m_sequenceFrame, "ospart", QString(), part, wrapped, {720, 600, 16815, 1455});
     m_sequenceList = addList(m_sequenceFrame, "oufoslist", 720, 2160, 8295, 5055);
     addLabel(m_sequenceFrame, "Label9",
-             QStringLiteral("Please select a reason for loading out of sequence"), 9720, 2400,
-             5775, 1935, question);
+             QStringLiteral("Please select a reason for loading out of sequence"), question,
+             wrapped, {9720, 2400, 5775, 1935});
     QPushButton *sequenceOk =
-        addButton(m_sequenceFrame, "Command11", "OK", 16440, 2520, 2055, 1335, question);
+        addButton(m_sequenceFrame, "Command11", "OK", question, {16440, 2520, 2055, 1335});
     QPushButton *sequenceCancel =
-        addButton(m_sequenceFrame, "Command12", "Cancel", 16560, 9240, 2055, 1335, question);
+        addButton(m_sequenceFrame, "Command12", "Cancel", question, {16560, 9240, 2055, 1335});
 
     connect(missedOk, &QPushButton::clicked, this, &LoadDialog::onMissedOk);
     connect(missedCancel, &QPushButton::clicked, this, &LoadDialog::onMissedCancel);
@@ -716,13 +690,14 @@ DowntimeFrame::DowntimeFrame(QWidget *parent, LoadScreenRules &screen)
     makeWhite(this);
     placeControl(this, 0, 0, 20175, 10935);
     const QFont question = stationFont(QStringLiteral("Arial"), 24, true);
-    m_minutes = addLabel(this, "dtmins", QString(), 480, 480, 16815, 1335,
-                         stationFont(QStringLiteral("MS Sans Serif"), 24));
+    m_minutes = addLabel(this, "dtmins", QString(),
+                         stationFont(QStringLiteral("MS Sans Serif"), 24), wrapped,
+                         {480, 480, 16815, 1335});
     makeWhite(m_minutes);
-    addLabel(this, "Label10", QStringLiteral("Please select a downtime reason"), 9840, 2400, 5775,
-             1455, question);
+    addLabel(this, "Label10", QStringLiteral("Please select a downtime reason"), question,
+             wrapped, {9840, 2400, 5775, 1455});
     m_list = addList(this, "dtlist", 720, 2160, 8295, 6720);
-    QPushButton *ok = addButton(this, "Command15", "OK", 16080, 6120, 2055, 1335, question);
+    QPushButton *ok = addButton(this, "Command15", "OK", question, {16080, 6120, 2055, 1335});
     connect(ok, &QPushButton::clicked, this, &DowntimeFrame::onOk);
     hide();
 }

@@ -3,6 +3,7 @@
 #include "loaddialog.h"
 
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/fatal.h"
 #include "platform/flexgrid.h"
 #include "platform/screenstart.h"
@@ -33,14 +34,6 @@ QStringList readReasons(Db &db, const QString &sql, const QString &column)
         reasons.append(row.text(column));
     reasons.append(other);
     return reasons;
-}
-
-void makeWhite(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -167,47 +160,32 @@ void LoadScreen::buildControls()
     placeControl(m_grid, 0, 0, 19935, 9495);
     connect(m_grid, &FlexGrid::clicked, this, &LoadScreen::onPlanGridClicked);
 
-    auto button = [this](const char *name, const char *caption, int l, int t, int w, int h) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        placeControl(b, l, t, w, h);
-        return b;
-    };
-    QPushButton *empties = button("Command17", "Review Empties", 4200, 9720, 2775, 495);
-    QPushButton *refreshButton = button("Command1", "Refresh", 4200, 10320, 2775, 435);
-    m_addJigs = button("Command14", "Add Jigs", 9960, 9720, 2655, 495);
-    QPushButton *logOff = button("Command16", "Log off", 9960, 10320, 2655, 495);
-    QPushButton *up = button("Command2", "Up", 13560, 9960, 855, 615);
-    QPushButton *down = button("Command3", "Down", 14640, 9960, 1575, 615);
-    up->setFont(big);
-    down->setFont(big);
+    // Only the paging buttons have a face of their own; the others take the screen's.
+    QPushButton *empties =
+        addButton(this, "Command17", "Review Empties", std::nullopt, {4200, 9720, 2775, 495});
+    QPushButton *refreshButton =
+        addButton(this, "Command1", "Refresh", std::nullopt, {4200, 10320, 2775, 435});
+    m_addJigs = addButton(this, "Command14", "Add Jigs", std::nullopt, {9960, 9720, 2655, 495});
+    QPushButton *logOff =
+        addButton(this, "Command16", "Log off", std::nullopt, {9960, 10320, 2655, 495});
+    QPushButton *up = addButton(this, "Command2", "Up", big, {13560, 9960, 855, 615});
+    QPushButton *down = addButton(this, "Command3", "Down", big, {14640, 9960, 1575, 615});
 
-    m_pageLabel = new QLabel(this);
-    m_pageLabel->setObjectName(QStringLiteral("Label1"));
-    m_pageLabel->setFont(big);
+    m_pageLabel = addLabel(this, "Label1", QString(), big, {}, {7200, 9960, 3855, 615});
     makeWhite(m_pageLabel);
-    placeControl(m_pageLabel, 7200, 9960, 3855, 615);
     // Labels lie beneath the buttons they overlap, so the buttons stay whole and touchable.
     m_pageLabel->lower();
 
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Picture2"));
-    placeControl(picture, 120, 10080, 3495, 855);
+    addLogoPicture(this, 10080);
     const QFont logoFont = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
     const struct { const char *name; const char *text; int left; QColor colour; } logo[] = {
         {"Label6", "Floor", 16920, QColor(0, 0, 255)},
         {"Label7", "Tracker", 18360, QColor(192, 0, 0)},
     };
     for (const auto &part : logo) {
-        auto *label = new QLabel(QString::fromLatin1(part.text), this);
-        label->setObjectName(QString::fromLatin1(part.name));
-        label->setFont(logoFont);
-        makeWhite(label);
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, part.colour);
-        label->setPalette(p);
-        placeControl(label, part.left, 9960, 1935, 615);
+        QLabel *label =
+            addLabel(this, part.name, part.text, logoFont, {}, {part.left, 9960, 1935, 615});
+        setColours(label, part.colour, Qt::white);
     }
 
     m_timer = new QTimer(this);
@@ -253,12 +231,8 @@ void LoadScreen::load()
         plainMessage(cellNotFoundMessage(cell));
         return;
     }
-    QPalette logoColour = m_dialog->logoLabel()->palette();
-    logoColour.setColor(QPalette::WindowText, QColor(40, 40, 255));
-    m_dialog->logoLabel()->setPalette(logoColour);
-    QPalette minutesColour = m_downtime->minutesLabel()->palette();
-    minutesColour.setColor(QPalette::WindowText, QColor(40, 40, 255));
-    m_downtime->minutesLabel()->setPalette(minutesColour);
+    setTextColour(m_dialog->logoLabel(), QColor(40, 40, 255));
+    setTextColour(m_downtime->minutesLabel(), QColor(40, 40, 255));
 
     m_timer->start(60000);
 }

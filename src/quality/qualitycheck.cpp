@@ -1,12 +1,12 @@
 #include "qualitycheck.h"
 
+#include "platform/controls.h"
 #include "platform/db.h"
 #include "platform/modal.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,35 +32,12 @@ constexpr int buttonWidth = 2295;
 constexpr int buttonHeight = 780;
 constexpr int bottomRowTop = 9240;
 
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
+// Every text of the dialog is shown as it is and breaks into lines.
+constexpr LabelOptions textOptions = LabelOption::PlainText | LabelOption::WordWrap;
 
-void setColours(QWidget *w, const QColor &text, const QColor &back)
+QFont buttonFont()
 {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Window, back);
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
-}
-
-QPushButton *addButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setFont(stationFont(QStringLiteral("Arial"), 18, true));
-    // The dialog has no default button: Enter never confirms or answers for the operator.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    return stationFont(QStringLiteral("Arial"), 18, true);
 }
 
 } // namespace
@@ -106,7 +83,7 @@ bool QualityCheck::passed() const
 // ---- form ----
 
 QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : NoEscapeDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_check(check)
 {
     setObjectName(QStringLiteral("qc"));
@@ -121,24 +98,22 @@ QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *paren
     setWindowTitle(start.caption);
     const Station &s = station();
 
-    QLabel *heading = addLabel(this, QStringLiteral("Label1"), s.qcheading, font());
-    placeControl(heading, lineLeft, 120, 10095, 375);
+    addLabel(this, QStringLiteral("Label1"), s.qcheading, font(), textOptions,
+             {lineLeft, 120, 10095, 375});
 
-    auto *logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("Picture2"));
-    placeControl(logo, 120, bottomRowTop, 3495, 855);
+    addLogoPicture(this, bottomRowTop);
 
     const QFont large = stationFont(QStringLiteral("Arial"), 26.25, true);
-    QLabel *where = addLabel(this, QStringLiteral("Label3"), QStringLiteral("Location :"), large);
+    QLabel *where = addLabel(this, QStringLiteral("Label3"), QStringLiteral("Location :"), large,
+                             textOptions, {3720, bottomRowTop, 2415, 615});
     setColours(where, locationBlue, Qt::white);
-    placeControl(where, 3720, bottomRowTop, 2415, 615);
     const QString cellText = s.mycell + QLatin1Char(' ') + s.mylocation;
-    QLabel *cell = addLabel(this, QStringLiteral("Label4"), cellText, large);
+    QLabel *cell = addLabel(this, QStringLiteral("Label4"), cellText, large, textOptions,
+                            {6240, bottomRowTop, 4215, 615});
     setColours(cell, locationRed, Qt::white);
-    placeControl(cell, 6240, bottomRowTop, 4215, 615);
 
-    QPushButton *okButton = addButton(this, QStringLiteral("Command2"), QStringLiteral("OK"));
-    placeControl(okButton, buttonLeft, bottomRowTop, buttonWidth, 1095);
+    QPushButton *okButton = addButton(this, QStringLiteral("Command2"), QStringLiteral("OK"),
+                                      buttonFont(), {buttonLeft, bottomRowTop, buttonWidth, 1095});
     connect(okButton, &QPushButton::clicked, this, &QualityCheckDialog::ok);
 
     buildLines();
@@ -154,11 +129,11 @@ void QualityCheckDialog::buildLines()
         const QString face = k == 1 ? QStringLiteral("MS Sans Serif")
                                     : QStringLiteral("Arial Narrow");
         QLabel *line = addLabel(this, QStringLiteral("Label5_%1").arg(k), QString(),
-                                stationFont(face, 18, true));
+                                stationFont(face, 18, true), textOptions);
         line->hide();
         m_lines.append(line);
         QPushButton *button = addButton(this, QStringLiteral("Command1_%1").arg(k),
-                                        QStringLiteral("Confirm"));
+                                        QStringLiteral("Confirm"), buttonFont());
         button->hide();
         connect(button, &QPushButton::clicked, this, [this, k] { confirm(k); });
         m_confirmButtons.append(button);
@@ -198,16 +173,6 @@ void QualityCheckDialog::ok()
 {
     station().qcpassed = m_check.passed();
     accept();
-}
-
-void QualityCheckDialog::keyPressEvent(QKeyEvent *event)
-{
-    // No button answers for Esc: the dialog ends with OK or with the window's close box.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool runQualityCheck(QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/controls.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,16 +38,13 @@ private:
 // The quality-check dialog `qc`: one red line per message with its "Confirm" button, green
 // once confirmed, and "OK", which writes the answer into qcpassed. The dialog opens its own
 // database connection when it is made (throws FatalError when the station cannot reach it).
-class QualityCheckDialog : public QDialog
+class QualityCheckDialog : public NoEscapeDialog
 {
     Q_OBJECT
 
 public:
     explicit QualityCheckDialog(const QualityCheck &check, QWidget *parent = nullptr);
     ~QualityCheckDialog() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildLines();

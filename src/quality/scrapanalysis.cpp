@@ -1,6 +1,7 @@
 #include "scrapanalysis.h"
 
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/db.h"
 #include "platform/flexgrid.h"
 #include "platform/modal.h"
@@ -12,7 +13,6 @@
 
 #include <QFileInfo>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -33,18 +33,6 @@ constexpr int noImageTop = 2520;
 constexpr int noImageMissingTop = 5000;
 constexpr int noImageWidth = 4335;
 constexpr int noImageHeight = 615;
-
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font,
-                 const QColor &colour)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -119,15 +107,12 @@ void ScrapAnalysis::recordDefect(const QString &defect) const
 // ---- form ----
 
 ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+    : NoEscapeDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("scrapanaly"));
     setWindowTitle(QStringLiteral("Scrap Analysis"));
     setModal(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    makeWhite(this);
     resize(twipsRect(0, 0, 19035, 8790).size());
 
     auto *frame = new QFrame(this);
@@ -145,9 +130,9 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
 
     m_noImage = addLabel(m_picture, QStringLiteral("noimage"),
                          QStringLiteral("No image available"),
-                         stationFont(QStringLiteral("MS Sans Serif"), 24),
-                         palette().color(QPalette::Highlight));
-    placeControl(m_noImage, noImageLeft, noImageTop, noImageWidth, noImageHeight);
+                         stationFont(QStringLiteral("MS Sans Serif"), 24), {},
+                         {noImageLeft, noImageTop, noImageWidth, noImageHeight});
+    setTextColour(m_noImage, palette().color(QPalette::Highlight));
     // A touch on the label is a touch on the picture under it.
     m_noImage->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -159,16 +144,14 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
     m_grid->hide();
     connect(m_grid, &FlexGrid::clicked, this, &ScrapAnalysisDialog::pick);
 
-    auto *logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("Picture2"));
-    placeControl(logo, 120, 8040, 3495, 855);
+    addLogoPicture(this, 8040);
     const QFont heading = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
-    placeControl(addLabel(this, QStringLiteral("Label6"), QStringLiteral("scrap"), heading,
-                          QColor(0, 0, 255)),
-                 14760, 7920, 1455, 615);
-    placeControl(addLabel(this, QStringLiteral("Label7"), QStringLiteral("Analysis"), heading,
-                          QColor(192, 0, 0)),
-                 16200, 7920, 2300, 615);
+    QLabel *scrap = addLabel(this, QStringLiteral("Label6"), QStringLiteral("scrap"), heading, {},
+                             {14760, 7920, 1455, 615});
+    setTextColour(scrap, QColor(0, 0, 255));
+    QLabel *analysis = addLabel(this, QStringLiteral("Label7"), QStringLiteral("Analysis"),
+                                heading, {}, {16200, 7920, 2300, 615});
+    setTextColour(analysis, QColor(192, 0, 0));
 
     ScreenStart start = opendb();
     m_db = std::move(start.db);
@@ -258,16 +241,6 @@ void ScrapAnalysisDialog::pick()
     }
     m_recorded = true;
     accept();
-}
-
-void ScrapAnalysisDialog::keyPressEvent(QKeyEvent *event)
-{
-    // No button answers for Esc: the dialog ends with a pick or with the window's close box.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool runScrapAnalysis(QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/controls.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,7 @@ private:
 // dialog opens its own database connection and reads the part and the defects when it is
 // made (throws FatalError when the station cannot reach the database, DbError when a read
 // fails).
-class ScrapAnalysisDialog : public QDialog
+class ScrapAnalysisDialog : public NoEscapeDialog
 {
     Q_OBJECT
 
@@ -64,7 +65,6 @@ public:
     bool recorded() const { return m_recorded; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

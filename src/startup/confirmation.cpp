@@ -1,5 +1,6 @@
 #include "confirmation.h"
 
+#include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
@@ -18,22 +19,14 @@ ConfirmationDialog::ConfirmationDialog(QWidget *parent)
     setModal(true);
     setFixedSize(twipsToPixels(7770), twipsToPixels(3690));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("Command1_0"));
-    placeControl(m_ok, 720, 480, 2175, 1095);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("Command1_1"));
-    placeControl(m_cancel, 4560, 480, 2175, 1095);
-    for (QPushButton *button : {m_ok, m_cancel}) {
-        button->setFont(stationFont(QStringLiteral("MS Sans Serif"), 24, true));
-        button->setAutoDefault(false);
-    }
-    m_label = new QLabel(QStringLiteral("Label1"), this);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->setFont(stationFont(QStringLiteral("MS Sans Serif"), 12, true));
-    m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeControl(m_label, 600, 1920, 6735, 1335);
+    const QFont buttonFont = stationFont(QStringLiteral("MS Sans Serif"), 24, true);
+    m_ok = addButton(this, QStringLiteral("Command1_0"), QStringLiteral("OK"), buttonFont,
+                     {720, 480, 2175, 1095});
+    m_cancel = addButton(this, QStringLiteral("Command1_1"), QStringLiteral("Cancel"), buttonFont,
+                         {4560, 480, 2175, 1095});
+    m_label = addLabel(this, QStringLiteral("Label1"), QStringLiteral("Label1"),
+                       stationFont(QStringLiteral("MS Sans Serif"), 12, true),
+                       LabelOption::WordWrap, {600, 1920, 6735, 1335});
 
     connect(m_ok, &QPushButton::clicked, this, [this] { answer(0); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { answer(1); });

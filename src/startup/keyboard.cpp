@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
@@ -153,13 +154,11 @@ KeyboardForm::KeyboardForm(const KeyboardRequest &request, QWidget *parent)
 
     const QFont keyFont = stationFont(QStringLiteral("MS Sans Serif"), 18, true);
     for (const KeyPlace &place : keyPlaces()) {
-        auto *button = new QPushButton(KeyboardEditor::caption(place.key), this);
-        button->setObjectName(QStringLiteral("Command1_%1").arg(place.key));
-        button->setFont(keyFont);
-        // Enter on the physical keyboard must not press whichever key last had focus.
-        button->setAutoDefault(false);
+        QPushButton *button =
+            addButton(this, QStringLiteral("Command1_%1").arg(place.key),
+                      KeyboardEditor::caption(place.key), keyFont,
+                      {place.left, place.top, place.width, 615});
         button->setFocusPolicy(Qt::NoFocus);
-        placeControl(button, place.left, place.top, place.width, 615);
         const int key = place.key;
         connect(button, &QPushButton::clicked, this, [this, key] { keyPressed(key); });
     }

@@ -8,6 +8,7 @@
 #include "passwords.h"
 #include "router.h"
 
+#include "platform/controls.h"
 #include "platform/db.h"
 #include "platform/fatal.h"
 #include "platform/printers.h"
@@ -225,32 +226,17 @@ SignInScreen::~SignInScreen() = default;
 
 void SignInScreen::buildControls()
 {
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    makeWhite(this);
     resize(twipsToPixels(10700), twipsToPixels(5500));
 
     const QFont big = stationFont(QStringLiteral("MS Sans Serif"), 18);
-    auto caption = [this](const QString &name, const QString &text) {
-        auto *label = new QLabel(text, this);
-        label->setObjectName(name);
-        return label;
-    };
-    auto button = [&](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setFont(big);
-        b->setAutoDefault(false);
-        return b;
-    };
-
-    placeControl(caption(QStringLiteral("Label1"), QStringLiteral("User")), 150, 240, 1695, 255);
+    placeControl(addLabel(this, QStringLiteral("Label1"), QStringLiteral("User")),
+                 150, 240, 1695, 255);
     m_userlist = new QComboBox(this);
     m_userlist->setObjectName(QStringLiteral("userlist"));
     placeControl(m_userlist, 120, 480, 2865, 315);
 
-    placeControl(caption(QStringLiteral("Label2"), QStringLiteral("Password")),
+    placeControl(addLabel(this, QStringLiteral("Label2"), QStringLiteral("Password")),
                  3180, 240, 1035, 255);
     m_mypassword = new QLineEdit(this);
     m_mypassword->setObjectName(QStringLiteral("mypassword"));
@@ -259,16 +245,16 @@ void SignInScreen::buildControls()
     m_mypassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     placeControl(m_mypassword, 3180, 480, 1965, 285);
 
-    m_login = button(QStringLiteral("Command1"), QStringLiteral("Log in"));
-    placeControl(m_login, 7560, 360, 2535, 675);
-    m_setCode = button(QStringLiteral("Command3"), QStringLiteral("Set your code"));
-    placeControl(m_setCode, 7560, 1320, 2535, 675);
+    m_login = addButton(this, QStringLiteral("Command1"), QStringLiteral("Log in"), big,
+                        {7560, 360, 2535, 675});
+    m_setCode = addButton(this, QStringLiteral("Command3"), QStringLiteral("Set your code"), big,
+                          {7560, 1320, 2535, 675});
     m_myuserscan = new QLineEdit(this);
     m_myuserscan->setObjectName(QStringLiteral("myuserscan"));
     m_myuserscan->setFont(big);
     placeControl(m_myuserscan, 6840, 2160, 3495, 975);
-    m_cancelCode = button(QStringLiteral("Command4"), QStringLiteral("Cancel your code"));
-    placeControl(m_cancelCode, 6600, 3480, 3615, 675);
+    m_cancelCode = addButton(this, QStringLiteral("Command4"),
+                             QStringLiteral("Cancel your code"), big, {6600, 3480, 3615, 675});
 
     m_functions = new QComboBox(this);
     m_functions->setObjectName(QStringLiteral("Combo1"));
@@ -285,9 +271,9 @@ void SignInScreen::buildControls()
     placeControl(m_printers, 240, 4080, 2865, 315);
     m_printers->hide();
 
-    placeControl(caption(QStringLiteral("Label4"), QStringLiteral("Printer")),
+    placeControl(addLabel(this, QStringLiteral("Label4"), QStringLiteral("Printer")),
                  240, 4560, 615, 255);
-    m_printerName = caption(QStringLiteral("Label3"), QString());
+    m_printerName = addLabel(this, QStringLiteral("Label3"), QString());
     placeControl(m_printerName, 960, 4560, 5295, 255);
 
     connect(m_login, &QPushButton::clicked, this, &SignInScreen::logIn);
