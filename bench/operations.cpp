@@ -5,9 +5,10 @@
 
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
-#include "loading/empties.h"
-#include "loading/loaddialog.h"
+#include "loading/emptiesrules.h"
+#include "loading/loaddialogrules.h"
 #include "loading/plangrid.h"
+#include "loading/planqueue.h"
 #include "loading/recalc.h"
 #include "loading/replan.h"
 #include "platform/clock.h"
@@ -211,11 +212,11 @@ QVector<OperationBench::FreshJig> OperationBench::planFreshJigs(bool positionMod
     for (int k = 0; k < count; ++k)
         jigs.append(planFreshJig(positionMode, k));
     tx.commit();
-    // Each jig as the plan grid lists it, picked as the next one due: no out-of-sequence
-    // question.
+    // Each jig picked from its row of the plan grid, as the screen picks it.
+    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{});
     QHash<qint64, PlanPick> picks;
-    for (const Row &row : readPlanQueue(m_db, m_setup.line)) {
-        const PlanPick pick = planPickOf(row, 1, PlanGridStyle{});
+    for (int i = 0; i < queue.read().size(); ++i) {
+        const PlanPick pick = *queue.pick(i);
         picks.insert(pick.planId, pick);
     }
     for (FreshJig &fresh : jigs) {
@@ -241,6 +242,7 @@ QVector<Timing> OperationBench::timeQueueRefresh()
 {
     Timing fill = timing("refresh", QStringLiteral("queue refresh: getgrid fill (30 jigs)"), 10);
     Timing paint = timing("refresh_paint", QStringLiteral("queue refresh: fill and paint"), 10);
+    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{false, 2});
     FlexGrid grid;
     grid.resize(1500, 800);
     grid.show();
@@ -248,7 +250,7 @@ QVector<Timing> OperationBench::timeQueueRefresh()
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
         t.start();
-        fillPlanGrid(grid, m_db, m_setup.line, PlanGridStyle{false, 2});
+        fillPlanGrid(grid, queue.read(), queue.style());
         const double filled = elapsedMs(t);
         grid.repaint();
         keep(fill, run, filled);
@@ -370,17 +372,17 @@ Timing OperationBench::timeAddToPlan()
     Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"));
     AddJigsRules rules(m_db, m_setup.line);
     AddJigsRequest request;
-    request.after = PlanRowChoice{formatDdMmmYyyyTime(m_setup.now.addSecs(3600)),
+    request.after = PlanRowChoice{m_setup.now.addSecs(3600),
                                   QStringLiteral("JIG-BMPF"), QStringLiteral("Front bumper jig"),
                                   QStringLiteral("RED")};
     request.part.seljig = benchjigs::positions12;
     request.part.seldescription = QStringLiteral("Door handle jig");
     request.part.selexclusion = QStringLiteral("All");
-    request.part.selroute = QStringLiteral("1");
+    request.part.selroute = 1;
     request.part.selpainttype = QStringLiteral("Body");
     request.part.selbatchtype = QStringLiteral("1p");
     request.colour = QStringLiteral("RED");
-    request.count = QStringLiteral("1");
+    request.count = 1;
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();

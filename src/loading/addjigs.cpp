@@ -1,7 +1,7 @@
 #include "addjigs.h"
 
 #include "loading/addjigsrules.h"
-#include "loading/pickers.h"
+#include "loading/pickergrids.h"
 #include "loading/plangrid.h"
 #include "loading/recalc.h"
 #include "platform/controls.h"
@@ -67,15 +67,13 @@ private:
     void fillColoursForPart();
     void showChoice();
     void showAllColours();
-    AddJigsRequest request() const;
+    std::optional<int> chosenPosition() const;
     void addToPlan();
 
     std::unique_ptr<Db> m_db;
     std::unique_ptr<AddJigsRules> m_rules;
     QString m_cell;
     bool m_cellFound = true;
-    PartPick m_part;
-    QString m_colour = QStringLiteral(" ");
     PickerPages m_pages;
 
     FlexGrid *m_partsGrid = nullptr;
@@ -106,7 +104,7 @@ AddJigsDialog::AddJigsDialog()
     m_userLabel->setText(station().myuser);
     m_rules = std::make_unique<AddJigsRules>(*m_db, m_cell);
 
-    getparts(*m_partsGrid, cellPartLines(*m_db, m_cell));
+    getparts(*m_partsGrid, m_rules->readParts());
     m_pages.reset(m_partsGrid);
     getgrid();
 
@@ -114,8 +112,6 @@ AddJigsDialog::AddJigsDialog()
     m_coloursGrid->hide();
     m_up->hide();
     m_down->hide();
-    m_part = PartPick();
-    m_colour = QStringLiteral(" ");
     setWindowState(Qt::WindowMaximized);
     m_cellFound = m_rules->cellHasSettings();
 }
@@ -207,70 +203,58 @@ void AddJigsDialog::buildControls()
 
 void AddJigsDialog::getgrid()
 {
-    PlanGridStyle style;
-    style.positionGrid = true;
-    fillPlanGrid(*m_planGrid, *m_db, m_cell, style);
+    fillPlanGrid(*m_planGrid, m_rules->readPositions(), m_rules->positionStyle());
     m_pages.reset(m_planGrid);
 }
 
 void AddJigsDialog::partPressed()
 {
-    if (!pressedDataRow(*m_partsGrid))
+    const std::optional<int> index = touchedIndex(*m_partsGrid);
+    if (!index || !m_rules->pickPart(*index))
         return;
-    m_part = pickpart(*m_partsGrid, m_partsGrid->mouseRow());
-    m_colour = QStringLiteral(" ");
     showChoice();
     runAction([this] { fillColoursForPart(); });
 }
 
 void AddJigsDialog::fillColoursForPart()
 {
-    const QVector<ColourLine> lines = paintTypeColourLines(
-        *m_db, m_part, [this](const QString &caption) { setWindowTitle(caption); });
-    fillcolours(*m_coloursGrid, lines);
+    fillcolours(*m_coloursGrid, m_rules->readColours(
+                                    [this](const QString &caption) { setWindowTitle(caption); }));
     m_pages.reset(m_coloursGrid);
 }
 
 void AddJigsDialog::colourPressed()
 {
-    if (!pressedDataRow(*m_coloursGrid))
+    const std::optional<int> index = touchedIndex(*m_coloursGrid);
+    if (!index || !m_rules->pickColour(*index))
         return;
-    m_colour = pickcolour(*m_coloursGrid, m_coloursGrid->mouseRow());
     showChoice();
 }
 
 void AddJigsDialog::showChoice()
 {
-    const QString text = choiceLine(m_part, m_colour);
+    const QString text = choiceLine(m_rules->part(), m_rules->colour());
     m_choice->setText(text);
     m_choice->setFont(stationFont(QStringLiteral("Arial"), choiceLineFontSize(text), true));
 }
 
 void AddJigsDialog::showAllColours()
 {
-    allcolours(*m_coloursGrid, allColourLines(*m_db));
+    allcolours(*m_coloursGrid, m_rules->addAllColours());
     m_pages.reset(m_coloursGrid);
 }
 
-AddJigsRequest AddJigsDialog::request() const
+std::optional<int> AddJigsDialog::chosenPosition() const
 {
-    AddJigsRequest r;
-    r.part = m_part;
-    r.colour = m_colour;
-    r.count = m_count->text();
-    const int row = m_planGrid->row();
-    if (!m_planGrid->isHidden() && row >= m_planGrid->fixedRows() && row < m_planGrid->rows()) {
-        r.after = PlanRowChoice{m_planGrid->text(row, PlanCol::Loadtime),
-                                m_planGrid->text(row, PlanCol::Jig),
-                                m_planGrid->text(row, PlanCol::Description),
-                                m_planGrid->text(row, PlanCol::Colour)};
-    }
-    return r;
+    // The chosen row counts only while the position grid is shown.
+    if (m_planGrid->isHidden())
+        return std::nullopt;
+    return dataRowIndex(*m_planGrid, m_planGrid->row());
 }
 
 void AddJigsDialog::addToPlan()
 {
-    const AddJigsRequest r = request();
+    const AddJigsRequest r = m_rules->request(m_count->text(), chosenPosition());
     QString refusal = AddJigsRules::refusal(r);
     if (refusal.isEmpty() && !runAction([&] { refusal = m_rules->setupRefusal(r.part); }))
         return;

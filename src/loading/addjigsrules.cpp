@@ -3,6 +3,7 @@
 #include "loading/partstatus.h"
 #include "loading/recalc.h"
 #include "loading/replan.h"
+#include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/sqllists.h"
 
@@ -36,7 +37,7 @@ const QString batchHistoryUpdate =
 
 qint64 routeOf(const PartPick &part)
 {
-    return static_cast<qint64>(std::floor(leadingNumber(part.selroute)));
+    return part.selroute.value_or(0);
 }
 
 bool blank(const QString &text)
@@ -46,7 +47,10 @@ bool blank(const QString &text)
 
 } // namespace
 
-AddJigsRules::AddJigsRules(Db &db, const QString &cell) : m_db(db), m_cell(cell) {}
+AddJigsRules::AddJigsRules(Db &db, const QString &cell)
+    : m_db(db), m_cell(cell), m_positions(db, cell, PlanGridStyle{true})
+{
+}
 
 bool AddJigsRules::cellHasSettings()
 {
@@ -64,12 +68,70 @@ QString AddJigsRules::countUp(const QString &text)
     return plainNumber(leadingNumber(text) + 1);
 }
 
-qint64 AddJigsRules::jigCount(const QString &text)
+const QVector<PartLine> &AddJigsRules::readParts()
+{
+    m_parts = cellPartLines(m_db, m_cell);
+    return m_parts;
+}
+
+const QVector<PlanRow> &AddJigsRules::readPositions()
+{
+    return m_positions.read();
+}
+
+bool AddJigsRules::pickPart(int index)
+{
+    const std::optional<PartPick> picked = pickpart(m_parts, index);
+    if (!picked)
+        return false;
+    m_part = *picked;
+    m_colour = QStringLiteral(" ");
+    return true;
+}
+
+const QVector<ColourLine> &
+AddJigsRules::readColours(const std::function<void(const QString &)> &showCaption)
+{
+    m_colours = paintTypeColourLines(m_db, m_part, showCaption);
+    return m_colours;
+}
+
+QVector<ColourLine> AddJigsRules::addAllColours()
+{
+    const QVector<ColourLine> all = allColourLines(m_db);
+    m_colours += all;
+    return all;
+}
+
+bool AddJigsRules::pickColour(int index)
+{
+    const std::optional<QString> picked = pickcolour(m_colours, index);
+    if (!picked)
+        return false;
+    m_colour = *picked;
+    return true;
+}
+
+AddJigsRequest AddJigsRules::request(const QString &countText, std::optional<int> position) const
+{
+    AddJigsRequest r;
+    r.part = m_part;
+    r.colour = m_colour;
+    r.count = jigCount(countText);
+    if (position && *position >= 0 && *position < positions().size()) {
+        const PlanRow &row = positions().at(*position);
+        r.after = PlanRowChoice{row.fcastin, shownJig(row, positionStyle()), row.description,
+                                row.colour};
+    }
+    return r;
+}
+
+int AddJigsRules::jigCount(const QString &text)
 {
     const double value = std::floor(leadingNumber(text));
     if (value < 1)
         return 0;
-    return static_cast<qint64>(std::min(value, double(std::numeric_limits<int>::max())));
+    return static_cast<int>(std::min(value, double(std::numeric_limits<int>::max())));
 }
 
 QString AddJigsRules::refusal(const AddJigsRequest &request)
@@ -80,9 +142,9 @@ QString AddJigsRules::refusal(const AddJigsRequest &request)
         return AddJigsText::NoPart;
     if (blank(request.colour))
         return AddJigsText::NoColour;
-    if (jigCount(request.count) < 1)
+    if (request.count < 1)
         return AddJigsText::NoCount;
-    if (!parseDdMmmYyyyTime(request.after->loadtime).isValid())
+    if (!request.after->loadtime.isValid())
         return AddJigsText::NoLoadtime;
     return {};
 }
@@ -90,7 +152,7 @@ QString AddJigsRules::refusal(const AddJigsRequest &request)
 QString AddJigsRules::confirmation(const AddJigsRequest &request)
 {
     const PlanRowChoice after = request.after.value_or(PlanRowChoice{});
-    return QStringLiteral("Add ") + QString::number(jigCount(request.count))
+    return QStringLiteral("Add ") + QString::number(request.count)
            + QStringLiteral(" jig after ") + after.jig + QLatin1Char(' ') + after.description
            + QLatin1Char(' ') + after.colour;
 }
@@ -146,8 +208,9 @@ QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
     const QVector<NewPosition> positions = newPositions(request.part);
     if (positions.isEmpty())
         return {};
-    const qint64 count = jigCount(request.count);
-    QDateTime fcastin = parseDdMmmYyyyTime(request.after->loadtime).addSecs(1);
+    const qint64 count = request.count;
+    // One second after the chosen row's load time to the whole second, as the grid shows it.
+    QDateTime fcastin = wallClock(request.after->loadtime).addSecs(1);
     const double runrate = runRate(request.part.seljig, request.colour);
 
     QVector<qint64> planIds;

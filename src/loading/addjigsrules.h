@@ -1,17 +1,19 @@
 #pragma once
 
 #include "loading/pickers.h"
+#include "loading/planqueue.h"
 #include "platform/db.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
-// The plan row after which new jigs go, as the position grid shows it.
+// The plan row after which new jigs go, as the position grid lists it.
 struct PlanRowChoice
 {
-    QString loadtime;      // "Loadtime": fcastin as "dd-mmm-yyyy hh:mm:ss"
+    QDateTime loadtime;    // "Loadtime": the row's expected load time, to the whole second
     QString jig;           // "Jig"
     QString description;   // "Description"
     QString colour;        // "Colour"
@@ -23,11 +25,12 @@ struct AddJigsRequest
     std::optional<PlanRowChoice> after;   // empty: no plan row chosen
     PartPick part;
     QString colour = QStringLiteral(" ");  // selcolour
-    QString count = QStringLiteral("1");   // the text of the count box
+    int count = 1;                         // jigs to add, as the count box reads
 };
 
-// The rules of the add-jigs screen: the count box, the checks before anything is written,
-// and the writing of new jigs into the cell's plan. Runs on the screen's connection.
+// The rules of the add-jigs screen: the rows of its grids and the picks from them, the
+// count box, the checks before anything is written, and the writing of new jigs into the
+// cell's plan. Runs on the screen's connection.
 class AddJigsRules
 {
 public:
@@ -36,12 +39,40 @@ public:
     // The cell's settings row; a cell without one is not set up for loading.
     bool cellHasSettings();
 
+    // The rows of the grids, each list replaced once it is read whole: the cell's part
+    // set-ups (getparts), its planned jigs (the position grid's getgrid) and the colour
+    // lines (one empty line in the colour grid's first layout).
+    const QVector<PartLine> &readParts();
+    const QVector<PlanRow> &readPositions();
+    const QVector<PartLine> &parts() const { return m_parts; }
+    const QVector<PlanRow> &positions() const { return m_positions.rows(); }
+    const PlanGridStyle &positionStyle() const { return m_positions.style(); }
+    const QVector<ColourLine> &colours() const { return m_colours; }
+
+    // pickpart: the part of parts row `index`; the colour is picked afresh. False (nothing
+    // changed) past the rows.
+    bool pickPart(int index);
+    // fillcolours' lines: the colours for the picked part's paint type replace the list. A
+    // "Body" part first names its part codes through `showCaption`.
+    const QVector<ColourLine> &
+    readColours(const std::function<void(const QString &)> &showCaption);
+    // allcolours' lines: every colour, appended to the list as it stands; returns them.
+    QVector<ColourLine> addAllColours();
+    // pickcolour: the colour of colour row `index`. False (nothing changed) past the rows.
+    bool pickColour(int index);
+    const PartPick &part() const { return m_part; }
+    const QString &colour() const { return m_colour; }
+
+    // The request of "Add to plan": the picks, the count box's text and the position grid's
+    // row `position`, none when no row of it is chosen.
+    AddJigsRequest request(const QString &countText, std::optional<int> position) const;
+
     // Count box: "<" stops at 1, ">" has no upper limit; a text that starts with no number
     // counts as 0.
     static QString countDown(const QString &text);
     static QString countUp(const QString &text);
     // The number of whole jigs the text asks for (0 when none).
-    static qint64 jigCount(const QString &text);
+    static int jigCount(const QString &text);
 
     // Why the request must not be written, in words for the operator; empty when it may.
     static QString refusal(const AddJigsRequest &request);
@@ -76,6 +107,11 @@ private:
 
     Db &m_db;
     QString m_cell;
+    QVector<PartLine> m_parts;
+    PlanQueue m_positions;
+    QVector<ColourLine> m_colours = unfilledColourLines();
+    PartPick m_part;
+    QString m_colour = QStringLiteral(" ");
 };
 
 // Messages of the add-jigs screen.

@@ -1,6 +1,6 @@
 #include "empties.h"
 
-#include "partstatus.h"
+#include "plangrid.h"
 
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -12,32 +12,8 @@
 #include "startup/confirmation.h"
 
 #include <QPushButton>
-#include <cmath>
 
 namespace {
-
-// A jig is listed once per part description on it, where the first position (the lowest
-// part id) with that description went in empty; that position gives the line's part code.
-// Only the empty positions of the line's recent loaded runs are looked at, each against the
-// positions before it on its jig.
-const QString emptiesQuery = QStringLiteral(R"(
-    SELECT DISTINCT p.id AS id, p.fcastin AS fcastin, h.colour AS jig_header_colour,
-           pe.description AS description, e.code AS partcode, e.id AS firstpart,
-           (SELECT MIN(js.opname) FROM jigsetup js WHERE js.jigname = h.jigcode)
-               AS firstopname
-    FROM plan p
-    JOIN jig_header h ON h.id = p.jig_id
-    JOIN jig_detail e ON e.jig_id = p.jig_id
-    JOIN parts pe ON pe.code = e.code
-    WHERE p.line = ? AND p.status <> ? AND p.fcastin > ? AND h.batchtype = ? AND e.status = ?
-      AND NOT EXISTS (
-          SELECT 1 FROM jig_detail x JOIN parts px ON px.code = x.code
-          WHERE x.jig_id = e.jig_id AND x.id < e.id
-            AND (px.description = pe.description
-                 OR (px.description IS NULL AND pe.description IS NULL)))
-    ORDER BY p.fcastin DESC, p.id, e.id)");
-
-const QString replaceComment = QStringLiteral("Replace empties");
 
 // Places in twips.
 constexpr int reviewLeft = 0;
@@ -88,57 +64,9 @@ void fillGrid(FlexGrid &grid, const QVector<EmptyJigLine> &lines)
 
 } // namespace
 
-QVector<EmptyJigLine> getempties(Db &db, const QString &cell, const QDateTime &now)
-{
-    // Load times later than midnight at the start of the day two days back: on a
-    // Wednesday, everything loaded since Monday 00:00:00.
-    const QDateTime since = wallClock(now.addDays(-2).date(), QTime(0, 0));
-    const Recordset rs =
-        db.query(emptiesQuery, {cell, PlanStatus::Planned, since, BatchKind::OnePerPosition,
-                                PartWord::Empty});
-    QVector<EmptyJigLine> lines;
-    lines.reserve(rs.size());
-    for (const Row &row : rs) {
-        EmptyJigLine line;
-        line.planId = row.integer(QStringLiteral("id"));
-        line.firstopname = row.text(QStringLiteral("firstopname"));
-        line.description = row.text(QStringLiteral("description"));
-        line.colour = row.text(QStringLiteral("jig_header_colour"));
-        line.partcode = row.text(QStringLiteral("partcode"));
-        line.fcastin = row.dateTime(QStringLiteral("fcastin"));
-        lines.append(line);
-    }
-    return lines;
-}
-
-ReplanResult::Outcome addReplacement(Db &db, qint64 planId, const QString &cell, int interval)
-{
-    ReplanRequest request;
-    request.positions = ReplanPositions::All;
-    request.planComment = replaceComment;
-    request.cell = cell;
-    request.interval = interval;
-    request.replacesPlanId = planId;
-    return replanjig(db, request).outcome;
-}
-
-QString emptiesAddMessage(ReplanResult::Outcome outcome)
-{
-    switch (outcome) {
-    case ReplanResult::Outcome::Planned:
-        break;
-    case ReplanResult::Outcome::PlanGone:
-        return QStringLiteral("This jig is no longer in the plan. Nothing was planned.");
-    case ReplanResult::Outcome::JigGone:
-        return QStringLiteral("This jig no longer exists. Nothing was planned.");
-    case ReplanResult::Outcome::AlreadyReplaced:
-        return QStringLiteral("This jig has already been replaced");
-    }
-    return {};
-}
-
 EmptiesFrame::EmptiesFrame(QWidget *parent, Db &db, std::function<int()> interval)
-    : QFrame(parent), m_db(db), m_interval(std::move(interval)), m_pager(pageSize)
+    : QFrame(parent), m_rules(db, station().mycell), m_interval(std::move(interval)),
+      m_pager(pageSize)
 {
     setObjectName(QStringLiteral("emptiesframe"));
     placeControl(this, reviewLeft, reviewTop, reviewWidth, reviewHeight);
@@ -169,10 +97,7 @@ void EmptiesFrame::showReview()
 
 void EmptiesFrame::refill()
 {
-    runAction([this] {
-        const auto lines = getempties(m_db, station().mycell, Clock::now());
-        fillGrid(*m_grid, lines);
-    });
+    runAction([this] { fillGrid(*m_grid, m_rules.refill(Clock::now())); });
     m_pager.reset(*m_grid);
     m_grid->setRedraw(true);
     // Nothing is chosen until the operator touches a line.
@@ -181,14 +106,14 @@ void EmptiesFrame::refill()
 
 void EmptiesFrame::add()
 {
-    if (m_grid->row() == 0) {
+    const std::optional<EmptyJigLine> line =
+        m_rules.pick(dataRowIndex(*m_grid, m_grid->row()).value_or(-1));
+    if (!line) {
         plainMessage(QStringLiteral("Please select a row"));
         return;
     }
-    const qint64 planId = std::llround(leadingNumber(m_grid->text(m_grid->row(), 0)));
-    runAction([this, planId] {
-        const ReplanResult::Outcome outcome =
-            addReplacement(m_db, planId, station().mycell, m_interval ? m_interval() : 0);
+    runAction([this, &line] {
+        const ReplanResult::Outcome outcome = m_rules.add(*line, m_interval ? m_interval() : 0);
         if (outcome != ReplanResult::Outcome::Planned)
             plainMessage(emptiesAddMessage(outcome));
     });

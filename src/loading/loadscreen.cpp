@@ -1,5 +1,6 @@
 #include "loadscreen.h"
 
+#include "downtimeframe.h"
 #include "loaddialog.h"
 
 #include "platform/clock.h"
@@ -17,113 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <cmath>
-
-namespace {
-
-const QString other = QStringLiteral("Other");
-const QString lossReasonsSql =
-    QStringLiteral("SELECT reason FROM fplossreasons ORDER BY reason, id");
-const QString downtimeReasonsSql =
-    QStringLiteral("SELECT dtdesc FROM downtimereasons ORDER BY sequence, id");
-
-QStringList readReasons(Db &db, const QString &sql, const QString &column)
-{
-    QStringList reasons;
-    for (const Row &row : db.query(sql))
-        reasons.append(row.text(column));
-    reasons.append(other);
-    return reasons;
-}
-
-} // namespace
-
-// ---- rules ----
-
-LoadScreenRules::LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt)
-    : m_db(db), m_cell(std::move(cell)), m_lossReasons{other}, m_downtimeReasons{other},
-      m_lastLoad(openedAt)
-{
-}
-
-LoadScreenRules::~LoadScreenRules() = default;
-
-bool LoadScreenRules::readSettings()
-{
-    // Without its settings row the line has no interval, so the lists stay at "Other" alone:
-    // every question the screen can still raise keeps an answer.
-    const LineSettings read = readLineSettings(m_db, m_cell);
-    m_times = std::make_unique<ExpectedTimes>(ExpectedTimes::forLine(m_db, m_cell));
-    if (!read.found)
-        return false;
-    m_settings = read;
-    m_lossReasons = readReasons(m_db, lossReasonsSql, QStringLiteral("reason"));
-    m_downtimeReasons = readReasons(m_db, downtimeReasonsSql, QStringLiteral("dtdesc"));
-    return true;
-}
-
-LoadScreenRules::Tick LoadScreenRules::tick()
-{
-    Tick t;
-    t.shown = ++m_ticks;
-    if (m_ticks == tickLimit) {
-        m_ticks = 0;
-        t.recalcDue = true;
-    }
-    return t;
-}
-
-RecalcResult LoadScreenRules::recalctimes()
-{
-    return m_times ? m_times->recalctimes() : RecalcResult::NoSettings;
-}
-
-QString LoadScreenRules::recalcMessage(RecalcResult result) const
-{
-    switch (result) {
-    case RecalcResult::HeldElsewhere:
-        return QStringLiteral("Another station is recalculating the times of this line. "
-                              "Please try again in a few minutes.");
-    case RecalcResult::NoSettings:
-        return cellNotFoundMessage(m_cell);
-    case RecalcResult::Done:
-    case RecalcResult::AlreadyRunning:
-        break;
-    }
-    return {};
-}
-
-std::optional<LoadScreenRules::DowntimeQuestion> LoadScreenRules::jigLoaded(const QDateTime &now)
-{
-    std::optional<DowntimeQuestion> question;
-    const qint64 gap = m_lastLoad.secsTo(now);
-    const qint64 allowed = qint64(m_settings.interval) + qint64(m_settings.dtmins) * 60;
-    if (gap > allowed) {
-        // The stop is counted from the moment the next jig was due.
-        const QDateTime due = m_lastLoad.addSecs(m_settings.interval);
-        m_minutesLost = static_cast<float>(due.secsTo(now) / 60.0);
-        m_downtimeBase = m_lastLoad;
-        question = DowntimeQuestion{m_minutesLost,
-                                    QString::number(std::lround(m_minutesLost))
-                                        + QStringLiteral(" minutes lost")};
-    }
-    m_lastLoad = now;
-    return question;
-}
-
-void LoadScreenRules::recordDowntime(const QString &reason)
-{
-    const Station &s = station();
-    m_db.insert(QStringLiteral("downtime"),
-                {{QStringLiteral("timestart"), m_downtimeBase.addSecs(m_settings.interval)},
-                 {QStringLiteral("timeend"), m_lastLoad},
-                 {QStringLiteral("dtdesc"), reason},
-                 {QStringLiteral("mins"), static_cast<double>(m_minutesLost)},
-                 {QStringLiteral("cell"), m_cell},
-                 {QStringLiteral("user_id"), s.myuser}});
-}
-
-// ---- form ----
 
 LoadScreen::LoadScreen(QWidget *parent) : QWidget(parent)
 {
@@ -214,10 +108,11 @@ void LoadScreen::load()
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
     const QString cell = station().mycell;
-    m_rules = std::make_unique<LoadScreenRules>(*m_db, cell, openedAt);
+    m_rules = std::make_unique<LoadScreenRules>(*m_db, cell, openedAt, station().gridmode);
 
-    m_dialog = new LoadDialog(this, *m_db, *m_rules);
+    m_dialog = new LoadDialog(this, *m_db, cell);
     connect(m_dialog, &LoadDialog::loadFinished, this, &LoadScreen::onJigLoaded);
+    connect(m_dialog, &LoadDialog::recalcRequested, this, &LoadScreen::onRecalc);
     m_downtime = new DowntimeFrame(this, *m_rules);
     // The relabel right decides "Add Jigs" whether or not the rest of the load completes.
     m_addJigs->setEnabled(station().canrelabel);
@@ -264,7 +159,7 @@ FlexGrid *LoadScreen::planGrid() const
 
 void LoadScreen::refresh()
 {
-    fillPlanGrid(*m_grid, *m_db, station().mycell, PlanGridStyle{false, station().gridmode});
+    fillPlanGrid(*m_grid, m_rules->readQueue(), m_rules->queue().style());
     m_pager.reset(*m_grid);
     dopages();
 }
@@ -278,14 +173,17 @@ void LoadScreen::onPlanGridClicked()
 {
     // Only a touch on a listed jig chooses it; the header row and an empty queue choose
     // nothing.
-    const int r = m_grid->mouseRow();
-    if (r < 1 || r >= m_grid->rows() || m_grid->mouseCol() < 0)
+    const std::optional<int> index = touchedIndex(*m_grid);
+    if (!index || m_grid->mouseCol() < 0)
         return;
     // While a jig is open or a stop is being recorded no other jig is chosen.
     if (m_dialog->isVisible() || m_downtime->isVisible())
         return;
+    const std::optional<PlanPick> pick = m_rules->pick(*index);
+    if (!pick)
+        return;
     m_savedCaption = m_pageLabel->text();
-    runAction([&] { m_dialog->openFor(planPickAt(*m_grid, r)); });
+    runAction([&] { m_dialog->openFor(*pick, m_rules->settings().skipcheck); });
 }
 
 void LoadScreen::onJigLoaded(bool planMoved)
@@ -305,6 +203,15 @@ void LoadScreen::onJigLoaded(bool planMoved)
     m_pageLabel->setText(m_savedCaption);
 }
 
+void LoadScreen::onRecalc()
+{
+    runAction([this] {
+        const QString message = m_rules->recalcMessage(m_rules->recalctimes());
+        if (!message.isEmpty())
+            plainMessage(message);
+    });
+}
+
 void LoadScreen::onTimer()
 {
     const LoadScreenRules::Tick t = m_rules->tick();
@@ -317,6 +224,11 @@ void LoadScreen::onTimer()
 void LoadScreen::closeEvent(QCloseEvent *event)
 {
     m_timer->stop();
+    // The screen cannot refuse to close. A stop of the line that its downtime question still
+    // asks about is recorded rather than lost; answers held in the load dialog belong to a
+    // Load that never happened and go with it.
+    if (m_rules)
+        runAction([this] { m_rules->settleDowntime(); });
     QWidget::closeEvent(event);
     QTimer::singleShot(0, [] { ScreenRouter::backtologin(); });
 }

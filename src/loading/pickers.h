@@ -1,21 +1,18 @@
 #pragma once
 
-#include "loading/plangrid.h"
 #include "platform/db.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
-
-class FlexGrid;
-class QWidget;
+#include <optional>
 
 // The part and colour pickers of the screens that make or change a part (adding jigs,
 // relabelling): a parts grid of the cell's jig configurations and a colour grid filled from
-// the picked part's paint type. The sources (what is read) and the grid fills (how it is
-// shown) are separate, so a screen with other sources fills the same grids.
+// the picked part's paint type. The sources (what is read, here) and the grid fills (how it
+// is shown, pickergrids.h) are separate, so a screen with other sources fills the same
+// grids; a touch on a grid picks from the lines it was filled with.
 
 // One line of the parts grid: a partsetup row of the cell with its jig's set-up.
 struct PartLine
@@ -24,7 +21,7 @@ struct PartLine
     bool hasJigSetup = false;  // a jigsetup row exists for the jig
     QString description;       // jigsetup.description
     QString exclusion;         // partsetup.exclusion, shown as "Applies to"
-    QString route;             // partsetup.route_sequence, as text
+    std::optional<qint64> route;   // partsetup.route_sequence
     QString painttype;         // partsetup.colour: "Primer", "Body" or a colour name
     QString batchtype;         // jigsetup.batchtype
 };
@@ -43,10 +40,10 @@ struct PartPick
     QString seljig = QStringLiteral(" ");
     QString seldescription = QStringLiteral(" ");
     QString selexclusion;
-    QString selroute;
+    std::optional<qint64> selroute;   // the route step; none until a pick
     QString selpainttype;
     QString selbatchtype;
-    qint16 selrunrate = 0;     // the hidden "runrate" column, which no fill writes
+    qint16 selrunrate = 0;     // the hidden "runrate" column, which no fill writes: 0
 };
 
 // Paint types with a colour list of their own; any other text names a colour.
@@ -81,63 +78,19 @@ QString bodyColoursCaption(const QStringList &codes);
 QVector<ColourLine> paintTypeColourLines(Db &db, const PartPick &part,
                                          const std::function<void(const QString &)> &showCaption);
 
-// ---- grid fills ----
-
-// getparts: the parts grid rebuilt from the lines, redraw off while it is built.
-void getparts(FlexGrid &grid, const QVector<PartLine> &lines);
-
-// fillcolours: the colour grid rebuilt from the lines, redraw off while it is built.
-void fillcolours(FlexGrid &grid, const QVector<ColourLine> &lines);
-
-// allcolours: the lines appended to the colour grid as it stands.
-void allcolours(FlexGrid &grid, const QVector<ColourLine> &lines);
-
 // ---- picks ----
 
-// pickpart: the part of a row of the parts grid.
-PartPick pickpart(const FlexGrid &grid, int row);
-// The same pick from the line the row was filled with.
-PartPick partPickOf(const PartLine &line);
+// pickpart: the part of row `index` of the parts lines (0 is the grid's first data row);
+// none past the lines.
+std::optional<PartPick> pickpart(const QVector<PartLine> &lines, int index);
 
-// pickcolour: the colour of a row of the colour grid.
-QString pickcolour(const FlexGrid &grid, int row);
+// pickcolour: the colour of row `index` of the colour lines; none past the lines.
+std::optional<QString> pickcolour(const QVector<ColourLine> &lines, int index);
+// The lines of a colour grid before its first fill: the grid's first layout shows one empty
+// line, and a touch on it picks an empty colour.
+QVector<ColourLine> unfilledColourLines();
 
 // The choice line: jig, description and colour joined by ":", and its font size (the
 // description's fit, with no upper limit).
 QString choiceLine(const PartPick &part, const QString &colour);
 int choiceLineFontSize(const QString &text);
-
-// A press on a grid picks its row only when it hit a data row; a press on a header cell
-// or beside the cells picks nothing.
-bool pressedDataRow(const FlexGrid &grid);
-
-// ---- showing and paging ----
-
-// The picker grids of a screen lie on top of each other; one "Up" and "Down" pair pages the
-// one shown. Each grid keeps its own page position and page size.
-class PickerPages
-{
-public:
-    // Grids in the order they are asked when paging: the first one shown is paged, and the
-    // last is paged when none is shown. The position stays 0 until the grid's first fill.
-    void add(FlexGrid *grid, int pageSize);
-    // After a fill: position 1 and the grid on its first row.
-    void reset(FlexGrid *grid);
-    int position(const FlexGrid *grid) const;
-    void up();
-    void down();
-
-private:
-    struct Entry
-    {
-        FlexGrid *grid;
-        GridPager pager;
-    };
-    Entry *paged();
-    QList<Entry> m_entries;
-};
-
-// showpicker: shows one grid, hides the others and shows the paging buttons. No grid is
-// refilled.
-void showpicker(FlexGrid *shown, const QList<FlexGrid *> &grids,
-                const QList<QWidget *> &pageButtons);

@@ -1,7 +1,5 @@
 #include "plangrid.h"
 
-#include "partstatus.h"
-
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 
@@ -14,7 +12,7 @@ constexpr double gridPoints = 18;
 struct PlanColumn
 {
     const char *header;
-    int width;   // twips; 0 keeps the column hidden for the load dialog to read
+    int width;   // twips; 0 keeps the column hidden
 };
 
 const PlanColumn planColumnTable[planColumns] = {
@@ -23,9 +21,6 @@ const PlanColumn planColumnTable[planColumns] = {
     {"Loadtime", 2500}, {"Comment", 5000}, {"Col code", 0},      {"Jig ID", 0},
     {"Batch type", 0},
 };
-
-const QString planQuery = QStringLiteral(
-    "SELECT * FROM plan_details_sf WHERE status=? AND line=? ORDER BY fcastin, id");
 
 void setHeader(FlexGrid &grid, const PlanGridStyle &style)
 {
@@ -52,94 +47,80 @@ void setRaised(FlexGrid &grid, int r, int c, const QString &text)
     grid.setCellRaised(r, c, true);
 }
 
-// "Jig": the jig code on the add-jigs screen and in grid mode 1, else the operation name.
-QString shownJig(const Row &rec, const PlanGridStyle &style)
+QString optionalText(const std::optional<qint64> &value)
 {
-    const bool showCode = style.positionGrid || style.gridmode == 1;
-    return rec.text(showCode ? QStringLiteral("jigcode") : QStringLiteral("opname"));
+    return value ? QString::number(*value) : QString();
 }
 
-void addPlanRow(FlexGrid &grid, const Row &rec, const PlanGridStyle &style)
+void addPlanRow(FlexGrid &grid, const PlanRow &row, const PlanGridStyle &style)
 {
     const int r = grid.addRow();
-    grid.setText(r, PlanCol::Id, rec.text(QStringLiteral("id")));
+    grid.setText(r, PlanCol::Id, QString::number(row.planId));
     grid.setRow(r);
     grid.setRowHeight(r, dataRowTwips);
 
-    setRaised(grid, r, PlanCol::Car, rec.text(QStringLiteral("car_id")));
+    setRaised(grid, r, PlanCol::Car, optionalText(row.carId));
 
-    const QString jig = shownJig(rec, style);
+    const QString jig = shownJig(row, style);
     grid.setText(r, PlanCol::Jig, jig);
     grid.setCellFontSize(r, PlanCol::Jig, fontFit(jig, 12));
 
-    setRaised(grid, r, PlanCol::Customer, rec.text(QStringLiteral("d_demand_type")));
+    setRaised(grid, r, PlanCol::Customer, row.customer);
 
     // A long description wraps inside its row; on the loading screen it never shrinks
     // below 12 points so it stays readable from the line.
-    const QString description = rec.text(QStringLiteral("description"));
-    setRaised(grid, r, PlanCol::Description, description);
+    setRaised(grid, r, PlanCol::Description, row.description);
     grid.setCellAlignment(r, PlanCol::Description, Qt::AlignLeft | Qt::AlignVCenter);
     grid.setCellFontSize(r, PlanCol::Description,
-                         fontFit(description, 34, 18, style.positionGrid ? 0 : 12));
+                         fontFit(row.description, 34, 18, style.positionGrid ? 0 : 12));
 
-    const QString colour = rec.text(QStringLiteral("jig_header_colour"));
-    setRaised(grid, r, PlanCol::Colour, colour);
-    grid.setCellFontSize(r, PlanCol::Colour, fontFit(colour, 15));
+    setRaised(grid, r, PlanCol::Colour, row.colour);
+    grid.setCellFontSize(r, PlanCol::Colour, fontFit(row.colour, 15));
 
-    setRaised(grid, r, PlanCol::Runtime, rec.text(QStringLiteral("jigsetup_runrate")));
+    setRaised(grid, r, PlanCol::Runtime, row.runrate ? plainNumber(*row.runrate) : QString());
     setRaised(grid, r, PlanCol::Parts,
-              rec.text(style.positionGrid ? QStringLiteral("parts_per_jig")
-                                          : QStringLiteral("sumparts")));
+              optionalText(style.positionGrid ? row.partsPerJig : row.sumparts));
 
-    // The add-jigs screen reads its load time back as the moment to plan after, so it
-    // carries the whole date and the seconds.
-    const QDateTime fcastin = rec.dateTime(QStringLiteral("fcastin"));
+    // The add-jigs screen shows the whole date and the seconds: its new jigs go one second
+    // after the chosen row.
     QString loadtime;
-    if (fcastin.isValid())
-        loadtime = style.positionGrid ? formatDdMmmYyyyTime(fcastin) : formatDayTime(fcastin);
+    if (row.fcastin.isValid()) {
+        loadtime = style.positionGrid ? formatDdMmmYyyyTime(row.fcastin)
+                                      : formatDayTime(row.fcastin);
+    }
     setRaised(grid, r, PlanCol::Loadtime, loadtime);
     if (style.positionGrid)
         grid.setCellFontSize(r, PlanCol::Loadtime, 10);
 
-    grid.setText(r, PlanCol::Comment, rec.text(QStringLiteral("plan_comment")));
-    setRaised(grid, r, PlanCol::ColourCode, rec.text(QStringLiteral("d_colour_code")));
+    grid.setText(r, PlanCol::Comment, row.comment);
+    setRaised(grid, r, PlanCol::ColourCode, row.colourCode);
     grid.setCellAlignment(r, PlanCol::ColourCode, Qt::AlignLeft | Qt::AlignVCenter);
-    grid.setText(r, PlanCol::JigId, rec.text(QStringLiteral("jig_id")));
-    grid.setText(r, PlanCol::BatchType, rec.text(QStringLiteral("batchtype")));
+    grid.setText(r, PlanCol::JigId, QString::number(row.jigId));
+    grid.setText(r, PlanCol::BatchType, row.batchtype);
 }
 
 } // namespace
 
-Recordset readPlanQueue(Db &db, const QString &cell)
-{
-    return db.query(planQuery, {PlanStatus::Planned, cell});
-}
-
-PlanPick planPickOf(const Row &rec, int row, const PlanGridStyle &style)
-{
-    PlanPick pick;
-    pick.row = row;
-    pick.planId = rec.integer(QStringLiteral("id"));
-    pick.jigId = rec.integer(QStringLiteral("jig_id"));
-    pick.jig = shownJig(rec, style);
-    pick.description = rec.text(QStringLiteral("description"));
-    pick.colour = rec.text(QStringLiteral("jig_header_colour"));
-    pick.comment = rec.text(QStringLiteral("plan_comment"));
-    pick.batchtype = rec.text(QStringLiteral("batchtype"));
-    pick.runtime =
-        roundToInt16(leadingNumber(rec.text(QStringLiteral("jigsetup_runrate")))).value_or(0);
-    return pick;
-}
-
-void fillPlanGrid(FlexGrid &grid, Db &db, const QString &cell, const PlanGridStyle &style)
+void fillPlanGrid(FlexGrid &grid, const QVector<PlanRow> &rows, const PlanGridStyle &style)
 {
     setHeader(grid, style);
-    const Recordset plan = readPlanQueue(db, cell);
-    for (const Row &rec : plan)
-        addPlanRow(grid, rec, style);
+    for (const PlanRow &row : rows)
+        addPlanRow(grid, row, style);
     if (grid.rows() > 1)
         grid.setTopRow(1);
     grid.setRedraw(true);
+}
+
+std::optional<int> dataRowIndex(const FlexGrid &grid, int r)
+{
+    if (r < grid.fixedRows() || r >= grid.rows())
+        return std::nullopt;
+    return r - grid.fixedRows();
+}
+
+std::optional<int> touchedIndex(const FlexGrid &grid)
+{
+    return dataRowIndex(grid, grid.mouseRow());
 }
 
 void GridPager::reset(FlexGrid &grid)

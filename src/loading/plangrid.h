@@ -1,20 +1,15 @@
 #pragma once
 
-#include "platform/db.h"
+#include "loading/planqueue.h"
 
 #include <QString>
+#include <QVector>
+#include <optional>
 
 class FlexGrid;
 
-// The line's queue of planned jigs in a grid: the loading screen's plan grid and the add-jigs
-// screen's position grid are one fill with a few differences.
-struct PlanGridStyle
-{
-    bool positionGrid = false;   // the add-jigs screen's copy
-    qint16 gridmode = 2;         // 1: "Jig" shows the jig code, else the operation name
-};
-
-// The columns of the plan grid; the zero-width ones carry what the load dialog reads.
+// The columns of the plan grid. The zero-width ones are part of the grid as the line has
+// always had it; nothing reads them back.
 namespace PlanCol {
 enum : int {
     Id = 0, Car, Jig, Customer, Description, Colour, Runtime, Parts, Loadtime, Comment,
@@ -22,29 +17,16 @@ enum : int {
 };
 }
 
-// The planned jig chosen in the plan grid, as the grid lists it.
-struct PlanPick
-{
-    int row = 0;            // plan grid row: 1 is the next jig due
-    qint64 planId = 0;      // "ID"
-    qint64 jigId = 0;       // "Jig ID"
-    QString jig;            // "Jig" as the grid shows it
-    QString description;
-    QString colour;
-    QString comment;        // the planner's comment
-    QString batchtype;
-    int runtime = 0;        // minutes in the line
-};
+// getgrid: rebuilds the grid from the queue's rows, in their order, and puts it back on its
+// first row.
+void fillPlanGrid(FlexGrid &grid, const QVector<PlanRow> &rows, const PlanGridStyle &style);
 
-// The cell's planned jigs in expected-time order, as the plan grid lists them.
-Recordset readPlanQueue(Db &db, const QString &cell);
-
-// The jig of a queue row as the grid lists it in row `row`: what a touch on that row picks.
-PlanPick planPickOf(const Row &rec, int row, const PlanGridStyle &style);
-
-// getgrid: rebuilds the grid from the cell's planned jigs, in expected-time order, and puts
-// it back on its first row.
-void fillPlanGrid(FlexGrid &grid, Db &db, const QString &cell, const PlanGridStyle &style);
+// The index, in the rows a grid was filled from, of its row `r`: the data rows follow the
+// header row in the order of the rows, whatever page is shown. None for the header row or a
+// row past the last.
+std::optional<int> dataRowIndex(const FlexGrid &grid, int r);
+// The same for the row under the last press on the grid.
+std::optional<int> touchedIndex(const FlexGrid &grid);
 
 // Paging of a grid by a fixed page size ("Up", "Down") and the page caption.
 class GridPager

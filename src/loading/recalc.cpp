@@ -1,6 +1,7 @@
 #include "recalc.h"
 
 #include "partstatus.h"
+#include "planqueue.h"
 
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -35,13 +36,13 @@ const QString unlockSql = QStringLiteral(
 const QString lastLoadSql = QStringLiteral(
     "SELECT fcastin FROM plan WHERE status=? AND line=? AND fcastin IS NOT NULL "
     "ORDER BY fcastin DESC LIMIT 1");
-// The queue with the colour and run time of each jig, in expected-time order (jigs without
-// a time first, as the planning office's tables have always sorted them). A planned jig
-// that has no details row is not in it, so its times stay as they are.
+// The queue with the colour and run time of each jig, in the queue's order. A planned jig
+// that has no details row, or whose jig header is gone, has neither to go by: it is not in
+// it, so its times stay as they are.
 const QString queueSql = QStringLiteral(
     "SELECT id, jig_header_colour, jigsetup_runrate FROM plan_details_sf "
-    "WHERE status=? AND line=? "
-    "ORDER BY CASE WHEN fcastin IS NULL THEN 0 ELSE 1 END, fcastin, id");
+    "WHERE status=? AND line=? AND EXISTS (SELECT 1 FROM plan p JOIN jig_header h "
+    "ON h.id = p.jig_id WHERE p.id = plan_details_sf.id) ") + planQueueOrder;
 const QString windowsSql = QStringLiteral(
     "SELECT starttime, endtime FROM unavailabletime WHERE line=? AND endtime>? "
     "ORDER BY starttime, id");

@@ -16,6 +16,7 @@
 #include "platform/screenunits.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
+#include "platform/textorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,8 +110,10 @@ bool SignInRules::findCell()
 QVector<UserEntry> SignInRules::readUsers()
 {
     QVector<UserEntry> entries;
-    const Recordset users =
-        db().query(QStringLiteral("SELECT first, last, clock FROM users ORDER BY last, id"));
+    // By last name, case-blind; users of the same name in the order they were entered.
+    QVector<Row> users =
+        db().query(QStringLiteral("SELECT first, last, clock FROM users ORDER BY id")).rows;
+    sortCaseBlind(users, [](const Row &user) { return user.text(QStringLiteral("last")); });
     entries.reserve(users.size());
     for (const Row &user : users)
         entries.append({userText(user), user.text(QStringLiteral("clock"))});

@@ -69,19 +69,20 @@ void seedLine(Db &db, const QString &batchtype, bool withSettings = true)
     addPlanned(db, "JS", "Spoiler", "WHITE", at(11, 0, 0));
 }
 
+// `count`: the text of the count box, read as the screen reads it.
 AddJigsRequest workedRequest(const QString &batchtype, const QString &count = QStringLiteral("2"))
 {
     AddJigsRequest r;
-    r.after = PlanRowChoice{QStringLiteral("14-Mar-2024 10:15:00"), QStringLiteral("JQ"),
-                            QStringLiteral("Rear bumper"), QStringLiteral("BLUE")};
+    r.after = PlanRowChoice{chosenAt, QStringLiteral("JQ"), QStringLiteral("Rear bumper"),
+                            QStringLiteral("BLUE")};
     r.part.seljig = QStringLiteral("JX");
     r.part.seldescription = QStringLiteral("Front bumper");
     r.part.selexclusion = QStringLiteral("All");
-    r.part.selroute = QStringLiteral("2");
+    r.part.selroute = 2;
     r.part.selpainttype = QStringLiteral("Body");
     r.part.selbatchtype = batchtype;
     r.colour = QStringLiteral("RED");
-    r.count = count;
+    r.count = AddJigsRules::jigCount(count);
     return r;
 }
 
@@ -194,7 +195,7 @@ void TestAddJigs::countBox()
     QFETCH(qint64, jigs);
     QCOMPARE(AddJigsRules::countDown(text), down);
     QCOMPARE(AddJigsRules::countUp(text), up);
-    QCOMPARE(AddJigsRules::jigCount(text), jigs);
+    QCOMPARE(qint64(AddJigsRules::jigCount(text)), jigs);
 }
 
 void TestAddJigs::confirmationText()
@@ -227,12 +228,12 @@ void TestAddJigs::refusalsWriteNothing_data()
     r.colour = QString();
     QTest::newRow("empty colour") << r << AddJigsText::NoColour;
     r = ok;
-    r.count = QStringLiteral("0");
+    r.count = AddJigsRules::jigCount(QStringLiteral("0"));
     QTest::newRow("count 0") << r << AddJigsText::NoCount;
-    r.count = QStringLiteral("none");
+    r.count = AddJigsRules::jigCount(QStringLiteral("none"));
     QTest::newRow("count without a number") << r << AddJigsText::NoCount;
     r = ok;
-    r.after->loadtime.clear();
+    r.after->loadtime = QDateTime();
     QTest::newRow("row without a load time") << r << AddJigsText::NoLoadtime;
     QTest::newRow("accepted") << ok << QString();
 }
@@ -388,7 +389,7 @@ void TestAddJigs::emptyExclusionMatchesNullAndEmpty()
     AddJigsRequest r = workedRequest(QStringLiteral("1p"), QStringLiteral("1"));
     r.part.seljig = QStringLiteral("JE");
     r.part.selexclusion = QString();
-    r.part.selroute = QStringLiteral("1");
+    r.part.selroute = 1;
     AddJigsRules rules(*db, line);
     const QVector<qint64> planIds = rules.addToPlan(r);
     QCOMPARE(planIds.size(), 1);
@@ -482,7 +483,7 @@ void TestAddJigs::partWithoutPositionsIsRefused_data()
     r.part.seljig = QStringLiteral("JN");
     QTest::newRow("jig without a jigsetup row") << r << QString() << true;
     r = ok;
-    r.part.selroute = QStringLiteral("3");
+    r.part.selroute = 3;
     QTest::newRow("no set-up rows of the route") << r << QString() << true;
     r = ok;
     r.part.selexclusion = QStringLiteral("BLUE");

@@ -106,16 +106,16 @@ void TestJigWrites::addToPlanJigOfManyStatements()
     seed::addJig(*db, other);
 
     AddJigsRequest request;
-    request.after = PlanRowChoice{QStringLiteral("14-Mar-2024 10:15:00"), QStringLiteral("JQ"),
-                                  QString(), QString()};
+    request.after = PlanRowChoice{QDateTime(QDate(2024, 3, 14), QTime(10, 15), Qt::UTC),
+                                  QStringLiteral("JQ"), QString(), QString()};
     request.part.seljig = QStringLiteral("JBIG");
     request.part.seldescription = QStringLiteral("Big jig");
     request.part.selexclusion = QStringLiteral("All");
-    request.part.selroute = QStringLiteral("1");
+    request.part.selroute = 1;
     request.part.selpainttype = QStringLiteral("Body");
     request.part.selbatchtype = batchtype;
     request.colour = QStringLiteral("RED");
-    request.count = QStringLiteral("2");
+    request.count = 2;
     const QVector<qint64> planIds = AddJigsRules(*db, line).addToPlan(request);
     QCOMPARE(planIds.size(), 2);
 

@@ -63,6 +63,10 @@ private slots:
     void loadKeepsThePageAndNamesVanishedParts();
     void closingWithTheDialogOpenWritesNothing_data();
     void closingWithTheDialogOpenWritesNothing();
+    void closingWithTheDowntimeQuestionOpen_data();
+    void closingWithTheDowntimeQuestionOpen();
+    void touchPicksFromTheRowsAsFilled();
+    void noButtonPressCrashes();
 };
 
 namespace {
@@ -107,11 +111,12 @@ struct Floor
         return seed::addJig(*db, jig);
     }
 
+    // The jig of plan grid row `row`, picked as the screen picks it.
     PlanPick pick(int row)
     {
-        FlexGrid grid;
-        fillPlanGrid(grid, *db, QStringLiteral("LINE1"), PlanGridStyle{false, 1});
-        return planPickAt(grid, row);
+        LoadScreenRules screen(*db, QStringLiteral("LINE1"), base, 1);
+        screen.readQueue();
+        return *screen.pick(row - 1);
     }
 
     int count(const QString &table)
@@ -677,7 +682,7 @@ void TestLoadDialog::downtimeCheck()
     QFETCH(QString, caption);
     Floor floor(TestStation::Engine::SQLite, false, false);
     seed::addSettings(*floor.db, "LINE1", 120, false, dtmins);
-    LoadScreenRules screen(*floor.db, "LINE1", base);
+    LoadScreenRules screen(*floor.db, "LINE1", base, 1);
     QVERIFY(screen.readSettings());
 
     const QDateTime now = wallClock(base.date(), loadAt);
@@ -766,7 +771,7 @@ void TestLoadDialog::positionModeOnTheScreen()
     // A touch by mistake, stepped back from.
     QVERIFY(g->touch(2, 3));
     QVERIFY(shown(s, "fplframe"));
-    click(s, "Command18");
+    click(s, "fplcancel");
     QVERIFY(!shown(s, "fplframe"));
     QCOMPARE(g->cellBackColor(2, 3), green);
     // The position listed "Empty" is loaded after all.
@@ -1052,6 +1057,119 @@ void TestLoadDialog::closingWithTheDialogOpenWritesNothing()
     QCOMPARE(floor.count("loadoutofsequence"), 0);
     QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
     QCOMPARE(floor.part(jig.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+}
+
+void TestLoadDialog::closingWithTheDowntimeQuestionOpen_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("answered, then closed") << true << "Conveyor stopped";
+    QTest::newRow("closed unanswered") << false << "Other";
+}
+
+void TestLoadDialog::closingWithTheDowntimeQuestionOpen()
+{
+    QFETCH(bool, answered);
+    QFETCH(QString, recorded);
+    Floor floor;
+    floor.addJig({position("BMP-F01")});
+    Clock::pin(base);
+    QPointer<LoadScreen> s = openScreen();
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    Clock::advance(20 * 60);
+    click(s, "Command4");
+    QVERIFY(shown(s, "dtframe"));
+    if (answered) {
+        choose(s, "dtlist", 0);
+        click(s, "Command15");
+    }
+
+    // The screen cannot refuse to close; the stop it measured is recorded once either way.
+    s->close();
+    QTRY_VERIFY(!s);
+    const Recordset rows = floor.db->query("SELECT * FROM downtime");
+    QCOMPARE(rows.size(), 1);
+    const Row &r = rows.first();
+    QCOMPARE(r.text("dtdesc"), recorded);
+    QCOMPARE(r.dateTime("timestart"), base.addSecs(120));
+    QCOMPARE(r.dateTime("timeend"), base.addSecs(20 * 60));
+    QCOMPARE(float(r.number("mins")), 18.0f);
+}
+
+void TestLoadDialog::touchPicksFromTheRowsAsFilled()
+{
+    Floor floor;
+    QVector<seed::JigIds> jigs;
+    for (int i = 0; i < 30; ++i)
+        jigs.append(floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60 * i),
+                                 QStringLiteral("JIG-%1").arg(i + 1)));
+    LoadScreen *s = openScreen();
+    auto *dialog = control<LoadDialog>(s, "loadframe");
+    const auto picked = [s, dialog](int row) {
+        if (!s->planGrid()->touch(row, PlanCol::Jig) || !dialog->isVisible())
+            return qint64(-1);
+        const qint64 planId = dialog->rules().pick().planId;
+        click(s, "Command5");
+        return planId;
+    };
+    click(s, "Command3");   // the second page
+    QCOMPARE(s->planGrid()->topRow(), 12);
+    QCOMPARE(picked(13), jigs.at(12).planId);
+
+    // Another station plans a jig ahead of the queue. Until the grid is refreshed its rows
+    // are the ones it shows.
+    const auto ahead = floor.addJig({position("BMP-F01")}, "1p", base.addSecs(-60), "JIG-0");
+    QCOMPARE(picked(13), jigs.at(12).planId);
+    // Refreshed, the same row of the grid is the jig before it.
+    click(s, "Command1");
+    click(s, "Command3");
+    QCOMPARE(picked(13), jigs.at(11).planId);
+    QCOMPARE(picked(1), ahead.planId);
+}
+
+void TestLoadDialog::noButtonPressCrashes()
+{
+    Floor floor;
+    floor.addJig({position("BMP-F01"), position("MIR-L01")});
+    floor.addJig({position("AB12", 999, 2)}, "batch", base.addSecs(60), "JIG-Q");
+    ModalScript modals;   // every message is closed as it comes
+    LoadScreen *s = openScreen();
+    auto *dialog = control<LoadDialog>(s, "loadframe");
+
+    // The missed-position "Cancel" before any decision: nothing to step back from.
+    QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+    click(s, "fplcancel");
+    QVERIFY(!shown(s, "fplframe"));
+    QVERIFY(!jiggrid(s)->cellBackColor(0, 3).isValid());   // the header is left alone
+    QCOMPARE(jiggrid(s)->text(0, 3), QStringLiteral("LOAD ?"));
+    QCOMPARE(jiggrid(s)->cellBackColor(1, 3), green);
+    QCOMPARE(jiggrid(s)->cellBackColor(2, 3), green);
+    // Nor after the question was answered: the position stays missed.
+    QVERIFY(jiggrid(s)->touch(1, 3));
+    choose(s, "fpllist", 0);
+    click(s, "Command10");
+    click(s, "fplcancel");
+    QCOMPARE(jiggrid(s)->cellBackColor(1, 3), red);
+    QCOMPARE(dialog->rules().positions().at(0).lossReason, QStringLiteral("Jig damaged"));
+    click(s, "Command5");
+
+    // Every button of the screen and its frames, shown or not: with no jig open, and with a
+    // jig of each mode open. "Log off" closes the screen.
+    const auto pressAll = [s] {
+        for (QPushButton *button : s->findChildren<QPushButton *>()) {
+            if (button->objectName() != QLatin1String("Command16"))
+                button->click();
+        }
+    };
+    pressAll();
+    for (const char *mode : {"1p", "batch"}) {
+        QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
+        QCOMPARE(dialog->rules().pick().batchtype, QString::fromLatin1(mode));
+        pressAll();
+    }
+    // The screen is still there and usable.
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->planGrid()->rows(), 1);
 }
 
 QTEST_MAIN(TestLoadDialog)

@@ -25,6 +25,8 @@ private slots:
     void cleanup();
     void loadFillsTheScreen_data() { addEngineColumn(); addEngineRows(); }
     void loadFillsTheScreen();
+    void reasonListIgnoresCase_data() { addEngineColumn(); addEngineRows(); }
+    void reasonListIgnoresCase();
     void relabelRightAndSettingsRow_data();
     void relabelRightAndSettingsRow();
     void pageCaptions_data();
@@ -156,6 +158,21 @@ void TestLoadScreen::loadFillsTheScreen()
     for (const char *hidden : {"loadframe", "dtframe"})
         QVERIFY(!control<QWidget>(s, hidden)->isVisible());
     QVERIFY(modals.messages().isEmpty());
+    delete s;
+}
+
+void TestLoadScreen::reasonListIgnoresCase()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    for (const char *r : {"part missing", "bent clip", "jig damaged"})
+        floor.db->insert("fplossreasons", {{"reason", r}});
+    auto *s = new LoadScreen;
+    // As the stations' first database sorted text: small and capital letters alike.
+    const QStringList losses = {"bent clip",    "Jig damaged",  "jig damaged", "No part available",
+                                "Part damaged", "part missing", "Other"};
+    QCOMPARE(entries(s, "fpllist"), losses);
+    QCOMPARE(entries(s, "oufoslist"), losses);
     delete s;
 }
 

@@ -1,5 +1,6 @@
 #include "teststation.h"
 
+#include "loading/pickergrids.h"
 #include "loading/pickers.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
@@ -64,8 +65,7 @@ void fillParts(FlexGrid &grid, int n)
     QVector<PartLine> lines;
     for (int i = 0; i < n; ++i)
         lines.append({QStringLiteral("J%1").arg(i), true, QStringLiteral("Jig %1").arg(i),
-                      QStringLiteral("All"), QStringLiteral("1"), QStringLiteral("Primer"),
-                      QStringLiteral("1p")});
+                      QStringLiteral("All"), 1, QStringLiteral("Primer"), QStringLiteral("1p")});
     getparts(grid, lines);
 }
 
@@ -266,29 +266,32 @@ void TestPickers::fontFits()
 
 void TestPickers::picksAndChoiceLine()
 {
+    const QVector<PartLine> parts = {{QStringLiteral("JX"), true, QStringLiteral("Front bumper"),
+                                      QStringLiteral("All"), 2, QStringLiteral("Body"),
+                                      QStringLiteral("batch")},
+                                     {QStringLiteral("JY"), false, {}, {}, {}, {}, {}}};
     FlexGrid grid;
-    getparts(grid, {{QStringLiteral("JX"), true, QStringLiteral("Front bumper"),
-                     QStringLiteral("All"), QStringLiteral("2"), QStringLiteral("Body"),
-                     QStringLiteral("batch")},
-                    {QStringLiteral("JY"), false, {}, {}, {}, {}, {}}});
-    const PartPick picked = pickpart(grid, 1);
+    getparts(grid, parts);
+    const PartPick picked = *pickpart(parts, 0);
     QCOMPARE(picked.seljig, QStringLiteral("JX"));
     QCOMPARE(picked.seldescription, QStringLiteral("Front bumper"));
     QCOMPARE(picked.selexclusion, QStringLiteral("All"));
-    QCOMPARE(picked.selroute, QStringLiteral("2"));
+    QCOMPARE(picked.selroute, std::optional<qint64>(2));
     QCOMPARE(picked.selpainttype, QStringLiteral("Body"));
     QCOMPARE(picked.selbatchtype, QStringLiteral("batch"));
     QCOMPARE(picked.selrunrate, qint16(0));
     QCOMPARE(choiceLine(picked, QStringLiteral(" ")), QStringLiteral("JX:Front bumper: "));
 
-    const PartPick bare = pickpart(grid, 2);
+    const PartPick bare = *pickpart(parts, 1);
     QCOMPARE(bare.seljig, QStringLiteral("JY"));
-    QVERIFY(bare.seldescription.isEmpty() && bare.selroute.isEmpty()
+    QVERIFY(bare.seldescription.isEmpty() && !bare.selroute
             && bare.selpainttype.isEmpty() && bare.selbatchtype.isEmpty());
 
+    const QVector<ColourLine> colourLines = {
+        {QStringLiteral("RED"), QStringLiteral("C-RED"), true}};
     FlexGrid colours;
-    fillcolours(colours, {{QStringLiteral("RED"), QStringLiteral("C-RED"), true}});
-    const QString colour = pickcolour(colours, 1);
+    fillcolours(colours, colourLines);
+    const QString colour = *pickcolour(colourLines, 0);
     QCOMPARE(colour, QStringLiteral("RED"));
     QCOMPARE(choiceLine(picked, colour), QStringLiteral("JX:Front bumper:RED"));
 }
@@ -374,10 +377,10 @@ void TestPickers::pressOnHeaderPicksNothing()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QVERIFY(grid.touch(2, 0));
-    QVERIFY(pressedDataRow(grid));
+    QVERIFY(touchedIndex(grid));
     QCOMPARE(grid.mouseRow(), 2);
     QVERIFY(grid.touch(0, 1));
-    QVERIFY(!pressedDataRow(grid));
+    QVERIFY(!touchedIndex(grid));
 }
 
 QTEST_MAIN(TestPickers)

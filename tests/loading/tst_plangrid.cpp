@@ -1,12 +1,14 @@
 #include "teststation.h"
 
 #include "loading/plangrid.h"
+#include "loading/recalc.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 #include "platform/station.h"
 #include "seed.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 class TestPlanGrid : public QObject
@@ -15,6 +17,8 @@ class TestPlanGrid : public QObject
 private slots:
     void listsTheCellsQueueInExpectedTimeOrder_data() { addEngineColumn(); addEngineRows(); }
     void listsTheCellsQueueInExpectedTimeOrder();
+    void jigsWithoutATimeComeFirst_data();
+    void jigsWithoutATimeComeFirst();
     void jigColumnFollowsGridmode_data();
     void jigColumnFollowsGridmode();
     void fontFitOfCells_data();
@@ -46,7 +50,8 @@ seed::Jig planned(const QString &jigcode, const QDateTime &fcastin,
 
 void fill(FlexGrid &grid, Db &db, bool positionGrid = false, qint16 gridmode = 2)
 {
-    fillPlanGrid(grid, db, QStringLiteral("LINE1"), PlanGridStyle{positionGrid, gridmode});
+    PlanQueue queue(db, QStringLiteral("LINE1"), PlanGridStyle{positionGrid, gridmode});
+    fillPlanGrid(grid, queue.read(), queue.style());
 }
 
 } // namespace
@@ -115,6 +120,48 @@ void TestPlanGrid::listsTheCellsQueueInExpectedTimeOrder()
     QCOMPARE(grid.cellAlignment(1, PlanCol::Description), Qt::AlignLeft | Qt::AlignVCenter);
     QCOMPARE(grid.cellAlignment(1, PlanCol::ColourCode), Qt::AlignLeft | Qt::AlignVCenter);
     QVERIFY(grid.redraw());
+}
+
+void TestPlanGrid::jigsWithoutATimeComeFirst_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("positionGrid");
+    for (const bool positionGrid : {false, true}) {
+        const char *grid = positionGrid ? "position grid" : "plan grid";
+        QTest::addRow("SQLite %s", grid) << TestStation::Engine::SQLite << positionGrid;
+        QTest::addRow("PostgreSQL %s", grid) << TestStation::Engine::PostgreSQL << positionGrid;
+    }
+}
+
+void TestPlanGrid::jigsWithoutATimeComeFirst()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(bool, positionGrid);
+    TestStation st(engine);
+    auto db = st.openDb();
+    seed::addSettings(*db, "LINE1", 120, false, 10);
+    const auto later = seed::addJig(*db, planned("JIG-B", base));
+    const auto untimed = seed::addJig(*db, planned("JIG-N", base));
+    db->exec("UPDATE plan SET fcastin=NULL WHERE id=?", {untimed.planId});
+    const auto earlier = seed::addJig(*db, planned("JIG-A", base.addSecs(-600)));
+
+    // Either engine, either grid: the order in which the recalculation times the queue.
+    FlexGrid grid;
+    fill(grid, *db, positionGrid, 1);
+    const QStringList listed = {grid.text(1, PlanCol::Jig), grid.text(2, PlanCol::Jig),
+                                grid.text(3, PlanCol::Jig)};
+    QCOMPARE(listed, (QStringList{"JIG-N", "JIG-A", "JIG-B"}));
+    QCOMPARE(grid.text(1, PlanCol::Loadtime), QString());
+
+    Clock::pin(base);
+    const auto release = qScopeGuard([] { Clock::release(); });
+    QCOMPARE(ExpectedTimes::forLine(*db, "LINE1").recalctimes(), RecalcResult::Done);
+    const auto fcastin = [&db](qint64 planId) {
+        return db->query("SELECT fcastin FROM plan WHERE id=?", {planId}).first()
+            .dateTime("fcastin");
+    };
+    QVERIFY(fcastin(untimed.planId) < fcastin(earlier.planId));
+    QVERIFY(fcastin(earlier.planId) < fcastin(later.planId));
 }
 
 void TestPlanGrid::jigColumnFollowsGridmode_data()

@@ -39,7 +39,7 @@ private slots:
     void queueOrderAndScope();
     void noSettingsRowWritesNothing_data() { addEngineColumn(); addEngineRows(); }
     void noSettingsRowWritesNothing();
-    void jigWithoutDetailsKeepsItsTimes_data() { addEngineColumn(); addEngineRows(); }
+    void jigWithoutDetailsKeepsItsTimes_data();
     void jigWithoutDetailsKeepsItsTimes();
     void noRecalculationInsideAnother();
     void readerSeesAllOldOrAllNewTimes_data() { addEngineColumn(); addEngineRows(); }
@@ -499,15 +499,28 @@ void TestRecalc::noSettingsRowWritesNothing()
     QCOMPARE(line.db->query("SELECT id FROM settings").size(), 0);
 }
 
+void TestRecalc::jigWithoutDetailsKeepsItsTimes_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<bool>("detailsWithoutTheJig");
+    // The details query of a database that lists only jigs whose header is there, and this
+    // program's own, which lists the jig with its header's values empty.
+    addRowsForBothEngines("no details row", [](QTestData &r) { r << true; });
+    addRowsForBothEngines("details without a header", [](QTestData &r) { r << false; });
+}
+
 void TestRecalc::jigWithoutDetailsKeepsItsTimes()
 {
     QFETCH(Engine, engine);
+    QFETCH(bool, detailsWithoutTheJig);
     Line line(engine);
-    // A details query that lists only jigs whose header is there.
-    line.db->exec("DROP VIEW plan_details_sf");
-    line.db->exec("CREATE VIEW plan_details_sf AS SELECT p.id AS id, p.status AS status, "
-                  "p.line AS line, p.fcastin AS fcastin, h.colour AS jig_header_colour, "
-                  "h.runrate AS jigsetup_runrate FROM plan p JOIN jig_header h ON h.id = p.jig_id");
+    if (detailsWithoutTheJig) {
+        line.db->exec("DROP VIEW plan_details_sf");
+        line.db->exec("CREATE VIEW plan_details_sf AS SELECT p.id AS id, p.status AS status, "
+                      "p.line AS line, p.fcastin AS fcastin, h.colour AS jig_header_colour, "
+                      "h.runrate AS jigsetup_runrate FROM plan p "
+                      "JOIN jig_header h ON h.id = p.jig_id");
+    }
     seed::addColour(*line.db, "RED", "R1", "P", 15);
     line.loaded(at("10:00"));
     const qint64 j1 = line.jig("RED", at("08:00"));
@@ -530,7 +543,7 @@ void TestRecalc::noRecalculationInsideAnother()
     const qint64 j1 = line.jig("RED", at("08:00"));
     const qint64 j2 = line.jig("RED", at("08:01"));
     Clock::pin(at("10:03"));
-    LoadScreenRules screen(*line.db, cell, at("10:00"));
+    LoadScreenRules screen(*line.db, cell, at("10:00"), 2);
     QVERIFY(screen.readSettings());
 
     // The screen asks again (the timer, "Recalc times") while its recalculation is writing.

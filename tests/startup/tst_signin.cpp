@@ -142,6 +142,8 @@ private slots:
 
     void loadFillsScreen_data();
     void loadFillsScreen();
+    void userListIgnoresCase_data() { addEngineColumn(); addEngineRows(); }
+    void userListIgnoresCase();
     void cellNotFoundStillFillsList();
     void fatalSettingsEndTheProgram();
 
@@ -244,6 +246,26 @@ void TestSignIn::loadFillsScreen()
     QCOMPARE(station().gridmode, qint16(2));
     QVERIFY2(modals.messages().isEmpty(), qPrintable(modals.messages().join('|')));
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestSignIn::userListIgnoresCase()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    seed::addUser(*floor.db, QStringLiteral("6006"), QStringLiteral("Kim"),
+                  QStringLiteral("de Vries"), QString());
+    seed::addUser(*floor.db, QStringLiteral("7007"), QStringLiteral("Sam"),
+                  QStringLiteral("ashby"), QString());
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    QStringList entries;
+    for (int i = 0; i < userlist(s)->count(); ++i)
+        entries.append(userlist(s)->itemText(i));
+    // As the stations' first database sorted text: small and capital letters alike.
+    QCOMPARE(entries, (QStringList{"Carl Ashby - 3003", "Sam ashby - 7007", "Dee Blank - 4004",
+                                   "Kim de Vries - 6006", annLee, "Mary-Jo O'Neil - 2001",
+                                   "Eve Zed - 5005"}));
 }
 
 void TestSignIn::cellNotFoundStillFillsList()

@@ -4,12 +4,10 @@
 
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
-#include "loading/empties.h"
-#include "loading/loaddialog.h"
+#include "loading/emptiesrules.h"
+#include "loading/loaddialogrules.h"
 #include "loading/partstatus.h"
-#include "loading/pickers.h"
 #include "platform/clock.h"
-#include "platform/convert.h"
 #include "platform/station.h"
 #include "startup/statusaudit.h"
 
@@ -111,7 +109,7 @@ QStringList driverJunkScans()
 
 StationDriver::StationDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
     : m_db(db), m_options(options), m_log(log), m_rng(options.seed),
-      m_screen(db, options.cell, Clock::now())
+      m_screen(db, options.cell, Clock::now(), station().gridmode)
 {
     m_screen.readSettings();
 }
@@ -168,13 +166,11 @@ QStringList StationDriver::runAction(const QString &kind)
 
 QStringList StationDriver::load()
 {
-    const Recordset rows = queue();
-    if (rows.isEmpty())
+    const int listed = pagedRows(m_screen.readQueue().size());
+    if (listed == 0)
         return {QStringLiteral("EmptyQueue")};
     // The next jig due most of the time, else one further down the grid.
-    const int index = chance(50) ? 0 : below(int(rows.size()));
-    const PlanPick pick =
-        planPickOf(rows.at(index), index + 1, PlanGridStyle{false, station().gridmode});
+    const PlanPick pick = *m_screen.pick(chance(50) ? 0 : below(listed));
     const QString planId = QString::number(pick.planId);
 
     LoadDialogRules rules(m_db, m_options.cell);
@@ -255,27 +251,22 @@ QStringList StationDriver::holdLock()
 QStringList StationDriver::addJigs()
 {
     AddJigsRules rules(m_db, m_options.cell);
-    const Recordset rows = queue();
-    if (rows.isEmpty())
+    const int listed = pagedRows(rules.readPositions().size());
+    if (listed == 0)
         return {QStringLiteral("EmptyQueue")};
-    const Row &after = rows.at(below(int(rows.size())));
-    AddJigsRequest request;
-    request.after = PlanRowChoice{formatDdMmmYyyyTime(after.dateTime(QStringLiteral("fcastin"))),
-                                  after.text(QStringLiteral("jigcode")),
-                                  after.text(QStringLiteral("description")),
-                                  after.text(QStringLiteral("jig_header_colour"))};
-    const QVector<PartLine> parts = cellPartLines(m_db, m_options.cell);
+    const int after = below(listed);
+    const QVector<PartLine> &parts = rules.readParts();
     if (parts.isEmpty())
         return {QStringLiteral("NoParts")};
-    request.part = partPickOf(parts.at(below(int(parts.size()))));
-    QVector<ColourLine> colours =
-        paintTypeColourLines(m_db, request.part, [](const QString &) {});
-    if (colours.isEmpty())
-        colours = allColourLines(m_db);
-    if (!colours.isEmpty())
-        request.colour = colours.at(below(int(colours.size()))).colour;
-    request.count = QString::number(1 + below(3));
+    rules.pickPart(below(int(parts.size())));
+    // The part's colours; when it has none, "Show all colours".
+    if (rules.readColours({}).isEmpty())
+        rules.addAllColours();
+    if (!rules.colours().isEmpty())
+        rules.pickColour(below(int(rules.colours().size())));
+    const QString count = QString::number(1 + below(3));
     pause();
+    const AddJigsRequest request = rules.request(count, after);
     const QString refusal = AddJigsRules::refusal(request);
     if (!refusal.isEmpty())
         return {QStringLiteral("Refused"), refusal};
@@ -288,15 +279,15 @@ QStringList StationDriver::addJigs()
 
 QStringList StationDriver::replan()
 {
-    const QVector<EmptyJigLine> lines = getempties(m_db, m_options.cell, Clock::now());
-    if (lines.isEmpty())
+    EmptiesRules rules(m_db, m_options.cell);
+    const int listed = int(rules.refill(Clock::now()).size());
+    if (listed == 0)
         return {QStringLiteral("NoEmpties")};
     // The newest ones are at the top of the review, where operators look first.
-    const EmptyJigLine &line = lines.at(chance(50) ? 0 : below(int(lines.size())));
+    const EmptyJigLine line = *rules.pick(chance(50) ? 0 : below(listed));
     pause();
     const int interval = m_screen.settings().interval;
-    return {outcomeName(addReplacement(m_db, line.planId, m_options.cell, interval)),
-            QString::number(line.planId)};
+    return {outcomeName(rules.add(line, interval)), QString::number(line.planId)};
 }
 
 QStringList StationDriver::comment()
@@ -349,12 +340,9 @@ QString StationDriver::randomReason()
     return reasons.at(below(int(reasons.size())));
 }
 
-Recordset StationDriver::queue()
+int StationDriver::pagedRows(qsizetype rows)
 {
-    Recordset rows = readPlanQueue(m_db, m_options.cell);
-    if (rows.size() > pagedJigs)
-        rows.rows.resize(pagedJigs);
-    return rows;
+    return int(std::min<qsizetype>(rows, pagedJigs));
 }
 
 qint64 StationDriver::randomPartId()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loading/loadscreen.h"
+#include "loading/loadscreenrules.h"
 #include "platform/db.h"
 #include "stationlog.h"
 
@@ -79,7 +79,8 @@ private:
     bool chance(int percent);
     int below(int n);
     QString randomReason();
-    Recordset queue();
+    // The rows of a grid as far as an operator pages through them.
+    static int pagedRows(qsizetype rows);
     qint64 randomPartId();
 
     Db &m_db;

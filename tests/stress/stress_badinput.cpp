@@ -10,7 +10,8 @@
 
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
-#include "loading/loaddialog.h"
+#include "loading/loaddialogrules.h"
+#include "loading/loadscreenrules.h"
 #include "loading/partstatus.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -210,12 +211,14 @@ struct BadInputFloor
                          {batchtype}).first().integer(QStringLiteral("id"));
     }
 
-    // The first position-mode jig of the queue, picked as if it were not the next one due.
+    // The first position-mode jig of the queue, picked from the plan grid's rows.
     PlanPick positionModePick()
     {
-        for (const Row &r : readPlanQueue(*db, stress::floorCell)) {
-            if (r.text(QStringLiteral("batchtype")) == BatchKind::OnePerPosition)
-                return planPickOf(r, 2, PlanGridStyle{false, station().gridmode});
+        LoadScreenRules screen(*db, stress::floorCell, Clock::now(), station().gridmode);
+        const QVector<PlanRow> &rows = screen.readQueue();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).batchtype == BatchKind::OnePerPosition)
+                return *screen.pick(i);
         }
         qFatal("the floor has no position-mode jig planned");
     }
@@ -539,10 +542,10 @@ void StressBadInput::countBox()
             failures.append(
                 QStringLiteral("%1 counts down to \"%2\"").arg(in.name, down.left(40)));
         AddJigsRequest request;
-        request.after = PlanRowChoice{QStringLiteral("05-Mar-2024 10:00:00"), "JIG-A", "", ""};
+        request.after = PlanRowChoice{wallClock(QDate(2024, 3, 5), QTime(10, 0)), "JIG-A", "", ""};
         request.part.seljig = QStringLiteral("JIG-A");
         request.colour = QStringLiteral("RED");
-        request.count = in.value;
+        request.count = AddJigsRules::jigCount(in.value);
         const QString refusal = AddJigsRules::refusal(request);
         if ((jigs < 1) != (refusal == AddJigsText::NoCount))
             failures.append(QStringLiteral("%1: refusal \"%2\"").arg(in.name, refusal));
