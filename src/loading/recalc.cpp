@@ -41,8 +41,8 @@ const QString lastLoadSql = QStringLiteral(
 // it, so its times stay as they are.
 const QString queueSql = QStringLiteral(
     "SELECT id, jig_header_colour, jigsetup_runrate FROM plan_details_sf "
-    "WHERE status=? AND line=? AND EXISTS (SELECT 1 FROM plan p JOIN jig_header h "
-    "ON h.id = p.jig_id WHERE p.id = plan_details_sf.id) ") + planQueueOrder;
+    "WHERE status=? AND line=? AND id IN (SELECT p.id FROM plan p "
+    "JOIN jig_header h ON h.id = p.jig_id WHERE p.status=? AND p.line=?) ") + planQueueOrder;
 const QString windowsSql = QStringLiteral(
     "SELECT starttime, endtime FROM unavailabletime WHERE line=? AND endtime>? "
     "ORDER BY starttime, id");
@@ -231,7 +231,8 @@ void ExpectedTimes::rewriteQueue()
     // One transaction: a station reading the queue sees all the old times or all the new.
     Transaction tx(m_db);
     QDateTime reference = referenceTime(Clock::now());
-    const Recordset queue = m_db.query(queueSql, {PlanStatus::Planned, m_cell});
+    const Recordset queue = m_db.query(
+        queueSql, {PlanStatus::Planned, m_cell, PlanStatus::Planned, m_cell});
     // Every time looked up below is at or after this one.
     const QDateTime earliest = reference.addSecs(std::min(m_interval, 0) * queue.size());
     const Windows windows(m_db, m_cell, earliest);
