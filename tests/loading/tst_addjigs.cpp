@@ -576,15 +576,19 @@ void TestAddJigs::screenAddsJigs()
         QCOMPARE(plan->text(3, PlanCol::Loadtime), QStringLiteral("14-Mar-2024 10:15:01"));
         QCOMPARE(plan->text(4, PlanCol::Loadtime), QStringLiteral("14-Mar-2024 10:15:02"));
         QCOMPARE(plan->text(5, PlanCol::Jig), QStringLiteral("JS"));
+        // Its rows are the refilled ones: the current row is JS, no longer JQ's place.
+        ModalScript::click(d, QStringLiteral("Command2"));
         closeAtEnd.dismiss();
         ModalScript::click(d, QStringLiteral("Command10"));
     });
     script.expectOk();
+    script.expectCancel();
     runAddJigs(&loading);
 
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(script.pending(), 0);
-    QCOMPARE(script.messages(), QStringList{QStringLiteral("Add 2 jig after JQ Rear bumper BLUE")});
+    QCOMPARE(script.messages(), (QStringList{QStringLiteral("Add 2 jig after JQ Rear bumper BLUE"),
+                                             QStringLiteral("Add 2 jig after JS Spoiler WHITE")}));
     QVERIFY(loading.isVisible());
     auto db = ts.openDb();
     const Recordset added = db->query(
