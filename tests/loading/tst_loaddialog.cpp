@@ -372,7 +372,7 @@ void TestLoadDialog::failedLoadWritesNothing()
     // The last rows cannot be written: the rows before them must not stay behind.
     const QString table = quantity ? "jig_detail_parts" : "fitpointlosses";
     floor.db->exec("ALTER TABLE " + table + " RENAME TO away");
-    QVERIFY_THROWS_EXCEPTION(DbError, rules.load());
+    QVERIFY_THROWS_EXCEPTION(Fault, rules.load());
     floor.db->exec("ALTER TABLE away RENAME TO " + table);
 
     QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
