@@ -47,7 +47,7 @@ void pgAdmin(const Options &o, const QString &sql)
 {
     const QString error = seed::pgAdmin(o.pgHost, o.pgPort, sql);
     if (!error.isEmpty())
-        throw DbError(QStringLiteral("PostgreSQL server at %1:%2: %3")
+        throw Fault(QStringLiteral("PostgreSQL server at %1:%2: %3")
                           .arg(o.pgHost).arg(o.pgPort).arg(error));
 }
 
@@ -87,7 +87,7 @@ QString makeStation(const QString &root, const DbConfig &config)
         files.dbFolder = config.folder;
     }
     if (const QString error = seed::writeStationFiles(root, files); !error.isEmpty())
-        throw DbError(QStringLiteral("the station folder cannot be made: ") + error);
+        throw Fault(QStringLiteral("the station folder cannot be made: ") + error);
     return root;
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
                                               + QStringLiteral(".tsv")),
                          runs.last());
         }
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         say(QStringLiteral("Benchmark failed: ") + e.message());
         return 1;
     } catch (const std::exception &e) {

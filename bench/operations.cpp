@@ -41,7 +41,7 @@ double elapsedMs(const QElapsedTimer &timer)
 
 [[noreturn]] void fail(const QString &what)
 {
-    throw DbError(QStringLiteral("benchmark: ") + what);
+    throw Fault(QStringLiteral("benchmark: ") + what);
 }
 
 Timing timing(const char *key, const QString &caption, double targetMs = 0)

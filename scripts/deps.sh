@@ -2,13 +2,13 @@
 # Installs what the build, the tests and the demo need on a Debian machine, when missing.
 # Quick when everything is there: nothing is asked of apt then. Not root, it installs through
 # passwordless sudo, and says what to install by hand when it cannot.
-# The fuzz targets' runtime (libFuzzer) is optional: when this Debian has none to offer, or it
-# cannot be installed, the build leaves the fuzz targets out and this script still succeeds.
+# The fuzz targets' compiler and runtime (clang with libFuzzer) are optional: when this Debian
+# has none to offer, or they cannot be installed, the build leaves the fuzz targets out and
+# this script still succeeds.
 set -euo pipefail
 
 required=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-          libqt6sql6-psql libgl-dev fonts-liberation fonts-urw-base35 postgresql
-          libbenchmark-dev clang)
+          libqt6sql6-psql libgl-dev fonts-liberation fonts-urw-base35 postgresql)
 
 installed() {
     [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
@@ -41,8 +41,8 @@ if [ "$(id -u)" != 0 ]; then
             echo "    apt-get install ${missing[*]}" >&2
             exit 1
         fi
-        echo "deps.sh: no libFuzzer runtime, and no root to install one; the fuzz targets" \
-             "are left out of the build."
+        echo "deps.sh: no clang with its libFuzzer runtime, and no root to install them; the" \
+             "fuzz targets are left out of the build."
         exit 0
     fi
 fi
@@ -71,7 +71,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if ! fuzz_runtime_present; then
-    major=$(clang -dumpversion 2>/dev/null | cut -d. -f1 || true)
+    if ! command -v clang++ >/dev/null 2>&1 && offered clang; then
+        echo "Installing clang for the fuzz targets"
+        apt_install clang || true
+    fi
+    # The runtime of the clang that is there: the package of this Debian's default clang, else
+    # the one named for the installed clang's version.
+    major=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1 || true)
     done_fuzz=""
     for p in libclang-rt-dev ${major:+libclang-rt-$major-dev}; do
         if offered "$p"; then

@@ -335,7 +335,7 @@ bool makeDemoStation(const QString &root, QString *error)
         createDatabaseFile(config);
         Db db(config);
         seedDemoDatabase(db, files.cell, Clock::now());
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         *error = e.message();
         return false;
     }

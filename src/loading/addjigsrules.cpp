@@ -217,8 +217,8 @@ QVector<qint64> AddJigsRules::addToPlan(const AddJigsRequest &request)
     for (qint64 k = 0; k < count; ++k) {
         try {
             planIds.append(addJig(request, positions, runrate, fcastin));
-        } catch (const DbError &e) {
-            throw DbError(QStringLiteral("%1 of %2 jigs were added to the plan; the next "
+        } catch (const Fault &e) {
+            throw Fault(QStringLiteral("%1 of %2 jigs were added to the plan; the next "
                                          "could not be written: %3")
                               .arg(k).arg(count).arg(e.message()));
         }

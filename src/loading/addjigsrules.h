@@ -89,7 +89,7 @@ public:
     // Writes the jigs, each with its header, positions, history rows and plan row in one
     // transaction, one second apart after the chosen row. Returns the new plan ids. A
     // request that refusal() or setupRefusal() turns down writes nothing. When a jig cannot
-    // be written, the jigs before it stay and DbError says how many were added.
+    // be written, the jigs before it stay and a Fault says how many were added.
     QVector<qint64> addToPlan(const AddJigsRequest &request);
 
 private:

@@ -5,7 +5,6 @@
 
 #include "platform/clock.h"
 #include "platform/controls.h"
-#include "platform/fatal.h"
 #include "platform/flexgrid.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
@@ -32,8 +31,8 @@ LoadScreen::LoadScreen(QWidget *parent) : QWidget(parent)
     // settings file, it ends the run with its message.
     try {
         load();
-    } catch (const DbError &e) {
-        throw FatalError(e.message());
+    } catch (const Fault &e) {
+        throw Fault::fatal(e.message());
     }
     setWindowState(Qt::WindowMaximized);
 }

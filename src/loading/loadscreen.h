@@ -17,7 +17,7 @@ class QTimer;
 
 // The loading screen `load1`: the line's queue in the plan grid, the load dialog over it and
 // the buttons beneath. Its load runs in the constructor (a configuration or database fault
-// there is fatal, FatalError); closing it returns the station to sign-in.
+// there is a fatal Fault); closing it returns the station to sign-in.
 class LoadScreen : public QWidget
 {
     Q_OBJECT

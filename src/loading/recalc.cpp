@@ -204,7 +204,7 @@ RecalcResult ExpectedTimes::recalctimes()
     } catch (...) {
         try {
             lock.unlockline();
-        } catch (const DbError &) {
+        } catch (const Fault &) {
             // The lock frees itself five minutes after it was taken.
         }
         throw;

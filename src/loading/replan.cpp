@@ -179,8 +179,8 @@ PlannedJig planNewJig(Db &db, const NewJig &jig)
 ReplanResult replanjig(Db &db, const ReplanRequest &request)
 {
     ReplanResult result;
-    // A refusal writes nothing and ends the guard with a commit, so that a caller's own
-    // transaction around the re-plan is not undone by it.
+    // A refusal writes nothing and ends the guard with a commit; inside a caller's own
+    // transaction that only releases the guard's savepoint.
     Transaction tx(db);
     const auto refuse = [&](ReplanResult::Outcome outcome) {
         tx.commit();

@@ -89,7 +89,7 @@ struct ReplanResult
 
 // One transaction: all of it is written or none of it. A refusal is, in this order: the plan
 // row to replace is gone, it was replaced before, the jig is gone. Database failures throw
-// DbError.
+// a Fault.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
 // The demand link a copied position gets, so that no demand is filled by two live parts and

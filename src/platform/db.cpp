@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "clock.h"
-#include "convert.h"
-#include "fatal.h"
 #include "schema.h"
 #include "settingsfiles.h"
 
@@ -19,9 +17,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace {
 
 QAtomicInt connectionCounter;
@@ -32,7 +27,7 @@ const QString &checkedName(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^\"?[A-Za-z_][A-Za-z0-9_]*\"?$"));
     if (!identifier.match(name).hasMatch())
-        throw DbError(QObject::tr("Internal error: \"%1\" is not a column name.").arg(name));
+        throw Fault(QObject::tr("Internal error: \"%1\" is not a column name.").arg(name));
     return name;
 }
 
@@ -71,8 +66,8 @@ bool isBusy(const QSqlError &error)
 [[noreturn]] void throwFailure(const QSqlError &error)
 {
     if (isBusy(error))
-        throw DbError(QObject::tr("The database is busy at another station; please try again."));
-    throw DbError(QObject::tr("The database could not carry out the action: %1")
+        throw Fault(QObject::tr("The database is busy at another station; please try again."));
+    throw Fault(QObject::tr("The database could not carry out the action: %1")
                       .arg(describe(error)));
 }
 
@@ -141,150 +136,6 @@ QString DbConfig::key() const
     return QStringLiteral("sqlite:") + sqliteFile();
 }
 
-namespace {
-
-// The password of the stations' database as they were first given it: the default of the
-// password setting, used when neither the PostgreSQL places nor "dbpassword.txt" give one.
-const QString defaultDbPassword = QStringLiteral("kud874962");
-
-// A word from a settings file, short enough for a message.
-QString quotedWord(const QString &word)
-{
-    return word.size() > 40 ? word.left(40) + QStringLiteral("...") : word;
-}
-
-QString signedOnUser()
-{
-    if (const passwd *pw = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-// One field of a password file line against the value this connection uses; the field may
-// be "*". Returns the position after the field's colon, or -1 when it does not match.
-qsizetype matchPassField(const QString &line, qsizetype from, const QString &value)
-{
-    if (line.mid(from, 2) == QLatin1String("*:"))
-        return from + 2;
-    QString field;
-    for (qsizetype i = from; i < line.size(); ++i) {
-        QChar c = line.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < line.size()) {
-            field.append(line.at(++i));
-            continue;
-        }
-        if (c == QLatin1Char(':'))
-            return field == value ? i + 1 : -1;
-        field.append(c);
-    }
-    return -1;
-}
-
-// The password of the first entry of the PostgreSQL password file that matches this server,
-// port, database and user, read the way the PostgreSQL client reads it: "*" matches
-// anything, a backslash escapes the next character, "#" starts a comment line, and a file
-// that others may read is ignored.
-std::optional<QString> passwordFileEntry(const DbConfig &config)
-{
-    QString path = qEnvironmentVariable("PGPASSFILE");
-    if (path.isEmpty()) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty()) {
-            if (const passwd *pw = getpwuid(geteuid()))
-                home = QString::fromLocal8Bit(pw->pw_dir);
-        }
-        path = home + QStringLiteral("/.pgpass");
-    }
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (info.permissions() & others)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString host = config.host.isEmpty() || config.host.startsWith(QLatin1Char('/'))
-        ? QStringLiteral("localhost") : config.host;
-    const QString user = config.user.isEmpty() ? signedOnUser() : config.user;
-    const QStringList wanted = {host, QString::number(config.port), config.name, user};
-    const QStringList lines = QString::fromLocal8Bit(file.read(1 << 20))
-                                  .split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        while (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        qsizetype at = 0;
-        for (const QString &value : wanted) {
-            at = matchPassField(line, at, value);
-            if (at < 0)
-                break;
-        }
-        if (at < 0)
-            continue;
-        QString password;
-        for (qsizetype i = at; i < line.size() && line.at(i) != QLatin1Char(':'); ++i) {
-            if (line.at(i) == QLatin1Char('\\') && i + 1 < line.size())
-                ++i;
-            password.append(line.at(i));
-        }
-        return password;
-    }
-    return std::nullopt;
-}
-
-QString stationPassword(const QString &settingsFolder)
-{
-    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
-    if (!QFile::exists(hostPath(path)))
-        return defaultDbPassword;
-    return readItem(path, 1).value_or(QString());
-}
-
-} // namespace
-
-DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
-{
-    DbConfig config;
-    config.folder = dbdrive;
-    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
-    if (!QFile::exists(hostPath(path)))
-        return config;
-    const auto items = readItems(path);
-    if (!items || items->isEmpty() || items->at(0).isEmpty())
-        throw FatalError(unreadableSettingsFile(path));
-    if (items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0) {
-        throw FatalError(settingsFileFault(
-            path, QObject::tr("names the database engine \"%1\"; only \"postgresql\" is known")
-                      .arg(quotedWord(items->at(0)))));
-    }
-    config.engine = DbConfig::Engine::PostgreSQL;
-    const auto item = [&](int n, const QString &otherwise) {
-        const QString text = items->value(n);
-        return text.isEmpty() ? otherwise : text;
-    };
-    config.host = item(1, QStringLiteral("localhost"));
-    const QString port = item(2, QStringLiteral("5432"));
-    const std::optional<qint64> number = wholeNumber(port);
-    if (!number || *number < 1 || *number > 65535) {
-        throw FatalError(settingsFileFault(
-            path, QObject::tr("gives the port \"%1\", which is not a whole number from 1 to 65535")
-                      .arg(quotedWord(port))));
-    }
-    config.port = static_cast<int>(*number);
-    config.name = item(3, QStringLiteral("trelm_sf"));
-    config.user = items->value(4);
-    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
-        config.password = qEnvironmentVariable("PGPASSWORD");
-    else if (const auto entry = passwordFileEntry(config))
-        config.password = *entry;
-    else
-        config.password = stationPassword(settingsFolder);
-    return config;
-}
-
 void createDatabaseFile(const DbConfig &config)
 {
     if (config.engine != DbConfig::Engine::SQLite)
@@ -293,7 +144,7 @@ void createDatabaseFile(const DbConfig &config)
     if (file.exists())
         return;
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists()) {
-        throw DbError(QObject::tr("The database file \"%1\" cannot be made: %2")
+        throw Fault(QObject::tr("The database file \"%1\" cannot be made: %2")
                           .arg(QDir::toNativeSeparators(config.sqliteFile()),
                                file.errorString()));
     }
@@ -302,14 +153,14 @@ void createDatabaseFile(const DbConfig &config)
 const Row &Recordset::first() const
 {
     if (rows.isEmpty())
-        throw DbError(QObject::tr("Internal error: a row was read from an empty result."));
+        throw Fault(QObject::tr("Internal error: a row was read from an empty result."));
     return rows.first();
 }
 
 const Row &Recordset::at(qsizetype i) const
 {
     if (i < 0 || i >= rows.size()) {
-        throw DbError(QObject::tr("Internal error: row %1 was read from a result of %2 rows.")
+        throw Fault(QObject::tr("Internal error: row %1 was read from a result of %2 rows.")
                           .arg(i + 1).arg(rows.size()));
     }
     return rows.at(i);
@@ -336,7 +187,7 @@ QVariant Row::value(const QString &column) const
 {
     const int i = indexOf(column);
     if (i < 0)
-        throw DbError(QObject::tr("Internal error: no column \"%1\" in the result.").arg(column));
+        throw Fault(QObject::tr("Internal error: no column \"%1\" in the result.").arg(column));
     return m_values.at(i);
 }
 
@@ -422,11 +273,11 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         // settings, never a reason to start a new, empty database.
         const QString file = config.sqliteFile();
         if (!QDir(QFileInfo(file).absolutePath()).exists()) {
-            throw DbError(QObject::tr("The database folder \"%1\" does not exist.")
+            throw Fault(QObject::tr("The database folder \"%1\" does not exist.")
                               .arg(config.folder));
         }
         if (!QFileInfo(file).isFile())
-            throw DbError(QObject::tr("The database file \"%1\" does not exist.")
+            throw Fault(QObject::tr("The database file \"%1\" does not exist.")
                               .arg(config.sqliteName()));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
@@ -436,7 +287,7 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         const QString why = describe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DbError(QObject::tr("The database %1 cannot be opened: %2")
+        throw Fault(QObject::tr("The database %1 cannot be opened: %2")
                           .arg(config.caption(), why));
     }
     try {
@@ -490,7 +341,7 @@ QSqlQuery &Db::prepared(const QString &sql)
     if (!q->prepare(sql)) {
         const QString why = describe(q->lastError());
         delete q;
-        throw DbError(QObject::tr("The database refused a statement: %1").arg(why));
+        throw Fault(QObject::tr("The database refused a statement: %1").arg(why));
     }
     m_statements.insert(sql, q);
     return *q;
@@ -498,10 +349,10 @@ QSqlQuery &Db::prepared(const QString &sql)
 
 void Db::checkUsable() const
 {
-    // After the whole transaction had to be undone, nothing more of the action may run: it
+    // After the engine undid the whole transaction, nothing more of the action may run: it
     // would be saved on its own, outside the action.
     if (m_broken && m_depth > 0)
-        throw DbError(QObject::tr("The action could not be completed; nothing was saved."));
+        throw Fault(QObject::tr("The action could not be completed; nothing was saved."));
 }
 
 void Db::run(QSqlQuery &q, const QVariantList &params)
@@ -512,7 +363,7 @@ void Db::run(QSqlQuery &q, const QVariantList &params)
     if (isPostgres()) {
         for (const QVariant &p : params) {
             if (p.typeId() == QMetaType::QString && p.toString().contains(QChar(0)))
-                throw DbError(QObject::tr("The text holds a character the database cannot "
+                throw Fault(QObject::tr("The text holds a character the database cannot "
                                           "keep (NUL); nothing was saved."));
         }
     }
@@ -586,7 +437,7 @@ qint64 Db::insert(const QString &table, const Fields &fields)
                                  marks.join(QLatin1Char(',')));
     const Recordset rs = query(sql, values);
     if (rs.isEmpty())
-        throw DbError(QObject::tr("The database did not return the new row's id."));
+        throw Fault(QObject::tr("The database did not return the new row's id."));
     return rs.first().integer(QStringLiteral("id"));
 }
 
@@ -644,7 +495,7 @@ QVector<qint64> Db::insertMany(const QString &table, const QStringList &columns,
                                             QStringList(count, one).join(QLatin1Char(','))),
                                    values);
         if (rs.size() != count)
-            throw DbError(QObject::tr("The database did not return the new rows' ids."));
+            throw Fault(QObject::tr("The database did not return the new rows' ids."));
         // The engines return the ids in no promised order; they were given in list order.
         QVector<qint64> chunk;
         chunk.reserve(count);
@@ -686,7 +537,7 @@ QString Db::valueMark(const QString &table, const QString &name)
         const QHash<QString, QString> types = columnTypes(table);
         type = types.value(name.toLower());
         if (type.isEmpty()) {
-            throw DbError(QObject::tr("Internal error: no column \"%1.%2\".")
+            throw Fault(QObject::tr("Internal error: no column \"%1.%2\".")
                               .arg(table, name));
         }
         QMutexLocker locker(&columnTypesMutex);
@@ -762,13 +613,21 @@ void Db::updateReadMany(const QString &table, const QVector<Row> &read,
     }
 }
 
-// A guard inside another joins the outer transaction: an action is written whole or not at
-// all, and the inner guards cost no statement of their own.
+namespace {
+// The savepoint of the guard opened at `depth` (the outermost guard is depth 0).
+QString savepoint(int depth)
+{
+    return QStringLiteral("guard%1").arg(depth);
+}
+} // namespace
+
 void Db::begin()
 {
     if (m_depth == 0) {
         exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         m_broken = false;
+    } else {
+        exec(QStringLiteral("SAVEPOINT ") + savepoint(m_depth));
     }
     ++m_depth;
 }
@@ -777,10 +636,10 @@ void Db::commit()
 {
     if (m_depth <= 0)
         return;
-    // An inner part of the action failed and took the rest with it.
-    checkUsable();
     if (m_depth == 1)
         exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(m_depth - 1));
     --m_depth;
 }
 
@@ -789,11 +648,24 @@ void Db::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
-    // An inner part that gives up undoes the whole action now, and whatever the outer part
-    // still tries is refused rather than saved on its own.
-    if (!m_broken)
+    if (m_depth == 0) {
+        if (!m_broken)
+            rollbackNow();
+        m_broken = false;
+        return;
+    }
+    if (m_broken)
+        return;
+    // The inner part's work is undone; the outer part goes on from where the guard began.
+    QSqlQuery q(handle());
+    const QString name = savepoint(m_depth);
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
+        || !q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name)) {
+        // The engine undid the whole transaction itself (SQLite does on some failures, such
+        // as a full disk): what the outer part still tries is refused, never saved on its own.
         rollbackNow();
-    m_broken = m_depth > 0;
+        m_broken = true;
+    }
 }
 
 void Db::rollbackNow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fault.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSharedPointer>
@@ -8,30 +10,20 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <stdexcept>
 #include <utility>
 
 // The station's access to the shared database. One Db is one connection, owned by the
 // screen or dialog that opened it. Queries return snapshots (every row read, then walked);
 // rows are added, updated by key and deleted through the calls below. Every value travels
 // as a bound parameter; table and column names come only from the program's own text.
-
-class DbError : public std::runtime_error
-{
-public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
+// Every failure is a Fault of the operator's action; which database the station uses is
+// read by the settings code (dbsettings.h).
 
 // Another station changed the row between our read and our save.
-class DbCollision : public DbError
+class DbCollision : public Fault
 {
 public:
-    using DbError::DbError;
+    explicit DbCollision(const QString &message) : Fault(message) {}
 };
 
 struct DbConfig
@@ -51,19 +43,9 @@ struct DbConfig
     QString key() const;          // names the database, for what a run keeps per database
 };
 
-// The database choice of the station: "database.txt" in the settings folder selects
-// PostgreSQL (items: postgresql, host, port, database, user; an empty item takes localhost,
-// 5432, trelm_sf and the signed-on user); without the file, SQLite in dbdrive. A file naming
-// another engine, or a port that is not a whole number from 1 to 65535, is a FatalError.
-// The PostgreSQL password comes from the first of: PGPASSWORD; an entry of the PostgreSQL
-// password file (PGPASSFILE, else ~/.pgpass) for this server, database and user; item 1 of
-// "dbpassword.txt" in the settings folder, whose default (no file) is the stations' database
-// password.
-DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive);
-
 // Makes the SQLite database file of `config` when there is none: an empty file, which the
 // first connection fills with the schema (a plant's first database, the demo, the tests).
-// Does nothing for PostgreSQL. Throws DbError when the file cannot be made.
+// Does nothing for PostgreSQL. Throws a Fault when the file cannot be made.
 void createDatabaseFile(const DbConfig &config);
 
 // A column name and its value, in the order written.
@@ -96,7 +78,7 @@ public:
     QVector<Row> rows;
     bool isEmpty() const { return rows.isEmpty(); }
     qsizetype size() const { return rows.size(); }
-    // A row that is not there throws DbError: a caller that may find none tests isEmpty().
+    // A row that is not there throws a Fault: a caller that may find none tests isEmpty().
     const Row &first() const;
     const Row &at(qsizetype i) const;
     auto begin() const { return rows.cbegin(); }
@@ -106,7 +88,7 @@ public:
 class Db
 {
 public:
-    // Opens a connection; throws DbError when the database cannot be reached, or when the
+    // Opens a connection; throws a Fault when the database cannot be reached, or when the
     // SQLite file is missing (createDatabaseFile makes a new one). The schema is created or
     // brought up to date the first time a database is opened in this run.
     enum class Schema { Ensure, AsItIs };
@@ -152,17 +134,18 @@ public:
     // statement (PostgreSQL; empty on SQLite).
     QHash<QString, QString> columnTypes(const QString &table);
 
-    // Transactions; use the Transaction guard rather than these. Inside a transaction,
-    // begin() joins it; a rollback() there undoes the whole transaction, and every later
-    // statement or commit of it throws DbError until the outermost guard ends.
-    void begin();
-    void commit();
-    void rollback();
+    // True while a Transaction guard is open on this connection.
     bool inTransaction() const { return m_depth > 0; }
 
     QSqlDatabase handle() const;
 
 private:
+    // The steps of the Transaction guard, the only way to open a transaction.
+    friend class Transaction;
+    void begin();
+    void commit();
+    void rollback();
+
     class QSqlQuery &prepared(const QString &sql);
     QString valueMark(const QString &table, const QString &column);
     enum class VersionRule { Keep, Bump, Check };
@@ -177,13 +160,15 @@ private:
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
-    bool m_broken = false;   // an inner guard rolled the whole transaction back
+    bool m_broken = false;   // the engine undid the whole transaction under an inner guard
     QHash<QString, class QSqlQuery *> m_statements;
 };
 
 // A scoped transaction: begins in its constructor, commits when asked, rolls back in its
-// destructor. A guard inside another joins the outer one: its commit leaves its work to the
-// outer guard, its rollback undoes the whole action at once.
+// destructor. A guard opened inside another is a savepoint of the outer transaction: its
+// commit keeps its work for the outer guard to commit or undo, and its rollback undoes its own
+// work only, so the outer part may go on. An action that fails half way, its fault passing
+// through every guard, leaves nothing.
 class Transaction
 {
 public:

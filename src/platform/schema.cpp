@@ -239,7 +239,7 @@ bool exists(Db &db, Kind kind, const QString &name)
 void refuseNewer(int found)
 {
     if (found > currentSchemaVersion()) {
-        throw DbError(QObject::tr("The database has been brought up to a newer version (%1) "
+        throw Fault(QObject::tr("The database has been brought up to a newer version (%1) "
                                   "than this program knows (%2). Install the newer program "
                                   "at this station.")
                           .arg(found).arg(currentSchemaVersion()));

@@ -1,6 +1,6 @@
 #include "screenstart.h"
 
-#include "fatal.h"
+#include "dbsettings.h"
 #include "station.h"
 
 #include <QObject>
@@ -10,8 +10,8 @@ std::unique_ptr<Db> openDatabase(const QString &dbdrive)
     const DbConfig config = readDbConfig(station().mypath, dbdrive);
     try {
         return std::make_unique<Db>(config);
-    } catch (const DbError &e) {
-        throw FatalError(e.message());
+    } catch (const Fault &e) {
+        throw Fault::fatal(e.message());
     }
 }
 

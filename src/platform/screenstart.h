@@ -7,8 +7,8 @@
 
 // The screen start every screen and dialog makes when it loads: the database folder and the
 // cell name are read again from the settings folder and the screen opens a connection of its
-// own. A settings file that cannot be read, or a database that cannot be reached, is fatal
-// (FatalError), as at start-up.
+// own. A settings file that cannot be read, or a database that cannot be reached, is a fault
+// that ends the program, as at start-up.
 struct ScreenStart
 {
     QString dbdrive;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -179,4 +180,15 @@ bool isSafeUserName(const QString &name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
         && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+}
+
+QString settingsFileFault(const QString &path, const QString &reason)
+{
+    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString unreadableSettingsFile(const QString &path)
+{
+    return settingsFileFault(path, QObject::tr("is empty or cannot be read"));
 }

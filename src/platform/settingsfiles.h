@@ -42,3 +42,9 @@ QString stationUserName();
 
 // A user name that may form part of a folder name (no separators, no "..").
 bool isSafeUserName(const QString &name);
+
+// The start-up message for a settings file at fault: it names the file and the reason
+// ("was not found", ...).
+QString settingsFileFault(const QString &path, const QString &reason);
+// The same for a file that is empty or cannot be read.
+QString unreadableSettingsFile(const QString &path);

@@ -1,10 +1,9 @@
 #include "station.h"
 
 #include "convert.h"
-#include "fatal.h"
+#include "fault.h"
 #include "settingsfiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QObject>
 
@@ -19,10 +18,10 @@ Station &instance()
 QString requiredItem(const QString &path)
 {
     if (!QFile::exists(hostPath(path)))
-        throw FatalError(settingsFileFault(path, QObject::tr("was not found")));
+        throw Fault::fatal(settingsFileFault(path, QObject::tr("was not found")));
     const std::optional<QString> item = readItem(path, 1);
     if (!item)
-        throw FatalError(unreadableSettingsFile(path));
+        throw Fault::fatal(unreadableSettingsFile(path));
     return *item;
 }
 
@@ -32,22 +31,11 @@ QString requiredFolder(const QString &path)
 {
     const QString folder = requiredItem(path);
     if (folder.trimmed().isEmpty())
-        throw FatalError(unreadableSettingsFile(path));
+        throw Fault::fatal(unreadableSettingsFile(path));
     return folder;
 }
 
 } // namespace
-
-QString settingsFileFault(const QString &path, const QString &reason)
-{
-    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
-
-QString unreadableSettingsFile(const QString &path)
-{
-    return settingsFileFault(path, QObject::tr("is empty or cannot be read"));
-}
 
 Station &station()
 {
@@ -72,7 +60,7 @@ QString loadStationSettings(Station &s)
     const QString base = requiredItem(QStringLiteral("mypath.txt"));
     const QString user = stationUserName();
     if (!isSafeUserName(user)) {
-        throw FatalError(QObject::tr("The station cannot start: the user name \"%1\" cannot "
+        throw Fault::fatal(QObject::tr("The station cannot start: the user name \"%1\" cannot "
                                      "name a settings folder.").arg(user));
     }
     s.mypath = joinWindowsPath(base, user);

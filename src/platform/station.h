@@ -57,7 +57,7 @@ void resetStation();   // a fresh start of the program (tests)
 // Settings files read and written by the station.
 
 // The sign-in load: settings folder, database folder, cell file, label folder, function and
-// printer. Throws FatalError for a file that must be there. Returns the database folder.
+// printer. Throws a fatal Fault for a file that must be there. Returns the database folder.
 QString loadStationSettings(Station &s);
 
 // A screen start: the database folder and the cell name read again (both fatal when

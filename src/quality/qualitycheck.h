@@ -37,7 +37,7 @@ private:
 
 // The quality-check dialog `qc`: one red line per message with its "Confirm" button, green
 // once confirmed, and "OK", which writes the answer into qcpassed. The dialog opens its own
-// database connection when it is made (throws FatalError when the station cannot reach it).
+// database connection when it is made (a fatal Fault when the station cannot reach it).
 class QualityCheckDialog : public NoEscapeDialog
 {
     Q_OBJECT

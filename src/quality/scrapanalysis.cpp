@@ -235,7 +235,7 @@ void ScrapAnalysisDialog::pick()
         return;
     try {
         m_rules->recordDefect(defect);
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         plainMessage(tr("The defect was not recorded: %1").arg(e.message()));
         return;
     }

@@ -39,7 +39,7 @@ public:
     QStringList defectDescriptions() const;
 
     // Writes one defectsfound row for the defect from the hand-over values (mypartid,
-    // defectx, defecty, scrapmode), the user, the cell and the clock. Throws DbError.
+    // defectx, defecty, scrapmode), the user, the cell and the clock. Throws a Fault.
     void recordDefect(const QString &defect) const;
 
 private:
@@ -50,8 +50,8 @@ private:
 // The scrap-analysis dialog `scrapanaly`: the part's picture, which the operator touches
 // at the defect; then the defect descriptions, one of which he touches to record it. The
 // dialog opens its own database connection and reads the part and the defects when it is
-// made (throws FatalError when the station cannot reach the database, DbError when a read
-// fails).
+// made (a fatal Fault when the station cannot reach the database, a Fault of the action
+// when a read fails).
 class ScrapAnalysisDialog : public NoEscapeDialog
 {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "confirmation.h"
 
 #include "platform/db.h"
-#include "platform/fatal.h"
 #include "platform/modal.h"
 
 #include <QApplication>
@@ -49,10 +48,11 @@ bool runAction(const std::function<void()> &action)
     try {
         action();
         return true;
-    } catch (const FatalError &e) {
-        fatalStop(e.message());
-    } catch (const DbError &e) {
-        plainMessage(e.message());
+    } catch (const Fault &e) {
+        if (e.endsProgram())
+            fatalStop(e.message());
+        else
+            plainMessage(e.message());
     }
     return false;
 }

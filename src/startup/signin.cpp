@@ -10,7 +10,6 @@
 
 #include "platform/controls.h"
 #include "platform/db.h"
-#include "platform/fatal.h"
 #include "platform/printers.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
@@ -87,7 +86,7 @@ void SignInRules::openConnection()
 Db &SignInRules::db()
 {
     if (!m_db)
-        throw DbError(QObject::tr("The sign-in screen has no connection to the database."));
+        throw Fault(QObject::tr("The sign-in screen has no connection to the database."));
     return *m_db;
 }
 
@@ -497,9 +496,7 @@ CommandResult setPassword(const QString &clock,
             return {error, 1};
         }
         return {QObject::tr("The password of clock number \"%1\" is set.").arg(clock), 0};
-    } catch (const FatalError &e) {
-        return {e.message(), 1};
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         return {e.message(), 1};
     }
 }

@@ -53,7 +53,7 @@ public:
     SignInRules();
     ~SignInRules();
 
-    // The load, in order. Each step that cannot read what it must throws FatalError.
+    // The load, in order. Each step that cannot read what it must throws a fatal Fault.
     void readSettings();              // station settings, the database folder, selector codes
     void openConnection();
     bool findCell();                  // false: the cell is not in locations (autologon kept)
@@ -102,7 +102,7 @@ public:
     explicit SignInScreen(QWidget *parent = nullptr);
     ~SignInScreen() override;
 
-    // The load. Throws FatalError for a settings file or a database that cannot be reached.
+    // The load. Throws a fatal Fault for a settings file or a database that cannot be reached.
     // False when the screen closed at once (the "Mezzanine" cell).
     bool load();
 

@@ -71,7 +71,7 @@ StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QS
     ScreenStart start = opendb();
     try {
         return checkPstatusOn(*start.db, cstatus, mypcid, myseq);
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         if (error)
             *error = e.message();
         return StatusAudit::Failed;

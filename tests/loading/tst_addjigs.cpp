@@ -460,7 +460,7 @@ void TestAddJigs::failedJigLeavesEarlierJigsWhole()
     try {
         rules.addToPlan(workedRequest(QStringLiteral("1p"), QStringLiteral("3")));
         QFAIL("the refused plan row was not reported");
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("1 of 3 jigs were added to the plan")),
                  qPrintable(e.message()));
     }

@@ -114,7 +114,7 @@ ReplanResult::Outcome replaceAtTwoStations(Db &db, const DbConfig &config,
         try {
             Db second(config);
             otherOutcome = replanjig(second, theirs).outcome;
-        } catch (const DbError &e) {
+        } catch (const Fault &e) {
             otherError = e.message();
         }
     });

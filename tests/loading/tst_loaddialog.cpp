@@ -47,6 +47,7 @@ private slots:
     void partRowAsItStandsAtTheLoad();
     void partListedTwice_data() { addEngineColumn(); addEngineRows(); }
     void partListedTwice();
+    void partSavedDuringTheLoad_data();
     void partSavedDuringTheLoad();
     void jigWithoutPositionsWritesNothing();
     void downtimeCheck_data();
@@ -377,7 +378,7 @@ void TestLoadDialog::failedLoadWritesNothing()
     // The last rows cannot be written: the rows before them must not stay behind.
     const QString table = quantity ? "jig_detail_parts" : "fitpointlosses";
     floor.db->exec("ALTER TABLE " + table + " RENAME TO away");
-    QVERIFY_THROWS_EXCEPTION(DbError, rules.load());
+    QVERIFY_THROWS_EXCEPTION(Fault, rules.load());
     floor.db->exec("ALTER TABLE away RENAME TO " + table);
 
     QCOMPARE(floor.plan(jig.planId).integer("status"), 1);
@@ -599,11 +600,17 @@ void TestLoadDialog::partListedTwice()
     }
 }
 
+void TestLoadDialog::partSavedDuringTheLoad_data()
+{
+    // The other station sees the Load wait for its row lock in PostgreSQL's activity view.
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
 void TestLoadDialog::partSavedDuringTheLoad()
 {
-    if (!postgresAvailable())
-        QSKIP("Needs the PostgreSQL test server (run the tests through ctest).");
-    Floor floor(TestStation::Engine::PostgreSQL);
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
     seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
     LoadDialogRules rules(*floor.db, "LINE1");

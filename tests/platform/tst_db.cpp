@@ -1,7 +1,7 @@
 #include "teststation.h"
 
 #include "platform/db.h"
-#include "platform/fatal.h"
+#include "platform/dbsettings.h"
 #include "platform/schema.h"
 #include "platform/screenstart.h"
 #include "platform/station.h"
@@ -65,8 +65,8 @@ private slots:
     void collisionIsReportedAndRolledBack();
     void failureRollsBackTransaction_data() { addEngineColumn(); addEngineRows(); }
     void failureRollsBackTransaction();
-    void innerGuardFailureUndoesTheWholeAction_data() { addEngineColumn(); addEngineRows(); }
-    void innerGuardFailureUndoesTheWholeAction();
+    void innerGuardIsASavepoint_data() { addEngineColumn(); addEngineRows(); }
+    void innerGuardIsASavepoint();
     void upgradeKeepsRows_data() { addEngineColumn(); addEngineRows(); }
     void upgradeKeepsRows();
     void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
@@ -150,8 +150,8 @@ void TestDb::demandIds()
     auto db = ts.openDb();
     const qint64 id = db->insert("demand", {{"code", "A"}, {"car_id", 1}});
     QVERIFY2(id >= 1000, qPrintable(QString::number(id)));
-    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("demand", {{"id", 999}, {"code", "B"}}));
-    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("demand", {{"id", 0}, {"code", "B"}}));
+    QVERIFY_THROWS_EXCEPTION(Fault, db->insert("demand", {{"id", 999}, {"code", "B"}}));
+    QVERIFY_THROWS_EXCEPTION(Fault, db->insert("demand", {{"id", 0}, {"code", "B"}}));
 }
 
 void TestDb::collisionIsReportedAndRolledBack()
@@ -186,7 +186,7 @@ void TestDb::failureRollsBackTransaction()
         db->query("SELECT no_such_column FROM comments");
         tx.commit();
         QFAIL("the bad statement must fail");
-    } catch (const DbError &) {
+    } catch (const Fault &) {
     }
     QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 0);
     {
@@ -197,7 +197,7 @@ void TestDb::failureRollsBackTransaction()
     QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
 }
 
-void TestDb::innerGuardFailureUndoesTheWholeAction()
+void TestDb::innerGuardIsASavepoint()
 {
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
@@ -209,6 +209,7 @@ void TestDb::innerGuardFailureUndoesTheWholeAction()
         return found;
     };
     db->insert("fplossreasons", {{"reason", "earlier"}});
+    // An inner part that fails undoes its own work; the outer part goes on and commits.
     {
         Transaction outer(*db);
         db->insert("fplossreasons", {{"reason", "before"}});
@@ -218,25 +219,46 @@ void TestDb::innerGuardFailureUndoesTheWholeAction()
             db->query("SELECT no_such_column FROM fplossreasons");
             inner.commit();
             QFAIL("the bad statement must fail");
-        } catch (const DbError &) {
+        } catch (const Fault &) {
         }
-        // What the outer part still tries is refused, never saved on its own.
-        QVERIFY_THROWS_EXCEPTION(DbError, db->insert("fplossreasons", {{"reason", "after"}}));
-        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+        db->insert("fplossreasons", {{"reason", "after"}});
+        outer.commit();
     }
-    QCOMPARE(reasons(), QStringList{"earlier"});
+    QCOMPARE(reasons(), (QStringList{"earlier", "before", "after"}));
     QVERIFY(!db->inTransaction());
-    // The connection is usable again for the next action.
+
+    // An inner guard ended without its commit undoes its work, deeper guards' included, and
+    // nothing of its neighbours.
     {
-        Transaction next(*db);
+        Transaction outer(*db);
         {
             Transaction inner(*db);
             db->insert("fplossreasons", {{"reason", "inner kept"}});
             inner.commit();
         }
-        next.commit();
+        {
+            Transaction inner(*db);
+            db->insert("fplossreasons", {{"reason", "inner undone"}});
+            Transaction deeper(*db);
+            db->insert("fplossreasons", {{"reason", "deeper undone"}});
+            deeper.commit();
+        }
+        outer.commit();
     }
-    QCOMPARE(reasons(), (QStringList{"earlier", "inner kept"}));
+    QCOMPARE(reasons(), (QStringList{"earlier", "before", "after", "inner kept"}));
+
+    // An action that fails half way, its fault passing through every guard, leaves nothing.
+    try {
+        Transaction outer(*db);
+        db->insert("fplossreasons", {{"reason", "half"}});
+        Transaction inner(*db);
+        db->insert("fplossreasons", {{"reason", "half inner"}});
+        db->query("SELECT no_such_column FROM fplossreasons");
+        QFAIL("the bad statement must fail");
+    } catch (const Fault &) {
+    }
+    QCOMPARE(reasons().size(), 4);
+    QVERIFY(!db->inTransaction());
 
     // An inner part committed belongs to the outer action: undone with it.
     {
@@ -247,7 +269,7 @@ void TestDb::innerGuardFailureUndoesTheWholeAction()
             inner.commit();
         }
     }
-    QCOMPARE(reasons().size(), 2);
+    QCOMPARE(reasons().size(), 4);
     // A second station sees nothing of an action before its commit, then all of it.
     auto other = ts.openDb();
     {
@@ -257,10 +279,10 @@ void TestDb::innerGuardFailureUndoesTheWholeAction()
             db->insert("fplossreasons", {{"reason", "late"}});
             inner.commit();
         }
-        QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 2);
+        QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 4);
         outer.commit();
     }
-    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 3);
+    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 5);
 }
 
 void TestDb::upgradeKeepsRows()
@@ -295,11 +317,12 @@ void TestDb::newerSchemaRefused()
     try {
         Db db(ts.config());
         QFAIL("a database of a newer program must be refused");
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(!e.endsProgram());
         QVERIFY2(e.message().contains("newer"), qPrintable(e.message()));
     }
     // At a screen start the refusal ends the run.
-    QVERIFY_THROWS_EXCEPTION(FatalError, opendb());
+    QVERIFY(failsFatally([] { opendb(); }));
 }
 
 void TestDb::missingDatabaseFileIsFatal()
@@ -309,12 +332,14 @@ void TestDb::missingDatabaseFileIsFatal()
     try {
         opendb();
         QFAIL("a missing database file must stop the start");
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
         QVERIFY2(e.message().contains(ts.dbFolder() + "\\trelm_sf.db\" does not exist"),
                  qPrintable(e.message()));
     }
     QVERIFY(!QFile::exists(sqliteFile(ts)));
-    QVERIFY_THROWS_EXCEPTION(DbError, Db(ts.config(), Db::Schema::AsItIs));
+    QVERIFY(!failsFatally([&] { Db(ts.config(), Db::Schema::AsItIs); }));
+    QVERIFY_THROWS_EXCEPTION(Fault, Db(ts.config(), Db::Schema::AsItIs));
 
     // A plant's first database: an empty file, which the first start fills with the schema.
     QFile empty(sqliteFile(ts));
@@ -337,15 +362,15 @@ void TestDb::readingAMissingRowIsAnError()
     TestStation ts;
     auto db = ts.openDb();
     const Recordset none = db->query("SELECT * FROM plan WHERE id=?", {0});
-    QVERIFY_THROWS_EXCEPTION(DbError, none.first());
+    QVERIFY_THROWS_EXCEPTION(Fault, none.first());
     db->insert("fplossreasons", {{"reason", "one"}});
     const Recordset one = db->query("SELECT * FROM fplossreasons");
     QCOMPARE(one.first().text("reason"), QStringLiteral("one"));
-    QVERIFY_THROWS_EXCEPTION(DbError, one.at(1));
-    QVERIFY_THROWS_EXCEPTION(DbError, one.at(-1));
+    QVERIFY_THROWS_EXCEPTION(Fault, one.at(1));
+    QVERIFY_THROWS_EXCEPTION(Fault, one.at(-1));
     try {
         none.first();
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         QVERIFY2(e.message().contains("empty result"), qPrintable(e.message()));
     }
 }
@@ -394,7 +419,8 @@ void TestDb::databaseChoice()
                   .arg(config.name, config.user);
         QCOMPARE(got, expected);
         QCOMPARE(config.folder, QStringLiteral("C:\\db"));
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
         QVERIFY2(e.message().contains(settings + "\\database.txt"), qPrintable(e.message()));
     }
@@ -601,8 +627,8 @@ void TestDb::foreignNamesRefused()
 {
     TestStation ts;
     auto db = ts.openDb();
-    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("plan; DROP TABLE plan", {{"status", 1}}));
-    QVERIFY_THROWS_EXCEPTION(DbError, db->insert("plan", {{"status=1 --", 1}}));
+    QVERIFY_THROWS_EXCEPTION(Fault, db->insert("plan; DROP TABLE plan", {{"status", 1}}));
+    QVERIFY_THROWS_EXCEPTION(Fault, db->insert("plan", {{"status=1 --", 1}}));
 }
 
 QTEST_GUILESS_MAIN(TestDb)

@@ -2,7 +2,6 @@
 
 #include "seed.h"
 
-#include "platform/fatal.h"
 #include "platform/screenstart.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
@@ -115,7 +114,7 @@ void TestSettings::settingsFolderFromUserName()
     qputenv("USERNAME", "op1");
     try {
         loadStationSettings(station());
-    } catch (const FatalError &) {
+    } catch (const Fault &) {
     }
     QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op1"));
     QCOMPARE(station().settingsFile("mycell.txt"), QStringLiteral("C:\\cells\\op1\\mycell.txt"));
@@ -124,13 +123,13 @@ void TestSettings::settingsFolderFromUserName()
     qputenv("USER", "op2");
     try {
         loadStationSettings(station());
-    } catch (const FatalError &) {
+    } catch (const Fault &) {
     }
     QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op2"));
     qunsetenv("USER");
     try {
         loadStationSettings(station());
-    } catch (const FatalError &) {
+    } catch (const Fault &) {
     }
     QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\"));
     qputenv("USERNAME", savedUser);
@@ -145,7 +144,7 @@ void TestSettings::userNameWithSeparatorRefused()
     const QByteArray saved = qgetenv("USERNAME");
     for (const char *bad : {"../etc", "a/b", "a\\b"}) {
         qputenv("USERNAME", bad);
-        QVERIFY_THROWS_EXCEPTION(FatalError, loadStationSettings(station()));
+        QVERIFY(failsFatally([] { loadStationSettings(station()); }));
     }
     if (saved.isEmpty())
         qunsetenv("USERNAME");
@@ -240,7 +239,7 @@ void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
         caption = start.caption;
         start.db->insert(QStringLiteral("comments"), {{"comment", "seen"}});
         rows = start.db->query(QStringLiteral("SELECT id FROM comments")).size();
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
         QWARN(qPrintable(e.message()));
     }
     if (saved.isEmpty())
@@ -270,11 +269,12 @@ void TestSettings::fatalFiles()
     try {
         loadStationSettings(station());
         QFAIL("a missing settings file must stop the start");
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
     }
     QFile::remove(QStringLiteral("mypath.txt"));
-    QVERIFY_THROWS_EXCEPTION(FatalError, loadStationSettings(station()));
+    QVERIFY(failsFatally([] { loadStationSettings(station()); }));
 }
 
 void TestSettings::screenStartRereadsCell()
@@ -285,7 +285,7 @@ void TestSettings::screenStartRereadsCell()
     QCOMPARE(rereadScreenSettings(station()), ts.dbFolder());
     QCOMPARE(station().mycell, QStringLiteral("LINE9"));
     ts.removeSetting(QStringLiteral("mycell.txt"));
-    QVERIFY_THROWS_EXCEPTION(FatalError, rereadScreenSettings(station()));
+    QVERIFY(failsFatally([] { rereadScreenSettings(station()); }));
 }
 
 void TestSettings::labelLayout_data()

@@ -1,6 +1,5 @@
 #include "teststation.h"
 
-#include "platform/fatal.h"
 #include "platform/station.h"
 #include "quality/qualitycheck.h"
 
@@ -307,7 +306,7 @@ void TestQualityCheck::screenStartFailureLeavesNotPassed()
     station().qcpassed = true;
     ts.removeSetting(QStringLiteral("veskdrive.txt"));
     ModalScript script;
-    QVERIFY_THROWS_EXCEPTION(FatalError, runQualityCheck());
+    QVERIFY(failsFatally([] { runQualityCheck(); }));
     QCOMPARE(station().qcpassed, false);
     QVERIFY(script.unexpected().isEmpty());
 }

@@ -1,7 +1,6 @@
 #include "teststation.h"
 
 #include "platform/clock.h"
-#include "platform/fatal.h"
 #include "platform/station.h"
 #include "seed.h"
 #include "startup/statusaudit.h"
@@ -213,9 +212,9 @@ void TestStatusAudit::missingCellFileIsFatal()
 {
     TestStation ts;
     ts.removeSetting(QStringLiteral("mycell.txt"));
-    QVERIFY_THROWS_EXCEPTION(FatalError,
-                             checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral("1"),
-                                          QStringLiteral("1")));
+    QVERIFY(failsFatally([] {
+        checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral("1"), QStringLiteral("1"));
+    }));
 }
 
 void TestStatusAudit::databaseFailureDoesNotBlock()

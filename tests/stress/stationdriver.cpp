@@ -125,7 +125,9 @@ void StationDriver::run()
             QStringList fields{QString::number(i), kind};
             fields += runAction(kind);
             m_log.write(LogEventName::Done, fields);
-        } catch (const DbError &e) {
+        } catch (const Fault &e) {
+            if (e.endsProgram())
+                throw;
             m_log.write(LogEventName::Error, {QString::number(i), kind, e.message()});
         }
         pause();
@@ -419,7 +421,7 @@ int stationMain(int argc, char **argv)
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
         driver.run();
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         std::fprintf(stderr, "Station %d: %s\n", o.station, qPrintable(e.message()));
         return 3;
     } catch (const std::exception &e) {

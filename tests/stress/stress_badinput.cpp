@@ -15,7 +15,7 @@
 #include "loading/partstatus.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
-#include "platform/fatal.h"
+#include "platform/dbsettings.h"
 #include "platform/screenstart.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
@@ -250,7 +250,7 @@ bool refusedByDatabase(F &&call, const QString &what, QStringList &refused)
     try {
         call();
         return false;
-    } catch (const DbError &e) {
+    } catch (const Fault &e) {
         if (e.message().isEmpty())
             refused.append(what + QStringLiteral(" (no message)"));
         else
@@ -383,7 +383,7 @@ void StressBadInput::commentTexts()
         QString dbMessage;
         try {
             refusal = addcomment(db, LoadDialogRules::location, part, in.value);
-        } catch (const DbError &e) {
+        } catch (const Fault &e) {
             dbMessage = e.message();
         }
         if (!dbMessage.isEmpty()) {
@@ -614,7 +614,8 @@ void StressBadInput::settingsFiles()
     QString fatal;
     try {
         rules.readSettings();
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
         fatal = e.message();
     }
     if (!fatal.isEmpty()) {
@@ -633,7 +634,8 @@ void StressBadInput::settingsFiles()
     DbConfig config;
     try {
         config = readDbConfig(station().mypath, rules.dbdrive());
-    } catch (const FatalError &e) {
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
         // A database choice that cannot be read stops the start, naming its file.
         QVERIFY2(e.message().contains(QLatin1String("database.txt")),
                  qPrintable(e.message().left(300)));
@@ -648,7 +650,7 @@ void StressBadInput::settingsFiles()
                  qPrintable(QStringLiteral("the database would be made in ") + folder));
         try {
             Db db(config);
-        } catch (const DbError &e) {
+        } catch (const Fault &e) {
             QVERIFY(!e.message().isEmpty());
         }
     }

@@ -3,6 +3,7 @@
 #include "seed.h"
 
 #include "platform/clock.h"
+#include "platform/dbsettings.h"
 #include "platform/modal.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
@@ -33,6 +34,16 @@ bool adminExec(const QString &sql)
 }
 
 } // namespace
+
+bool failsFatally(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Fault &e) {
+        return e.endsProgram();
+    }
+    return false;
+}
 
 bool postgresAvailable()
 {

@@ -64,6 +64,9 @@ T *control(QWidget *screen, const QString &name)
 // between tests), and forgets a fatal stop.
 void closeAllScreens();
 
+// True when `call` throws a Fault that ends the program.
+bool failsFatally(const std::function<void()> &call);
+
 // True when the PostgreSQL test server is there (ctest starts it).
 bool postgresAvailable();
 

@@ -1,0 +1,156 @@
+#include "dbsettings.h"
+
+#include "convert.h"
+#include "settingsfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The password of the stations' database as they were first given it: the default of the
+// password setting, used when neither the PostgreSQL places nor "dbpassword.txt" give one.
+const QString defaultDbPassword = QStringLiteral("kud874962");
+
+// A word from a settings file, short enough for a message.
+QString quotedWord(const QString &word)
+{
+    return word.size() > 40 ? word.left(40) + QStringLiteral("...") : word;
+}
+
+QString signedOnUser()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// One field of a password file line against the value this connection uses; the field may
+// be "*". Returns the position after the field's colon, or -1 when it does not match.
+qsizetype matchPassField(const QString &line, qsizetype from, const QString &value)
+{
+    if (line.mid(from, 2) == QLatin1String("*:"))
+        return from + 2;
+    QString field;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        QChar c = line.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            field.append(line.at(++i));
+            continue;
+        }
+        if (c == QLatin1Char(':'))
+            return field == value ? i + 1 : -1;
+        field.append(c);
+    }
+    return -1;
+}
+
+// The password of the first entry of the PostgreSQL password file that matches this server,
+// port, database and user, read the way the PostgreSQL client reads it: "*" matches
+// anything, a backslash escapes the next character, "#" starts a comment line, and a file
+// that others may read is ignored.
+std::optional<QString> passwordFileEntry(const DbConfig &config)
+{
+    QString path = qEnvironmentVariable("PGPASSFILE");
+    if (path.isEmpty()) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) {
+            if (const passwd *pw = getpwuid(geteuid()))
+                home = QString::fromLocal8Bit(pw->pw_dir);
+        }
+        path = home + QStringLiteral("/.pgpass");
+    }
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.permissions() & others)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString host = config.host.isEmpty() || config.host.startsWith(QLatin1Char('/'))
+        ? QStringLiteral("localhost") : config.host;
+    const QString user = config.user.isEmpty() ? signedOnUser() : config.user;
+    const QStringList wanted = {host, QString::number(config.port), config.name, user};
+    const QStringList lines = QString::fromLocal8Bit(file.read(1 << 20))
+                                  .split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        qsizetype at = 0;
+        for (const QString &value : wanted) {
+            at = matchPassField(line, at, value);
+            if (at < 0)
+                break;
+        }
+        if (at < 0)
+            continue;
+        QString password;
+        for (qsizetype i = at; i < line.size() && line.at(i) != QLatin1Char(':'); ++i) {
+            if (line.at(i) == QLatin1Char('\\') && i + 1 < line.size())
+                ++i;
+            password.append(line.at(i));
+        }
+        return password;
+    }
+    return std::nullopt;
+}
+
+QString stationPassword(const QString &settingsFolder)
+{
+    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
+    if (!QFile::exists(hostPath(path)))
+        return defaultDbPassword;
+    return readItem(path, 1).value_or(QString());
+}
+
+} // namespace
+
+DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
+{
+    DbConfig config;
+    config.folder = dbdrive;
+    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
+    if (!QFile::exists(hostPath(path)))
+        return config;
+    const auto items = readItems(path);
+    if (!items || items->isEmpty() || items->at(0).isEmpty())
+        throw Fault::fatal(unreadableSettingsFile(path));
+    if (items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0) {
+        throw Fault::fatal(settingsFileFault(
+            path, QObject::tr("names the database engine \"%1\"; only \"postgresql\" is known")
+                      .arg(quotedWord(items->at(0)))));
+    }
+    config.engine = DbConfig::Engine::PostgreSQL;
+    const auto item = [&](int n, const QString &otherwise) {
+        const QString text = items->value(n);
+        return text.isEmpty() ? otherwise : text;
+    };
+    config.host = item(1, QStringLiteral("localhost"));
+    const QString port = item(2, QStringLiteral("5432"));
+    const std::optional<qint64> number = wholeNumber(port);
+    if (!number || *number < 1 || *number > 65535) {
+        throw Fault::fatal(settingsFileFault(
+            path, QObject::tr("gives the port \"%1\", which is not a whole number from 1 to 65535")
+                      .arg(quotedWord(port))));
+    }
+    config.port = static_cast<int>(*number);
+    config.name = item(3, QStringLiteral("trelm_sf"));
+    config.user = items->value(4);
+    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
+        config.password = qEnvironmentVariable("PGPASSWORD");
+    else if (const auto entry = passwordFileEntry(config))
+        config.password = *entry;
+    else
+        config.password = stationPassword(settingsFolder);
+    return config;
+}
