@@ -316,6 +316,7 @@ void Db::close()
     if (m_depth > 0) {
         rollbackNow();
         m_depth = 0;
+        m_savepoints.clear();
     }
     qDeleteAll(m_statements);
     m_statements.clear();
@@ -613,21 +614,16 @@ void Db::updateReadMany(const QString &table, const QVector<Row> &read,
     }
 }
 
-namespace {
-// The savepoint of the guard opened at `depth` (the outermost guard is depth 0).
-QString savepoint(int depth)
-{
-    return QStringLiteral("guard%1").arg(depth);
-}
-} // namespace
-
 void Db::begin()
 {
     if (m_depth == 0) {
         exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         m_broken = false;
+        m_savepointCount = 0;
     } else {
-        exec(QStringLiteral("SAVEPOINT ") + savepoint(m_depth));
+        const QString name = QStringLiteral("guard%1").arg(++m_savepointCount);
+        exec(QStringLiteral("SAVEPOINT ") + name);
+        m_savepoints.append(name);
     }
     ++m_depth;
 }
@@ -636,10 +632,13 @@ void Db::commit()
 {
     if (m_depth <= 0)
         return;
+    // An inner guard's savepoint is left for the outer commit or rollback to end with the
+    // rest: on a database server a release would be one more round trip per guard.
+    checkUsable();
     if (m_depth == 1)
         exec(QStringLiteral("COMMIT"));
     else
-        exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(m_depth - 1));
+        m_savepoints.removeLast();
     --m_depth;
 }
 
@@ -652,13 +651,14 @@ void Db::rollback()
         if (!m_broken)
             rollbackNow();
         m_broken = false;
+        m_savepoints.clear();
         return;
     }
+    const QString name = m_savepoints.takeLast();
     if (m_broken)
         return;
     // The inner part's work is undone; the outer part goes on from where the guard began.
     QSqlQuery q(handle());
-    const QString name = savepoint(m_depth);
     if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
         || !q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name)) {
         // The engine undid the whole transaction itself (SQLite does on some failures, such

@@ -160,7 +160,9 @@ private:
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
-    bool m_broken = false;   // the engine undid the whole transaction under an inner guard
+    QStringList m_savepoints;   // of the open inner guards, innermost last
+    int m_savepointCount = 0;   // savepoints made in this transaction, for unique names
+    bool m_broken = false;      // the engine undid the whole transaction under an inner guard
     QHash<QString, class QSqlQuery *> m_statements;
 };
 
