@@ -99,7 +99,7 @@ QListWidget *addList(QWidget *parent, const char *name, int l, int t, int w, int
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
-    list->setFont(stationFont(QStringLiteral("Arial"), 24, true));
+    list->setFont(stationFont(list, QStringLiteral("Arial"), 24, true));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     placeControl(list, l, t, w, h);
     return list;
@@ -124,7 +124,7 @@ void fillList(QListWidget *list, const QStringList &entries)
 
 void showOver(QWidget *w, int left, int top)
 {
-    w->move(twipsToPixels(left), twipsToPixels(top));
+    w->move(twipsToPixels(w, left), twipsToPixels(w, top));
     w->show();
     w->raise();
 }
