@@ -91,14 +91,14 @@ QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *paren
     setModal(true);
     setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
     setColours(this, Qt::black, Qt::white);
-    resize(twipsRect(0, 0, clientWidth, clientHeight).size());
+    sizeForm(this, clientWidth, clientHeight);
 
     ScreenStart start = opendb();
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
     const Station &s = station();
 
-    addLabel(this, QStringLiteral("Label1"), s.qcheading, font(), textOptions,
+    addLabel(this, QStringLiteral("Label1"), s.qcheading, std::nullopt, textOptions,
              {lineLeft, 120, 10095, 375});
 
     addLogoPicture(this, bottomRowTop);

@@ -99,6 +99,13 @@ void ScreenRouter::registerScreen(const QString &screenName, Factory factory)
     factories().insert(screenName, std::move(factory));
 }
 
+QStringList ScreenRouter::screenNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 QString ScreenRouter::screenForFunction(const QString &function)
 {
     const QString f = function.toUpper();

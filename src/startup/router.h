@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -15,6 +16,8 @@ public:
     using Factory = std::function<QWidget *()>;
 
     static void registerScreen(const QString &screenName, Factory factory);
+    // The names of the registered screens, sorted.
+    static QStringList screenNames();
 
     // The screen a cell function opens: "LOAD" -> "load1", ...; empty when none.
     static QString screenForFunction(const QString &function);
