@@ -6,17 +6,24 @@
 std::optional<QString> addcomment(Db &db, const QString &location,
                                   std::optional<qint64> partId, const QString &comment)
 {
+    const Station &s = station();
+    return addcomment(db, location, partId, comment, s.myuser, s.mycell);
+}
+
+std::optional<QString> addcomment(Db &db, const QString &location,
+                                  std::optional<qint64> partId, const QString &comment,
+                                  const QString &user, const QString &cell)
+{
     if (!partId)
         return QStringLiteral("Please select a row");
     // A comment of blanks is still the operator's comment; only an empty box is refused.
     if (comment.isEmpty())
         return QStringLiteral("No comment entered");
-    const Station &s = station();
     db.insert(QStringLiteral("comments"), {{QStringLiteral("location"), location},
-                                           {QStringLiteral("user_id"), s.myuser},
+                                           {QStringLiteral("user_id"), user},
                                            {QStringLiteral("jigdetail_id"), *partId},
                                            {QStringLiteral("timestamp"), Clock::now()},
-                                           {QStringLiteral("line"), s.mycell},
+                                           {QStringLiteral("line"), cell},
                                            {QStringLiteral("comment"), comment}});
     return std::nullopt;
 }

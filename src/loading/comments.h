@@ -13,3 +13,7 @@
 // or nothing when the row was written.
 std::optional<QString> addcomment(Db &db, const QString &location,
                                   std::optional<qint64> partId, const QString &comment);
+// The same with the signed-in user and the cell given by the caller.
+std::optional<QString> addcomment(Db &db, const QString &location,
+                                  std::optional<qint64> partId, const QString &comment,
+                                  const QString &user, const QString &cell);
