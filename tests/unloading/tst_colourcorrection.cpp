@@ -1,3 +1,4 @@
+#include "demandslots.h"
 #include "teststation.h"
 
 #include "seed.h"
@@ -6,24 +7,6 @@
 #include <QTest>
 
 namespace {
-
-const QStringList slotNames = {"jig1status", "jig2status", "jig3status", "jig4status"};
-
-void addDemandWithSlots(Db &db, qint64 id)
-{
-    seed::addDemand(db, id, 7, "B100", "Flame Red", "R1");
-    db.exec("UPDATE demand SET jig1status=?, jig2status=?, jig3status=?, jig4status=? "
-            "WHERE id=?", {"p1", "p2", "p3", "p4", id});
-}
-
-QStringList slotsOf(Db &db, qint64 id)
-{
-    const Row r = db.query("SELECT * FROM demand WHERE id=?", {id}).first();
-    QStringList values;
-    for (const QString &s : slotNames)
-        values.append(r.text(s));
-    return values;
-}
 
 // demand_id/history_id of a part.
 QString linksOf(Db &db, qint64 partId)
@@ -82,6 +65,15 @@ struct Fixture
 const QStringList untouchedLinks = {"1500/-", "1501/-", "4242/-", "999/7", "0/1400"};
 const QStringList untouchedSlots = {"p1", "p2", "p3", "p4"};
 
+// The colour frame as "Correct Colour" shows it over the list read at the screen's load.
+ColourCorrection shownFrame(Db &db)
+{
+    ColourCorrection correction(db);
+    correction.load();
+    correction.start();
+    return correction;
+}
+
 int rowOf(const ColourCorrection &correction, const QString &colour)
 {
     for (int k = 0; k < correction.colours().size(); ++k) {
@@ -128,9 +120,7 @@ void TestColourCorrection::nothingWithoutATouchedColour()
     TestStation ts(engine);
     auto db = ts.openDb();
     Fixture f(*db, 2);
-    ColourCorrection correction(*db);
-    correction.load();
-    correction.start();
+    ColourCorrection correction = shownFrame(*db);
 
     QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::NoColour);
     QCOMPARE(ColourCorrection::noColourMessage(), QStringLiteral("Please seelct a colour"));
@@ -151,9 +141,7 @@ void TestColourCorrection::sameColourChangesNothing()
     TestStation ts(engine);
     auto db = ts.openDb();
     Fixture f(*db, 2);
-    ColourCorrection correction(*db);
-    correction.load();
-    correction.start();
+    ColourCorrection correction = shownFrame(*db);
     correction.touch(rowOf(correction, "Flame Red"));
 
     QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::Unchanged);
@@ -179,9 +167,7 @@ void TestColourCorrection::newColourTakesThePartsOffTheirDemands()
     TestStation ts(engine);
     auto db = ts.openDb();
     Fixture f(*db, route.toInt());
-    ColourCorrection correction(*db);
-    correction.load();
-    correction.start();
+    ColourCorrection correction = shownFrame(*db);
     correction.touch(rowOf(correction, "Hunter's Green"));
 
     QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::Corrected);
