@@ -47,7 +47,8 @@ class NextFrame : public QFrame
     Q_OBJECT
 
 public:
-    explicit NextFrame(QWidget *parent, const NextFrameLayout &layout = NextFrameLayout::unloading());
+    explicit NextFrame(QWidget *parent,
+                       const NextFrameLayout &layout = NextFrameLayout::unloading());
 
     // Fills the lines from the entries, hiding the lines of earlier, longer lists. A frame of
     // one message shows the first entry's message alone.

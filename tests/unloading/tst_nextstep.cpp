@@ -28,7 +28,8 @@ QVector<NextStepEntry> entries(int count)
 {
     QVector<NextStepEntry> list;
     for (int k = 1; k <= count; ++k)
-        list.append({QStringLiteral("Part %1  Red").arg(k), QStringLiteral("Go to stock %1").arg(k)});
+        list.append({QStringLiteral("Part %1  Red").arg(k),
+                     QStringLiteral("Go to stock %1").arg(k)});
     return list;
 }
 
@@ -178,10 +179,11 @@ void TestNextStep::frameShowsEveryEntryWithinItsEdge()
         QVERIFY(part->y() < message->y());
         for (QLabel *line : {part, message}) {
             const QRect shown = shownIn(*frame, line);
+            const QString name = line->objectName();
             QVERIFY2(frame->rect().contains(shown),
-                     qPrintable(QStringLiteral("%1 lies outside the frame").arg(line->objectName())));
+                     qPrintable(QStringLiteral("%1 lies outside the frame").arg(name)));
             QVERIFY2(!shown.intersects(okArea),
-                     qPrintable(QStringLiteral("%1 lies under OK").arg(line->objectName())));
+                     qPrintable(QStringLiteral("%1 lies under OK").arg(name)));
         }
     }
 }
