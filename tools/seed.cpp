@@ -166,6 +166,48 @@ const QVector<DemoPart> &demoParts()
     return parts;
 }
 
+// The paint line behind the queue: jigs loaded in the last half hour that are still in the
+// line, and before them the jigs the line has already unloaded, two minutes apart, so that
+// the line's unloading cell has work to show and past unloads to list. Their parts fill no
+// demand.
+void addLineJigs(Db &db, const QString &line, const QStringList &colours, const QDateTime &now)
+{
+    constexpr int inLine = 9;      // besides the three loaded from the queue
+    constexpr int unloaded = 14;
+    for (int j = 0; j < inLine + unloaded; ++j) {
+        const DemoPart &p = demoParts().at(j % demoParts().size());
+        const bool off = j >= inLine;
+        const bool counted = p.batchtype != QLatin1String("1p");
+        Jig jig;
+        jig.line = line;
+        jig.jigcode = p.jig;
+        jig.description = p.jigDescription;
+        jig.colour = colours.at(j % colours.size());
+        jig.batchtype = p.batchtype;
+        jig.runrate = 90;
+        // Unloaded jigs ran their 90 minutes and came off before now.
+        const int minutesAgo = off ? 100 + 2 * (j - inLine) : 12 + 2 * j;
+        jig.fcastin = now.addSecs(-60 * minutesAgo);
+        jig.planStatus = off ? 3 : 2;
+        const int positions = counted ? 1 : p.numonjig;
+        for (int k = 0; k < positions; ++k) {
+            Position pos;
+            pos.code = p.code;
+            pos.parts = counted ? p.numonjig : 1;
+            pos.status = off ? QStringLiteral("Unloaded") : QStringLiteral("Loaded");
+            pos.lastprocess = true;
+            jig.positions.append(pos);
+        }
+        const JigIds ids = addJig(db, jig);
+        // A counted position keeps the number its load put on it.
+        if (counted) {
+            db.insert(QStringLiteral("jig_detail_parts"),
+                      {{"jig_detail_id", ids.partIds.first()}, {"loaded", p.numonjig},
+                       {"empty", 0}});
+        }
+    }
+}
+
 } // namespace
 
 void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
@@ -270,6 +312,7 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
         addJig(db, jig);
         due = due.addSecs(120);
     }
+    addLineJigs(db, line, carColours, now);
     db.insert(QStringLiteral("unavailabletime"),
               {{"starttime", QDateTime(now.date(), QTime(12, 0), Qt::UTC)},
                {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},

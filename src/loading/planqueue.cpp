@@ -4,10 +4,16 @@
 
 #include "platform/convert.h"
 
+#include <utility>
+
 namespace {
 
 const QString planQuery =
-    QStringLiteral("SELECT * FROM plan_details_sf WHERE status=? AND line=? ") + planQueueOrder;
+    QStringLiteral("SELECT * FROM plan_details_sf WHERE status=? AND line=? ");
+// The latest unload first; an unloaded jig without a time last, as the planning office's
+// tables sort them.
+const QString unloadedOrder = QStringLiteral(
+    "ORDER BY CASE WHEN fcastout IS NULL THEN 1 ELSE 0 END, fcastout DESC, id DESC");
 
 std::optional<qint64> optionalInteger(const Row &rec, const QString &column)
 {
@@ -31,17 +37,33 @@ PlanRow planRow(const Row &rec)
     row.sumparts = optionalInteger(rec, QStringLiteral("sumparts"));
     row.partsPerJig = optionalInteger(rec, QStringLiteral("parts_per_jig"));
     row.fcastin = rec.dateTime(QStringLiteral("fcastin"));
+    row.fcastout = rec.dateTime(QStringLiteral("fcastout"));
     row.comment = rec.text(QStringLiteral("plan_comment"));
     row.colourCode = rec.text(QStringLiteral("d_colour_code"));
     row.batchtype = rec.text(QStringLiteral("batchtype"));
     return row;
 }
 
+// The plan status a list shows and the order it shows it in.
+std::pair<int, QString> listQuery(PlanList list)
+{
+    switch (list) {
+    case PlanList::Queue:
+    case PlanList::Positions:
+        break;
+    case PlanList::InLine:
+        return {PlanStatus::Loaded, planQueueOrder};
+    case PlanList::Unloaded:
+        return {PlanStatus::Unloaded, unloadedOrder};
+    }
+    return {PlanStatus::Planned, planQueueOrder};
+}
+
 } // namespace
 
 QString shownJig(const PlanRow &row, const PlanGridStyle &style)
 {
-    const bool showCode = style.positionGrid || style.gridmode == 1;
+    const bool showCode = style.positionGrid() || style.gridmode == 1;
     return showCode ? row.jigcode : row.opname;
 }
 
@@ -52,7 +74,8 @@ PlanQueue::PlanQueue(Db &db, QString cell, PlanGridStyle style)
 
 const QVector<PlanRow> &PlanQueue::read()
 {
-    const Recordset rs = m_db.query(planQuery, {PlanStatus::Planned, m_cell});
+    const auto [status, order] = listQuery(m_style.list);
+    const Recordset rs = m_db.query(planQuery + order, {status, m_cell});
     QVector<PlanRow> rows;
     rows.reserve(rs.size());
     for (const Row &rec : rs)
