@@ -58,11 +58,8 @@ const QVector<PlanRow> &LoadScreenRules::readQueue()
 LoadScreenRules::Tick LoadScreenRules::tick()
 {
     Tick t;
-    t.shown = ++m_ticks;
-    if (m_ticks == tickLimit) {
-        m_ticks = 0;
-        t.recalcDue = true;
-    }
+    t.recalcDue = m_ticks.advance();
+    t.shown = t.recalcDue ? tickLimit : m_ticks.count();
     return t;
 }
 

@@ -4,16 +4,15 @@
 
 #include "platform/convert.h"
 
-#include <utility>
-
 namespace {
 
 const QString planQuery =
     QStringLiteral("SELECT * FROM plan_details_sf WHERE status=? AND line=? ");
-// The latest unload first; an unloaded jig without a time last, as the planning office's
-// tables sort them.
-const QString unloadedOrder = QStringLiteral(
-    "ORDER BY CASE WHEN fcastout IS NULL THEN 1 ELSE 0 END, fcastout DESC, id DESC");
+// The past unloads: the latest first, as many as an operator could page through. A line
+// keeps years of unloaded jigs; all of them would take the station seconds to read and list.
+constexpr int pastUnloadsShown = 1000;
+const QString unloadedOrder =
+    QStringLiteral("AND fcastout IS NOT NULL ORDER BY fcastout DESC, id DESC LIMIT ?");
 
 std::optional<qint64> optionalInteger(const Row &rec, const QString &column)
 {
@@ -44,19 +43,26 @@ PlanRow planRow(const Row &rec)
     return row;
 }
 
-// The plan status a list shows and the order it shows it in.
-std::pair<int, QString> listQuery(PlanList list)
+// The plan status a list shows, the order it shows it in and what that order binds.
+struct ListQuery
+{
+    int status;
+    QString order;
+    QVariantList orderParams;
+};
+
+ListQuery listQuery(PlanList list)
 {
     switch (list) {
     case PlanList::Queue:
     case PlanList::Positions:
         break;
     case PlanList::InLine:
-        return {PlanStatus::Loaded, planQueueOrder};
+        return {PlanStatus::Loaded, planQueueOrder, {}};
     case PlanList::Unloaded:
-        return {PlanStatus::Unloaded, unloadedOrder};
+        return {PlanStatus::Unloaded, unloadedOrder, {pastUnloadsShown}};
     }
-    return {PlanStatus::Planned, planQueueOrder};
+    return {PlanStatus::Planned, planQueueOrder, {}};
 }
 
 } // namespace
@@ -74,8 +80,9 @@ PlanQueue::PlanQueue(Db &db, QString cell, PlanGridStyle style)
 
 const QVector<PlanRow> &PlanQueue::read()
 {
-    const auto [status, order] = listQuery(m_style.list);
-    const Recordset rs = m_db.query(planQuery + order, {status, m_cell});
+    const ListQuery list = listQuery(m_style.list);
+    const Recordset rs =
+        m_db.query(planQuery + list.order, QVariantList{list.status, m_cell} + list.orderParams);
     QVector<PlanRow> rows;
     rows.reserve(rs.size());
     for (const Row &rec : rs)

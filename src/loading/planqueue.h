@@ -13,7 +13,7 @@ enum class PlanList {
     Queue,      // the loading screen's queue of planned jigs, by expected load time
     Positions,  // the add-jigs screen's copy of the queue
     InLine,     // the unloading screen's list of the jigs in the line, oldest load first
-    Unloaded,   // the unloading screen's past unloads, the latest unload first
+    Unloaded,   // the unloading screen's past unloads: the latest 1000, the latest first
 };
 
 struct PlanGridStyle

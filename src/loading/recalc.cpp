@@ -179,6 +179,21 @@ void LineLock::unlockline()
     m_held = false;
 }
 
+QDateTime spacingReference(const QDateTime &last, const QDateTime &now, int interval)
+{
+    if (last.isValid() && last.secsTo(now) <= 2 * static_cast<qint64>(interval))
+        return last;
+    return now.addSecs(-interval);
+}
+
+bool RecalcTicks::advance()
+{
+    if (++m_count < limit)
+        return false;
+    m_count = 0;
+    return true;
+}
+
 QString recalcMessage(RecalcResult result, const QString &cell)
 {
     switch (result) {
@@ -239,15 +254,11 @@ ExpectedTimes ExpectedTimes::forLine(Db &db, const QString &cell)
 
 QDateTime ExpectedTimes::referenceTime(const QDateTime &now)
 {
-    // Spaced from the jig loaded last; a line that has stood still for more than two
-    // intervals (or has never loaded) starts again from now.
+    // Spaced from the jig loaded last.
     const Recordset last = db().query(lastLoadSql, {PlanStatus::Loaded, cell()});
-    if (!last.isEmpty()) {
-        const QDateTime t = last.first().dateTime(QStringLiteral("fcastin"));
-        if (t.secsTo(now) <= 2 * static_cast<qint64>(m_interval))
-            return t;
-    }
-    return now.addSecs(-m_interval);
+    return spacingReference(last.isEmpty() ? QDateTime()
+                                           : last.first().dateTime(QStringLiteral("fcastin")),
+                            now, m_interval);
 }
 
 void ExpectedTimes::rewrite()

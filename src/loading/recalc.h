@@ -59,6 +59,24 @@ enum class RecalcResult {
     AlreadyRunning  // a recalculation of this screen is still running; nothing written
 };
 
+// The count of a screen's 60-second timer: the line's expected times are due to be
+// recalculated at every fifth tick, and the count then starts again.
+class RecalcTicks
+{
+public:
+    static constexpr int limit = 5;
+    bool advance();   // counts a tick; true when it is the fifth
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+// The time the first jig of a recalculation is spaced from: the line's last load or unload
+// `last` (invalid when there is none), or one interval before now when the line has stood
+// still for more than two intervals.
+QDateTime spacingReference(const QDateTime &last, const QDateTime &now, int interval);
+
 // What the operator is told after "Recalc times"; empty when there is nothing to say.
 QString recalcMessage(RecalcResult result, const QString &cell);
 

@@ -24,15 +24,11 @@ UnloadTimes::UnloadTimes(Db &db, QString cell, int interval)
 
 QDateTime UnloadTimes::referenceTime(const QDateTime &now)
 {
-    // Spaced from the last unload; a line that has stood for more than two intervals (or has
-    // never unloaded) starts again one interval before now.
+    // Spaced from the jig unloaded last.
     const Recordset last = db().query(lastUnloadSql, {PlanStatus::Unloaded, cell()});
-    if (!last.isEmpty()) {
-        const QDateTime t = last.first().dateTime(QStringLiteral("fcastout"));
-        if (t.secsTo(now) <= 2 * static_cast<qint64>(m_interval))
-            return t;
-    }
-    return now.addSecs(-m_interval);
+    return spacingReference(last.isEmpty() ? QDateTime()
+                                           : last.first().dateTime(QStringLiteral("fcastout")),
+                            now, m_interval);
 }
 
 void UnloadTimes::rewrite()

@@ -34,12 +34,7 @@ const QVector<PlanRow> &UnloadScreenRules::readPastUnloads()
 
 bool UnloadScreenRules::tick(bool busy)
 {
-    if (busy)
-        return false;
-    if (++m_ticks < tickLimit)
-        return false;
-    m_ticks = 0;
-    return true;
+    return !busy && m_ticks.advance();
 }
 
 RecalcResult UnloadScreenRules::recalctimes()

@@ -39,12 +39,11 @@ public:
     static constexpr int listPageSize = 11;
 
     // The 60-second timer: true when the expected times are due to be recalculated (every
-    // tickLimit-th tick). A tick that falls while the operator is busy on the screen (an
-    // action running, a dialog open) is skipped: it is not counted, so a recalculation that
-    // was due runs at the first tick after.
-    static constexpr int tickLimit = 5;
+    // fifth tick). A tick that falls while the operator is busy on the screen (an action
+    // running, a dialog open) is skipped: it is not counted, so a recalculation that was due
+    // runs at the first tick after.
     bool tick(bool busy);
-    int tickCount() const { return m_ticks; }
+    int tickCount() const { return m_ticks.count(); }
 
     // The one way this screen recalculates the expected unload times (timer and button).
     // Without the line's settings row, or before it is read, nothing is touched: NoSettings.
@@ -58,5 +57,5 @@ private:
     PlanQueue m_pastUnloads;
     LineSettings m_settings;
     std::unique_ptr<UnloadTimes> m_times;
-    int m_ticks = 0;
+    RecalcTicks m_ticks;
 };

@@ -59,18 +59,6 @@ struct Floor
     std::unique_ptr<Db> db;
 };
 
-QStringList visibleScreens()
-{
-    QStringList names;
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->isVisible() && !w->parentWidget())
-            names.append(w->objectName());
-    }
-    names.sort();
-    return names;
-}
-
 QWidget *visibleScreen(const QString &name)
 {
     const auto windows = QApplication::topLevelWidgets();

@@ -7,7 +7,6 @@
 
 #include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 #include <atomic>
 #include <thread>
 
@@ -33,16 +32,8 @@ namespace {
 
 const QString cell = QStringLiteral("LINE1");
 
-QDateTime at(const QString &hhmmss)
-{
-    const QString f = hhmmss.size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    return QDateTime(QDate(2024, 3, 5), QTime::fromString(hhmmss, f), Qt::UTC);
-}
-
-QDateTime freeLock()
-{
-    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
-}
+const auto at = testDayAt;
+const auto freeLock = freeLineLock;
 
 // One line: its settings row and plan rows with the expected unload times a case needs.
 struct Line
@@ -89,15 +80,6 @@ struct Line
     int interval;
 };
 
-void addRowsForBothEngines(const char *name, const std::function<void(QTestData &)> &values)
-{
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        QTestData &row = QTest::addRow("%s %s", qPrintable(TestStation::engineName(engine)), name);
-        row << engine;
-        values(row);
-    }
-}
-
 } // namespace
 
 void TestUnloadRecalc::workedFigures_data()
@@ -108,25 +90,25 @@ void TestUnloadRecalc::workedFigures_data()
     QTest::addColumn<QDateTime>("first");        // the new time of the first jig in the line
     // It is 10:03. The three jigs in the line get their times an interval apart, the earliest
     // expected unload first.
-    addRowsForBothEngines("last unload a minute ago", [](QTestData &r) {
+    addEngineRowsNamed("last unload a minute ago", [](QTestData &r) {
         r << 120 << QStringList{"10:02", "09:40"} << at("10:04");
     });
-    addRowsForBothEngines("last unload ten minutes ago", [](QTestData &r) {
+    addEngineRowsNamed("last unload ten minutes ago", [](QTestData &r) {
         r << 120 << QStringList{"09:53"} << at("10:03");
     });
-    addRowsForBothEngines("last unload exactly two intervals ago", [](QTestData &r) {
+    addEngineRowsNamed("last unload exactly two intervals ago", [](QTestData &r) {
         r << 120 << QStringList{"09:59"} << at("10:01");
     });
-    addRowsForBothEngines("last unload just over two intervals ago", [](QTestData &r) {
+    addEngineRowsNamed("last unload just over two intervals ago", [](QTestData &r) {
         r << 120 << QStringList{"09:58:59"} << at("10:03");
     });
-    addRowsForBothEngines("latest unload time ahead of now", [](QTestData &r) {
+    addEngineRowsNamed("latest unload time ahead of now", [](QTestData &r) {
         r << 120 << QStringList{"10:10", "10:02"} << at("10:12");
     });
-    addRowsForBothEngines("nothing unloaded yet", [](QTestData &r) {
+    addEngineRowsNamed("nothing unloaded yet", [](QTestData &r) {
         r << 120 << QStringList{} << at("10:03");
     });
-    addRowsForBothEngines("interval 0", [](QTestData &r) {
+    addEngineRowsNamed("interval 0", [](QTestData &r) {
         r << 0 << QStringList{"10:02"} << at("10:03");
     });
 }
@@ -167,12 +149,12 @@ void TestUnloadRecalc::lineLock_data()
     QTest::addColumn<QDateTime>("lockedtime");   // invalid: empty
     QTest::addColumn<bool>("free");
     // It is 10:03; the lock is held for five minutes after it was taken.
-    addRowsForBothEngines("free", [](QTestData &r) { r << freeLock() << true; });
-    addRowsForBothEngines("empty", [](QTestData &r) { r << QDateTime() << true; });
-    addRowsForBothEngines("left six minutes ago", [](QTestData &r) {
+    addEngineRowsNamed("free", [](QTestData &r) { r << freeLock() << true; });
+    addEngineRowsNamed("empty", [](QTestData &r) { r << QDateTime() << true; });
+    addEngineRowsNamed("left six minutes ago", [](QTestData &r) {
         r << at("09:57") << true;
     });
-    addRowsForBothEngines("taken three minutes ago by another station", [](QTestData &r) {
+    addEngineRowsNamed("taken three minutes ago by another station", [](QTestData &r) {
         r << at("10:00") << false;
     });
 }
@@ -275,15 +257,7 @@ void TestUnloadRecalc::jigUnloadedMeanwhileKeepsItsTime()
         recalc.join();
     });
     auto watcher = line.ts.openDb();
-    bool waiting = false;
-    for (int i = 0; i < 2000 && !waiting; ++i) {
-        waiting = !watcher->query("SELECT pid FROM pg_stat_activity WHERE "
-                                  "datname=current_database() AND wait_event_type='Lock'")
-                       .isEmpty();
-        if (!waiting)
-            QThread::msleep(5);
-    }
-    QVERIFY(waiting);
+    QVERIFY(waitForLockWait(*watcher));
     unload->commit();
     release.dismiss();
     unload.reset();
