@@ -111,7 +111,7 @@ void UnloadScreen::buildControls()
     connect(logOff, &QPushButton::clicked, this, &QWidget::close);
 }
 
-// The unload dialog's frame. It opens over the line list when a jig is chosen; it also
+// The frame of the unload dialog, which lies over the line list while a jig is open; it also
 // carries "Recalc times" and the screen's timer.
 void UnloadScreen::buildUnloadFrame()
 {
@@ -194,7 +194,6 @@ void UnloadScreen::showReprint()
     fillPlanGrid(*m_reprintGrid, m_rules->readPastUnloads(), m_rules->pastUnloads().style());
     m_reprintPager.reset(*m_reprintGrid);
     m_reprintFrame->show();
-    m_reprintFrame->raise();
 }
 
 void UnloadScreen::act(const std::function<void()> &action)

@@ -125,6 +125,7 @@ void TestUnloadScreen::lineListFilterAndOrder()
     floor.addJig(base.addSecs(-900), 1);
     floor.addJig(base.addSecs(-900), 3);
     floor.addJig(base.addSecs(-900), 2, "LINE2");
+    floor.db->exec("UPDATE settings SET trolleycheck=1 WHERE line=?", {"LINE1"});
 
     ModalScript modals;
     auto *s = new UnloadScreen;
@@ -159,6 +160,8 @@ void TestUnloadScreen::lineListFilterAndOrder()
     QCOMPARE(grid->text(2, PlanCol::BatchType), QStringLiteral("1p"));
     QVERIFY(!grid->cellRaised(2, PlanCol::Description));
 
+    QCOMPARE(s->rules().settings().interval, 120);
+    QVERIFY(s->rules().settings().trolleycheck);
     auto *timer = control<QTimer>(s, "Timer1");
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 60000);
