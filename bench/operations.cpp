@@ -242,7 +242,7 @@ QVector<Timing> OperationBench::timeQueueRefresh()
 {
     Timing fill = timing("refresh", QStringLiteral("queue refresh: getgrid fill (30 jigs)"), 10);
     Timing paint = timing("refresh_paint", QStringLiteral("queue refresh: fill and paint"), 10);
-    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{false, 2});
+    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{PlanList::Queue, 2});
     FlexGrid grid;
     grid.resize(1500, 800);
     grid.show();

@@ -166,6 +166,59 @@ const QVector<DemoPart> &demoParts()
     return parts;
 }
 
+// A jig of the part's jig type on the demo line, its positions as the type carries them: a
+// "1p" jig one part on each position, each filling `demandId` (999: none), a counted jig all
+// its parts on one position; the parts' status follows the plan status.
+Jig demoJig(const DemoPart &p, const QString &line, const QString &colour,
+            const QDateTime &fcastin, int planStatus, qint64 demandId = 999)
+{
+    Jig jig;
+    jig.line = line;
+    jig.jigcode = p.jig;
+    jig.description = p.jigDescription;
+    jig.colour = colour;
+    jig.batchtype = p.batchtype;
+    jig.runrate = 90;
+    jig.fcastin = fcastin;
+    jig.planStatus = planStatus;
+    const bool onePerPosition = p.batchtype == QLatin1String("1p");
+    const QStringList words = {"Planned", "Loaded", "Unloaded"};
+    for (int k = 0; k < (onePerPosition ? p.numonjig : 1); ++k) {
+        Position pos;
+        pos.code = p.code;
+        pos.parts = onePerPosition ? 1 : p.numonjig;
+        pos.demandId = onePerPosition ? demandId : 999;
+        pos.status = words.at(planStatus - 1);
+        pos.lastprocess = true;
+        jig.positions.append(pos);
+    }
+    return jig;
+}
+
+// The paint line behind the queue: jigs loaded in the last half hour that are still in the
+// line, and before them the jigs the line has already unloaded, two minutes apart, so that
+// the line's unloading cell has work to show and past unloads to list. Their parts fill no
+// demand.
+void addLineJigs(Db &db, const QString &line, const QStringList &colours, const QDateTime &now)
+{
+    constexpr int inLine = 9;      // besides the three loaded from the queue
+    constexpr int unloaded = 14;
+    for (int j = 0; j < inLine + unloaded; ++j) {
+        const DemoPart &p = demoParts().at(j % demoParts().size());
+        const bool off = j >= inLine;
+        // Unloaded jigs ran their 90 minutes and came off before now.
+        const int minutesAgo = off ? 100 + 2 * (j - inLine) : 12 + 2 * j;
+        const JigIds ids = addJig(db, demoJig(p, line, colours.at(j % colours.size()),
+                                              now.addSecs(-60 * minutesAgo), off ? 3 : 2));
+        // A counted position keeps the number its load put on it.
+        if (p.batchtype != QLatin1String("1p")) {
+            db.insert(QStringLiteral("jig_detail_parts"),
+                      {{"jig_detail_id", ids.partIds.first()}, {"loaded", p.numonjig},
+                       {"empty", 0}});
+        }
+    }
+}
+
 } // namespace
 
 void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
@@ -243,33 +296,16 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
     QDateTime due = now.addSecs(-10 * 60);
     for (int j = 0; j < 30; ++j) {
         const DemoPart &p = demoParts().at(j % demoParts().size());
-        Jig jig;
-        jig.line = line;
-        jig.jigcode = p.jig;
-        jig.description = p.jigDescription;
-        jig.colour = carColours.at(j % carColours.size());
-        jig.batchtype = p.batchtype;
-        jig.runrate = 90;
-        jig.fcastin = due;
-        jig.planStatus = j < 3 ? 2 : 1;
-        if (j % 7 == 3)
-            jig.planComment = QStringLiteral("Priority - customer waiting");
-        const int positions = p.batchtype == QLatin1String("1p") ? p.numonjig : 1;
         const QVector<qint64> &carDemand = demandByCar.at(j % demandByCar.size());
         const int partIndex = static_cast<int>(&p - demoParts().data());
-        for (int k = 0; k < positions; ++k) {
-            Position pos;
-            pos.code = p.code;
-            pos.parts = p.batchtype == QLatin1String("1p") ? 1 : p.numonjig;
-            pos.demandId = (p.batchtype == QLatin1String("1p") && partIndex < carDemand.size())
-                ? carDemand.at(partIndex) : 999;
-            pos.status = jig.planStatus == 2 ? QStringLiteral("Loaded") : QStringLiteral("Planned");
-            pos.lastprocess = true;
-            jig.positions.append(pos);
-        }
+        Jig jig = demoJig(p, line, carColours.at(j % carColours.size()), due, j < 3 ? 2 : 1,
+                          partIndex < carDemand.size() ? carDemand.at(partIndex) : 999);
+        if (j % 7 == 3)
+            jig.planComment = QStringLiteral("Priority - customer waiting");
         addJig(db, jig);
         due = due.addSecs(120);
     }
+    addLineJigs(db, line, carColours, now);
     db.insert(QStringLiteral("unavailabletime"),
               {{"starttime", QDateTime(now.date(), QTime(12, 0), Qt::UTC)},
                {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},

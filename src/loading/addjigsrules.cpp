@@ -48,7 +48,7 @@ bool blank(const QString &text)
 } // namespace
 
 AddJigsRules::AddJigsRules(Db &db, const QString &cell)
-    : m_db(db), m_cell(cell), m_positions(db, cell, PlanGridStyle{true})
+    : m_db(db), m_cell(cell), m_positions(db, cell, PlanGridStyle{PlanList::Positions})
 {
 }
 

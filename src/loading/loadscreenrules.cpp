@@ -26,8 +26,9 @@ QStringList readReasons(Db &db, const QString &sql, const QString &column)
 
 LoadScreenRules::LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt,
                                  qint16 gridmode)
-    : m_db(db), m_cell(std::move(cell)), m_queue(db, m_cell, PlanGridStyle{false, gridmode}),
-      m_lossReasons{other}, m_downtimeReasons{other}, m_lastLoad(openedAt)
+    : m_db(db), m_cell(std::move(cell)),
+      m_queue(db, m_cell, PlanGridStyle{PlanList::Queue, gridmode}), m_lossReasons{other},
+      m_downtimeReasons{other}, m_lastLoad(openedAt)
 {
 }
 
@@ -57,11 +58,8 @@ const QVector<PlanRow> &LoadScreenRules::readQueue()
 LoadScreenRules::Tick LoadScreenRules::tick()
 {
     Tick t;
-    t.shown = ++m_ticks;
-    if (m_ticks == tickLimit) {
-        m_ticks = 0;
-        t.recalcDue = true;
-    }
+    t.recalcDue = m_ticks.advance();
+    t.shown = t.recalcDue ? tickLimit : m_ticks.count();
     return t;
 }
 
@@ -72,17 +70,7 @@ RecalcResult LoadScreenRules::recalctimes()
 
 QString LoadScreenRules::recalcMessage(RecalcResult result) const
 {
-    switch (result) {
-    case RecalcResult::HeldElsewhere:
-        return QStringLiteral("Another station is recalculating the times of this line. "
-                              "Please try again in a few minutes.");
-    case RecalcResult::NoSettings:
-        return cellNotFoundMessage(m_cell);
-    case RecalcResult::Done:
-    case RecalcResult::AlreadyRunning:
-        break;
-    }
-    return {};
+    return ::recalcMessage(result, m_cell);
 }
 
 std::optional<LoadScreenRules::DowntimeQuestion> LoadScreenRules::jigLoaded(const QDateTime &now)

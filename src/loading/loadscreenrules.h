@@ -37,14 +37,14 @@ public:
 
     // The 60-second timer: the count shown in the caption (1 to tickLimit) and whether the
     // expected times are due to be recalculated (every tickLimit-th tick).
-    static constexpr int tickLimit = 5;
+    static constexpr int tickLimit = RecalcTicks::limit;
     struct Tick
     {
         int shown = 0;
         bool recalcDue = false;
     };
     Tick tick();
-    int tickCount() const { return m_ticks; }
+    int tickCount() const { return m_ticks.count(); }
 
     // The one way this screen recalculates the line's expected times (timer and button).
     // Before readSettings() nothing is known of the line: NoSettings.
@@ -79,7 +79,7 @@ private:
     QStringList m_lossReasons;
     QStringList m_downtimeReasons;
     std::unique_ptr<ExpectedTimes> m_times;
-    int m_ticks = 0;
+    RecalcTicks m_ticks;
     QDateTime m_lastLoad;
     QDateTime m_downtimeBase;
     float m_minutesLost = 0;

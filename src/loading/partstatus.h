@@ -14,10 +14,11 @@
 constexpr qint64 NoDemand = 999;     // the part fills no demand row
 constexpr qint64 Detached = 0;       // the part was taken off its demand
 
-// plan.status of a jig: in its line's queue, then in the paint line.
+// plan.status of a jig: in its line's queue, then in the paint line, then off it.
 namespace PlanStatus {
 constexpr int Planned = 1;
 constexpr int Loaded = 2;
+constexpr int Unloaded = 3;
 }
 
 // Words of jig_detail.status (a new jig's header is "Planned" too) that the loading writes.

@@ -22,29 +22,64 @@ const PlanColumn planColumnTable[planColumns] = {
     {"Batch type", 0},
 };
 
+// The fitted fonts of a list's free-text cells (the fit width of each column) and whether
+// its data cells stand out raised: the loading screen's grids have them so, the unloading
+// screen's plain.
+struct ListLook
+{
+    double jigFit;
+    double descriptionFit;
+    int descriptionFloor;   // 0: no lower limit
+    double colourFit;
+    bool raised;
+};
+
+ListLook lookOf(const PlanGridStyle &style)
+{
+    if (style.unloading())
+        return {16, 34, 0, 14, false};
+    // On the loading screen a long description wraps inside its row and never shrinks below
+    // 12 points, so it stays readable from the line.
+    return {12, 34, style.positionGrid() ? 0 : 12, 15, true};
+}
+
+QString headerOf(int c, const PlanGridStyle &style)
+{
+    if (style.unloading() && c == PlanCol::Unloadtime)
+        return QStringLiteral("Un'ld time");
+    if (style.unloading() && c == PlanCol::BatchType)
+        return QString();
+    return QString::fromLatin1(planColumnTable[c].header);
+}
+
 void setHeader(FlexGrid &grid, const PlanGridStyle &style)
 {
     grid.setRedraw(false);
+    if (style.unloading()) {
+        grid.setGridFontName(QStringLiteral("Arial"));
+        grid.setGridFontBold(true);
+    }
     grid.setGridFontSize(gridPoints);
     grid.setRows(1);
     grid.setCols(planColumns);
     grid.setFixedRows(1);
-    grid.setFixedCols(1);
+    // The past unloads keep the jig and its description in view when scrolled sideways.
+    grid.setFixedCols(style.list == PlanList::Unloaded ? 5 : 1);
     grid.setWordWrap(true);
     for (int c = 0; c < planColumns; ++c) {
         int width = planColumnTable[c].width;
-        if (style.positionGrid && c == PlanCol::Comment)
+        if (style.positionGrid() && c == PlanCol::Comment)
             width = 3000;
         grid.setColWidth(c, width);
-        grid.setText(0, c, QString::fromLatin1(planColumnTable[c].header));
+        grid.setText(0, c, headerOf(c, style));
     }
     grid.setCellFontSize(0, PlanCol::Parts, 16);
 }
 
-void setRaised(FlexGrid &grid, int r, int c, const QString &text)
+void setData(FlexGrid &grid, int r, int c, const QString &text, const ListLook &look)
 {
     grid.setText(r, c, text);
-    grid.setCellRaised(r, c, true);
+    grid.setCellRaised(r, c, look.raised);
 }
 
 QString optionalText(const std::optional<qint64> &value)
@@ -52,48 +87,52 @@ QString optionalText(const std::optional<qint64> &value)
     return value ? QString::number(*value) : QString();
 }
 
+// The time a list shows: the unloading screen's lists the expected unload time; the add-jigs
+// screen the whole load time with its seconds, as its new jigs go one second after the chosen
+// row.
+QString shownTime(const PlanRow &row, const PlanGridStyle &style)
+{
+    if (style.unloading())
+        return formatDayTime(row.fcastout);
+    if (!row.fcastin.isValid())
+        return {};
+    return style.positionGrid() ? formatDdMmmYyyyTime(row.fcastin) : formatDayTime(row.fcastin);
+}
+
 void addPlanRow(FlexGrid &grid, const PlanRow &row, const PlanGridStyle &style)
 {
+    const ListLook look = lookOf(style);
     const int r = grid.addRow();
     grid.setText(r, PlanCol::Id, QString::number(row.planId));
     grid.setRow(r);
     grid.setRowHeight(r, dataRowTwips);
 
-    setRaised(grid, r, PlanCol::Car, optionalText(row.carId));
+    setData(grid, r, PlanCol::Car, optionalText(row.carId), look);
 
     const QString jig = shownJig(row, style);
     grid.setText(r, PlanCol::Jig, jig);
-    grid.setCellFontSize(r, PlanCol::Jig, fontFit(jig, 12));
+    grid.setCellFontSize(r, PlanCol::Jig, fontFit(jig, look.jigFit));
 
-    setRaised(grid, r, PlanCol::Customer, row.customer);
+    setData(grid, r, PlanCol::Customer, row.customer, look);
 
-    // A long description wraps inside its row; on the loading screen it never shrinks
-    // below 12 points so it stays readable from the line.
-    setRaised(grid, r, PlanCol::Description, row.description);
+    setData(grid, r, PlanCol::Description, row.description, look);
     grid.setCellAlignment(r, PlanCol::Description, Qt::AlignLeft | Qt::AlignVCenter);
     grid.setCellFontSize(r, PlanCol::Description,
-                         fontFit(row.description, 34, 18, style.positionGrid ? 0 : 12));
+                         fontFit(row.description, look.descriptionFit, 18, look.descriptionFloor));
 
-    setRaised(grid, r, PlanCol::Colour, row.colour);
-    grid.setCellFontSize(r, PlanCol::Colour, fontFit(row.colour, 15));
+    setData(grid, r, PlanCol::Colour, row.colour, look);
+    grid.setCellFontSize(r, PlanCol::Colour, fontFit(row.colour, look.colourFit));
 
-    setRaised(grid, r, PlanCol::Runtime, row.runrate ? plainNumber(*row.runrate) : QString());
-    setRaised(grid, r, PlanCol::Parts,
-              optionalText(style.positionGrid ? row.partsPerJig : row.sumparts));
+    setData(grid, r, PlanCol::Runtime, row.runrate ? plainNumber(*row.runrate) : QString(), look);
+    setData(grid, r, PlanCol::Parts,
+            optionalText(style.positionGrid() ? row.partsPerJig : row.sumparts), look);
 
-    // The add-jigs screen shows the whole date and the seconds: its new jigs go one second
-    // after the chosen row.
-    QString loadtime;
-    if (row.fcastin.isValid()) {
-        loadtime = style.positionGrid ? formatDdMmmYyyyTime(row.fcastin)
-                                      : formatDayTime(row.fcastin);
-    }
-    setRaised(grid, r, PlanCol::Loadtime, loadtime);
-    if (style.positionGrid)
+    setData(grid, r, PlanCol::Loadtime, shownTime(row, style), look);
+    if (style.positionGrid())
         grid.setCellFontSize(r, PlanCol::Loadtime, 10);
 
     grid.setText(r, PlanCol::Comment, row.comment);
-    setRaised(grid, r, PlanCol::ColourCode, row.colourCode);
+    setData(grid, r, PlanCol::ColourCode, row.colourCode, look);
     grid.setCellAlignment(r, PlanCol::ColourCode, Qt::AlignLeft | Qt::AlignVCenter);
     grid.setText(r, PlanCol::JigId, QString::number(row.jigId));
     grid.setText(r, PlanCol::BatchType, row.batchtype);

@@ -8,17 +8,19 @@
 
 class FlexGrid;
 
-// The columns of the plan grid. The zero-width ones are part of the grid as the line has
-// always had it; nothing reads them back.
+// The columns of the plan grids. The zero-width ones are part of the grid as the line has
+// always had it; nothing reads them back. The unloading screen's lists show the expected
+// unload time where the loading screen's show the load time.
 namespace PlanCol {
 enum : int {
     Id = 0, Car, Jig, Customer, Description, Colour, Runtime, Parts, Loadtime, Comment,
-    ColourCode, JigId, BatchType
+    ColourCode, JigId, BatchType,
+    Unloadtime = Loadtime
 };
 }
 
-// getgrid: rebuilds the grid from the queue's rows, in their order, and puts it back on its
-// first row.
+// getgrid (getreprint for the past unloads): rebuilds the grid from a plan list's rows, in
+// their order, and puts it back on its first row.
 void fillPlanGrid(FlexGrid &grid, const QVector<PlanRow> &rows, const PlanGridStyle &style);
 
 // The index, in the rows a grid was filled from, of its row `r`: the data rows follow the

@@ -7,7 +7,12 @@
 namespace {
 
 const QString planQuery =
-    QStringLiteral("SELECT * FROM plan_details_sf WHERE status=? AND line=? ") + planQueueOrder;
+    QStringLiteral("SELECT * FROM plan_details_sf WHERE status=? AND line=? ");
+// The past unloads: the latest first, as many as an operator could page through. A line
+// keeps years of unloaded jigs; all of them would take the station seconds to read and list.
+constexpr int pastUnloadsShown = 1000;
+const QString unloadedOrder =
+    QStringLiteral("AND fcastout IS NOT NULL ORDER BY fcastout DESC, id DESC LIMIT ?");
 
 std::optional<qint64> optionalInteger(const Row &rec, const QString &column)
 {
@@ -31,17 +36,40 @@ PlanRow planRow(const Row &rec)
     row.sumparts = optionalInteger(rec, QStringLiteral("sumparts"));
     row.partsPerJig = optionalInteger(rec, QStringLiteral("parts_per_jig"));
     row.fcastin = rec.dateTime(QStringLiteral("fcastin"));
+    row.fcastout = rec.dateTime(QStringLiteral("fcastout"));
     row.comment = rec.text(QStringLiteral("plan_comment"));
     row.colourCode = rec.text(QStringLiteral("d_colour_code"));
     row.batchtype = rec.text(QStringLiteral("batchtype"));
     return row;
 }
 
+// The plan status a list shows, the order it shows it in and what that order binds.
+struct ListQuery
+{
+    int status;
+    QString order;
+    QVariantList orderParams;
+};
+
+ListQuery listQuery(PlanList list)
+{
+    switch (list) {
+    case PlanList::Queue:
+    case PlanList::Positions:
+        break;
+    case PlanList::InLine:
+        return {PlanStatus::Loaded, planQueueOrder, {}};
+    case PlanList::Unloaded:
+        return {PlanStatus::Unloaded, unloadedOrder, {pastUnloadsShown}};
+    }
+    return {PlanStatus::Planned, planQueueOrder, {}};
+}
+
 } // namespace
 
 QString shownJig(const PlanRow &row, const PlanGridStyle &style)
 {
-    const bool showCode = style.positionGrid || style.gridmode == 1;
+    const bool showCode = style.positionGrid() || style.gridmode == 1;
     return showCode ? row.jigcode : row.opname;
 }
 
@@ -52,7 +80,9 @@ PlanQueue::PlanQueue(Db &db, QString cell, PlanGridStyle style)
 
 const QVector<PlanRow> &PlanQueue::read()
 {
-    const Recordset rs = m_db.query(planQuery, {PlanStatus::Planned, m_cell});
+    const ListQuery list = listQuery(m_style.list);
+    const Recordset rs =
+        m_db.query(planQuery + list.order, QVariantList{list.status, m_cell} + list.orderParams);
     QVector<PlanRow> rows;
     rows.reserve(rs.size());
     for (const Row &rec : rs)

@@ -7,12 +7,22 @@
 #include <QVector>
 #include <optional>
 
-// The line's queue of planned jigs: the loading screen's plan grid and the add-jigs screen's
-// position grid list the same rows with a few differences.
+// The plan lists of a line that the screens show in plan grids: the same rows of the plan
+// details, each list with its own plan status, order and a few differences in the grid.
+enum class PlanList {
+    Queue,      // the loading screen's queue of planned jigs, by expected load time
+    Positions,  // the add-jigs screen's copy of the queue
+    InLine,     // the unloading screen's list of the jigs in the line, oldest load first
+    Unloaded,   // the unloading screen's past unloads: the latest 1000, the latest first
+};
+
 struct PlanGridStyle
 {
-    bool positionGrid = false;   // the add-jigs screen's copy
+    PlanList list = PlanList::Queue;
     qint16 gridmode = 2;         // 1: "Jig" shows the jig code, else the operation name
+
+    bool positionGrid() const { return list == PlanList::Positions; }
+    bool unloading() const { return list == PlanList::InLine || list == PlanList::Unloaded; }
 };
 
 // The order of the queue for every reader of it, on either engine: jigs without an expected
@@ -21,8 +31,8 @@ struct PlanGridStyle
 inline const QString planQueueOrder =
     QStringLiteral("ORDER BY CASE WHEN fcastin IS NULL THEN 0 ELSE 1 END, fcastin, id");
 
-// One planned jig of the queue, as the plan details give it. An optional value is empty
-// where the details have none.
+// One jig of a plan list, as the plan details give it. An optional value is empty where the
+// details have none.
 struct PlanRow
 {
     qint64 planId = 0;
@@ -37,6 +47,7 @@ struct PlanRow
     std::optional<qint64> sumparts;  // parts on the jig
     std::optional<qint64> partsPerJig;   // parts a jig of its type carries
     QDateTime fcastin;               // the expected load time; invalid when there is none
+    QDateTime fcastout;              // the expected unload time, the unload time once unloaded
     QString comment;                 // the planner's comment
     QString colourCode;              // the colour code of the jig's demand
     QString batchtype;
@@ -46,10 +57,10 @@ struct PlanRow
 // else the operation name.
 QString shownJig(const PlanRow &row, const PlanGridStyle &style);
 
-// The planned jig chosen from the queue.
+// The jig chosen from a plan list.
 struct PlanPick
 {
-    int row = 0;            // plan grid row: 1 is the next jig due
+    int row = 0;            // plan grid row: 1 is the first jig listed
     qint64 planId = 0;
     qint64 jigId = 0;
     QString jig;            // "Jig" as the grid shows it
@@ -60,18 +71,19 @@ struct PlanPick
     int runtime = 0;        // whole minutes in the line; 0 when the jig has no run rate
 };
 
-// The rows of a plan grid: read by getgrid's query, shown by the grid, and picked from by
-// the index of the grid row the operator touched.
+// The rows of a plan grid: read by the list's query (getgrid, getreprint), shown by the grid,
+// and picked from by the index of the grid row the operator touched.
 class PlanQueue
 {
 public:
     PlanQueue(Db &db, QString cell, PlanGridStyle style);
 
-    // The cell's planned jigs in queue order; they replace the rows held once all are read.
+    // The cell's jigs of the style's list in its order; they replace the rows held once all
+    // are read.
     const QVector<PlanRow> &read();
     const QVector<PlanRow> &rows() const { return m_rows; }
     const PlanGridStyle &style() const { return m_style; }
-    // The jig of row `index` (0: the next jig due); none past the rows.
+    // The jig of row `index` (0: the first jig listed); none past the rows.
     std::optional<PlanPick> pick(int index) const;
 
 private:

@@ -24,7 +24,7 @@ QDateTime freeLockValue()
 }
 
 const QString settingsSql = QStringLiteral(
-    "SELECT \"interval\", skipcheck, dtmins FROM settings WHERE line=?");
+    "SELECT \"interval\", skipcheck, dtmins, trolleycheck FROM settings WHERE line=?");
 const QString settingsExistSql = QStringLiteral("SELECT id FROM settings WHERE line=?");
 const QString cleaningSql = QStringLiteral(
     "SELECT colour, cleanbeforemins FROM colours WHERE cleanbeforemins>? ORDER BY id");
@@ -127,6 +127,7 @@ LineSettings readLineSettings(Db &db, const QString &cell)
     settings.interval = wholeSetting(row, QStringLiteral("interval"));
     settings.skipcheck = row.flag(QStringLiteral("skipcheck"));
     settings.dtmins = wholeSetting(row, QStringLiteral("dtmins"));
+    settings.trolleycheck = row.flag(QStringLiteral("trolleycheck"));
     return settings;
 }
 
@@ -178,17 +179,41 @@ void LineLock::unlockline()
     m_held = false;
 }
 
-ExpectedTimes::ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning)
-    : m_db(db), m_cell(std::move(cell)), m_interval(interval), m_cleaning(std::move(cleaning))
+QDateTime spacingReference(const QDateTime &last, const QDateTime &now, int interval)
+{
+    if (last.isValid() && last.secsTo(now) <= 2 * static_cast<qint64>(interval))
+        return last;
+    return now.addSecs(-interval);
+}
+
+bool RecalcTicks::advance()
+{
+    if (++m_count < limit)
+        return false;
+    m_count = 0;
+    return true;
+}
+
+QString recalcMessage(RecalcResult result, const QString &cell)
+{
+    switch (result) {
+    case RecalcResult::HeldElsewhere:
+        return QStringLiteral("Another station is recalculating the times of this line. "
+                              "Please try again in a few minutes.");
+    case RecalcResult::NoSettings:
+        return cellNotFoundMessage(cell);
+    case RecalcResult::Done:
+    case RecalcResult::AlreadyRunning:
+        break;
+    }
+    return {};
+}
+
+LineRecalculation::LineRecalculation(Db &db, QString cell) : m_db(db), m_cell(std::move(cell))
 {
 }
 
-ExpectedTimes ExpectedTimes::forLine(Db &db, const QString &cell)
-{
-    return ExpectedTimes(db, cell, readLineSettings(db, cell).interval, readCleaningTable(db));
-}
-
-RecalcResult ExpectedTimes::recalctimes()
+RecalcResult LineRecalculation::recalctimes()
 {
     if (m_running)
         return RecalcResult::AlreadyRunning;
@@ -200,7 +225,10 @@ RecalcResult ExpectedTimes::recalctimes()
         return lineHasSettings(m_db, m_cell) ? RecalcResult::HeldElsewhere
                                              : RecalcResult::NoSettings;
     try {
-        rewriteQueue();
+        // One transaction: a station reading the times sees all the old ones or all the new.
+        Transaction tx(m_db);
+        rewrite();
+        tx.commit();
     } catch (...) {
         try {
             lock.unlockline();
@@ -213,29 +241,34 @@ RecalcResult ExpectedTimes::recalctimes()
     return RecalcResult::Done;
 }
 
-QDateTime ExpectedTimes::referenceTime(const QDateTime &now)
+ExpectedTimes::ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning)
+    : LineRecalculation(db, std::move(cell)), m_interval(interval),
+      m_cleaning(std::move(cleaning))
 {
-    // Spaced from the jig loaded last; a line that has stood still for more than two
-    // intervals (or has never loaded) starts again from now.
-    const Recordset last = m_db.query(lastLoadSql, {PlanStatus::Loaded, m_cell});
-    if (!last.isEmpty()) {
-        const QDateTime t = last.first().dateTime(QStringLiteral("fcastin"));
-        if (t.secsTo(now) <= 2 * static_cast<qint64>(m_interval))
-            return t;
-    }
-    return now.addSecs(-m_interval);
 }
 
-void ExpectedTimes::rewriteQueue()
+ExpectedTimes ExpectedTimes::forLine(Db &db, const QString &cell)
 {
-    // One transaction: a station reading the queue sees all the old times or all the new.
-    Transaction tx(m_db);
+    return ExpectedTimes(db, cell, readLineSettings(db, cell).interval, readCleaningTable(db));
+}
+
+QDateTime ExpectedTimes::referenceTime(const QDateTime &now)
+{
+    // Spaced from the jig loaded last.
+    const Recordset last = db().query(lastLoadSql, {PlanStatus::Loaded, cell()});
+    return spacingReference(last.isEmpty() ? QDateTime()
+                                           : last.first().dateTime(QStringLiteral("fcastin")),
+                            now, m_interval);
+}
+
+void ExpectedTimes::rewrite()
+{
     QDateTime reference = referenceTime(Clock::now());
-    const Recordset queue = m_db.query(
-        queueSql, {PlanStatus::Planned, m_cell, PlanStatus::Planned, m_cell});
+    const Recordset queue = db().query(
+        queueSql, {PlanStatus::Planned, cell(), PlanStatus::Planned, cell()});
     // Every time looked up below is at or after this one.
     const QDateTime earliest = reference.addSecs(std::min(m_interval, 0) * queue.size());
-    const Windows windows(m_db, m_cell, earliest);
+    const Windows windows(db(), cell(), earliest);
 
     ColourChain chain;
     QVector<QVariantList> times;   // id, load time, unload time of each jig, in queue order
@@ -255,7 +288,7 @@ void ExpectedTimes::rewriteQueue()
     }
     // Only a jig still in the queue gets new times: one that another station has just loaded
     // keeps the load time the Load wrote.
-    m_db.updateMany(QStringLiteral("plan"), {QStringLiteral("fcastin"), QStringLiteral("fcastout")},
-                    times, QStringLiteral("plan.status=?"), {PlanStatus::Planned});
-    tx.commit();
+    db().updateMany(QStringLiteral("plan"),
+                    {QStringLiteral("fcastin"), QStringLiteral("fcastout")}, times,
+                    QStringLiteral("plan.status=?"), {PlanStatus::Planned});
 }

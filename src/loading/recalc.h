@@ -6,13 +6,15 @@
 #include <QString>
 #include <QVector>
 
-// The line's settings row as a loading screen reads it at its load.
+// The line's settings row as the loading and the unloading screen read it at their load; the
+// two cells of a line share it.
 struct LineSettings
 {
     bool found = false;
     int interval = 0;        // seconds between two jigs entering the line
     bool skipcheck = false;  // ask a reason when a jig is loaded out of sequence
     int dtmins = 0;          // minutes beyond the interval after which downtime is asked
+    bool trolleycheck = false;   // the unloading asks for the jig and trolley numbers
 };
 LineSettings readLineSettings(Db &db, const QString &cell);
 
@@ -48,30 +50,71 @@ private:
     bool m_held = false;
 };
 
-// The recalculation of the expected times of a line's queue.
+// The recalculations of a line's expected times: the loading cell's of its queue, the
+// unloading cell's of the jigs in the line.
 enum class RecalcResult {
-    Done,           // the queue was rewritten
+    Done,           // the times were rewritten
     HeldElsewhere,  // another station holds the line lock; nothing written
     NoSettings,     // the line has no settings row; nothing written
     AlreadyRunning  // a recalculation of this screen is still running; nothing written
 };
 
-class ExpectedTimes
+// The count of a screen's 60-second timer: the line's expected times are due to be
+// recalculated at every fifth tick, and the count then starts again.
+class RecalcTicks
+{
+public:
+    static constexpr int limit = 5;
+    bool advance();   // counts a tick; true when it is the fifth
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+// The time the first jig of a recalculation is spaced from: the line's last load or unload
+// `last` (invalid when there is none), or one interval before now when the line has stood
+// still for more than two intervals.
+QDateTime spacingReference(const QDateTime &last, const QDateTime &now, int interval);
+
+// What the operator is told after "Recalc times"; empty when there is nothing to say.
+QString recalcMessage(RecalcResult result, const QString &cell);
+
+// A recalculation of one line's times. Every one of them, at either cell, holds the line lock
+// while it writes, so only one station rewrites a line's times at a time; it writes all its
+// times in one transaction, and a screen never starts one inside another of its own.
+class LineRecalculation
+{
+public:
+    virtual ~LineRecalculation() = default;
+    RecalcResult recalctimes();
+
+protected:
+    LineRecalculation(Db &db, QString cell);
+    Db &db() const { return m_db; }
+    const QString &cell() const { return m_cell; }
+    // Writes the new times; runs under the lock, inside the transaction.
+    virtual void rewrite() = 0;
+
+private:
+    Db &m_db;
+    QString m_cell;
+    bool m_running = false;
+};
+
+// The loading cell's: the expected load and unload times of the queue.
+class ExpectedTimes : public LineRecalculation
 {
 public:
     ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning);
     // The recalculation as the loading screen sets it up at its load: the interval of the
     // line's settings row (0 without one) and the cleaning table, as they stand now.
     static ExpectedTimes forLine(Db &db, const QString &cell);
-    RecalcResult recalctimes();
 
 private:
     QDateTime referenceTime(const QDateTime &now);
-    void rewriteQueue();
+    void rewrite() override;
 
-    Db &m_db;
-    QString m_cell;
     int m_interval;
     CleaningTable m_cleaning;
-    bool m_running = false;
 };

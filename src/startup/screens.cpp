@@ -4,6 +4,7 @@
 #include "loading/addjigs.h"
 #include "loading/empties.h"
 #include "loading/loadscreen.h"
+#include "unloading/unloadscreen.h"
 
 namespace {
 
@@ -26,4 +27,5 @@ void registerScreens()
 {
     ScreenRouter::registerScreen(QStringLiteral("passscreen"), createSignInScreen);
     ScreenRouter::registerScreen(QStringLiteral("load1"), createLoadScreen);
+    ScreenRouter::registerScreen(QStringLiteral("unload1"), createUnloadScreen);
 }

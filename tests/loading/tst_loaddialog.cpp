@@ -627,13 +627,7 @@ void TestLoadDialog::partSavedDuringTheLoad()
         Transaction tx(db);
         db.exec("UPDATE jig_detail SET parts=5, rowver=rowver+1 WHERE id=?", {partId});
         holding = true;
-        for (int i = 0; i < 2000 && !sawWait; ++i) {
-            sawWait = !db.query("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
-                                " AND wait_event_type='Lock' AND pid<>pg_backend_pid()")
-                           .isEmpty();
-            if (!sawWait)
-                QThread::msleep(5);
-        }
+        sawWait = waitForLockWait(db);
         tx.commit();
     });
     while (!holding)

@@ -104,16 +104,6 @@ void tick(QWidget *s)
     QMetaObject::invokeMethod(control<QTimer>(s, "Timer1"), "timeout");
 }
 
-QStringList visibleScreens()
-{
-    QStringList names;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && !w->parentWidget())
-            names.append(w->objectName());
-    }
-    return names;
-}
-
 } // namespace
 
 void TestLoadScreen::initTestCase()

@@ -50,7 +50,8 @@ seed::Jig planned(const QString &jigcode, const QDateTime &fcastin,
 
 void fill(FlexGrid &grid, Db &db, bool positionGrid = false, qint16 gridmode = 2)
 {
-    PlanQueue queue(db, QStringLiteral("LINE1"), PlanGridStyle{positionGrid, gridmode});
+    const PlanList list = positionGrid ? PlanList::Positions : PlanList::Queue;
+    PlanQueue queue(db, QStringLiteral("LINE1"), PlanGridStyle{list, gridmode});
     fillPlanGrid(grid, queue.read(), queue.style());
 }
 

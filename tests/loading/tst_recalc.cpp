@@ -8,7 +8,6 @@
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QTest>
-#include <QThread>
 #include <atomic>
 #include <dlfcn.h>
 #include <functional>
@@ -50,16 +49,8 @@ namespace {
 
 const QString cell = QStringLiteral("LINE1");
 
-QDateTime at(const QString &hhmmss)
-{
-    const QString f = hhmmss.size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    return QDateTime(QDate(2024, 3, 5), QTime::fromString(hhmmss, f), Qt::UTC);
-}
-
-QDateTime freeLock()
-{
-    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
-}
+const auto at = testDayAt;
+const auto freeLock = freeLineLock;
 
 // One line of the shop: its settings row and the plan rows, windows and colours a case needs.
 struct Line
@@ -171,15 +162,6 @@ QStringList queueTimes(Db &db)
     return times;
 }
 
-void addRowsForBothEngines(const char *name, const std::function<void(QTestData &)> &values)
-{
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        QTestData &row = QTest::addRow("%s %s", qPrintable(TestStation::engineName(engine)), name);
-        row << engine;
-        values(row);
-    }
-}
-
 } // namespace
 
 void TestRecalc::lineSettingsAndCleaningTable()
@@ -215,10 +197,10 @@ void TestRecalc::workedExample_data()
     QTest::addColumn<QDateTime>("firstOut");
     // Last load 3 minutes ago: spaced from it. 13 minutes ago (more than two intervals):
     // spaced from now minus one interval.
-    addRowsForBothEngines("recent load", [](QTestData &r) {
+    addEngineRowsNamed("recent load", [](QTestData &r) {
         r << at("10:00") << at("10:17") << at("11:47");
     });
-    addRowsForBothEngines("old load", [](QTestData &r) {
+    addEngineRowsNamed("old load", [](QTestData &r) {
         r << at("09:50") << at("10:18") << at("11:48");
     });
 }
@@ -257,18 +239,18 @@ void TestRecalc::lockTable_data()
     QTest::addColumn<QDateTime>("lockedtime");   // invalid: empty
     QTest::addColumn<bool>("free");
     // It is 10:03:00.
-    addRowsForBothEngines("empty", [](QTestData &r) { r << QDateTime() << true; });
-    addRowsForBothEngines("1980", [](QTestData &r) { r << freeLock() << true; });
-    addRowsForBothEngines("just over five minutes old", [](QTestData &r) {
+    addEngineRowsNamed("empty", [](QTestData &r) { r << QDateTime() << true; });
+    addEngineRowsNamed("1980", [](QTestData &r) { r << freeLock() << true; });
+    addEngineRowsNamed("just over five minutes old", [](QTestData &r) {
         r << at("09:57:59") << true;
     });
-    addRowsForBothEngines("exactly five minutes old", [](QTestData &r) {
+    addEngineRowsNamed("exactly five minutes old", [](QTestData &r) {
         r << at("09:58:00") << false;
     });
-    addRowsForBothEngines("taken three minutes ago", [](QTestData &r) {
+    addEngineRowsNamed("taken three minutes ago", [](QTestData &r) {
         r << at("10:00:00") << false;
     });
-    addRowsForBothEngines("ahead of this station's clock", [](QTestData &r) {
+    addEngineRowsNamed("ahead of this station's clock", [](QTestData &r) {
         r << at("10:10:00") << false;
     });
 }
@@ -327,19 +309,19 @@ void TestRecalc::referenceTime_data()
     QTest::addColumn<QStringList>("loads");     // loaded jigs of the line
     QTest::addColumn<QDateTime>("firstIn");
     // It is 10:03:00, interval 120 seconds: "now minus one interval" is 10:01:00.
-    addRowsForBothEngines("no loaded jig", [](QTestData &r) {
+    addEngineRowsNamed("no loaded jig", [](QTestData &r) {
         r << QStringList() << at("10:03");
     });
-    addRowsForBothEngines("exactly two intervals ago", [](QTestData &r) {
+    addEngineRowsNamed("exactly two intervals ago", [](QTestData &r) {
         r << QStringList{"09:59:00"} << at("10:01");
     });
-    addRowsForBothEngines("just over two intervals ago", [](QTestData &r) {
+    addEngineRowsNamed("just over two intervals ago", [](QTestData &r) {
         r << QStringList{"09:58:59"} << at("10:03");
     });
-    addRowsForBothEngines("latest of several", [](QTestData &r) {
+    addEngineRowsNamed("latest of several", [](QTestData &r) {
         r << QStringList{"10:00:00", "09:55:00"} << at("10:02");
     });
-    addRowsForBothEngines("ahead of now", [](QTestData &r) {
+    addEngineRowsNamed("ahead of now", [](QTestData &r) {
         r << QStringList{"10:10:00"} << at("10:12");
     });
 }
@@ -369,19 +351,19 @@ void TestRecalc::colourChange_data()
     QTest::addColumn<QList<int>>("secondsAfterLast");  // expected load times
     // Cleaning: RED 15 minutes (a later RED row of 5 is never reached), BLUE 10; GREEN 0 and
     // BLACK -5 take no part. The last jig loaded was RED at 10:00; interval 120 seconds.
-    addRowsForBothEngines("first jig cleaned, same colour after it not", [](QTestData &r) {
+    addEngineRowsNamed("first jig cleaned, same colour after it not", [](QTestData &r) {
         r << QStringList{"RED", "RED"} << QList<int>{1020, 1140};
     });
-    addRowsForBothEngines("Red after RED", [](QTestData &r) {
+    addEngineRowsNamed("Red after RED", [](QTestData &r) {
         r << QStringList{"RED", "Red"} << QList<int>{1020, 1140};
     });
-    addRowsForBothEngines("change and change back", [](QTestData &r) {
+    addEngineRowsNamed("change and change back", [](QTestData &r) {
         r << QStringList{"RED", "BLUE", "RED"} << QList<int>{1020, 1740, 2760};
     });
-    addRowsForBothEngines("missing colour and the jig after it", [](QTestData &r) {
+    addEngineRowsNamed("missing colour and the jig after it", [](QTestData &r) {
         r << QStringList{"-", "RED", "BLUE", "-", "RED"} << QList<int>{120, 240, 960, 1080, 1200};
     });
-    addRowsForBothEngines("no cleaning minutes", [](QTestData &r) {
+    addEngineRowsNamed("no cleaning minutes", [](QTestData &r) {
         r << QStringList{"GREEN", "BLACK", "GREEN"} << QList<int>{120, 240, 360};
     });
 }
@@ -420,25 +402,25 @@ void TestRecalc::unavailableWindows_data()
     QTest::addColumn<QStringList>("windows");   // "line start end", in the order entered
     QTest::addColumn<QDateTime>("firstIn");
     // The first jig comes at 10:02:00 unless a window moves it.
-    addRowsForBothEngines("time on a window's start", [](QTestData &r) {
+    addEngineRowsNamed("time on a window's start", [](QTestData &r) {
         r << QStringList{"LINE1 10:02 10:10"} << at("10:10");
     });
-    addRowsForBothEngines("time on a window's end", [](QTestData &r) {
+    addEngineRowsNamed("time on a window's end", [](QTestData &r) {
         r << QStringList{"LINE1 10:00 10:02"} << at("10:02");
     });
-    addRowsForBothEngines("window ending on the time, another around it", [](QTestData &r) {
+    addEngineRowsNamed("window ending on the time, another around it", [](QTestData &r) {
         r << QStringList{"LINE1 10:00 10:02", "LINE1 10:01 10:06"} << at("10:06");
     });
-    addRowsForBothEngines("back-to-back windows", [](QTestData &r) {
+    addEngineRowsNamed("back-to-back windows", [](QTestData &r) {
         r << QStringList{"LINE1 10:01 10:05", "LINE1 10:05 10:09"} << at("10:05");
     });
-    addRowsForBothEngines("window begun before the last load", [](QTestData &r) {
+    addEngineRowsNamed("window begun before the last load", [](QTestData &r) {
         r << QStringList{"LINE1 09:00 10:03"} << at("10:03");
     });
-    addRowsForBothEngines("overlapping windows, earliest start", [](QTestData &r) {
+    addEngineRowsNamed("overlapping windows, earliest start", [](QTestData &r) {
         r << QStringList{"LINE1 10:01 10:20", "LINE1 10:00 10:05"} << at("10:05");
     });
-    addRowsForBothEngines("another line's window", [](QTestData &r) {
+    addEngineRowsNamed("another line's window", [](QTestData &r) {
         r << QStringList{"LINE2 10:00 10:10"} << at("10:02");
     });
 }
@@ -505,8 +487,8 @@ void TestRecalc::jigWithoutDetailsKeepsItsTimes_data()
     QTest::addColumn<bool>("detailsWithoutTheJig");
     // The details query of a database that lists only jigs whose header is there, and this
     // program's own, which lists the jig with its header's values empty.
-    addRowsForBothEngines("no details row", [](QTestData &r) { r << true; });
-    addRowsForBothEngines("details without a header", [](QTestData &r) { r << false; });
+    addEngineRowsNamed("no details row", [](QTestData &r) { r << true; });
+    addEngineRowsNamed("details without a header", [](QTestData &r) { r << false; });
 }
 
 void TestRecalc::jigWithoutDetailsKeepsItsTimes()
@@ -604,15 +586,7 @@ void TestRecalc::readerSeesAllOldOrAllNewTimes()
             hold.reset();
             recalc.join();
         });
-        bool waiting = false;
-        for (int i = 0; i < 2000 && !waiting; ++i) {
-            waiting = !reader->query("SELECT pid FROM pg_stat_activity WHERE "
-                                     "datname=current_database() AND wait_event_type='Lock'")
-                           .isEmpty();
-            if (!waiting)
-                QThread::msleep(5);
-        }
-        QVERIFY(waiting);
+        QVERIFY(waitForLockWait(*reader));
         during.append(queueTimes(*reader));
         release.dismiss();
         hold.reset();

@@ -59,18 +59,6 @@ struct Floor
     std::unique_ptr<Db> db;
 };
 
-QStringList visibleScreens()
-{
-    QStringList names;
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->isVisible() && !w->parentWidget())
-            names.append(w->objectName());
-    }
-    names.sort();
-    return names;
-}
-
 QWidget *visibleScreen(const QString &name)
 {
     const auto windows = QApplication::topLevelWidgets();
@@ -399,7 +387,7 @@ void TestSignIn::routing_data()
                                           // for a built screen
     QTest::newRow("LOAD") << "LOAD" << "load1" << "";
     QTest::newRow("EX") << "EX" << "expedite" << "EX";
-    QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "UNLOAD";
+    QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "";
     QTest::newRow("STATUS") << "STATUS" << "statuschange" << "STATUS";
     QTest::newRow("STOCK") << "STOCK" << "statuschange" << "STOCK";
     QTest::newRow("ASSY") << "ASSY" << "assy" << "ASSY";
@@ -472,7 +460,8 @@ void TestSignIn::closingWorkScreen()
         QCOMPARE(visibleScreens(), QStringList{});
         return;
     }
-    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+    // The work screens built so far bring it back once their close has ended.
+    QTRY_COMPARE(visibleScreens(), QStringList{"passscreen"});
     // A fresh sign-in: its load ran again, nobody chosen.
     QWidget *again = visibleScreen(QStringLiteral("passscreen"));
     QCOMPARE(userlist(again)->count(), 5);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -159,6 +160,51 @@ void addEngineRowsWith(const QStringList &values)
                 << engine << value;
         }
     }
+}
+
+void addEngineRowsNamed(const char *name, const std::function<void(QTestData &)> &values)
+{
+    for (const auto engine : {TestStation::Engine::SQLite, TestStation::Engine::PostgreSQL}) {
+        QTestData &row =
+            QTest::addRow("%s %s", qPrintable(TestStation::engineName(engine)), name);
+        row << engine;
+        values(row);
+    }
+}
+
+QDateTime testDayAt(const QString &hhmmss)
+{
+    const QString f = hhmmss.size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    return QDateTime(QDate(2024, 3, 5), QTime::fromString(hhmmss, f), Qt::UTC);
+}
+
+QDateTime freeLineLock()
+{
+    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+bool waitForLockWait(Db &watcher)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (!watcher.query("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
+                           " AND wait_event_type='Lock' AND pid<>pg_backend_pid()")
+                 .isEmpty())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+QStringList visibleScreens()
+{
+    QStringList names;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && !w->parentWidget())
+            names.append(w->objectName());
+    }
+    names.sort();
+    return names;
 }
 
 ModalScript::ModalScript()

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,8 @@
 // settings folder for the current user with every settings file, a database folder and a
 // label folder. The working folder is entered while the station lives. The folder is kept
 // when the test fails, so the failure can be looked at.
+class QTestData;
+
 class TestStation
 {
 public:
@@ -49,6 +52,20 @@ void addEngineColumn();
 void addEngineRows(const char *prefix = "");
 // Rows for each engine crossed with each of `values` (for a QString column after "engine").
 void addEngineRowsWith(const QStringList &values);
+// Rows "<engine> <name>" for each engine; `values` adds the row's values after the engine.
+void addEngineRowsNamed(const char *name, const std::function<void(QTestData &)> &values);
+
+// A moment of the tests' working day, Tuesday 05-Mar-2024, from "hh:mm" or "hh:mm:ss".
+QDateTime testDayAt(const QString &hhmmss);
+// The value of a free line lock.
+QDateTime freeLineLock();
+
+// Waits until a statement of another connection to the watcher's PostgreSQL database waits
+// for a lock; false when none does within about ten seconds.
+bool waitForLockWait(Db &watcher);
+
+// The names of the screens shown, sorted.
+QStringList visibleScreens();
 
 // A control of a screen by its name; the test stops when the screen has none.
 template<class T>
