@@ -24,6 +24,14 @@ constexpr int screenWidth = 20535;
 constexpr int screenHeight = 11055;
 constexpr int tickMilliseconds = 60000;
 
+// The unloading screen's timer count is not started afresh when the screen opens again: a
+// recalculation falls due every fifth minute of the station's unloading, over sign-ins.
+RecalcTicks &stationTicks()
+{
+    static RecalcTicks ticks;
+    return ticks;
+}
+
 const QColor titleBlue(0, 0, 255);
 const QColor titleRed(192, 0, 0);
 const QColor dialogBlue(40, 40, 255);
@@ -158,7 +166,7 @@ void UnloadScreen::load()
     setWindowTitle(start.caption);
     const Station &s = station();
     const QString cell = s.mycell;
-    m_rules = std::make_unique<UnloadScreenRules>(*m_db, cell, s.gridmode);
+    m_rules = std::make_unique<UnloadScreenRules>(*m_db, cell, s.gridmode, &stationTicks());
     // The relabel right decides "Reprint" whether or not the rest of the load completes.
     m_reprint->setEnabled(s.canrelabel);
     setTextColour(m_dialogLogo, dialogBlue);

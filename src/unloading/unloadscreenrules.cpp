@@ -2,10 +2,11 @@
 
 #include "unloadrecalc.h"
 
-UnloadScreenRules::UnloadScreenRules(Db &db, QString cell, qint16 gridmode)
+UnloadScreenRules::UnloadScreenRules(Db &db, QString cell, qint16 gridmode, RecalcTicks *ticks)
     : m_db(db), m_cell(std::move(cell)),
       m_lineList(db, m_cell, PlanGridStyle{PlanList::InLine, gridmode}),
-      m_pastUnloads(db, m_cell, PlanGridStyle{PlanList::Unloaded, gridmode})
+      m_pastUnloads(db, m_cell, PlanGridStyle{PlanList::Unloaded, gridmode}),
+      m_ticks(ticks ? *ticks : m_ownTicks)
 {
 }
 

@@ -17,8 +17,10 @@ class UnloadTimes;
 class UnloadScreenRules
 {
 public:
-    // `gridmode`: the station's choice of what the lists' "Jig" shows.
-    UnloadScreenRules(Db &db, QString cell, qint16 gridmode);
+    // `gridmode`: the station's choice of what the lists' "Jig" shows. `ticks`: the timer's
+    // count, when it outlives these rules (the unloading screen keeps counting across its
+    // openings); by default the rules count on their own.
+    UnloadScreenRules(Db &db, QString cell, qint16 gridmode, RecalcTicks *ticks = nullptr);
     ~UnloadScreenRules();
 
     // Reads the line's settings row. False when the line has none: the screen then says
@@ -57,5 +59,6 @@ private:
     PlanQueue m_pastUnloads;
     LineSettings m_settings;
     std::unique_ptr<UnloadTimes> m_times;
-    RecalcTicks m_ticks;
+    RecalcTicks m_ownTicks;
+    RecalcTicks &m_ticks;
 };

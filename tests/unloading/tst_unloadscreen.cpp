@@ -35,6 +35,7 @@ private slots:
     void pastUnloads();
     void pastUnloadsStopAtTheLatestThousand();
     void timerSkipsTicksWhileTheOperatorIsBusy();
+    void tickCountOutlivesTheScreen();
     void recalcTimesButton();
     void logOffReturnsToSignIn();
 };
@@ -418,6 +419,10 @@ void TestUnloadScreen::timerSkipsTicksWhileTheOperatorIsBusy()
     ModalScript modals;
     auto *s = new UnloadScreen;
     s->show();
+    // The count goes on from the screen's last opening: run it round to a fresh count first.
+    while (s->rules().tickCount() != 0)
+        tick(s);
+    floor.db->exec("UPDATE plan SET fcastout=? WHERE id=?", {planned, jig.planId});
 
     for (int i = 0; i < 4; ++i)
         tick(s);
@@ -446,6 +451,20 @@ void TestUnloadScreen::timerSkipsTicksWhileTheOperatorIsBusy()
         tick(s);
     QCOMPARE(floor.fcastout(jig.planId), planned);
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+void TestUnloadScreen::tickCountOutlivesTheScreen()
+{
+    Floor floor;
+    auto *first = new UnloadScreen;
+    const int before = first->rules().tickCount();
+    tick(first);
+    tick(first);
+    delete first;
+    // Signed in again, the screen goes on counting where the last one stopped.
+    auto *second = new UnloadScreen;
+    QCOMPARE(second->rules().tickCount(), (before + 2) % RecalcTicks::limit);
+    delete second;
 }
 
 void TestUnloadScreen::recalcTimesButton()
