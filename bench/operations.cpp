@@ -3,6 +3,7 @@
 #include "scale.h"
 #include "seed.h"
 
+#include "app/stationscreens.h"
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
 #include "loading/emptiesrules.h"
@@ -434,7 +435,7 @@ QVector<Timing> OperationBench::timeSignIn()
         timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(m_setup.stationRoot);
-    registerScreens();
+    registerStationScreens();
     for (int run = 0; run < total(); ++run) {
         resetStation();
         QElapsedTimer timer;
@@ -508,7 +509,7 @@ int signInChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("floortracker"));
-    registerScreens();
+    registerStationScreens();
     QWidget *screen = ScreenRouter::showSignIn();
     QCoreApplication::processEvents();
     if (!screen || programStopped())

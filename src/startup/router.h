@@ -7,7 +7,8 @@
 // Which screen the station shows. The sign-in screen opens the work screen that the cell's
 // function names; the loading, unloading, status-change and assembly screens bring the
 // sign-in screen back when they close (backtologin), the final-inspection screen and the
-// expedite board end the program when they close.
+// expedite board end the program when they close. The screens come from the subsystems:
+// the application registers each under its name before the first sign-in.
 class ScreenRouter
 {
 public:
@@ -35,5 +36,3 @@ public:
     // Whether closing `screenName` returns to sign-in.
     static bool returnsToSignIn(const QString &screenName);
 };
-
-void registerScreens();

@@ -1,5 +1,6 @@
 #include "teststation.h"
 
+#include "app/stationscreens.h"
 #include "loading/loadscreen.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
@@ -118,7 +119,7 @@ QStringList visibleScreens()
 
 void TestLoadScreen::initTestCase()
 {
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestLoadScreen::cleanup()

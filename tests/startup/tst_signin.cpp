@@ -1,6 +1,7 @@
 #include "teststation.h"
 
 #include "seed.h"
+#include "app/stationscreens.h"
 #include "startup/actions.h"
 #include "startup/badges.h"
 #include "startup/passwords.h"
@@ -182,7 +183,7 @@ private slots:
 
 void TestSignIn::initTestCase()
 {
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestSignIn::init()

@@ -1,8 +1,10 @@
-#include "program.h"
+#include "stationprogram.h"
 
-#include "actions.h"
-#include "router.h"
-#include "signin.h"
+#include "stationscreens.h"
+
+#include "startup/actions.h"
+#include "startup/router.h"
+#include "startup/signin.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,7 +70,7 @@ bool anyScreenShown()
 
 } // namespace
 
-int runProgram(int argc, char **argv)
+int runStationProgram(int argc, char **argv)
 {
     // The planning office sets a user's password from the command line; the password itself
     // comes from standard input, so it stays out of shell histories and process lists.
@@ -79,7 +81,7 @@ int runProgram(int argc, char **argv)
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("floortracker"));
-    registerScreens();
+    registerStationScreens();
     ScreenRouter::showSignIn();
     if (programStopped())
         return 1;
