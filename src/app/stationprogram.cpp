@@ -4,6 +4,7 @@
 
 #include "startup/actions.h"
 #include "startup/router.h"
+#include "startup/session.h"
 #include "startup/signin.h"
 
 #include <QApplication>
@@ -79,8 +80,12 @@ int runStationProgram(int argc, char **argv)
             return setPassword(argc, argv, i);
     }
 
+    // The run's settings, operator and badge codes, handed to every screen the router opens;
+    // made first, so that it outlasts every screen.
+    Session session;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("floortracker"));
+    ScreenRouter::useSession(&session);
     registerStationScreens();
     ScreenRouter::showSignIn();
     if (programStopped())

@@ -2,10 +2,13 @@
 
 #include "loading/loadingscreens.h"
 #include "startup/router.h"
+#include "startup/session.h"
 #include "startup/signin.h"
 
 void registerStationScreens()
 {
     ScreenRouter::registerScreen(QStringLiteral("passscreen"), createSignInScreen);
-    ScreenRouter::registerScreen(QStringLiteral("load1"), createLoadScreen);
+    ScreenRouter::registerScreen(QStringLiteral("load1"), [](Session &session) {
+        return createLoadScreen(WorkContext::of(session));
+    });
 }

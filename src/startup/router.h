@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+struct Session;
+
 // Which screen the station shows. The sign-in screen opens the work screen that the cell's
 // function names; the loading, unloading, status-change and assembly screens bring the
 // sign-in screen back when they close (backtologin), the final-inspection screen and the
@@ -12,10 +14,15 @@
 class ScreenRouter
 {
 public:
-    // Creates a work screen (its load runs in its constructor); nullptr when the load failed.
-    using Factory = std::function<QWidget *()>;
+    // Creates a screen for the run's session (its load runs in its constructor); nullptr when
+    // the load failed.
+    using Factory = std::function<QWidget *(Session &)>;
 
     static void registerScreen(const QString &screenName, Factory factory);
+
+    // The run's session, which every screen the router opens is made with. The program sets
+    // it before the first sign-in; without one (nullptr) no screen opens.
+    static void useSession(Session *session);
 
     // The screen a cell function opens: "LOAD" -> "load1", ...; empty when none.
     static QString screenForFunction(const QString &function);

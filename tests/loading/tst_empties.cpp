@@ -460,7 +460,7 @@ struct FrameHost
     FrameHost(Db &db)
     {
         screen.resize(1400, 800);
-        frame = new EmptiesFrame(&screen, db, [] { return 120; });
+        frame = new EmptiesFrame(&screen, db, line1, [] { return 120; });
         grid = frame->findChild<FlexGrid *>(QStringLiteral("emptiesgrid"));
         screen.show();
     }
@@ -476,7 +476,6 @@ void TestEmpties::frameFillsTheGrid()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
     // A long colour name is fitted into its cell.
@@ -525,7 +524,6 @@ void TestEmpties::frameAdd()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
     FrameHost host(*db);
@@ -569,7 +567,6 @@ void TestEmpties::framePagesByEleven()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     seed::addPart(*db, "FB1", "fb1", "Front bumper");
     for (int i = 0; i < 40; ++i)

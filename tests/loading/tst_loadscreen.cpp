@@ -52,10 +52,8 @@ struct Floor
                    bool withSettings = true)
         : st(engine), db(st.openDb())
     {
-        Station &s = station();
-        s.myuser = QStringLiteral("Ann Lee - 1042");
-        s.gridmode = 2;
-        s.canrelabel = true;
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().gridmode = 2;
         if (withSettings)
             seed::addSettings(*db, "LINE1", 120, false, 10);
         for (const char *r : {"Part damaged", "No part available", "Jig damaged"})
@@ -137,7 +135,7 @@ void TestLoadScreen::loadFillsTheScreen()
     floor.addJig(base.addSecs(-600), "LINE1", 2);
 
     ModalScript modals;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     QCOMPARE(s->objectName(), QStringLiteral("load1"));
     QCOMPARE(s->windowTitle(), floor.st.config().caption());
     FlexGrid *grid = loadgrid(s);
@@ -168,7 +166,7 @@ void TestLoadScreen::reasonListIgnoresCase()
     Floor floor(engine);
     for (const char *r : {"part missing", "bent clip", "jig damaged"})
         floor.db->insert("fplossreasons", {{"reason", r}});
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     // As the stations' first database sorted text: small and capital letters alike.
     const QStringList losses = {"bent clip",    "Jig damaged",  "jig damaged", "No part available",
                                 "Part damaged", "part missing", "Other"};
@@ -193,12 +191,12 @@ void TestLoadScreen::relabelRightAndSettingsRow()
     QFETCH(bool, withSettings);
     Floor floor(TestStation::Engine::SQLite, withSettings);
     floor.addJig(base);
-    station().canrelabel = canrelabel;
+    floor.st.signedOn().canrelabel = canrelabel;
 
     ModalScript modals;
     if (!withSettings)
         modals.expectOk();
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
 
     QCOMPARE(control<QPushButton>(s, "Command14")->isEnabled(), canrelabel);
@@ -239,7 +237,7 @@ void TestLoadScreen::pageCaptions()
     Floor floor;
     for (int i = 0; i < jigs; ++i)
         floor.addJig(base.addSecs(60 * i));
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
     const int pages = jigs + 1 > 11 ? (jigs + 1 + 10) / 11 : 1;
     const QString firstPage = QStringLiteral("Page 1 of %1").arg(pages);
@@ -266,7 +264,7 @@ void TestLoadScreen::timerCountsAndRecalculatesEveryFifthTick()
     Clock::pin(base);
     floor.addJig(base.addSecs(-60), "LINE1", 2);                 // loaded a minute ago
     const auto queued = floor.addJig(base.addDays(1));
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     const QDateTime planned = floor.fcastin(queued.planId);
 
     for (int i = 1; i <= 4; ++i) {
@@ -291,7 +289,7 @@ void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
     floor.addJig(base.addSecs(-60), "LINE1", 2);
     const auto queued = floor.addJig(base.addDays(1));
     ModalScript modals;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     for (int i = 0; i < 5; ++i)
         tick(s);
     QCOMPARE(floor.fcastin(queued.planId), base.addDays(1));
@@ -302,7 +300,7 @@ void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
 void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
 {
     Floor floor;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
     auto *dialog = control<QWidget>(s, "loadframe");
     QVERIFY(loadgrid(s)->touch(0, PlanCol::Jig));
@@ -310,7 +308,7 @@ void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
     delete s;
 
     floor.addJig(base);
-    s = new LoadScreen;
+    s = new LoadScreen(floor.st.context());
     s->show();
     dialog = control<QWidget>(s, "loadframe");
     QVERIFY(loadgrid(s)->touch(0, PlanCol::Description));
@@ -322,7 +320,7 @@ void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
 void TestLoadScreen::buttonsForOtherScreensRaiseTheirHooks()
 {
     Floor floor;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     QSignalSpy addJigs(s, &LoadScreen::addJigsRequested);
     QSignalSpy empties(s, &LoadScreen::reviewEmptiesRequested);
     control<QPushButton>(s, "Command14")->click();

@@ -543,7 +543,8 @@ void TestRecalc::noRecalculationInsideAnother()
     const qint64 j1 = line.jig("RED", at("08:00"));
     const qint64 j2 = line.jig("RED", at("08:01"));
     Clock::pin(at("10:03"));
-    LoadScreenRules screen(*line.db, cell, at("10:00"), 2);
+    const Operator nobody;
+    LoadScreenRules screen(*line.db, cell, nobody, at("10:00"), 2);
     QVERIFY(screen.readSettings());
 
     // The screen asks again (the timer, "Recalc times") while its recalculation is writing.

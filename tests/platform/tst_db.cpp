@@ -322,7 +322,7 @@ void TestDb::newerSchemaRefused()
         QVERIFY2(e.message().contains("newer"), qPrintable(e.message()));
     }
     // At a screen start the refusal ends the run.
-    QVERIFY(failsFatally([] { opendb(); }));
+    QVERIFY(failsFatally([&] { opendb(ts.settings()); }));
 }
 
 void TestDb::missingDatabaseFileIsFatal()
@@ -330,7 +330,7 @@ void TestDb::missingDatabaseFileIsFatal()
     TestStation ts;
     QVERIFY(QFile::remove(sqliteFile(ts)));
     try {
-        opendb();
+        opendb(ts.settings());
         QFAIL("a missing database file must stop the start");
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
@@ -410,7 +410,7 @@ void TestDb::databaseChoice()
     TestStation ts;
     if (!content.isNull())
         ts.writeSetting("database.txt", content);
-    const QString settings = station().mypath;
+    const QString settings = ts.settings().mypath;
     try {
         const DbConfig config = readDbConfig(settings, "C:\\db");
         const QString got = config.engine == DbConfig::Engine::SQLite
@@ -489,7 +489,7 @@ void TestDb::passwordOrder()
     const ScopedEnv password("PGPASSWORD", environment);
     const ScopedEnv passFileName("PGPASSFILE", inHome ? QByteArray() : QFile::encodeName(file));
     const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
-    const DbConfig config = readDbConfig(station().mypath, ts.dbFolder());
+    const DbConfig config = readDbConfig(ts.settings().mypath, ts.dbFolder());
     QCOMPARE(config.password, expected);
     QVERIFY(!config.caption().contains(expected));
 }

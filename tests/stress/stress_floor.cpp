@@ -60,9 +60,8 @@ public:
     {
         logs = QDir(st.root()).filePath(QStringLiteral("logs"));
         QDir().mkpath(logs);
-        Station &s = station();
-        s.mycell = stress::floorCell;
-        s.myuser = QStringLiteral("Checker - 0");
+        st.settings().mycell = stress::floorCell;
+        st.signedOn().myuser = QStringLiteral("Checker - 0");
         figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now());
     }
 
