@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/addjigs.h"
@@ -86,17 +87,10 @@ AddJigsRequest workedRequest(const QString &batchtype, const QString &count = QS
     return r;
 }
 
-qint64 countOf(Db &db, const char *table)
-{
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QString::fromLatin1(table))
-        .first()
-        .integer(QStringLiteral("n"));
-}
-
 QList<qint64> rowCounts(Db &db)
 {
-    return {countOf(db, "jig_header"), countOf(db, "jig_detail"), countOf(db, "plan"),
-            countOf(db, "demand_audit")};
+    return {rowCount(db, "jig_header"), rowCount(db, "jig_detail"), rowCount(db, "plan"),
+            rowCount(db, "demand_audit")};
 }
 
 Row planRow(Db &db, qint64 planId)
@@ -370,7 +364,7 @@ void TestAddJigs::positionsByBatchType()
     for (const Row &pos : positions)
         seen.append(pos.integer(QStringLiteral("parts")));
     QCOMPARE(seen, parts);
-    QCOMPARE(countOf(*db, "demand_audit"), qint64(codes.size()));
+    QCOMPARE(rowCount(*db, "demand_audit"), qint64(codes.size()));
 }
 
 void TestAddJigs::emptyExclusionMatchesNullAndEmpty()

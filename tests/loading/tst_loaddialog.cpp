@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/comments.h"
@@ -15,8 +16,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -76,11 +77,11 @@ const QDateTime base = wallClock(QDate(2024, 3, 5), QTime(10, 0));
 const QColor green(0, 255, 0);
 const QColor red(255, 0, 0);
 
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    bool skipcheck = false, bool withSettings = true)
-        : st(engine), db(st.openDb())
+        : TestFloor(engine)
     {
         st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
         st.settings().mycell = QStringLiteral("LINE1");
@@ -118,18 +119,6 @@ struct Floor
         return *screen.pick(row - 1);
     }
 
-    int count(const QString &table)
-    {
-        const Recordset rs = db->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
-        return int(rs.first().integer("n"));
-    }
-
-    Row part(qint64 id) { return db->query("SELECT * FROM jig_detail WHERE id=?", {id}).first(); }
-    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
-    Recordset history() { return db->query("SELECT * FROM demand_audit ORDER BY id"); }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 seed::Position position(const QString &code, qint64 demand = 999, int parts = 1,
@@ -625,23 +614,22 @@ void TestLoadDialog::partSavedDuringTheLoad()
         Transaction tx(db);
         db.exec("UPDATE jig_detail SET parts=5, rowver=rowver+1 WHERE id=?", {partId});
         holding = true;
-        for (int i = 0; i < 2000 && !sawWait; ++i) {
-            sawWait = !db.query("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
-                                " AND wait_event_type='Lock' AND pid<>pg_backend_pid()")
-                           .isEmpty();
-            if (!sawWait)
-                QThread::msleep(5);
-        }
+        sawWait = QTest::qWaitFor([&] {
+            return !db.query("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
+                             " AND wait_event_type='Lock' AND pid<>pg_backend_pid()")
+                        .isEmpty();
+        }, 10000);
         tx.commit();
     });
-    while (!holding)
-        QThread::msleep(1);
+    auto joinOther = qScopeGuard([&] { other.join(); });
+    QTRY_VERIFY_WITH_TIMEOUT(holding, 30000);
     QString message;
     try {
         rules.load();
     } catch (const DbCollision &e) {
         message = e.message();
     }
+    joinOther.dismiss();
     other.join();
     QVERIFY(sawWait);
     QVERIFY2(message.startsWith("Another station changed this record"), qPrintable(message));

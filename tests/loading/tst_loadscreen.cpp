@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "app/stationscreens.h"
@@ -46,11 +47,11 @@ namespace {
 const QDateTime base = wallClock(QDate(2024, 3, 5), QTime(10, 0));
 
 // A loading cell with its line's reference tables.
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    bool withSettings = true)
-        : st(engine), db(st.openDb())
+        : TestFloor(engine)
     {
         st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
         st.settings().gridmode = 2;
@@ -76,14 +77,7 @@ struct Floor
         return seed::addJig(*db, jig);
     }
 
-    QDateTime fcastin(qint64 planId)
-    {
-        const Recordset rs = db->query("SELECT fcastin FROM plan WHERE id=?", {planId});
-        return rs.first().dateTime("fcastin");
-    }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
+    QDateTime fcastin(qint64 planId) { return plan(planId).dateTime("fcastin"); }
 };
 
 QString pageCaption(QWidget *s) { return control<QLabel>(s, "Label1")->text(); }

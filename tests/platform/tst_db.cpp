@@ -1,3 +1,5 @@
+#include "scopedenv.h"
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "platform/db.h"
@@ -13,34 +15,6 @@
 #include <QTest>
 
 namespace {
-
-// An environment variable set (or unset, for a null value) for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QString sqliteFile(const TestStation &ts)
 {
@@ -102,7 +76,7 @@ void TestDb::insertUpdateDelete()
              QStringLiteral("WHITE"));
     QCOMPARE(db->update("jig_header", 987654, {{"colour", "X"}}), 0);
     QCOMPARE(db->remove("jig_header", b), 1);
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM jig_header").first().integer("n"), 1);
+    QCOMPARE(rowCount(*db, "jig_header"), 1);
 }
 
 void TestDb::snapshotSurvivesSecondQuery()
@@ -188,13 +162,13 @@ void TestDb::failureRollsBackTransaction()
         QFAIL("the bad statement must fail");
     } catch (const Fault &) {
     }
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 0);
+    QCOMPARE(rowCount(*db, "comments"), 0);
     {
         Transaction tx(*db);
         db->insert("comments", {{"comment", "kept"}});
         tx.commit();
     }
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
+    QCOMPARE(rowCount(*db, "comments"), 1);
 }
 
 void TestDb::innerGuardIsASavepoint()
@@ -577,8 +551,7 @@ void TestDb::manyRowsInFewStatements()
     const qint64 changed = db->updateMany("demand_audit", {"status", "parts"}, changes,
                                           "demand_audit.jig_detail_id >= ?", {100});
     QCOMPARE(changed, 150);
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM demand_audit WHERE status=? AND parts IS NULL",
-                       {"done"}).first().integer("n"), 150);
+    QCOMPARE(rowCount(*db, "demand_audit", "status=? AND parts IS NULL", {"done"}), 150);
 }
 
 void TestDb::manyReadRowsCollide()
@@ -593,8 +566,7 @@ void TestDb::manyReadRowsCollide()
     const QVector<Row> rows(read.begin(), read.end());
     QVector<QVariantList> loaded(3, QVariantList{QStringLiteral("Loaded")});
     one->updateReadMany("jig_detail", rows, {"status"}, loaded);
-    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=? AND rowver=1",
-                        {"Loaded"}).first().integer("n"), 3);
+    QCOMPARE(rowCount(*one, "jig_detail", "status=? AND rowver=1", {"Loaded"}), 3);
 
     // A second station saved one of the rows after our read: nothing of ours is kept.
     const Recordset again = one->query("SELECT * FROM jig_detail ORDER BY id");
@@ -605,8 +577,7 @@ void TestDb::manyReadRowsCollide()
             DbCollision, one->updateReadMany("jig_detail", QVector<Row>(again.begin(), again.end()),
                                              {"status"}, QVector<QVariantList>(3, {"Unloaded"})));
     }
-    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=?", {"Unloaded"})
-                 .first().integer("n"), 0);
+    QCOMPARE(rowCount(*one, "jig_detail", "status=?", {"Unloaded"}), 0);
 }
 
 void TestDb::captionNamesDatabaseOnly()

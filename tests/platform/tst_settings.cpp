@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "teststation.h"
 
 #include "seed.h"
@@ -96,22 +97,19 @@ void TestSettings::windowsPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, host);
-    qputenv("FLOORTRACKER_DRIVE_ROOT", "/drives");
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", "/drives");
     QCOMPARE(hostPath(path), host);
-    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
 }
 
 void TestSettings::settingsFolderFromUserName()
 {
     TestStation ts;
-    const QByteArray savedUser = qgetenv("USERNAME");
-    const QByteArray savedUnix = qgetenv("USER");
     QFile mypath(QStringLiteral("mypath.txt"));
     QVERIFY(mypath.open(QIODevice::WriteOnly));
     mypath.write("C:\\cells\r\n");
     mypath.close();
     // The rest of the files are not there under C:\cells; only the folder name is looked at.
-    qputenv("USERNAME", "op1");
+    ScopedEnv userName("USERNAME", "op1");
     try {
         loadStationSettings(ts.settings());
     } catch (const Fault &) {
@@ -120,37 +118,28 @@ void TestSettings::settingsFolderFromUserName()
     QCOMPARE(ts.settings().settingsFile("mycell.txt"),
              QStringLiteral("C:\\cells\\op1\\mycell.txt"));
     // Where USERNAME is unset, as on Linux, USER names the folder.
-    qunsetenv("USERNAME");
-    qputenv("USER", "op2");
+    userName.set(QByteArray());
+    ScopedEnv unixUser("USER", "op2");
     try {
         loadStationSettings(ts.settings());
     } catch (const Fault &) {
     }
     QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\op2"));
-    qunsetenv("USER");
+    unixUser.set(QByteArray());
     try {
         loadStationSettings(ts.settings());
     } catch (const Fault &) {
     }
     QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\"));
-    qputenv("USERNAME", savedUser);
-    qputenv("USER", savedUnix);
-    if (savedUser.isEmpty())
-        qunsetenv("USERNAME");
 }
 
 void TestSettings::userNameWithSeparatorRefused()
 {
     TestStation ts;
-    const QByteArray saved = qgetenv("USERNAME");
     for (const char *bad : {"../etc", "a/b", "a\\b"}) {
-        qputenv("USERNAME", bad);
+        const ScopedEnv userName("USERNAME", bad);
         QVERIFY(failsFatally([&] { loadStationSettings(ts.settings()); }));
     }
-    if (saved.isEmpty())
-        qunsetenv("USERNAME");
-    else
-        qputenv("USERNAME", saved);
 }
 
 void TestSettings::signInLoadReadsEveryFile()
@@ -227,8 +216,7 @@ void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
                         root + QStringLiteral("/d/Plant Data/db/trelm_sf.db")));
     QVERIFY(QFile::remove(QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db"))));
     ts.writeSetting(QStringLiteral("veskdrive.txt"), "D:\\Plant Data\\db\r\n");
-    const QByteArray saved = qgetenv("FLOORTRACKER_DRIVE_ROOT");
-    qputenv("FLOORTRACKER_DRIVE_ROOT", QFile::encodeName(root));
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", QFile::encodeName(root));
     QString dbdrive;
     QString caption;
     qint64 rows = -1;
@@ -241,10 +229,6 @@ void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
     } catch (const Fault &e) {
         QWARN(qPrintable(e.message()));
     }
-    if (saved.isEmpty())
-        qunsetenv("FLOORTRACKER_DRIVE_ROOT");
-    else
-        qputenv("FLOORTRACKER_DRIVE_ROOT", saved);
     QCOMPARE(dbdrive, QStringLiteral("D:\\Plant Data\\db"));
     QCOMPARE(caption,
              QStringLiteral("Provider=SQLite;Data Source=D:\\Plant Data\\db\\trelm_sf.db"));

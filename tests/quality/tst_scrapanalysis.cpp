@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "platform/clock.h"
@@ -69,7 +70,7 @@ void addDefects(Db &db, const QStringList &descriptions)
 
 qint64 defectsFound(Db &db)
 {
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM defectsfound")).first().integer("n");
+    return rowCount(db, QStringLiteral("defectsfound"));
 }
 
 QLabel *picture(QDialog *d)

@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "teststation.h"
 
 #include "platform/clock.h"
@@ -247,7 +248,7 @@ void TestLabels::jobFileNameAndBytes()
 void TestLabels::windowsFormLabelFolder()
 {
     TestStation ts;
-    qputenv("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
     QDir(ts.root()).mkpath(QStringLiteral("c/labels"));
     LabelJob job;
     job.writelabel(QStringLiteral("9"), QStringLiteral("Mirror"), QStringLiteral("Red"),
@@ -257,7 +258,6 @@ void TestLabels::windowsFormLabelFolder()
                                                QStringLiteral("HP1"), QStringLiteral("9"));
     const LabelResult withoutSeparator = job.save(QStringLiteral("C:\\labels"),
                                                   QStringLiteral("HP2"), QStringLiteral("9"));
-    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
     QVERIFY2(withSeparator.ok(), qPrintable(withSeparator.error));
     QVERIFY2(withoutSeparator.ok(), qPrintable(withoutSeparator.error));
     QCOMPARE(filesIn(ts.root() + QStringLiteral("/c/labels")),

@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "seed.h"
@@ -45,19 +46,17 @@ void seedUsers(Db &db)
 }
 
 // A station with the users and its cell in locations.
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    const QString &cell = QStringLiteral("LINE1"),
                    const QString &function = QStringLiteral("LOAD"))
-        : st(engine, cell, function), db(st.openDb())
+        : TestFloor(engine, cell, function)
     {
         seedUsers(*db);
         seed::addLocation(*db, cell, true);
         seed::addSettings(*db, cell, 120, true, 10);   // the line's row the loading screen reads
     }
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 QStringList visibleScreens()

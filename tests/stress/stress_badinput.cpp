@@ -4,6 +4,7 @@
 // changed by what was typed (every table's row count and a sentinel table stay as they
 // were, apart from the one row the entry point writes), and no file is written outside its
 // folder.
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "stressfloor.h"
@@ -120,8 +121,7 @@ public:
         for (const Row &t : db.query(tablesSql)) {
             const QString name = t.text(QStringLiteral("name"));
             // Table names come from the database's own catalogue, never from input.
-            counts[name] = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + name)
-                               .first().integer(QStringLiteral("n"));
+            counts[name] = rowCount(db, name);
         }
         for (const Row &r : db.query(QStringLiteral("SELECT v FROM sentinel ORDER BY id")))
             sentinel.append(r.text(QStringLiteral("v")));
@@ -187,11 +187,10 @@ QString shortName(const QString &name, const QString &value)
 }
 
 // A station with a line, a user, a planned jig of each mode and the sentinel table.
-struct BadInputFloor
+struct BadInputFloor : TestFloor
 {
-    explicit BadInputFloor(TestStation::Engine engine) : st(engine), db(st.openDb())
+    explicit BadInputFloor(TestStation::Engine engine) : TestFloor(engine, stress::floorCell)
     {
-        st.settings().mycell = stress::floorCell;
         st.signedOn().myuser = QStringLiteral("Ann Lee - 1042");
         stress::seedFloor(*db, 4, Clock::now());
         seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
@@ -222,9 +221,6 @@ struct BadInputFloor
         }
         qFatal("the floor has no position-mode jig planned");
     }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 // Text as the database gives it back: as typed. A text that is not valid UTF-16 (half of a
