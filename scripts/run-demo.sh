@@ -1,14 +1,58 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, prepares the demo station (once) and
-# starts the program at it. FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh.
+# The run command: installs what is missing, builds the program and the demo tool, prepares the
+# demo station for the user who runs it and starts the program there.
+# FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh
-station="$PWD/demo-station"
-if [ ! -f "$station/db/trelm_sf.db" ] || [ "${FLOORTRACKER_DEMO_RESET:-0}" = 1 ]; then
-    rm -rf "$station"
-    build/tools/floortracker-demo "$station"
+
+# The program shows its screens on a desktop; without one it could not start.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run-demo.sh: there is no display to show the program on (DISPLAY is not set)." >&2
+    echo "run-demo.sh: on a machine without a desktop, see \"Run it\" in README.md." >&2
+    exit 1
 fi
+
+scripts/deps.sh
+
+# The station's settings folder is named by the signed-on user (USERNAME, else USER).
+if [ -z "${USERNAME:-}" ] && [ -z "${USER:-}" ]; then
+    USER=$(id -un)
+    export USER
+fi
+
+# Whether this user may write in a folder: the folder when it is there, else the folder it
+# would be made in.
+may_write() {
+    local dir=$1
+    while [ ! -e "$dir" ]; do
+        dir=$(dirname "$dir")
+    done
+    [ -d "$dir" ] && [ -w "$dir" ]
+}
+
+# A station this user can work in: its folders, and the database file when it is there.
+station_usable() {
+    local station=$1 folder
+    for folder in "$station" "$station/cells" "$station/db" "$station/labels"; do
+        may_write "$folder" || return 1
+    done
+    [ ! -e "$station/db/trelm_sf.db" ] || [ -w "$station/db/trelm_sf.db" ]
+}
+
+# The build and the demo station go in this folder; a user who may not write here (another
+# user's copy) gets them in their own cache and data folders.
+build="$PWD/build"
+may_write "$build" || build="${XDG_CACHE_HOME:-$HOME/.cache}/floortracker/build"
+station="$PWD/demo-station"
+station_usable "$station" || station="${XDG_DATA_HOME:-$HOME/.local/share}/floortracker/demo-station"
+
+# Only what starts the program: the tests, the benchmark and the fuzz targets are left out.
+FLOORTRACKER_BUILD_DIR="$build" scripts/build.sh floortracker floortracker-demo
+
+if [ "${FLOORTRACKER_DEMO_RESET:-0}" = 1 ]; then
+    rm -rf "$station"
+fi
+# Made once; each user who runs it gets a settings folder of their own in it.
+"$build/tools/floortracker-demo" "$station"
 cd "$station"
-exec ../build/src/floortracker "$@"
+exec "$build/src/floortracker" "$@"

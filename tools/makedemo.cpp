@@ -1,4 +1,5 @@
-// Prepares the demo station folder that the run command starts the program in.
+// Prepares the demo station folder that the run command starts the program in: the whole
+// station the first time, and a settings folder of their own for each user who runs it.
 #include "seed.h"
 
 #include <QGuiApplication>
@@ -15,11 +16,23 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "usage: floortracker-demo <station folder>\n";
         return 2;
     }
+    const QString root = args.at(1);
     QString error;
-    if (!seed::makeDemoStation(args.at(1), &error)) {
+    bool made = true;
+    switch (seed::demoStationState(root)) {
+    case seed::DemoStationState::Missing:
+        made = seed::makeDemoStation(root, &error);
+        break;
+    case seed::DemoStationState::WithoutThisUser:
+        made = seed::addDemoStationUser(root, &error);
+        break;
+    case seed::DemoStationState::Ready:
+        return 0;
+    }
+    if (!made) {
         QTextStream(stderr) << "The demo station could not be made: " << error << "\n";
         return 1;
     }
-    QTextStream(stdout) << "Demo station ready in " << args.at(1) << "\n";
+    QTextStream(stdout) << "Demo station ready in " << root << "\n";
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSqlDatabase>
@@ -313,11 +314,21 @@ void removeDatabaseFiles(const DbConfig &config)
         QFile::remove(config.sqliteFile() + QLatin1String(suffix));
 }
 
-bool makeDemoStation(const QString &root, QString *error)
+namespace {
+
+StationFiles demoStationFiles(const QString &root)
 {
     StationFiles files;
     files.dbFolder = QDir(root).absoluteFilePath(QStringLiteral("db"));
     files.labelFolder = QDir(root).absoluteFilePath(QStringLiteral("labels"));
+    return files;
+}
+
+} // namespace
+
+bool makeDemoStation(const QString &root, QString *error)
+{
+    const StationFiles files = demoStationFiles(root);
     *error = writeStationFiles(root, files);
     if (!error->isEmpty())
         return false;
@@ -340,6 +351,25 @@ bool makeDemoStation(const QString &root, QString *error)
         return false;
     }
     return true;
+}
+
+DemoStationState demoStationState(const QString &root)
+{
+    DbConfig config;
+    config.folder = demoStationFiles(root).dbFolder;
+    if (!QFileInfo::exists(config.sqliteFile()))
+        return DemoStationState::Missing;
+    const QString user = stationUserName();
+    const QString settings = QDir(root).filePath(QStringLiteral("cells/") + user);
+    if (user.isEmpty() || !QFileInfo(settings).isDir())
+        return DemoStationState::WithoutThisUser;
+    return DemoStationState::Ready;
+}
+
+bool addDemoStationUser(const QString &root, QString *error)
+{
+    *error = writeStationFiles(root, demoStationFiles(root));
+    return error->isEmpty();
 }
 
 QString pgAdmin(const QString &host, int port, const QString &sql)

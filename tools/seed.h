@@ -89,6 +89,14 @@ QString writeStationFiles(const QString &root, const StationFiles &files);
 // it cannot be made.
 bool makeDemoStation(const QString &root, QString *error);
 
+// Whether a demo station is at `root`, and whether the current user has a settings folder in
+// it.
+enum class DemoStationState { Missing, WithoutThisUser, Ready };
+DemoStationState demoStationState(const QString &root);
+// Gives the current user a settings folder in the demo station at `root`; its database and the
+// other users' folders stay as they are. Returns false with a reason when that fails.
+bool addDemoStationUser(const QString &root, QString *error);
+
 // Removes the SQLite database file of `config` with its journal files.
 void removeDatabaseFiles(const DbConfig &config);
 

@@ -95,6 +95,8 @@ AddJigsDialog::AddJigsDialog(const WorkContext &context)
     setWindowTitle(QStringLiteral("Add jigs"));
     setModal(true);
     setColours(this, Qt::black, Qt::white, ButtonFace::Painted);
+    // Shown maximised; the scale is the one its controls' room needs.
+    sizeForm(this, 20175, 10815);
     buildControls();
 
     ScreenStart start = opendb(context.settings);
@@ -151,7 +153,7 @@ void AddJigsDialog::buildControls()
                                    sansLarge, {12960, 1320, 975, 975});
     m_count = new QLineEdit(QStringLiteral("1"), this);
     m_count->setObjectName(QStringLiteral("mynumjigs"));
-    m_count->setFont(stationFont(QStringLiteral("MS Sans Serif"), 24));
+    m_count->setFont(stationFont(m_count, QStringLiteral("MS Sans Serif"), 24));
     m_count->setAlignment(Qt::AlignCenter);
     placeControl(m_count, 14040, 1320, 1815, 975);
     QPushButton *more = addButton(this, QStringLiteral("Command9"), QStringLiteral(">"),
@@ -236,7 +238,8 @@ void AddJigsDialog::showChoice()
 {
     const QString text = choiceLine(m_rules->part(), m_rules->colour());
     m_choice->setText(text);
-    m_choice->setFont(stationFont(QStringLiteral("Arial"), choiceLineFontSize(text), true));
+    m_choice->setFont(
+        stationFont(m_choice, QStringLiteral("Arial"), choiceLineFontSize(text), true));
 }
 
 void AddJigsDialog::showAllColours()

@@ -25,7 +25,7 @@ LoadScreen::LoadScreen(const WorkContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("tovrane"));
     setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
     makeWhite(this);
-    resize(twipsToPixels(20175), twipsToPixels(11055));
+    sizeForm(this, 20175, 11055);
     buildControls();
     // A database that fails while the screen loads leaves no usable screen: like a missing
     // settings file, it ends the run with its message.

@@ -94,7 +94,7 @@ qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 
     return id;
 }
 
-Fields detachpart(const Row &part)
+Fields detachpart(const Row &part, qint64 newLink)
 {
     // A part already detached keeps the link it had before its first detach: overwriting
     // history_id with 0 would lose the only record of which demand it filled.
@@ -102,6 +102,6 @@ Fields detachpart(const Row &part)
     Fields fields;
     if (former != Detached)
         fields.append({QStringLiteral("history_id"), former});
-    fields.append({QStringLiteral("demand_id"), Detached});
+    fields.append({QStringLiteral("demand_id"), newLink});
     return fields;
 }

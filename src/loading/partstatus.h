@@ -69,5 +69,6 @@ void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
                const QVector<AuditRow> &rows);
 
 // The part-row fields of a detach, for the caller to save with the part's new status:
-// demand_id 0, and the former link kept in history_id while the part still had one.
-Fields detachpart(const Row &part);
+// demand_id 0 (or `newLink`: 999 for a part that no longer fills any demand), and the former
+// link kept in history_id while the part still had one.
+Fields detachpart(const Row &part, qint64 newLink = Detached);

@@ -9,7 +9,7 @@ QListWidget *addReasonList(QWidget *parent, const char *name, int left, int top,
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
-    list->setFont(stationFont(QStringLiteral("Arial"), 24, true));
+    list->setFont(stationFont(list, QStringLiteral("Arial"), 24, true));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     placeControl(list, left, top, width, height);
     return list;
@@ -30,7 +30,7 @@ QString selectedReason(const QListWidget &list)
 
 void showOver(QWidget &frame, int left, int top)
 {
-    frame.move(twipsToPixels(left), twipsToPixels(top));
+    frame.move(twipsToPixels(&frame, left), twipsToPixels(&frame, top));
     frame.show();
     frame.raise();
 }

@@ -12,7 +12,7 @@ namespace {
 void setFontAndPlace(QWidget *w, const std::optional<QFont> &font, const QRect &twips)
 {
     if (font)
-        w->setFont(*font);
+        w->setFont(formFont(w, *font));
     if (!twips.isNull())
         placeControl(w, twips.left(), twips.top(), twips.width(), twips.height());
 }

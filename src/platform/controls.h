@@ -15,8 +15,9 @@ class QPushButton;
 
 // The small builders every station form uses for its labels, buttons and colours, so that a
 // control looks and behaves the same on each screen. A control's place is given in twips, as
-// the layouts were drawn; an empty place leaves the geometry to the caller. Without a font a
-// control takes its parent's.
+// the layouts were drawn, and a font as the layouts give it (stationFont): both are taken at the
+// scale of the form the control lies on. An empty place leaves the geometry to the caller.
+// Without a font a control takes its parent's.
 
 // Paints the widget's background in the colour; the text colour stays as it is.
 void setBackground(QWidget *w, const QColor &colour);

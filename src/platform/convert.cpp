@@ -139,6 +139,12 @@ QDateTime parseDdMmmYyyyTime(const QString &text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+QString signedNumber(qint64 value)
+{
+    const QString digits = QString::number(value);
+    return value < 0 ? digits : QLatin1Char(' ') + digits;
+}
+
 int fontFit(const QString &text, double fit, int cap, int floor, int emptySize)
 {
     if (text.isEmpty())

@@ -24,6 +24,10 @@ std::optional<qint16> floorToInt16(double value);
 // A number written plainly: no blanks, no leading zeros, no decimals for whole values.
 QString plainNumber(double value);
 
+// A whole number as the station's messages write it: a blank in the place of the sign of a
+// number not below 0 (" 10", "-3").
+QString signedNumber(qint64 value);
+
 // A strict parse of a whole number (digits with an optional sign, surrounding blanks
 // allowed); used where a scanned or typed id must be a whole number or nothing.
 std::optional<qint64> wholeNumber(const QString &text);

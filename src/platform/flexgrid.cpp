@@ -18,6 +18,7 @@ constexpr int defaultColTwips = 960;
 constexpr int frameWidth = 1;
 constexpr int textMargin = 3;
 constexpr int wheelRows = 3;
+constexpr int currentMarkWidth = 3;
 const QColor lineColor(192, 192, 192);
 
 } // namespace
@@ -260,9 +261,9 @@ void FlexGrid::setGridFontBold(bool bold)
 
 void FlexGrid::fontChanged()
 {
-    m_font = stationFont(m_fontName, m_fontSize, m_fontBold);
+    m_font = stationFont(this, m_fontName, m_fontSize, m_fontBold);
     // A row without a height of its own fits one line of the grid font with a small margin.
-    m_defaultRowTwips = pixelsToTwips(QFontMetrics(m_font).height() + 4);
+    m_defaultRowTwips = pixelsToTwips(this, QFontMetrics(m_font).height() + 4);
     relayout();
 }
 
@@ -372,12 +373,12 @@ int FlexGrid::mouseCol() const
 
 int FlexGrid::rowPixels(int r) const
 {
-    return twipsToPixels(rowHeight(r));
+    return twipsToPixels(this, rowHeight(r));
 }
 
 int FlexGrid::colPixels(int c) const
 {
-    return twipsToPixels(colWidth(c));
+    return twipsToPixels(this, colWidth(c));
 }
 
 QRect FlexGrid::contentRect() const
@@ -563,14 +564,29 @@ void FlexGrid::paintEvent(QPaintEvent *)
         }
     }
 
-    const bool currentScrolls = m_row >= m_fixedRows && m_col >= m_fixedCols;
-    if (hasFocus() && currentScrolls) {
-        const QRect current = cellRect(m_row, m_col);
-        if (!current.isEmpty()) {
-            painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(current.adjusted(1, 1, -3, -3));
-        }
+    paintCurrentMark(painter);
+}
+
+void FlexGrid::paintCurrentMark(QPainter &painter) const
+{
+    // The current cell, the one touched last, keeps its mark whether or not the grid has the
+    // focus: on a touch screen the next touch is usually on a button. The mark is a frame, so a
+    // cell's own colour (a load decision) still shows.
+    if (m_row < m_fixedRows || m_col < m_fixedCols)
+        return;
+    const QRect current = cellRect(m_row, m_col);
+    if (current.width() < 2 * currentMarkWidth || current.height() < 2 * currentMarkWidth)
+        return;
+    QPen pen(palette().color(QPalette::Highlight), currentMarkWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int inset = currentMarkWidth / 2;
+    painter.drawRect(current.adjusted(inset, inset, -inset - 1, -inset - 1));
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(current.adjusted(currentMarkWidth + 1, currentMarkWidth + 1,
+                                          -currentMarkWidth - 2, -currentMarkWidth - 2));
     }
 }
 
@@ -590,7 +606,7 @@ void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) con
 
     QFont font = m_font;
     if (cell.fontSize > 0)
-        font.setPointSizeF(cell.fontSize);
+        font.setPointSizeF(cell.fontSize * formFontScale(this));
     painter.setFont(font);
 
     Qt::Alignment alignment = cell.alignment;

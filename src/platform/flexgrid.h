@@ -11,6 +11,7 @@ class QScrollBar;
 // The large touch grid of the station screens: rows of cells under fixed header rows and beside
 // fixed header columns, with per-cell text formats, widths and heights in twips, a settable top
 // row and a vertical scroll bar. Row and column indexes count from 0 and include the fixed ones.
+// Widths, heights and fonts are drawn at the scale of the form the grid lies on.
 //
 // A new grid has 2 rows, 2 columns, 1 fixed row, 1 fixed column, the font "MS Sans Serif" 8.25
 // and its current cell at (1, 1). Setters ignore cells outside the grid; getters answer with
@@ -78,7 +79,8 @@ public:
     void setRedraw(bool on);
 
     // Current cell. Any cell may be made current here, fixed ones included; it is not
-    // scrolled into view.
+    // scrolled into view. A current cell outside the fixed rows and columns is marked with a
+    // frame in the highlight colour, with or without the focus.
     int row() const;
     void setRow(int r);
     int col() const;
@@ -148,6 +150,7 @@ private:
     void fontChanged();
     void scrollBarMoved(int value);
     void paintCell(QPainter &painter, const QRect &rect, int r, int c) const;
+    void paintCurrentMark(QPainter &painter) const;
 
     QList<Row> m_rows;
     QList<int> m_colWidths; // twips; -1: the default width

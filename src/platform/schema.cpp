@@ -184,6 +184,42 @@ QVector<Step> buildSteps()
         "CREATE INDEX IF NOT EXISTS plan_line_fcastin ON plan (line, fcastin)",
         "CREATE INDEX IF NOT EXISTS jig_detail_jig_demand ON jig_detail (jig_id, demand_id)",
     }});
+
+    // Version 4: what the unloading, stock and rework cells read and write: the open quality
+    // questions and the record of their confirmation, the next-step instructions, the stock
+    // of finished counted parts, and the part views of a quantity jig and of a single part.
+    all.append({4, {
+        R"(CREATE TABLE IF NOT EXISTS qcmessages (id {id}, message TEXT, closedate {ts},
+            location TEXT, route INTEGER, code TEXT, exclusion TEXT))",
+        R"(CREATE TABLE IF NOT EXISTS qc_audit (id {id}, demand_id INTEGER, location TEXT,
+            status TEXT, user_id TEXT, jig_detail_id INTEGER, "timestamp" {ts},
+            route_sequence INTEGER, line TEXT, question TEXT, parts INTEGER,
+            description TEXT, colour TEXT))",
+        R"(CREATE TABLE IF NOT EXISTS partsmessages (id {id}, message TEXT, location TEXT,
+            route INTEGER, code TEXT, exclusion TEXT))",
+        R"(CREATE TABLE IF NOT EXISTS stock (id {id}, code TEXT, colour TEXT, created {ts},
+            source TEXT, jig_detail_id INTEGER, status TEXT, parts INTEGER))",
+        "CREATE INDEX IF NOT EXISTS qcmessages_key ON qcmessages (location, code, route)",
+        "CREATE INDEX IF NOT EXISTS partsmessages_key ON partsmessages (location, code, route)",
+        "CREATE INDEX IF NOT EXISTS qc_audit_part ON qc_audit (jig_detail_id)",
+        "CREATE INDEX IF NOT EXISTS stock_part ON stock (jig_detail_id)",
+        "CREATE INDEX IF NOT EXISTS plan_line_status_fcastout ON plan (line, status, fcastout)",
+        // A counted position lists the parts its load put on it; a position loaded with
+        // none has no count row and lists no number.
+        R"(CREATE VIEW jig_detailwithlinecolour_batch AS SELECT jd.id AS id,
+            jd.jig_id AS jig_id, jd.code AS code, jd.status AS status,
+            jd.demand_id AS demand_id, jd.lastprocess AS lastprocess,
+            h.route_sequence AS route_sequence, h.colour AS colour, h.line AS line,
+            (SELECT MIN(ps.description) FROM partsetup ps
+              WHERE ps.code = jd.code AND ps.cell = h.line) AS description,
+            (SELECT MIN(c.loaded) FROM jig_detail_parts c
+              WHERE c.jig_detail_id = jd.id) AS loaded
+            FROM jig_detail jd
+            LEFT JOIN jig_header h ON h.id = jd.jig_id)",
+        // The single-part look-up of the relabel screen reads the same rows as the jig
+        // dialogs: one definition serves both names.
+        "CREATE VIEW jig_detailwithlinecolour AS SELECT * FROM jig_detailwithlinecolour2",
+    }});
     return all;
 }
 

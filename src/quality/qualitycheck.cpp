@@ -83,13 +83,13 @@ QualityCheckDialog::QualityCheckDialog(const StationSettings &settings,
     setModal(true);
     setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
     setColours(this, Qt::black, Qt::white);
-    resize(twipsRect(0, 0, clientWidth, clientHeight).size());
+    sizeForm(this, clientWidth, clientHeight);
 
     ScreenStart start = opendb(settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
 
-    addLabel(this, QStringLiteral("Label1"), questions.qcheading, font(), textOptions,
+    addLabel(this, QStringLiteral("Label1"), questions.qcheading, std::nullopt, textOptions,
              {lineLeft, 120, 10095, 375});
 
     addLogoPicture(this, bottomRowTop);

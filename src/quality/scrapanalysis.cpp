@@ -119,7 +119,7 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(const StationSettings &settings,
     setWindowTitle(QStringLiteral("Scrap Analysis"));
     setModal(true);
     makeWhite(this);
-    resize(twipsRect(0, 0, 19035, 8790).size());
+    sizeForm(this, 19035, 8790);
 
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("bmpframe"));
@@ -150,7 +150,8 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(const StationSettings &settings,
     m_grid->hide();
     connect(m_grid, &FlexGrid::clicked, this, &ScrapAnalysisDialog::pick);
 
-    addLogoPicture(this, 8040);
+    // The logo box would reach below the client area; the 50-pixel logo ends at its edge.
+    placeControl(addLogoPicture(this, 8040), 120, 8040, 3495, 750);
     const QFont heading = stationFont(QStringLiteral("Century Gothic"), 26.25, true);
     QLabel *scrap = addLabel(this, QStringLiteral("Label6"), QStringLiteral("scrap"), heading, {},
                              {14760, 7920, 1455, 615});
@@ -172,17 +173,22 @@ ScrapAnalysisDialog::~ScrapAnalysisDialog() = default;
 void ScrapAnalysisDialog::showPicture(const PartPicture &picture)
 {
     if (!picture.image.isNull()) {
-        // The box takes the picture's size; its border stays outside the picture.
-        m_picture->setPixmap(QPixmap::fromImage(picture.image));
+        // The box takes the picture's size; its border stays outside the picture. A picture's
+        // pixels are the layout's, so it is drawn at the form's scale like the rest.
+        const QSize shown = formPixels(this, picture.image.size());
+        const QImage image = shown == picture.image.size()
+            ? picture.image
+            : picture.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_picture->setPixmap(QPixmap::fromImage(image));
         const int border = m_picture->frameWidth();
-        m_picture->setFixedSize(picture.image.size() + QSize(2 * border, 2 * border));
+        m_picture->setFixedSize(shown + QSize(2 * border, 2 * border));
     }
     m_noImage->setVisible(picture.noImage);
     if (!picture.noImage)
         return;
     // The label goes low in the blank picture, but never out of the operator's sight.
     const QRect inside = m_picture->contentsRect();
-    QRect place = twipsRect(noImageLeft, noImageMissingTop, noImageWidth, noImageHeight);
+    QRect place = twipsRect(this, noImageLeft, noImageMissingTop, noImageWidth, noImageHeight);
     place.moveLeft(qMax(inside.left(), qMin(place.left(), inside.right() + 1 - place.width())));
     place.moveTop(qMax(inside.top(), qMin(place.top(), inside.bottom() + 1 - place.height())));
     m_noImage->setGeometry(place);

@@ -16,7 +16,7 @@ ConfirmationDialog::ConfirmationDialog(QWidget *parent)
     setObjectName(QStringLiteral("confirmation"));
     setWindowTitle(QStringLiteral("Confirmation"));
     setModal(true);
-    setFixedSize(twipsToPixels(7770), twipsToPixels(3690));
+    sizeForm(this, 7770, 3690, FormSize::Fixed);
 
     const QFont buttonFont = stationFont(QStringLiteral("MS Sans Serif"), 24, true);
     m_ok = addButton(this, QStringLiteral("Command1_0"), QStringLiteral("OK"), buttonFont,

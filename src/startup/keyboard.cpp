@@ -135,9 +135,9 @@ KeyboardForm::KeyboardForm(const KeyboardRequest &request, QWidget *parent)
     setObjectName(QStringLiteral("keyb"));
     setWindowTitle(QStringLiteral("Keyboard"));
     setModal(true);
-    setFixedSize(twipsToPixels(14535), twipsToPixels(5565));
+    sizeForm(this, 14535, 5565, FormSize::Fixed);
 
-    const QFont lineFont = stationFont(QStringLiteral("MS Sans Serif"), 12);
+    const QFont lineFont = stationFont(this, QStringLiteral("MS Sans Serif"), 12);
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text2 = new QLineEdit(this);

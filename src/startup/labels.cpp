@@ -154,9 +154,7 @@ void readPrintFolder(StationSettings &s)
 
 QString labelNumberText(qint32 number)
 {
-    // The sign's place holds the minus of a negative number and a blank otherwise.
-    const QString digits = QString::number(number);
-    return (number < 0 ? digits : QLatin1Char(' ') + digits) + QLatin1Char(' ');
+    return signedNumber(number) + QLatin1Char(' ');
 }
 
 void drawLabel(QPainter &painter, int dotsPerInch, const LabelLayout &s, qint32 number,

@@ -110,6 +110,13 @@ void ScreenRouter::useSession(Session *session)
     currentSession() = session;
 }
 
+QStringList ScreenRouter::screenNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 QString ScreenRouter::screenForFunction(const QString &function)
 {
     const QString f = function.toUpper();

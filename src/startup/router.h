@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
     using Factory = std::function<QWidget *(Session &)>;
 
     static void registerScreen(const QString &screenName, Factory factory);
+    // The names of the registered screens, sorted.
+    static QStringList screenNames();
 
     // The run's session, which every screen the router opens is made with. The program sets
     // it before the first sign-in; without one (nullptr) no screen opens.

@@ -238,7 +238,7 @@ SignInScreen::~SignInScreen() = default;
 void SignInScreen::buildControls()
 {
     makeWhite(this);
-    resize(twipsToPixels(10700), twipsToPixels(5500));
+    sizeForm(this, 10700, 5500);
 
     const QFont big = stationFont(QStringLiteral("MS Sans Serif"), 18);
     placeControl(addLabel(this, QStringLiteral("Label1"), QStringLiteral("User")),
@@ -262,7 +262,7 @@ void SignInScreen::buildControls()
                           {7560, 1320, 2535, 675});
     m_myuserscan = new QLineEdit(this);
     m_myuserscan->setObjectName(QStringLiteral("myuserscan"));
-    m_myuserscan->setFont(big);
+    m_myuserscan->setFont(formFont(m_myuserscan, big));
     placeControl(m_myuserscan, 6840, 2160, 3495, 975);
     m_cancelCode = addButton(this, QStringLiteral("Command4"),
                              QStringLiteral("Cancel your code"), big, {6600, 3480, 3615, 675});

@@ -43,6 +43,8 @@ private slots:
     void innerGuardIsASavepoint();
     void upgradeKeepsRows_data() { addEngineColumn(); addEngineRows(); }
     void upgradeKeepsRows();
+    void upgradeFromPreviousVersionKeepsRows_data() { addEngineColumn(); addEngineRows(); }
+    void upgradeFromPreviousVersionKeepsRows();
     void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
     void newerSchemaRefused();
     void missingDatabaseFileIsFatal();
@@ -277,6 +279,49 @@ void TestDb::upgradeKeepsRows()
     QCOMPARE(rs.size(), 1);
     QCOMPARE(rs.first().text("plan_comment"), QStringLiteral("kept"));
     QVERIFY(rs.first().isNull("replaced_by"));
+}
+
+// The step that brought the unloading cell's tables: the rows of the loading cell stay, and
+// the new part views list them.
+void TestDb::upgradeFromPreviousVersionKeepsRows()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    qint64 part = 0;
+    {
+        Db old(ts.config(), Db::Schema::AsItIs);
+        upgradeSchemaTo(old, currentSchemaVersion() - 1);
+        const qint64 jig = old.insert("jig_header", {{"jigcode", "J1"}, {"colour", "Red"},
+                                                     {"line", "L"}, {"route_sequence", 2}});
+        part = old.insert("jig_detail", {{"jig_id", jig}, {"code", "P1"}, {"status", "Loaded"},
+                                         {"demand_id", 999}, {"lastprocess", 1}});
+        old.insert("jig_detail_parts", {{"jig_detail_id", part}, {"loaded", 8}, {"empty", 2}});
+        old.insert("partsetup", {{"code", "P1"}, {"cell", "L"}, {"description", "Bumper"}});
+    }
+    Db db(ts.config(), Db::Schema::AsItIs);
+    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, currentSchemaVersion());
+    QCOMPARE(schemaVersion(db), currentSchemaVersion());
+
+    const Recordset batch =
+        db.query("SELECT * FROM jig_detailwithlinecolour_batch WHERE id=?", {part});
+    QCOMPARE(batch.size(), 1);
+    const Row &b = batch.first();
+    QCOMPARE(b.text("code"), QStringLiteral("P1"));
+    QCOMPARE(b.text("description"), QStringLiteral("Bumper"));
+    QCOMPARE(b.text("colour"), QStringLiteral("Red"));
+    QCOMPARE(b.integer("loaded"), 8);
+    QCOMPARE(b.integer("route_sequence"), 2);
+    QCOMPARE(b.integer("demand_id"), 999);
+    QVERIFY(b.flag("lastprocess"));
+
+    const Recordset single = db.query("SELECT * FROM jig_detailwithlinecolour WHERE id=?", {part});
+    QCOMPARE(single.size(), 1);
+    QCOMPARE(single.first().integer("route_sequence"), 2);
+    QCOMPARE(single.first().text("partsetup_description"), QStringLiteral("Bumper"));
+
+    for (const char *table : {"qcmessages", "qc_audit", "partsmessages", "stock"})
+        QVERIFY2(db.query(QStringLiteral("SELECT * FROM %1").arg(table)).isEmpty(), table);
 }
 
 void TestDb::newerSchemaRefused()

@@ -78,6 +78,8 @@ private slots:
     void gridWithoutFixedRowsTouchesEveryCell();
     void redrawOffFillsWithoutPainting();
     void backColoursArePainted();
+    void touchedCellIsMarkedWithoutTheFocus();
+    void sizesAndFontsFollowTheFormsScale();
 };
 
 void TestFlexGrid::startsInTheControlsDefaultLayout()
@@ -472,6 +474,51 @@ void TestFlexGrid::backColoursArePainted()
     const QRect redCell = grid.cellRect(2, 3);
     QCOMPARE(QColor(image.pixel(greenCell.topLeft() + QPoint(1, 1))), green);
     QCOMPARE(QColor(image.pixel(redCell.topLeft() + QPoint(1, 1))), red);
+}
+
+void TestFlexGrid::touchedCellIsMarkedWithoutTheFocus()
+{
+    FlexGrid grid;
+    fillJigGrid(grid, 3);
+    const QColor mark = grid.palette().color(QPalette::Highlight);
+    const auto markedAt = [&](int r, int c) {
+        const QImage image = grid.grab().toImage();
+        return QColor(image.pixel(grid.cellRect(r, c).topLeft() + QPoint(1, 1))) == mark;
+    };
+    QVERIFY(!grid.hasFocus());
+    QVERIFY(grid.touch(2, 3));
+    QVERIFY(markedAt(2, 3));
+    // The mark is a frame: the decision colour still shows inside it.
+    const QImage image = grid.grab().toImage();
+    QCOMPARE(QColor(image.pixel(grid.cellRect(2, 3).center())), green);
+    QVERIFY(!markedAt(1, 3));
+
+    QVERIFY(grid.touch(1, 1));
+    QVERIFY(markedAt(1, 1));
+    QVERIFY(!markedAt(2, 3));
+    // A current cell in the header marks nothing.
+    grid.setRow(0);
+    QVERIFY(!markedAt(1, 1));
+}
+
+void TestFlexGrid::sizesAndFontsFollowTheFormsScale()
+{
+    QWidget form;
+    sizeForm(&form, 16000, 9000);
+    QVERIFY(twipsPerPixel(&form) != twipsPerPixel());
+    FlexGrid grid(&form);
+    placeControl(&grid, 0, 0, 15855, 8055);
+    grid.setRows(3);
+    grid.setColWidth(0, 1500);
+    grid.setColWidth(1, 3000);
+    grid.setRowHeight(1, 800);
+    QCOMPARE(grid.cellRect(1, 1).width(), twipsToPixels(&form, 3000));
+    QCOMPARE(grid.cellRect(1, 1).height(), twipsToPixels(&form, 800));
+    // A row without a height of its own still fits the grid font, whatever the scale.
+    grid.setGridFontSize(18);
+    const QFont font = stationFont(&grid, grid.gridFontName(), 18);
+    QVERIFY(grid.cellRect(2, 1).height() >= QFontMetrics(font).height());
+    QVERIFY(grid.cellRect(2, 1).height() <= QFontMetrics(font).height() + 6);
 }
 
 QTEST_MAIN(TestFlexGrid)

@@ -164,7 +164,8 @@ void TestScrapAnalysis::showsThePartPictureOrTheBlankOne()
         QLabel *box = picture(d);
         QVERIFY(box->isVisible());
         QVERIFY(!grid(d)->isVisible());
-        QCOMPARE(box->contentsRect().size(), noImage ? blankSize : partPictureSize);
+        QCOMPARE(box->contentsRect().size(),
+                 formPixels(d, noImage ? blankSize : partPictureSize));
         auto *label = d->findChild<QLabel *>(QStringLiteral("noimage"));
         QCOMPARE(label->isVisible(), noImage);
         if (noImage) {
@@ -275,9 +276,9 @@ void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells()
         QCOMPARE(box->pixmap().isNull(), !blankShown);
         // With no picture at all the box keeps its own size and can still be touched.
         if (blankShown)
-            QCOMPARE(box->contentsRect().size(), blankSize);
+            QCOMPARE(box->contentsRect().size(), formPixels(d, blankSize));
         else
-            QCOMPARE(box->size(), twipsRect(0, 0, 15180, 5640).size());
+            QCOMPARE(box->size(), twipsRect(d, 240, 360, 15180, 5640).size());
         QVERIFY(box->rect().contains(label->geometry()));
 
         // A touch on the label is a touch on the picture.
@@ -360,7 +361,11 @@ void TestScrapAnalysis::pickRecordsOneDefect()
 
     ModalScript script;
     QPoint at;
+    QSize box;
     expectDialog(script, [&](QDialog *d) {
+        box = picture(d)->size();
+        // The box is the picture and its border.
+        QCOMPARE(box, formPixels(d, partPictureSize) + QSize(4, 4));
         at = topLeft(d) + QPoint(50, 25);
         touchPicture(d, Qt::LeftButton, at);
         QCOMPARE(grid(d)->text(1, 0), QStringLiteral("Scratch"));
@@ -376,8 +381,8 @@ void TestScrapAnalysis::pickRecordsOneDefect()
 
     const ScrapResult result = runScrapAnalysis(ts, request);
     QCOMPARE(result.recorded, true);
-    QCOMPARE(result.position.defectx, 50.0f / 204.0f);   // the box is the picture and its border
-    QCOMPARE(result.position.defecty, 25.0f / 104.0f);
+    QCOMPARE(result.position.defectx, 50.0f / float(box.width()));
+    QCOMPARE(result.position.defecty, 25.0f / float(box.height()));
     const Recordset rows = db->query(QStringLiteral("SELECT * FROM defectsfound"));
     QCOMPARE(rows.size(), 1);
     const Row &row = rows.first();

@@ -50,7 +50,7 @@ void TestConfirmation::formAndTexts()
     ConfirmationDialog dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("confirmation"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Confirmation"));
-    QCOMPARE(dialog.size(), QSize(twipsToPixels(7770), twipsToPixels(3690)));
+    QCOMPARE(dialog.size(), QSize(twipsToPixels(&dialog, 7770), twipsToPixels(&dialog, 3690)));
     // No close box: the dialog is left through its buttons only.
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(dialog.windowFlags() & Qt::CustomizeWindowHint);
@@ -60,18 +60,16 @@ void TestConfirmation::formAndTexts()
     QCOMPARE(message(&dialog)->text(), QStringLiteral("Label1"));
     for (QPushButton *button : {okButton(&dialog), cancelButton(&dialog)}) {
         QVERIFY(button->font().bold());
-        QCOMPARE(button->font().pointSizeF(), 24.0);
+        QCOMPARE(button->font().pointSizeF(), 24.0 * formFontScale(&dialog));
         // Enter presses no button.
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
-    QCOMPARE(okButton(&dialog)->geometry(),
-             QRect(twipsToPixels(720), twipsToPixels(480), twipsToPixels(2175),
-                   twipsToPixels(1095)));
+    QCOMPARE(okButton(&dialog)->geometry(), twipsRect(&dialog, 720, 480, 2175, 1095));
     QCOMPARE(cancelButton(&dialog)->geometry().topLeft(),
-             QPoint(twipsToPixels(4560), twipsToPixels(480)));
+             QPoint(twipsToPixels(&dialog, 4560), twipsToPixels(&dialog, 480)));
     QVERIFY(message(&dialog)->font().bold());
-    QCOMPARE(message(&dialog)->font().pointSizeF(), 12.0);
+    QCOMPARE(message(&dialog)->font().pointSizeF(), 12.0 * formFontScale(&dialog));
 }
 
 void TestConfirmation::answers_data()
@@ -177,11 +175,10 @@ void TestConfirmation::longMessageWrapsInsideItsLabel()
     QVERIFY(label->wordWrap());
     // The label keeps its place and size inside the dialog: the text wraps to its width and
     // what does not fit below is cut off, the label does not grow.
-    const QRect place(twipsToPixels(600), twipsToPixels(1920), twipsToPixels(6735),
-                      twipsToPixels(1335));
+    const QRect place = twipsRect(&dialog, 600, 1920, 6735, 1335);
     QCOMPARE(label->geometry(), place);
     QVERIFY(dialog.rect().contains(place));
-    QCOMPARE(dialog.size(), QSize(twipsToPixels(7770), twipsToPixels(3690)));
+    QCOMPARE(dialog.size(), QSize(twipsToPixels(&dialog, 7770), twipsToPixels(&dialog, 3690)));
     const int lineHeight = label->fontMetrics().height();
     QVERIFY2(label->heightForWidth(place.width()) > place.height(),
              qPrintable(QString::number(label->heightForWidth(place.width()))));

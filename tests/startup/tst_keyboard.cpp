@@ -167,12 +167,12 @@ void TestKeyboard::formLayout()
     QVERIFY2(key, qPrintable(caption));
     QCOMPARE(key->text(), caption);
     QCOMPARE(key->geometry(),
-             twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+             twipsRect(&form, twips.x(), twips.y(), twips.width(), twips.height()));
     auto *text1 = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
     QVERIFY(text1 && text2);
     QVERIFY(text1->isReadOnly());
-    QCOMPARE(text1->geometry(), twipsRect(600, 240, 13215, 1575));
+    QCOMPARE(text1->geometry(), twipsRect(&form, 600, 240, 13215, 1575));
     QCOMPARE(text2->geometry(), text1->geometry());
 }
 

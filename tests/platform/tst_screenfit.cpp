@@ -1,0 +1,282 @@
+// Every form and frame of the station on the screen it opens on: ctest runs this once per
+// screen size, each time on an offscreen screen of that size (see tests/CMakeLists.txt).
+
+#include "testfloor.h"
+#include "teststation.h"
+
+#include "app/stationscreens.h"
+#include "platform/clock.h"
+#include "platform/modal.h"
+#include "platform/screenunits.h"
+#include "quality/qualitycheck.h"
+#include "quality/scrapanalysis.h"
+#include "seed.h"
+#include "startup/confirmation.h"
+#include "startup/keyboard.h"
+#include "startup/router.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QtTest>
+
+#include <functional>
+
+using Opener = std::function<void(TestStation &)>;
+Q_DECLARE_METATYPE(Opener)
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void screensFit_data();
+    void screensFit();
+    void dialogsFit_data();
+    void dialogsFit();
+};
+
+namespace {
+
+// A message of the confirmation dialog as long as the station's longest.
+const QString longMessage = QStringLiteral(
+    "These parts no longer exist and were not loaded: 104233 BMP-F01, 104234 BMP-F02, "
+    "104235 BMP-R01");
+
+// A demo station: the loading cell with its queue, parts, pictures and reasons.
+struct Floor : TestFloor
+{
+    Floor()
+    {
+        seed::seedDemoDatabase(*db, QStringLiteral("LINE1"), Clock::now());
+        QStringList pictures;
+        for (const Row &row : db->query(QStringLiteral("SELECT DISTINCT bmp FROM parts")))
+            pictures.append(row.text(QStringLiteral("bmp")));
+        seed::writeDemoPictures(st.dbFolder() + QStringLiteral("/bmp"), pictures);
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().mylocation = QStringLiteral("Paint line load");
+        st.settings().gridmode = 2;
+    }
+};
+
+QString screenSizeName()
+{
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// The controls of a form: its named widgets, not the inner parts of a composite control
+// (those Qt names itself, or leaves unnamed) and not the windows it opens.
+QList<QWidget *> controlsOf(QWidget *form)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (w->window() == form && !w->objectName().isEmpty()
+            && !w->objectName().startsWith(QLatin1String("qt_")))
+            controls.append(w);
+    }
+    return controls;
+}
+
+// A frame holds controls; what it shows is its controls, which are checked themselves (the
+// empties review lies a little above the screen's top edge by design, its controls do not).
+bool isFrame(const QWidget *w, const QList<QWidget *> &controls)
+{
+    for (const QWidget *c : controls) {
+        if (c->parentWidget() == w)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QWidget *w)
+{
+    return QStringLiteral("%1 (%2)").arg(w->objectName(),
+                                         QString::fromLatin1(w->metaObject()->className()));
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+struct FormCheck
+{
+    QStringList misplaced;   // off the screen, outside the window, or with a cut caption
+    QStringList duplicates;  // control names used twice on the form
+};
+
+// Checks every control of the form as it would show: hidden ones too, since a frame or a grid
+// hidden now is shown at the same place later.
+FormCheck checkForm(QWidget *form)
+{
+    FormCheck check;
+    const QRect screen = form->screen()->availableGeometry();
+    if (!screen.contains(form->frameGeometry())) {
+        check.misplaced.append(QStringLiteral("the window %1 of %2 leaves the screen %3")
+                                   .arg(rectText(form->frameGeometry()), form->objectName(),
+                                        rectText(screen)));
+    }
+    const QList<QWidget *> controls = controlsOf(form);
+    QHash<QString, int> names;
+    for (QWidget *c : controls) {
+        if (++names[c->objectName()] == 2)
+            check.duplicates.append(c->objectName());
+        if (isFrame(c, controls))
+            continue;
+        const QRect place(c->mapTo(form, QPoint(0, 0)), c->size());
+        if (!form->rect().contains(place)) {
+            check.misplaced.append(QStringLiteral("%1 at %2 lies outside its window %3")
+                                       .arg(describe(c), rectText(place),
+                                            rectText(form->rect())));
+        }
+        if (!captionFits(c))
+            check.misplaced.append(QStringLiteral("%1 cuts \"%2\"")
+                                       .arg(describe(c), c->property("text").toString()));
+    }
+    return check;
+}
+
+// With FLOORTRACKER_SCREENSHOTS naming a folder, each form is saved there as it was checked.
+void saveScreenshot(QWidget *form, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("FLOORTRACKER_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    form->grab().save(QDir(folder).filePath(screenSizeName() + QLatin1Char('-') + name
+                                            + QStringLiteral(".png")));
+}
+
+// Shows each frame of the screen in turn (with the frames it lies in) and checks the screen
+// with it.
+void checkFrames(QWidget *form, FormCheck &check)
+{
+    const QList<QWidget *> controls = controlsOf(form);
+    for (QWidget *frame : controls) {
+        if (!isFrame(frame, controls) || !frame->isHidden())
+            continue;
+        QList<QWidget *> shown;
+        for (QWidget *w = frame; w && w != form; w = w->parentWidget()) {
+            if (w->isHidden()) {
+                w->show();
+                shown.append(w);
+            }
+            w->raise();
+        }
+        QCoreApplication::processEvents();
+        const FormCheck withFrame = checkForm(form);
+        check.misplaced += withFrame.misplaced;
+        saveScreenshot(form, form->objectName() + QLatin1Char('-') + frame->objectName());
+        for (QWidget *w : shown)
+            w->hide();
+    }
+}
+
+} // namespace
+
+void TestScreenFit::initTestCase()
+{
+    // ctest names the screen each run is for; a run on another screen proves nothing.
+    const QString wanted = qEnvironmentVariable("FLOORTRACKER_SCREEN");
+    if (!wanted.isEmpty())
+        QCOMPARE(screenSizeName(), wanted);
+    QCOMPARE(formScaling(), FormScaling::FitScreen);
+    registerStationScreens();
+}
+
+void TestScreenFit::cleanup()
+{
+    setModalHook({});
+    closeAllScreens();
+}
+
+void TestScreenFit::screensFit_data()
+{
+    QTest::addColumn<QString>("screenName");
+    // Every screen the station can open, as registered: a new screen is checked here too.
+    for (const QString &name : ScreenRouter::screenNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestScreenFit::screensFit()
+{
+    QFETCH(QString, screenName);
+    Floor floor;
+    ModalScript script;   // a message at the screen's load is answered with OK
+    QPointer<QWidget> screen = ScreenRouter::openScreen(screenName);
+    QVERIFY2(screen, qPrintable(screenName + QStringLiteral(" did not open")));
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    QCoreApplication::processEvents();
+
+    FormCheck check = checkForm(screen);
+    saveScreenshot(screen, screenName);
+    checkFrames(screen, check);
+    check.misplaced.removeDuplicates();
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+}
+
+void TestScreenFit::dialogsFit_data()
+{
+    // The modal dialogs and screens that a screen opens, and how each is opened.
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<Opener>("open");
+    QTest::newRow("addjigs") << QStringLiteral("addjigs") << Opener([](TestStation &) {
+        QWidget *load = ScreenRouter::openScreen(QStringLiteral("load1"));
+        QVERIFY(load);
+        control<QAbstractButton>(load, QStringLiteral("Command14"))->click();
+    });
+    QTest::newRow("confirmation") << QStringLiteral("confirmation")
+                                  << Opener([](TestStation &) { askOkCancel(longMessage); });
+    QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([](TestStation &) {
+        runKeyboard(KeyboardRequest{KeyboardMode::Full, QStringLiteral("JIG-FRONT"), true});
+    });
+    QTest::newRow("qc") << QStringLiteral("qc") << Opener([](TestStation &st) {
+        QualityQuestions questions;
+        for (int n = 1; n <= QualityCheck::maxMessages; ++n) {
+            questions.qcmsg.append(
+                QStringLiteral("Check %1: mask the fixing holes before painting").arg(n));
+        }
+        questions.qcheading = QStringLiteral("BMP-F01  Front bumper  Flame red");
+        runQualityCheck(st.settings(), questions, nullptr);
+    });
+    QTest::newRow("scrapanaly") << QStringLiteral("scrapanaly") << Opener([](TestStation &st) {
+        auto db = st.openDb();
+        const Recordset parts = db->query(QStringLiteral("SELECT MIN(id) AS id FROM jig_detail"));
+        const ScrapRequest request{qint32(parts.first().integer(QStringLiteral("id"))),
+                                   QStringLiteral("Scrap")};
+        runScrapAnalysis(st.settings(), st.signedOn(), request, nullptr);
+    });
+}
+
+void TestScreenFit::dialogsFit()
+{
+    QFETCH(QString, dialogName);
+    QFETCH(Opener, open);
+    Floor floor;
+    QStringList seen;
+    FormCheck check;
+    setModalHook([&](QDialog *dialog) {
+        seen.append(dialog->objectName());
+        if (dialog->objectName() == dialogName && QTest::qWaitForWindowExposed(dialog)) {
+            const FormCheck found = checkForm(dialog);
+            check.misplaced += found.misplaced;
+            check.duplicates += found.duplicates;
+            saveScreenshot(dialog, dialogName);
+        }
+        dialog->reject();
+    });
+    open(floor.st);
+    QVERIFY2(seen.contains(dialogName), qPrintable(seen.join(QLatin1Char(' '))));
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+}
+
+QTEST_MAIN(TestScreenFit)
+#include "tst_screenfit.moc"
