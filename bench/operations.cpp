@@ -3,6 +3,7 @@
 #include "scale.h"
 #include "seed.h"
 
+#include "app/stationscreens.h"
 #include "loading/addjigsrules.h"
 #include "loading/comments.h"
 #include "loading/emptiesrules.h"
@@ -14,9 +15,9 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
-#include "platform/station.h"
 #include "startup/actions.h"
 #include "startup/router.h"
+#include "startup/session.h"
 #include "startup/statusaudit.h"
 
 #include <QApplication>
@@ -294,7 +295,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
     for (int run = 0; run < total(); ++run) {
         // The rules and the floor take turns, so that both meet the same state of the files.
         const FreshJig &real = jigs.at(2 * run);
-        LoadDialogRules rules(m_db, m_setup.line);
+        LoadDialogRules rules(m_db, m_setup.line, m_operator);
         QElapsedTimer timer;
         timer.start();
         rules.open(real.pick, skipcheck);
@@ -370,7 +371,7 @@ Timing OperationBench::timeReplan()
 Timing OperationBench::timeAddToPlan()
 {
     Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"));
-    AddJigsRules rules(m_db, m_setup.line);
+    AddJigsRules rules(m_db, m_setup.line, m_operator);
     AddJigsRequest request;
     request.after = PlanRowChoice{m_setup.now.addSecs(3600),
                                   QStringLiteral("JIG-BMPF"), QStringLiteral("Front bumper jig"),
@@ -403,8 +404,9 @@ Timing OperationBench::timeStatusAudit()
     for (int run = 0; run < total(); ++run, part -= 97) {
         QElapsedTimer timer;
         timer.start();
-        const StatusAudit result = checkPstatusOn(m_db, QStringLiteral("Mezzanine"),
-                                                  QString::number(part), QStringLiteral("1"));
+        const StatusAudit result =
+            checkPstatusOn(m_db, m_setup.line, m_operator, QStringLiteral("Mezzanine"),
+                           QString::number(part), QStringLiteral("1"));
         keep(t, run, elapsedMs(timer));
         if (result != StatusAudit::Recorded)
             fail(QStringLiteral("checkPstatus recorded nothing for part %1").arg(part));
@@ -418,7 +420,8 @@ Timing OperationBench::timeComment()
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
-        const auto refusal = addcomment(m_db, LoadDialogRules::location, qint64(run + 1),
+        const auto refusal = addcomment(m_db, m_setup.line, m_operator,
+                                        LoadDialogRules::location, qint64(run + 1),
                                         QStringLiteral("Scratch on the left edge"));
         keep(t, run, elapsedMs(timer));
         if (refusal)
@@ -434,9 +437,10 @@ QVector<Timing> OperationBench::timeSignIn()
         timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(m_setup.stationRoot);
-    registerScreens();
+    registerStationScreens();
     for (int run = 0; run < total(); ++run) {
-        resetStation();
+        Session session;
+        ScreenRouter::useSession(&session);
         QElapsedTimer timer;
         timer.start();
         QWidget *screen = ScreenRouter::showSignIn();
@@ -446,6 +450,7 @@ QVector<Timing> OperationBench::timeSignIn()
             fail(QStringLiteral("the sign-in screen did not load"));
         delete screen;
         QCoreApplication::processEvents();
+        ScreenRouter::useSession(nullptr);
     }
     for (int run = 0; run < total(); ++run) {
         QProcess child;
@@ -466,16 +471,12 @@ QVector<Timing> OperationBench::timeSignIn()
         keep(process, run, ms);
     }
     QDir::setCurrent(previous);
-    resetStation();
     return {inProcess, process};
 }
 
 QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)> &progress)
 {
-    Station &s = station();
-    s.mycell = m_setup.line;
-    s.mylocation = m_setup.line;
-    s.myuser = user;
+    m_operator.myuser = user;
     Clock::pin(m_setup.now);
     completeQueue(30);
 
@@ -506,9 +507,11 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
 
 int signInChild(int argc, char **argv)
 {
+    Session session;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("floortracker"));
-    registerScreens();
+    ScreenRouter::useSession(&session);
+    registerStationScreens();
     QWidget *screen = ScreenRouter::showSignIn();
     QCoreApplication::processEvents();
     if (!screen || programStopped())

@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include "platform/db.h"
+#include "platform/station.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,6 +54,7 @@ private:
 
     Db &m_db;
     Setup m_setup;
+    Operator m_operator;   // the operator signed on at the timed station
     qint64 m_nextDemand = 0;
     int m_freshJigs = 0;
 };

@@ -1,6 +1,6 @@
-#include "startup/program.h"
+#include "app/stationprogram.h"
 
 int main(int argc, char **argv)
 {
-    return runProgram(argc, argv);
+    return runStationProgram(argc, argv);
 }

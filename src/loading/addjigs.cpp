@@ -9,9 +9,9 @@
 #include "platform/modal.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "startup/actions.h"
 #include "startup/confirmation.h"
+#include "startup/session.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -56,8 +56,9 @@ FlexGrid *addGrid(QWidget *parent, const QString &name)
 class AddJigsDialog : public QDialog
 {
 public:
-    AddJigsDialog();
+    explicit AddJigsDialog(const WorkContext &context);
     bool cellFound() const { return m_cellFound; }
+    const QString &cell() const { return m_cell; }
 
 private:
     void buildControls();
@@ -87,7 +88,7 @@ private:
     QLabel *m_userLabel = nullptr;
 };
 
-AddJigsDialog::AddJigsDialog()
+AddJigsDialog::AddJigsDialog(const WorkContext &context)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("addjigs"));
@@ -98,13 +99,13 @@ AddJigsDialog::AddJigsDialog()
     sizeForm(this, 20175, 10815);
     buildControls();
 
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(context.settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
-    m_cell = station().mycell;
+    m_cell = start.mycell;
     m_cellLabel->setText(m_cell);
-    m_userLabel->setText(station().myuser);
-    m_rules = std::make_unique<AddJigsRules>(*m_db, m_cell);
+    m_userLabel->setText(context.signedOn.myuser);
+    m_rules = std::make_unique<AddJigsRules>(*m_db, m_cell, context.signedOn);
 
     getparts(*m_partsGrid, m_rules->readParts());
     m_pages.reset(m_partsGrid);
@@ -274,14 +275,14 @@ void AddJigsDialog::addToPlan()
 
 } // namespace
 
-void runAddJigs(QWidget *loadScreen)
+void runAddJigs(const WorkContext &context, QWidget *loadScreen)
 {
     QPointer<QWidget> loading(loadScreen);
     std::unique_ptr<AddJigsDialog> dialog;
-    if (!runAction([&] { dialog = std::make_unique<AddJigsDialog>(); }) || !dialog)
+    if (!runAction([&] { dialog = std::make_unique<AddJigsDialog>(context); }) || !dialog)
         return;
     if (!dialog->cellFound()) {
-        plainMessage(cellNotFoundMessage(station().mycell));
+        plainMessage(cellNotFoundMessage(dialog->cell()));
         // The loading screen's close returns the station to sign-in; this screen still opens
         // and the station is at sign-in once it is closed.
         if (loading)

@@ -47,8 +47,9 @@ bool blank(const QString &text)
 
 } // namespace
 
-AddJigsRules::AddJigsRules(Db &db, const QString &cell)
-    : m_db(db), m_cell(cell), m_positions(db, cell, PlanGridStyle{PlanList::Positions})
+AddJigsRules::AddJigsRules(Db &db, const QString &cell, const Operator &signedOn)
+    : m_db(db), m_cell(cell), m_operator(signedOn),
+      m_positions(db, cell, PlanGridStyle{PlanList::Positions})
 {
 }
 
@@ -243,7 +244,7 @@ void AddJigsRules::addHistory(qint64 jigId, qint64 route, bool batch,
         history.append(
             {NoDemand, m_cell, addedStatus, partIds.at(i), route, positions.at(i).parts});
     }
-    addaudits(m_db, history);
+    addaudits(m_db, m_cell, m_operator, history);
 }
 
 qint64 AddJigsRules::addJig(const AddJigsRequest &request,

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+struct Operator;
+
 // The plan row after which new jigs go, as the position grid lists it.
 struct PlanRowChoice
 {
@@ -34,7 +36,8 @@ struct AddJigsRequest
 class AddJigsRules
 {
 public:
-    AddJigsRules(Db &db, const QString &cell);
+    // `signedOn`: the operator the history rows of new jigs name.
+    AddJigsRules(Db &db, const QString &cell, const Operator &signedOn);
 
     // The cell's settings row; a cell without one is not set up for loading.
     bool cellHasSettings();
@@ -107,6 +110,7 @@ private:
 
     Db &m_db;
     QString m_cell;
+    const Operator &m_operator;
     QVector<PartLine> m_parts;
     PlanQueue m_positions;
     QVector<ColourLine> m_colours = unfilledColourLines();

@@ -3,16 +3,9 @@
 #include "platform/clock.h"
 #include "platform/station.h"
 
-std::optional<QString> addcomment(Db &db, const QString &location,
-                                  std::optional<qint64> partId, const QString &comment)
-{
-    const Station &s = station();
-    return addcomment(db, location, partId, comment, s.myuser, s.mycell);
-}
-
-std::optional<QString> addcomment(Db &db, const QString &location,
-                                  std::optional<qint64> partId, const QString &comment,
-                                  const QString &user, const QString &cell)
+std::optional<QString> addcomment(Db &db, const QString &mycell, const Operator &signedOn,
+                                  const QString &location, std::optional<qint64> partId,
+                                  const QString &comment)
 {
     if (!partId)
         return QStringLiteral("Please select a row");
@@ -20,10 +13,10 @@ std::optional<QString> addcomment(Db &db, const QString &location,
     if (comment.isEmpty())
         return QStringLiteral("No comment entered");
     db.insert(QStringLiteral("comments"), {{QStringLiteral("location"), location},
-                                           {QStringLiteral("user_id"), user},
+                                           {QStringLiteral("user_id"), signedOn.myuser},
                                            {QStringLiteral("jigdetail_id"), *partId},
                                            {QStringLiteral("timestamp"), Clock::now()},
-                                           {QStringLiteral("line"), cell},
+                                           {QStringLiteral("line"), mycell},
                                            {QStringLiteral("comment"), comment}});
     return std::nullopt;
 }

@@ -7,7 +7,6 @@
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "startup/actions.h"
 #include "startup/confirmation.h"
 
@@ -64,8 +63,9 @@ void fillGrid(FlexGrid &grid, const QVector<EmptyJigLine> &lines)
 
 } // namespace
 
-EmptiesFrame::EmptiesFrame(QWidget *parent, Db &db, std::function<int()> interval)
-    : QFrame(parent), m_rules(db, station().mycell), m_interval(std::move(interval)),
+EmptiesFrame::EmptiesFrame(QWidget *parent, Db &db, const QString &cell,
+                           std::function<int()> interval)
+    : QFrame(parent), m_rules(db, cell), m_interval(std::move(interval)),
       m_pager(pageSize)
 {
     setObjectName(QStringLiteral("emptiesframe"));

@@ -15,9 +15,9 @@ class EmptiesFrame : public QFrame
 {
     Q_OBJECT
 public:
-    // `db` is the loading screen's connection; `interval` gives the line's interval in
-    // seconds as the screen read it at its load.
-    EmptiesFrame(QWidget *parent, Db &db, std::function<int()> interval);
+    // `db` is the loading screen's connection and `cell` its cell; `interval` gives the
+    // line's interval in seconds as the screen read it at its load.
+    EmptiesFrame(QWidget *parent, Db &db, const QString &cell, std::function<int()> interval);
 
     // "Review Empties": shows the frame and refills the list (getempties).
     void showReview();

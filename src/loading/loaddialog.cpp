@@ -38,8 +38,8 @@ QFrame *addQuestionFrame(QWidget *parent, const char *name, int w, int h)
 
 } // namespace
 
-LoadDialog::LoadDialog(QWidget *parent, Db &db, const QString &cell)
-    : QFrame(parent), m_db(db), m_rules(db, cell)
+LoadDialog::LoadDialog(QWidget *parent, Db &db, const QString &cell, const Operator &signedOn)
+    : QFrame(parent), m_db(db), m_cell(cell), m_operator(signedOn), m_rules(db, cell, signedOn)
 {
     setObjectName(QStringLiteral("loadframe"));
     makeWhite(this);
@@ -321,7 +321,7 @@ void LoadDialog::onAddComment()
 {
     runAction([&] {
         const int index = dataRowIndex(*m_grid, m_grid->row()).value_or(-1);
-        const auto refusal = addcomment(m_db, LoadDialogRules::location,
+        const auto refusal = addcomment(m_db, m_cell, m_operator, LoadDialogRules::location,
                                         m_rules.partIdAt(index), m_comment->text());
         if (refusal)
             plainMessage(*refusal);

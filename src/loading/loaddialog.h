@@ -12,6 +12,7 @@ class FlexGrid;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+struct Operator;
 
 // The load dialog `loadframe` over the plan grid: the jig grid, "Load", "Cancel", paging,
 // comments, "Recalc times" and the missed-position and out-of-sequence questions.
@@ -19,7 +20,7 @@ class LoadDialog : public QFrame
 {
     Q_OBJECT
 public:
-    LoadDialog(QWidget *parent, Db &db, const QString &cell);
+    LoadDialog(QWidget *parent, Db &db, const QString &cell, const Operator &signedOn);
     ~LoadDialog() override;
 
     void setReasons(const QStringList &reasons);   // fpllist and oufoslist
@@ -50,6 +51,8 @@ private:
     void onAddComment();
 
     Db &m_db;
+    QString m_cell;
+    const Operator &m_operator;
     LoadDialogRules m_rules;
     GridPager m_pager{13};
     int m_questionIndex = -1;   // the position the missed-position question asks about

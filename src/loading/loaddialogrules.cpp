@@ -76,7 +76,8 @@ void saveParts(Db &db, const QVector<PartSave> &saves)
 
 } // namespace
 
-LoadDialogRules::LoadDialogRules(Db &db, QString cell) : m_db(db), m_cell(std::move(cell))
+LoadDialogRules::LoadDialogRules(Db &db, QString cell, const Operator &signedOn)
+    : m_db(db), m_cell(std::move(cell)), m_operator(signedOn)
 {
 }
 
@@ -211,7 +212,6 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
     }
     writePositions(result.missingParts);
     if (!m_outOfSequenceReason.isEmpty()) {
-        const Station &s = station();
         m_db.insert(QStringLiteral("loadoutofsequence"),
                     {{QStringLiteral("jig_id"), m_pick.planId},
                      {QStringLiteral("timestamp"), m_outOfSequenceAt},
@@ -219,7 +219,7 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
                      {QStringLiteral("code"), m_pick.jig},
                      {QStringLiteral("colour"), m_pick.colour},
                      {QStringLiteral("cell"), m_cell},
-                     {QStringLiteral("user_id"), s.myuser},
+                     {QStringLiteral("user_id"), m_operator.myuser},
                      {QStringLiteral("description"), m_pick.description},
                      {QStringLiteral("jigsahead"), m_pick.row - 1}});
     }
@@ -240,7 +240,7 @@ void LoadDialogRules::writePositions(QStringList &missing)
     QVector<AuditRow> audits;
     QVector<QVariantList> counts;
     QVector<QVariantList> losses;
-    const QString &user = station().myuser;
+    const QString &user = m_operator.myuser;
     for (const JigPosition &p : std::as_const(m_positions)) {
         const auto it = found.constFind(p.partId);
         if (it == found.constEnd()) {
@@ -287,7 +287,7 @@ void LoadDialogRules::writePositions(QStringList &missing)
         return;
     setjigstatuses(m_db, slotWrites);
     saveParts(m_db, saves);
-    addaudits(m_db, audits);
+    addaudits(m_db, m_cell, m_operator, audits);
     if (!counts.isEmpty()) {
         m_db.insertMany(QStringLiteral("jig_detail_parts"),
                         {QStringLiteral("jig_detail_id"), QStringLiteral("loaded"),

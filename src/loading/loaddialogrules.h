@@ -9,6 +9,8 @@
 #include <QVector>
 #include <optional>
 
+struct Operator;
+
 // One position of the open jig and what the operator decided for it.
 struct JigPosition
 {
@@ -35,7 +37,8 @@ class LoadDialogRules
 public:
     static inline const QString location = QStringLiteral("tovrane");
 
-    LoadDialogRules(Db &db, QString cell);
+    // `signedOn`: the operator whose name the rows of a Load carry, as he is at the Load.
+    LoadDialogRules(Db &db, QString cell, const Operator &signedOn);
 
     // Opening: reads the jig's positions. Position mode only for batch type exactly "1p".
     void open(const PlanPick &pick, bool skipcheck);
@@ -93,6 +96,7 @@ private:
 
     Db &m_db;
     QString m_cell;
+    const Operator &m_operator;
     bool m_open = false;
     PlanPick m_pick;
     bool m_quantityMode = false;

@@ -8,7 +8,6 @@
 #include "platform/flexgrid.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "startup/actions.h"
 #include "startup/confirmation.h"
 #include "startup/router.h"
@@ -18,7 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-LoadScreen::LoadScreen(QWidget *parent) : QWidget(parent)
+LoadScreen::LoadScreen(const WorkContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("load1"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -103,18 +103,19 @@ void LoadScreen::buildControls()
 void LoadScreen::load()
 {
     const QDateTime openedAt = Clock::now();
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(m_context.settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
-    const QString cell = station().mycell;
-    m_rules = std::make_unique<LoadScreenRules>(*m_db, cell, openedAt, station().gridmode);
+    m_cell = start.mycell;
+    m_rules = std::make_unique<LoadScreenRules>(*m_db, m_cell, m_context.signedOn, openedAt,
+                                                m_context.settings.gridmode);
 
-    m_dialog = new LoadDialog(this, *m_db, cell);
+    m_dialog = new LoadDialog(this, *m_db, m_cell, m_context.signedOn);
     connect(m_dialog, &LoadDialog::loadFinished, this, &LoadScreen::onJigLoaded);
     connect(m_dialog, &LoadDialog::recalcRequested, this, &LoadScreen::onRecalc);
     m_downtime = new DowntimeFrame(this, *m_rules);
     // The relabel right decides "Add Jigs" whether or not the rest of the load completes.
-    m_addJigs->setEnabled(station().canrelabel);
+    m_addJigs->setEnabled(m_context.signedOn.canrelabel);
 
     // The queue is shown even when the line has no settings row.
     refresh();
@@ -122,7 +123,7 @@ void LoadScreen::load()
     m_dialog->setReasons(m_rules->lossReasons());
     m_downtime->setReasons(m_rules->downtimeReasons());
     if (!found) {
-        plainMessage(cellNotFoundMessage(cell));
+        plainMessage(cellNotFoundMessage(m_cell));
         return;
     }
     setTextColour(m_dialog->logoLabel(), QColor(40, 40, 255));

@@ -3,6 +3,7 @@
 #include "loading/loadscreenrules.h"
 #include "loading/plangrid.h"
 #include "platform/db.h"
+#include "startup/session.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,10 +23,12 @@ class LoadScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoadScreen(QWidget *parent = nullptr);
+    explicit LoadScreen(const WorkContext &context, QWidget *parent = nullptr);
     ~LoadScreen() override;
 
     // For the screens opened from here (add jigs, empties review).
+    const WorkContext &context() const { return m_context; }
+    const QString &cell() const { return m_cell; }   // as the screen start read it
     Db &db();
     LoadScreenRules &rules();
     const LineSettings &lineSettings() const;
@@ -50,6 +53,8 @@ private:
     void onTimer();
     void dopages();
 
+    WorkContext m_context;
+    QString m_cell;
     std::unique_ptr<Db> m_db;
     std::unique_ptr<LoadScreenRules> m_rules;
     GridPager m_pager{11};

@@ -24,11 +24,11 @@ QStringList readReasons(Db &db, const QString &sql, const QString &column)
 
 } // namespace
 
-LoadScreenRules::LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt,
-                                 qint16 gridmode)
-    : m_db(db), m_cell(std::move(cell)),
-      m_queue(db, m_cell, PlanGridStyle{PlanList::Queue, gridmode}), m_lossReasons{other},
-      m_downtimeReasons{other}, m_lastLoad(openedAt)
+LoadScreenRules::LoadScreenRules(Db &db, QString cell, const Operator &signedOn,
+                                 const QDateTime &openedAt, qint16 gridmode)
+    : m_db(db), m_cell(std::move(cell)), m_operator(signedOn),
+      m_queue(db, m_cell, PlanGridStyle{PlanList::Queue, gridmode}),
+      m_lossReasons{other}, m_downtimeReasons{other}, m_lastLoad(openedAt)
 {
 }
 
@@ -94,14 +94,13 @@ std::optional<LoadScreenRules::DowntimeQuestion> LoadScreenRules::jigLoaded(cons
 
 void LoadScreenRules::recordDowntime(const QString &reason)
 {
-    const Station &s = station();
     m_db.insert(QStringLiteral("downtime"),
                 {{QStringLiteral("timestart"), m_downtimeBase.addSecs(m_settings.interval)},
                  {QStringLiteral("timeend"), m_lastLoad},
                  {QStringLiteral("dtdesc"), reason},
                  {QStringLiteral("mins"), static_cast<double>(m_minutesLost)},
                  {QStringLiteral("cell"), m_cell},
-                 {QStringLiteral("user_id"), s.myuser}});
+                 {QStringLiteral("user_id"), m_operator.myuser}});
     m_downtimeOpen = false;
 }
 

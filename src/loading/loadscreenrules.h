@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+struct Operator;
+
 // What the loading screen reads at its load and keeps while it is open: the line's settings,
 // the reason lists, the queue its plan grid shows, the recalculation of the expected times,
 // the timer's count, and the last-load time with the downtime check that measures the gap
@@ -16,9 +18,11 @@
 class LoadScreenRules
 {
 public:
+    // `signedOn`: the operator a downtime row names, as he is when it is written.
     // `openedAt`: the moment of the screen's load, the start of the first downtime gap.
     // `gridmode`: the station's choice of what the plan grid's "Jig" shows.
-    LoadScreenRules(Db &db, QString cell, const QDateTime &openedAt, qint16 gridmode);
+    LoadScreenRules(Db &db, QString cell, const Operator &signedOn, const QDateTime &openedAt,
+                    qint16 gridmode);
     ~LoadScreenRules();
 
     // Reads the line's settings row, the recalculation's interval and cleaning table and,
@@ -74,6 +78,7 @@ public:
 private:
     Db &m_db;
     QString m_cell;
+    const Operator &m_operator;
     PlanQueue m_queue;
     LineSettings m_settings;
     QStringList m_lossReasons;

@@ -19,17 +19,16 @@ QString slotOf(qint64 route)
     }
 }
 
-// The history row's fields in the order the shop's history lists them. The user, the cell
-// and the time stamp are the station's at the moment of the write.
+// The history row's fields in the order the shop's history lists them.
 const QStringList auditColumns = {
     QStringLiteral("demand_id"), QStringLiteral("location"), QStringLiteral("status"),
     QStringLiteral("user_id"), QStringLiteral("jig_detail_id"), QStringLiteral("timestamp"),
     QStringLiteral("route_sequence"), QStringLiteral("line"), QStringLiteral("parts")};
 
-QVariantList auditValues(const AuditRow &r, const QDateTime &now)
+QVariantList auditValues(const AuditRow &r, const QString &mycell, const QString &myuser,
+                         const QDateTime &now)
 {
-    return {r.demandId, r.location, r.status, station().myuser, r.partId, now, r.route,
-            station().mycell, r.parts};
+    return {r.demandId, r.location, r.status, myuser, r.partId, now, r.route, mycell, r.parts};
 }
 
 } // namespace
@@ -67,23 +66,25 @@ void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status)
     setjigstatuses(db, {{demandId, route, status}});
 }
 
-void addaudits(Db &db, const QVector<AuditRow> &rows)
+void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
+               const QVector<AuditRow> &rows)
 {
     const QDateTime now = Clock::now();
     QVector<QVariantList> values;
     values.reserve(rows.size());
     for (const AuditRow &r : rows)
-        values.append(auditValues(r, now));
+        values.append(auditValues(r, mycell, signedOn.myuser, now));
     Transaction tx(db);
     db.insertMany(QStringLiteral("demand_audit"), auditColumns, values);
     tx.commit();
 }
 
-qint64 addaudit(Db &db, qint64 demandId, const QString &location, const QString &status,
-                qint64 partId, qint64 route, const QVariant &parts)
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+                const QString &location, const QString &status, qint64 partId, qint64 route,
+                const QVariant &parts)
 {
-    const QVariantList values =
-        auditValues({demandId, location, status, partId, route, parts}, Clock::now());
+    const QVariantList values = auditValues({demandId, location, status, partId, route, parts},
+                                            mycell, signedOn.myuser, Clock::now());
     Fields fields;
     for (qsizetype i = 0; i < auditColumns.size(); ++i)
         fields.append({auditColumns.at(i), values.at(i)});

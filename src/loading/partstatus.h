@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct Operator;
+
 // A part's status lives in three places: its demand slot (the route step's jigNstatus of its
 // demand row), its part row (jig_detail.status) and the history (one demand_audit row per
 // change). These are the shared writes every screen that changes a part's status uses. They
@@ -40,9 +42,11 @@ inline const QString Batch = QStringLiteral("batch");
 // No row: nothing written. Any other route: the row is saved unchanged.
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
 
-// Appends one history row. The user, the cell and the time stamp are the station's.
-qint64 addaudit(Db &db, qint64 demandId, const QString &location, const QString &status,
-                qint64 partId, qint64 route, const QVariant &parts);
+// Appends one history row. Its line is `mycell`, the cell of the screen that writes it; its
+// user the operator signed on at the moment of the write; its time stamp the clock's.
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+                const QString &location, const QString &status, qint64 partId, qint64 route,
+                const QVariant &parts);
 
 // The same writes for the positions of a whole jig, in a few statements.
 struct SlotWrite
@@ -62,7 +66,8 @@ struct AuditRow
     qint64 route = 0;
     QVariant parts;
 };
-void addaudits(Db &db, const QVector<AuditRow> &rows);
+void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
+               const QVector<AuditRow> &rows);
 
 // The part-row fields of a detach, for the caller to save with the part's new status:
 // demand_id 0 (or `newLink`: 999 for a part that no longer fills any demand), and the former

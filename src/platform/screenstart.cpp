@@ -5,9 +5,9 @@
 
 #include <QObject>
 
-std::unique_ptr<Db> openDatabase(const QString &dbdrive)
+std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString &dbdrive)
 {
-    const DbConfig config = readDbConfig(station().mypath, dbdrive);
+    const DbConfig config = readDbConfig(settings.mypath, dbdrive);
     try {
         return std::make_unique<Db>(config);
     } catch (const Fault &e) {
@@ -15,11 +15,13 @@ std::unique_ptr<Db> openDatabase(const QString &dbdrive)
     }
 }
 
-ScreenStart opendb()
+ScreenStart opendb(const StationSettings &settings)
 {
     ScreenStart start;
-    start.dbdrive = rereadScreenSettings(station());
-    start.db = openDatabase(start.dbdrive);
+    const ScreenSettings read = rereadScreenSettings(settings);
+    start.dbdrive = read.dbdrive;
+    start.mycell = read.mycell;
+    start.db = openDatabase(settings, start.dbdrive);
     start.caption = start.db->config().caption();
     return start;
 }

@@ -9,12 +9,6 @@
 
 namespace {
 
-Station &instance()
-{
-    static Station s;
-    return s;
-}
-
 QString requiredItem(const QString &path)
 {
     if (!QFile::exists(hostPath(path)))
@@ -37,25 +31,14 @@ QString requiredFolder(const QString &path)
 
 } // namespace
 
-Station &station()
-{
-    return instance();
-}
-
-void resetStation()
-{
-    instance() = Station();
-}
-
-QString Station::settingsFile(const QString &name) const
+QString StationSettings::settingsFile(const QString &name) const
 {
     return joinWindowsPath(mypath, name);
 }
 
-QString loadStationSettings(Station &s)
+QString loadStationSettings(StationSettings &s)
 {
     s.gridmode = 2;
-    s.startingup = true;
 
     const QString base = requiredItem(QStringLiteral("mypath.txt"));
     const QString user = stationUserName();
@@ -84,21 +67,21 @@ QString loadStationSettings(Station &s)
     return dbdrive;
 }
 
-QString rereadScreenSettings(Station &s)
+ScreenSettings rereadScreenSettings(const StationSettings &s)
 {
-    const QString dbdrive = requiredFolder(s.settingsFile(QStringLiteral("veskdrive.txt")));
-    s.mycell = requiredItem(s.settingsFile(QStringLiteral("mycell.txt")));
-    return dbdrive;
+    ScreenSettings read;
+    read.dbdrive = requiredFolder(s.settingsFile(QStringLiteral("veskdrive.txt")));
+    read.mycell = requiredItem(s.settingsFile(QStringLiteral("mycell.txt")));
+    return read;
 }
 
-void readLabelLayout(Station &s)
+void readLabelLayout(StationSettings &s)
 {
     const std::optional<QStringList> items =
         readItems(s.settingsFile(QStringLiteral("label.txt")));
+    LabelLayout &layout = s.labelLayout;
     if (!items) {
-        s.labelfont1.clear();
-        s.labelfont2.clear();
-        s.labelsize1 = s.labelsize2 = s.labelx1 = s.labely1 = s.labelx2 = s.labely2 = 0;
+        layout = LabelLayout();
         return;
     }
     auto item = [&](int n) -> std::optional<QString> {
@@ -124,18 +107,18 @@ void readLabelLayout(Station &s)
             target = *whole;
     };
     if (const auto font = item(1))
-        s.labelfont1 = *font;
-    number(2, s.labelsize1);
+        layout.labelfont1 = *font;
+    number(2, layout.labelsize1);
     if (const auto font = item(3))
-        s.labelfont2 = *font;
-    number(4, s.labelsize2);
-    number(5, s.labelx1);
-    number(6, s.labely1);
-    number(7, s.labelx2);
-    number(8, s.labely2);
+        layout.labelfont2 = *font;
+    number(4, layout.labelsize2);
+    number(5, layout.labelx1);
+    number(6, layout.labely1);
+    number(7, layout.labelx2);
+    number(8, layout.labely2);
 }
 
-bool writePrinterFile(const Station &s, const QString &printer)
+bool writePrinterFile(const StationSettings &s, const QString &printer)
 {
     return writeSingleItem(s.settingsFile(QStringLiteral("myprinter.txt")), printer);
 }

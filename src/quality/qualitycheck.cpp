@@ -50,15 +50,6 @@ QualityCheck::QualityCheck(const QStringList &messages)
 {
 }
 
-QualityCheck QualityCheck::fromHandOver(const Station &s)
-{
-    const int count = qBound(0, int(s.qccount), maxMessages);
-    QStringList messages;
-    for (int n = 1; n <= count; ++n)
-        messages.append(s.qcmsg[n]);
-    return QualityCheck(messages);
-}
-
 QString QualityCheck::message(int k) const
 {
     return m_messages.value(k);
@@ -82,9 +73,10 @@ bool QualityCheck::passed() const
 
 // ---- form ----
 
-QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *parent)
+QualityCheckDialog::QualityCheckDialog(const StationSettings &settings,
+                                       const QualityQuestions &questions, QWidget *parent)
     : NoEscapeDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
-    , m_check(check)
+    , m_check(questions.qcmsg)
 {
     setObjectName(QStringLiteral("qc"));
     setWindowTitle(QStringLiteral("Quality Check"));
@@ -93,12 +85,11 @@ QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *paren
     setColours(this, Qt::black, Qt::white);
     sizeForm(this, clientWidth, clientHeight);
 
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
-    const Station &s = station();
 
-    addLabel(this, QStringLiteral("Label1"), s.qcheading, std::nullopt, textOptions,
+    addLabel(this, QStringLiteral("Label1"), questions.qcheading, std::nullopt, textOptions,
              {lineLeft, 120, 10095, 375});
 
     addLogoPicture(this, bottomRowTop);
@@ -107,7 +98,7 @@ QualityCheckDialog::QualityCheckDialog(const QualityCheck &check, QWidget *paren
     QLabel *where = addLabel(this, QStringLiteral("Label3"), QStringLiteral("Location :"), large,
                              textOptions, {3720, bottomRowTop, 2415, 615});
     setColours(where, locationBlue, Qt::white);
-    const QString cellText = s.mycell + QLatin1Char(' ') + s.mylocation;
+    const QString cellText = start.mycell + QLatin1Char(' ') + settings.mylocation;
     QLabel *cell = addLabel(this, QStringLiteral("Label4"), cellText, large, textOptions,
                             {6240, bottomRowTop, 4215, 615});
     setColours(cell, locationRed, Qt::white);
@@ -171,16 +162,14 @@ void QualityCheckDialog::paintLine(int k)
 
 void QualityCheckDialog::ok()
 {
-    station().qcpassed = m_check.passed();
+    m_qcpassed = m_check.passed();
     accept();
 }
 
-bool runQualityCheck(QWidget *parent)
+bool runQualityCheck(const StationSettings &settings, const QualityQuestions &questions,
+                     QWidget *parent)
 {
-    Station &s = station();
-    // Only OK answers; a showing left by the close box must not inherit an earlier pass.
-    s.qcpassed = false;
-    QualityCheckDialog dialog(QualityCheck::fromHandOver(s), parent);
+    QualityCheckDialog dialog(settings, questions, parent);
     execModal(dialog);
-    return s.qcpassed;
+    return dialog.qcpassed();
 }

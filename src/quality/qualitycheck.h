@@ -10,7 +10,15 @@
 class Db;
 class QLabel;
 class QPushButton;
-struct Station;
+struct StationSettings;
+
+// What a screen asks the quality check with: the heading over the lines and the part's open
+// quality messages.
+struct QualityQuestions
+{
+    QString qcheading;
+    QStringList qcmsg;   // in order; the dialog has lines for the first ten
+};
 
 // The open quality messages of one part, each to be confirmed by the operator before the
 // work on the part goes on. The part passes when no message is left unconfirmed.
@@ -21,8 +29,6 @@ public:
 
     // Keeps at most ten messages, in the order given.
     explicit QualityCheck(const QStringList &messages = {});
-    // The messages a screen handed over: slots 1 to qccount of qcmsg.
-    static QualityCheck fromHandOver(const Station &s);
 
     int count() const { return int(m_messages.size()); }
     QString message(int k) const;          // k from 0; empty outside the list
@@ -36,15 +42,19 @@ private:
 };
 
 // The quality-check dialog `qc`: one red line per message with its "Confirm" button, green
-// once confirmed, and "OK", which writes the answer into qcpassed. The dialog opens its own
+// once confirmed, and "OK", which gives the answer qcpassed. The dialog opens its own
 // database connection when it is made (a fatal Fault when the station cannot reach it).
 class QualityCheckDialog : public NoEscapeDialog
 {
     Q_OBJECT
 
 public:
-    explicit QualityCheckDialog(const QualityCheck &check, QWidget *parent = nullptr);
+    QualityCheckDialog(const StationSettings &settings, const QualityQuestions &questions,
+                       QWidget *parent = nullptr);
     ~QualityCheckDialog() override;
+
+    // True once OK was pressed with every message confirmed; false until OK.
+    bool qcpassed() const { return m_qcpassed; }
 
 private:
     void buildLines();
@@ -57,9 +67,11 @@ private:
     std::unique_ptr<Db> m_db;
     QList<QLabel *> m_lines;
     QList<QPushButton *> m_confirmButtons;
+    bool m_qcpassed = false;
 };
 
-// The quality-question dialog as the calling screens use it: shows the messages of the
-// hand-over values (qcmsg, qccount, qcheading) and returns qcpassed, which is true only
-// when OK was pressed with every message confirmed. Closing the window counts as not passed.
-bool runQualityCheck(QWidget *parent = nullptr);
+// The quality-question dialog as the calling screens use it: shows the questions and returns
+// qcpassed, which is true only when OK was pressed with every message confirmed. Closing the
+// window counts as not passed. Throws as the dialog's constructor does.
+bool runQualityCheck(const StationSettings &settings, const QualityQuestions &questions,
+                     QWidget *parent = nullptr);

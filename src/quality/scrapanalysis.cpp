@@ -38,9 +38,12 @@ constexpr int noImageHeight = 615;
 
 // ---- rules ----
 
-ScrapAnalysis::ScrapAnalysis(Db &db, const QString &dbdrive)
+ScrapAnalysis::ScrapAnalysis(Db &db, const QString &dbdrive, const QString &mycell,
+                             const Operator &signedOn)
     : m_db(db)
     , m_dbdrive(dbdrive)
+    , m_cell(mycell)
+    , m_operator(signedOn)
 {
 }
 
@@ -89,25 +92,28 @@ QStringList ScrapAnalysis::defectDescriptions() const
     return descriptions;
 }
 
-void ScrapAnalysis::recordDefect(const QString &defect) const
+void ScrapAnalysis::recordDefect(const ScrapRequest &request, const DefectPosition &at,
+                                 const QString &defect) const
 {
-    const Station &s = station();
     // col and row are the touch as fractions of the picture, not a grid cell.
     m_db.insert(QStringLiteral("defectsfound"),
-                {{QStringLiteral("jig_detail_id"), s.mypartid},
+                {{QStringLiteral("jig_detail_id"), request.mypartid},
                  {QStringLiteral("defect"), defect},
-                 {QStringLiteral("col"), double(s.defectx)},
-                 {QStringLiteral("row"), double(s.defecty)},
+                 {QStringLiteral("col"), double(at.defectx)},
+                 {QStringLiteral("row"), double(at.defecty)},
                  {QStringLiteral("timestamp"), Clock::now()},
-                 {QStringLiteral("user_id"), s.myuser},
-                 {QStringLiteral("condition"), s.scrapmode},
-                 {QStringLiteral("location"), s.mycell}});
+                 {QStringLiteral("user_id"), m_operator.myuser},
+                 {QStringLiteral("condition"), request.scrapmode},
+                 {QStringLiteral("location"), m_cell}});
 }
 
 // ---- form ----
 
-ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
+ScrapAnalysisDialog::ScrapAnalysisDialog(const StationSettings &settings,
+                                         const Operator &signedOn, const ScrapRequest &request,
+                                         QWidget *parent)
     : NoEscapeDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+    , m_request(request)
 {
     setObjectName(QStringLiteral("scrapanaly"));
     setWindowTitle(QStringLiteral("Scrap Analysis"));
@@ -154,11 +160,11 @@ ScrapAnalysisDialog::ScrapAnalysisDialog(QWidget *parent)
                                 heading, {}, {16200, 7920, 2300, 615});
     setTextColour(analysis, QColor(192, 0, 0));
 
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
-    m_rules = std::make_unique<ScrapAnalysis>(*m_db, start.dbdrive);
-    showPicture(m_rules->loadPicture(station().mypartid));
+    m_rules = std::make_unique<ScrapAnalysis>(*m_db, start.dbdrive, start.mycell, signedOn);
+    showPicture(m_rules->loadPicture(m_request.mypartid));
     setdefectsfound();
 }
 
@@ -195,13 +201,13 @@ void ScrapAnalysisDialog::setdefectsfound()
     m_grid->setRows(0);
     for (int c = 0; c < gridColumns; ++c)
         m_grid->setColWidth(c, gridColumnWidth);
-    const QStringList descriptions = m_rules->defectDescriptions();
-    for (int k = 0; k < descriptions.size(); ++k) {
+    m_descriptions = m_rules->defectDescriptions();
+    for (int k = 0; k < m_descriptions.size(); ++k) {
         if (k % gridColumns == 0) {
             m_grid->setRow(m_grid->addRow());
             m_grid->setRowHeight(m_grid->row(), gridRowHeight);
         }
-        m_grid->setText(m_grid->row(), k % gridColumns, descriptions.at(k));
+        m_grid->setText(m_grid->row(), k % gridColumns, m_descriptions.at(k));
     }
     // No headings: every cell is a description the operator can touch.
     m_grid->setFixedRows(0);
@@ -223,9 +229,10 @@ void ScrapAnalysisDialog::touchPicture(const QPoint &pos)
     // inside the border and set against the whole box, so it runs from 0 at the picture's top
     // left to just under 1 at its far corner; a press on the border is kept within 0 to 1.
     const QRect inside = m_picture->contentsRect();
-    Station &s = station();
-    s.defectx = qBound(0.0f, float(pos.x() - inside.left()) / float(m_picture->width()), 1.0f);
-    s.defecty = qBound(0.0f, float(pos.y() - inside.top()) / float(m_picture->height()), 1.0f);
+    m_position.defectx =
+        qBound(0.0f, float(pos.x() - inside.left()) / float(m_picture->width()), 1.0f);
+    m_position.defecty =
+        qBound(0.0f, float(pos.y() - inside.top()) / float(m_picture->height()), 1.0f);
     m_grid->show();
     m_picture->hide();
 }
@@ -236,11 +243,12 @@ void ScrapAnalysisDialog::pick()
     const int c = m_grid->mouseCol();
     if (r < 0 || c < 0)
         return;
-    const QString defect = m_grid->text(r, c);
+    // The cell touched is the description at its place in the list, four to a row.
+    const QString defect = m_descriptions.value(r * gridColumns + c);
     if (defect.trimmed().isEmpty())
         return;
     try {
-        m_rules->recordDefect(defect);
+        m_rules->recordDefect(m_request, m_position, defect);
     } catch (const Fault &e) {
         plainMessage(tr("The defect was not recorded: %1").arg(e.message()));
         return;
@@ -249,9 +257,10 @@ void ScrapAnalysisDialog::pick()
     accept();
 }
 
-bool runScrapAnalysis(QWidget *parent)
+ScrapResult runScrapAnalysis(const StationSettings &settings, const Operator &signedOn,
+                             const ScrapRequest &request, QWidget *parent)
 {
-    ScrapAnalysisDialog dialog(parent);
+    ScrapAnalysisDialog dialog(settings, signedOn, request, parent);
     execModal(dialog);
-    return dialog.recorded();
+    return {dialog.recorded(), dialog.defectPosition()};
 }

@@ -10,6 +10,23 @@
 class Db;
 class FlexGrid;
 class QLabel;
+struct Operator;
+struct StationSettings;
+
+// What a screen hands the scrap analysis: the part and the mode it is analysed for.
+struct ScrapRequest
+{
+    qint32 mypartid = 0;
+    QString scrapmode;   // "Scrap" or "Rework"
+};
+
+// Where the operator touched the part's picture, as fractions of it: 0 at its top left, just
+// under 1 at its far corner.
+struct DefectPosition
+{
+    float defectx = 0;
+    float defecty = 0;
+};
 
 // The picture the operator marks a defect on.
 struct PartPicture
@@ -19,11 +36,13 @@ struct PartPicture
 };
 
 // What the scrap analysis reads and writes: the part's picture, the list of defect
-// descriptions and the defectsfound row of a pick. Works on the dialog's own connection.
+// descriptions and the defectsfound row of a pick. Works on the dialog's own connection;
+// `mycell` is the cell its screen start read, `signedOn` the operator the row names.
 class ScrapAnalysis
 {
 public:
-    ScrapAnalysis(Db &db, const QString &dbdrive);
+    ScrapAnalysis(Db &db, const QString &dbdrive, const QString &mycell,
+                  const Operator &signedOn);
 
     // A picture name is used only as a plain file name inside the pictures folder.
     static bool isPlainPictureName(const QString &name);
@@ -38,13 +57,16 @@ public:
     // The defect descriptions in their sequence order; a null description is an empty text.
     QStringList defectDescriptions() const;
 
-    // Writes one defectsfound row for the defect from the hand-over values (mypartid,
-    // defectx, defecty, scrapmode), the user, the cell and the clock. Throws a Fault.
-    void recordDefect(const QString &defect) const;
+    // Writes one defectsfound row for the defect of the request's part at `at`, with the
+    // request's mode, the operator, the cell and the clock. Throws a Fault.
+    void recordDefect(const ScrapRequest &request, const DefectPosition &at,
+                      const QString &defect) const;
 
 private:
     Db &m_db;
     QString m_dbdrive;
+    QString m_cell;
+    const Operator &m_operator;
 };
 
 // The scrap-analysis dialog `scrapanaly`: the part's picture, which the operator touches
@@ -57,12 +79,15 @@ class ScrapAnalysisDialog : public NoEscapeDialog
     Q_OBJECT
 
 public:
-    explicit ScrapAnalysisDialog(QWidget *parent = nullptr);
+    ScrapAnalysisDialog(const StationSettings &settings, const Operator &signedOn,
+                        const ScrapRequest &request, QWidget *parent = nullptr);
     ~ScrapAnalysisDialog() override;
 
     // Fills defectgrid from the defects table, four descriptions to a row.
     void setdefectsfound();
     bool recorded() const { return m_recorded; }
+    // The last touch on the picture; the top left corner until one is made.
+    DefectPosition defectPosition() const { return m_position; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,15 +97,26 @@ private:
     void touchPicture(const QPoint &pos);
     void pick();
 
+    ScrapRequest m_request;
     std::unique_ptr<Db> m_db;
     std::unique_ptr<ScrapAnalysis> m_rules;
+    QStringList m_descriptions;   // the grid's cells, row by row
+    DefectPosition m_position;
     QLabel *m_picture = nullptr;
     QLabel *m_noImage = nullptr;
     FlexGrid *m_grid = nullptr;
     bool m_recorded = false;
 };
 
-// The scrap-analysis step of the calling screens: shows the dialog for the hand-over values
-// mypartid and scrapmode and returns true when a defect was recorded (false after the close
-// box). Throws as the dialog's constructor does.
-bool runScrapAnalysis(QWidget *parent = nullptr);
+// What the scrap analysis gives back: whether a defect was recorded (not after the close box)
+// and the last touch on the picture.
+struct ScrapResult
+{
+    bool recorded = false;
+    DefectPosition position;
+};
+
+// The scrap-analysis step of the calling screens: shows the dialog for the request's part and
+// mode. Throws as the dialog's constructor does.
+ScrapResult runScrapAnalysis(const StationSettings &settings, const Operator &signedOn,
+                             const ScrapRequest &request, QWidget *parent = nullptr);

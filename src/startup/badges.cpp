@@ -4,11 +4,6 @@
 #include "platform/db.h"
 #include "platform/station.h"
 
-namespace {
-constexpr int firstSlot = 1;
-constexpr int lastSlot = 200;
-}
-
 QString userText(const Row &user)
 {
     return user.text(QStringLiteral("first")) + QLatin1Char(' ')
@@ -29,35 +24,42 @@ std::optional<int> userCodeSlot(const QString &code)
 {
     // The range is checked on the number as scanned, before rounding: 0.6 is no code.
     const double number = leadingNumber(code);
-    if (number < firstSlot || number > lastSlot)
+    if (number < BadgeCodes::firstSlot || number > BadgeCodes::lastSlot)
         return std::nullopt;
     // Any number from 1 to 200 fits 16 bits.
     return *roundToInt16(number);
 }
 
-void setUserCode(int slot, const QString &clock)
+void BadgeCodes::setUserCode(int slot, const QString &clock)
 {
     if (slot >= firstSlot && slot <= lastSlot)
-        station().usercodes[static_cast<size_t>(slot)] = clock;
+        m_usercodes[static_cast<size_t>(slot)] = clock;
 }
 
-void cancelUserCode(int slot)
+void BadgeCodes::cancelUserCode(int slot)
 {
     if (slot >= firstSlot && slot <= lastSlot)
-        station().usercodes[static_cast<size_t>(slot)].clear();
+        m_usercodes[static_cast<size_t>(slot)].clear();
 }
 
-bool scanlogin(Db &db, const QString &code)
+QString BadgeCodes::clockOf(int slot) const
+{
+    if (slot < firstSlot || slot > lastSlot)
+        return {};
+    return m_usercodes[static_cast<size_t>(slot)];
+}
+
+bool scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn)
 {
     const std::optional<int> slot = userCodeSlot(code);
     if (!slot)
         return false;
-    const QString clock = station().usercodes[static_cast<size_t>(*slot)];
+    const QString clock = codes.clockOf(*slot);
     if (clock.isEmpty())
         return false;
     const std::optional<Row> user = userByClock(db, clock);
     if (!user)
         return false;
-    station().myuser = userText(*user);
+    signedOn.myuser = userText(*user);
     return true;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <optional>
 
 class Db;
 class Row;
+struct Operator;
 
 // Badge codes. On the sign-in screen an operator ties the user code printed on a badge (1 to
-// 200) to his clock number; the work screens then sign him in by scanning the badge. The
-// codes live in memory for one run of the program (station().usercodes).
+// 200) to his clock number; the work screens then sign him in by scanning the badge.
 
 // The user-list text of a users row: first name, a blank, last name, " - ", clock number.
 QString userText(const Row &user);
@@ -21,12 +22,30 @@ std::optional<Row> userByClock(Db &db, const QString &clock);
 // a text without a number included.
 std::optional<int> userCodeSlot(const QString &code);
 
-// Ties slot `slot` to `clock`, replacing whoever held it; frees it.
-void setUserCode(int slot, const QString &clock);
-void cancelUserCode(int slot);
+// The badge table `usercodes`: slot n holds the clock number of the user whose badge carries
+// user code n. It lives in memory for one run of the program and starts empty.
+class BadgeCodes
+{
+public:
+    static constexpr int firstSlot = 1;
+    static constexpr int lastSlot = 200;
+
+    // Ties slot `slot` to `clock`, replacing whoever held it; frees it. A slot outside 1 to
+    // 200 is left alone.
+    void setUserCode(int slot, const QString &clock);
+    void cancelUserCode(int slot);
+
+    // The clock number slot `slot` holds; empty when none or outside 1 to 200.
+    QString clockOf(int slot) const;
+    // Slots 0 to 201, of which 1 to 200 are used.
+    const std::array<QString, lastSlot + 2> &usercodes() const { return m_usercodes; }
+
+private:
+    std::array<QString, lastSlot + 2> m_usercodes;
+};
 
 // The badge sign-in of the work screens: the clock number held by the scanned code's slot is
 // looked up in users on the screen's connection; when a row is found, that user becomes the
-// signed-in user (station().myuser). False, and nobody signed in, for a code outside 1 to
-// 200, an empty slot or a clock number that no user has.
-bool scanlogin(Db &db, const QString &code);
+// signed-on operator's user text (his relabel right stays). False, and nobody new signed on,
+// for a code outside 1 to 200, an empty slot or a clock number that no user has.
+bool scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn);

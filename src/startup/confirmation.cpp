@@ -3,7 +3,6 @@
 #include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,7 +39,7 @@ void ConfirmationDialog::setMessage(const QString &text, bool showCancel)
 
 void ConfirmationDialog::answer(int index)
 {
-    station().myanswer = static_cast<qint16>(index + 1);
+    m_answer = static_cast<qint16>(index + 1);
     accept();
 }
 
@@ -62,11 +61,12 @@ void ConfirmationDialog::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-static void showConfirmation(const QString &text, bool showCancel)
+static qint16 showConfirmation(const QString &text, bool showCancel)
 {
     ConfirmationDialog dialog(QApplication::activeWindow());
     dialog.setMessage(text, showCancel);
     execModal(dialog);
+    return dialog.myanswer();
 }
 
 void plainMessage(const QString &text)
@@ -76,6 +76,5 @@ void plainMessage(const QString &text)
 
 bool askOkCancel(const QString &text)
 {
-    showConfirmation(text, true);
-    return station().myanswer == 1;
+    return showConfirmation(text, true) == 1;
 }

@@ -6,13 +6,14 @@ class QLabel;
 class QPushButton;
 
 // The one message dialog of the program: a text, "OK" and, for a question, "Cancel".
-// The answer goes into the hand-over value myanswer (1 for OK, 2 for Cancel).
+// Its answer `myanswer` is 1 for OK and 2 for Cancel; 0 until a button is pressed.
 class ConfirmationDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit ConfirmationDialog(QWidget *parent = nullptr);
     void setMessage(const QString &text, bool showCancel);
+    qint16 myanswer() const { return m_answer; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -23,6 +24,7 @@ private:
     QLabel *m_label;
     QPushButton *m_ok;
     QPushButton *m_cancel;
+    qint16 m_answer = 0;
 };
 
 // A plain message: the text with "OK" only.

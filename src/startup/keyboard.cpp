@@ -3,7 +3,6 @@
 #include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -183,17 +182,8 @@ void KeyboardForm::showLines()
 
 std::optional<QString> runKeyboard(const KeyboardRequest &request, QWidget *parent)
 {
-    Station &s = station();
-    s.keybmode = static_cast<qint16>(request.mode);
-    // A password is handed straight back to its box and never left in the shared hand-over,
-    // where the next field that takes keyboard text would find it.
-    s.keybtext = request.masked ? QString() : request.text;
-
     KeyboardForm form(request, parent ? parent : QApplication::activeWindow());
     if (execModal(form) != QDialog::Accepted || !form.editor().finished())
         return std::nullopt;
-    const QString typed = form.editor().text();
-    if (!request.masked)
-        s.keybtext = typed;
-    return typed;
+    return form.editor().text();
 }

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int twipsPerInch = 1440;
 
-// Item 1 of "printfolder.txt" as the sign-in load read it; empty: none.
-QString &printFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
-
 bool endsWithSeparator(const QString &path)
 {
     return path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/'));
@@ -53,11 +46,10 @@ QString notPrinted(qint32 number, const QString &reason)
 }
 
 // Where labels go as PDF files on a computer without a printer.
-std::optional<QString> printFolder()
+std::optional<QString> printFolder(const StationSettings &s)
 {
-    if (!printFolderSetting().trimmed().isEmpty())
-        return hostPath(printFolderSetting());
-    const Station &s = station();
+    if (!s.printFolder.trimmed().isEmpty())
+        return hostPath(s.printFolder);
     if (s.labeldrive.trimmed().isEmpty())
         return std::nullopt;
     const QFileInfo labels(hostPath(labelFolderOf(s.labeldrive)));
@@ -75,9 +67,8 @@ QString freePdfName(const QDir &folder, qint32 number)
     return folder.filePath(name);
 }
 
-QString layoutProblem()
+QString layoutProblem(const LabelLayout &s)
 {
-    const Station &s = station();
     if (s.labelfont1.trimmed().isEmpty() || s.labelfont2.trimmed().isEmpty()
         || s.labelsize1 <= 0 || s.labelsize2 <= 0) {
         return QObject::tr("the label layout (label.txt) gives no font or size");
@@ -110,9 +101,9 @@ void LabelJob::writelabel(const QString &partId, const QString &description,
     m_lines.append(labelLine(partId, description, colour, marker, Clock::now().date(), code));
 }
 
-LabelResult LabelJob::save(const QString &firstPartId) const
+LabelResult LabelJob::save(const StationSettings &settings, const QString &firstPartId) const
 {
-    return save(station().labeldrive, station().myprinter, firstPartId);
+    return save(settings.labeldrive, settings.myprinter, firstPartId);
 }
 
 LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
@@ -155,10 +146,10 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     return result;
 }
 
-void readPrintFolder(const Station &s)
+void readPrintFolder(StationSettings &s)
 {
     const auto item = readItem(s.settingsFile(QStringLiteral("printfolder.txt")), 1);
-    printFolderSetting() = item.value_or(QString());
+    s.printFolder = item.value_or(QString());
 }
 
 QString labelNumberText(qint32 number)
@@ -166,9 +157,9 @@ QString labelNumberText(qint32 number)
     return signedNumber(number) + QLatin1Char(' ');
 }
 
-void drawLabel(QPainter &painter, int dotsPerInch, qint32 number, const QString &text)
+void drawLabel(QPainter &painter, int dotsPerInch, const LabelLayout &s, qint32 number,
+               const QString &text)
 {
-    const Station &s = station();
     auto drawLine = [&](const QString &line, const QString &font, int size, int x, int y) {
         painter.setFont(stationFont(font, size));
         const QFontMetrics metrics(painter.font(), painter.device());
@@ -182,7 +173,8 @@ void drawLabel(QPainter &painter, int dotsPerInch, qint32 number, const QString 
     drawLine(text, s.labelfont2, s.labelsize2, s.labelx2, s.labely2);
 }
 
-LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text)
+LabelResult printLabelOn(QPrinter &printer, const LabelLayout &layout, qint32 number,
+                         const QString &text)
 {
     LabelResult result;
     printer.setFullPage(true);   // positions count from the corner of the page
@@ -193,7 +185,7 @@ LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text)
                                               .arg(printer.printerName()));
         return result;
     }
-    drawLabel(painter, printer.resolution(), number, text);
+    drawLabel(painter, printer.resolution(), layout, number, text);
     if (!painter.end()) {
         result.error = notPrinted(number, QObject::tr("the printer \"%1\" did not take the label")
                                               .arg(printer.printerName()));
@@ -208,10 +200,10 @@ namespace {
 
 // The stand-in for a printer on a computer without one: the label as a PDF file in the print
 // folder.
-LabelResult printToPdf(qint32 number, const QString &text)
+LabelResult printToPdf(const StationSettings &settings, qint32 number, const QString &text)
 {
     LabelResult result;
-    const std::optional<QString> folder = printFolder();
+    const std::optional<QString> folder = printFolder(settings);
     if (!folder) {
         result.error = notPrinted(number, QObject::tr("no printer is installed and no "
                                                       "print folder is set"));
@@ -226,17 +218,17 @@ LabelResult printToPdf(qint32 number, const QString &text)
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(freePdfName(QDir(*folder), number));
-    return printLabelOn(pdf, number, text);
+    return printLabelOn(pdf, settings.labelLayout, number, text);
 }
 
 } // namespace
 
-LabelResult printlabel(qint32 number, const QString &text)
+LabelResult printlabel(const StationSettings &settings, qint32 number, const QString &text)
 {
     LabelResult result;
-    if (station().noprint)
+    if (settings.noprint)
         return result;
-    if (const QString problem = layoutProblem(); !problem.isEmpty()) {
+    if (const QString problem = layoutProblem(settings.labelLayout); !problem.isEmpty()) {
         result.error = notPrinted(number, problem);
         return result;
     }
@@ -246,11 +238,11 @@ LabelResult printlabel(qint32 number, const QString &text)
     const QPrinterInfo info = currentPrinter();
     if (!info.isNull()) {
         QPrinter printer(info, QPrinter::HighResolution);
-        return printLabelOn(printer, number, text);
+        return printLabelOn(printer, settings.labelLayout, number, text);
     }
     if (!installedPrinterNames().isEmpty()) {
         result.error = notPrinted(number, QObject::tr("no printer is chosen at this station"));
         return result;
     }
-    return printToPdf(number, text);
+    return printToPdf(settings, number, text);
 }

@@ -6,7 +6,8 @@
 
 class QPainter;
 class QPrinter;
-struct Station;
+struct LabelLayout;
+struct StationSettings;
 
 // Label output: label jobs written as small text files into the label folder, where the label
 // reader picks them up, and two-line labels printed on the station printer.
@@ -49,7 +50,7 @@ public:
     // station printer's name (labeldrive, myprinter). The file is written under a temporary
     // name in the label folder and then renamed over any earlier job of the same name, so the
     // label reader never sees half a job.
-    LabelResult save(const QString &firstPartId) const;
+    LabelResult save(const StationSettings &settings, const QString &firstPartId) const;
     LabelResult save(const QString &labeldrive, const QString &printer,
                      const QString &firstPartId) const;
 
@@ -61,23 +62,25 @@ private:
 QString labelLine(const QString &partId, const QString &description, const QString &colour,
                   const QString &marker, const QDate &day, const QString &code);
 
-// Reads where labels go as PDF files on a computer without a printer: item 1 of
-// "printfolder.txt" in the settings folder. The sign-in load reads it; a missing file or an
+// Reads where labels go as PDF files on a computer without a printer (printFolder): item 1
+// of "printfolder.txt" in the settings folder. The sign-in load reads it; a missing file or an
 // empty item leaves the default, the folder "printed" beside the label folder.
-void readPrintFolder(const Station &s);
+void readPrintFolder(StationSettings &s);
 
 // Prints the two-line label on the current printer: `number` with the layout's first font,
 // size and position, then `text` with the second, as one page. Nothing is printed when
-// station().noprint is set. Where no printer is installed at all, the label is written as a
-// PDF into the print folder, one file per label.
-LabelResult printlabel(qint32 number, const QString &text);
+// noprint is set. Where no printer is installed at all, the label is written as a PDF into
+// the print folder, one file per label.
+LabelResult printlabel(const StationSettings &settings, qint32 number, const QString &text);
 
 // Prints the label as one page on a printer that is set up already (used by printlabel).
-LabelResult printLabelOn(QPrinter &printer, qint32 number, const QString &text);
+LabelResult printLabelOn(QPrinter &printer, const LabelLayout &layout, qint32 number,
+                         const QString &text);
 
-// Draws the two lines with the station's label layout on a painter whose origin is the top
-// left corner of the page, `dotsPerInch` device dots to the inch.
-void drawLabel(QPainter &painter, int dotsPerInch, qint32 number, const QString &text);
+// Draws the two lines with the label layout on a painter whose origin is the top left corner
+// of the page, `dotsPerInch` device dots to the inch.
+void drawLabel(QPainter &painter, int dotsPerInch, const LabelLayout &layout, qint32 number,
+               const QString &text);
 
 // The number as the label prints it: a blank in the place of the sign, the digits, a blank.
 QString labelNumberText(qint32 number);

@@ -1,8 +1,7 @@
 #include "router.h"
 
 #include "actions.h"
-
-#include "platform/station.h"
+#include "session.h"
 
 #include <QHash>
 #include <QLabel>
@@ -15,6 +14,12 @@ QHash<QString, ScreenRouter::Factory> &factories()
 {
     static QHash<QString, ScreenRouter::Factory> all;
     return all;
+}
+
+Session *&currentSession()
+{
+    static Session *session = nullptr;
+    return session;
 }
 
 // The cell functions (in capitals; the function file may write them in any case) and the
@@ -38,9 +43,9 @@ constexpr FunctionScreen functionScreens[] = {
 // The cell function that opens a screen, as the operator knows it: the station's own function
 // when it names the screen, else the first function that does (the "Mezzanine" cell opens the
 // status-change screen whatever its function file says).
-QString functionOfScreen(const QString &screenName)
+QString functionOfScreen(const QString &myfunction, const QString &screenName)
 {
-    const QString own = station().myfunction.toUpper();
+    const QString own = myfunction.toUpper();
     if (ScreenRouter::screenForFunction(own) == screenName)
         return own;
     for (const FunctionScreen &entry : functionScreens) {
@@ -55,7 +60,8 @@ QString functionOfScreen(const QString &screenName)
 class PlaceholderScreen : public QWidget
 {
 public:
-    explicit PlaceholderScreen(const QString &screenName) : m_screenName(screenName)
+    PlaceholderScreen(const QString &screenName, const QString &myfunction)
+        : m_screenName(screenName)
     {
         setObjectName(screenName);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +69,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *label = new QLabel(QStringLiteral("The cell function \"%1\" is not available yet at "
                                                 "this station.")
-                                     .arg(functionOfScreen(screenName)),
+                                     .arg(functionOfScreen(myfunction, screenName)),
                                  this);
         label->setObjectName(QStringLiteral("Label1"));
         label->setWordWrap(true);
@@ -99,6 +105,11 @@ void ScreenRouter::registerScreen(const QString &screenName, Factory factory)
     factories().insert(screenName, std::move(factory));
 }
 
+void ScreenRouter::useSession(Session *session)
+{
+    currentSession() = session;
+}
+
 QStringList ScreenRouter::screenNames()
 {
     QStringList names = factories().keys();
@@ -125,10 +136,16 @@ bool ScreenRouter::returnsToSignIn(const QString &screenName)
 
 QWidget *ScreenRouter::openScreen(const QString &screenName)
 {
+    // Once the session has gone the program is ending, and no screen opens any more.
+    Session *session = currentSession();
+    if (!session)
+        return nullptr;
     QWidget *screen = nullptr;
     const bool ok = runAction([&] {
         const auto it = factories().constFind(screenName);
-        screen = it != factories().constEnd() ? (*it)() : new PlaceholderScreen(screenName);
+        screen = it != factories().constEnd()
+            ? (*it)(*session)
+            : new PlaceholderScreen(screenName, session->settings.myfunction);
     });
     if (!ok || !screen)
         return nullptr;

@@ -5,19 +5,27 @@
 #include <QWidget>
 #include <functional>
 
+struct Session;
+
 // Which screen the station shows. The sign-in screen opens the work screen that the cell's
 // function names; the loading, unloading, status-change and assembly screens bring the
 // sign-in screen back when they close (backtologin), the final-inspection screen and the
-// expedite board end the program when they close.
+// expedite board end the program when they close. The screens come from the subsystems:
+// the application registers each under its name before the first sign-in.
 class ScreenRouter
 {
 public:
-    // Creates a work screen (its load runs in its constructor); nullptr when the load failed.
-    using Factory = std::function<QWidget *()>;
+    // Creates a screen for the run's session (its load runs in its constructor); nullptr when
+    // the load failed.
+    using Factory = std::function<QWidget *(Session &)>;
 
     static void registerScreen(const QString &screenName, Factory factory);
     // The names of the registered screens, sorted.
     static QStringList screenNames();
+
+    // The run's session, which every screen the router opens is made with. The program sets
+    // it before the first sign-in; without one (nullptr) no screen opens.
+    static void useSession(Session *session);
 
     // The screen a cell function opens: "LOAD" -> "load1", ...; empty when none.
     static QString screenForFunction(const QString &function);
@@ -38,5 +46,3 @@ public:
     // Whether closing `screenName` returns to sign-in.
     static bool returnsToSignIn(const QString &screenName);
 };
-
-void registerScreens();

@@ -7,6 +7,7 @@
 #include "labels.h"
 #include "passwords.h"
 #include "router.h"
+#include "session.h"
 
 #include "platform/controls.h"
 #include "platform/db.h"
@@ -14,7 +15,6 @@
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
 #include "platform/settingsfiles.h"
-#include "platform/station.h"
 #include "platform/textorder.h"
 
 #include <QApplication>
@@ -68,19 +68,29 @@ SelectorCodes readSelectorCodes(const QString &settingsFolder)
     return codes;
 }
 
-SignInRules::SignInRules() = default;
+SignInRules::SignInRules(Session &session) : m_session(session)
+{
+}
+
 SignInRules::~SignInRules() = default;
 
 void SignInRules::readSettings()
 {
-    m_dbdrive = loadStationSettings(station());
-    m_codes = readSelectorCodes(station().mypath);
-    readPrintFolder(station());
+    m_startingup = true;
+    StationSettings &settings = m_session.settings;
+    m_dbdrive = loadStationSettings(settings);
+    m_codes = readSelectorCodes(settings.mypath);
+    readPrintFolder(settings);
+}
+
+const StationSettings &SignInRules::settings() const
+{
+    return m_session.settings;
 }
 
 void SignInRules::openConnection()
 {
-    m_db = openDatabase(m_dbdrive);
+    m_db = openDatabase(m_session.settings, m_dbdrive);
 }
 
 Db &SignInRules::db()
@@ -99,10 +109,10 @@ bool SignInRules::findCell()
 {
     const Recordset cell = db().query(
         QStringLiteral("SELECT * FROM locations WHERE location = ? ORDER BY id"),
-        {station().mycell});
+        {m_session.settings.mycell});
     if (cell.isEmpty())
         return false;
-    station().autologon = cell.first().flag(QStringLiteral("autologon"));
+    m_session.settings.autologon = cell.first().flag(QStringLiteral("autologon"));
     return true;
 }
 
@@ -121,12 +131,12 @@ QVector<UserEntry> SignInRules::readUsers()
 
 void SignInRules::finishLoad()
 {
-    station().startingup = false;
+    m_startingup = false;
 }
 
 bool SignInRules::goesStraightToStatus() const
 {
-    return station().mycell == QLatin1String("Mezzanine");
+    return m_session.settings.mycell == QLatin1String("Mezzanine");
 }
 
 QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bool *relabel)
@@ -154,16 +164,15 @@ QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bo
 
 LogInResult SignInRules::logIn(const std::optional<UserEntry> &chosen, const QString &typed)
 {
-    Station &s = station();
+    StationSettings &s = m_session.settings;
     readLabelLayout(s);
     if (!chosen || chosen->text.isEmpty())
         return {selectNameMessage, {}};
-    s.myuser = chosen->text;
     bool relabel = false;
     const QString refusal = checkUser(*chosen, typed, &relabel);
     if (!refusal.isEmpty())
         return {refusal, {}};
-    s.canrelabel = relabel;
+    m_session.signedOn = Operator{chosen->text, relabel};
     const QString screen = ScreenRouter::screenForFunction(s.myfunction);
     if (screen.isEmpty())
         return {QStringLiteral("The cell function \"%1\" names no screen").arg(s.myfunction), {}};
@@ -178,11 +187,10 @@ QString SignInRules::setYourCode(const std::optional<UserEntry> &chosen, const Q
     const std::optional<int> slot = userCodeSlot(scanned);
     if (!slot)
         return scanIdMessage;
-    station().myuser = chosen->text;
     const QString refusal = checkUser(*chosen, typed, nullptr);
     if (!refusal.isEmpty())
         return refusal;
-    setUserCode(*slot, chosen->clock);
+    m_session.badges.setUserCode(*slot, chosen->clock);
     return {};
 }
 
@@ -191,19 +199,19 @@ QString SignInRules::cancelYourCode(const QString &scanned)
     const std::optional<int> slot = userCodeSlot(scanned);
     if (!slot)
         return scanIdMessage;
-    cancelUserCode(*slot);
+    m_session.badges.cancelUserCode(*slot);
     return {};
 }
 
 void SignInRules::chooseFunction(const QString &function)
 {
-    station().myfunction = function;
+    m_session.settings.myfunction = function;
 }
 
 bool SignInRules::choosePrinter(const QString &name, QString *error)
 {
-    Station &s = station();
-    if (s.startingup)
+    const StationSettings &s = m_session.settings;
+    if (m_startingup)
         return false;
     // myprinter keeps the name read at load: label-job files take the new name from the next
     // sign-in on, when "myprinter.txt" is read again.
@@ -216,7 +224,8 @@ bool SignInRules::choosePrinter(const QString &name, QString *error)
     return true;
 }
 
-SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
+SignInScreen::SignInScreen(Session &session, QWidget *parent)
+    : QWidget(parent), m_rules(session)
 {
     setObjectName(QStringLiteral("passscreen"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -295,7 +304,7 @@ void SignInScreen::buildControls()
 bool SignInScreen::load()
 {
     m_rules.readSettings();
-    m_printerName->setText(station().myprinter);
+    m_printerName->setText(m_rules.settings().myprinter);
 
     m_functions->addItems({QStringLiteral("Assy"), QStringLiteral("Ex"), QStringLiteral("Load"),
                            QStringLiteral("Unload"), QStringLiteral("Status"),
@@ -449,9 +458,9 @@ bool SignInScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget *createSignInScreen()
+QWidget *createSignInScreen(Session &session)
 {
-    auto screen = std::make_unique<SignInScreen>();
+    auto screen = std::make_unique<SignInScreen>(session);
     if (!screen->load())
         return nullptr;
     return screen.release();
@@ -485,7 +494,8 @@ CommandResult setPassword(const QString &clock,
                 2};
     }
     try {
-        SignInRules rules;
+        Session session;
+        SignInRules rules(session);
         rules.readSettings();
         rules.openConnection();
         const std::optional<QString> password = readPassword();

@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextStream;
+struct Session;
+struct StationSettings;
 
 // One entry of the user list: the text shown ("Ann Lee - 1042") and the clock number it
 // stands for. The clock number travels with the entry, so a name holding "-" signs in too.
@@ -41,7 +43,8 @@ struct LogInResult
 };
 
 // The rules of the sign-in screen: what it reads at load, how it checks a password, which
-// work screen the cell function names and the badge codes. No widgets.
+// work screen the cell function names and the badge codes. No widgets. It fills the session's
+// settings, signs the operator on and ties the badge codes.
 class SignInRules
 {
 public:
@@ -50,7 +53,7 @@ public:
     static const QString scanIdMessage;       // no user code 1 to 200
     static const QString cellNotFoundMessage;
 
-    SignInRules();
+    explicit SignInRules(Session &session);
     ~SignInRules();
 
     // The load, in order. Each step that cannot read what it must throws a fatal Fault.
@@ -59,15 +62,19 @@ public:
     bool findCell();                  // false: the cell is not in locations (autologon kept)
     QVector<UserEntry> readUsers();   // ordered by last name
     void finishLoad();
+    // From readSettings() to finishLoad(): the printer selector takes no choice meanwhile.
+    bool startingUp() const { return m_startingup; }
     // The "Mezzanine" cell (exactly so written) goes straight to the status-change screen.
     bool goesStraightToStatus() const;
 
+    const StationSettings &settings() const;
     QString dbdrive() const { return m_dbdrive; }
     QString caption() const;
     const SelectorCodes &codes() const { return m_codes; }
     Db &db();
 
     // "Log in" with the chosen entry (none when the list is empty) and the typed password.
+    // The chosen user is signed on once his password is accepted, and not before.
     LogInResult logIn(const std::optional<UserEntry> &chosen, const QString &typed);
 
     // "Set your code" and "Cancel your code": the message to show, empty when done.
@@ -88,9 +95,11 @@ private:
     // clear is replaced by its hash. The message to show, empty when the password is right.
     QString checkUser(const UserEntry &chosen, const QString &typed, bool *relabel);
 
+    Session &m_session;
     QString m_dbdrive;
     SelectorCodes m_codes;
     std::unique_ptr<Db> m_db;
+    bool m_startingup = false;
 };
 
 // The sign-in screen `passscreen`. The work screens bring it back when they log off; each
@@ -99,7 +108,7 @@ class SignInScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SignInScreen(QWidget *parent = nullptr);
+    explicit SignInScreen(Session &session, QWidget *parent = nullptr);
     ~SignInScreen() override;
 
     // The load. Throws a fatal Fault for a settings file or a database that cannot be reached.
@@ -136,7 +145,7 @@ private:
 
 // The router's factory of the sign-in screen: the screen, loaded; nullptr when its load
 // closed it at once. A load that fails throws as SignInScreen::load does.
-QWidget *createSignInScreen();
+QWidget *createSignInScreen(Session &session);
 
 // The planning office's way to set a user's password: every users row with the clock number
 // gets the hash of `password` (blanks around it dropped). The message on failure, empty

@@ -23,8 +23,8 @@ QVariant routeValue(const QString &myseq)
 
 } // namespace
 
-StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid,
-                           const QString &myseq)
+StatusAudit checkPstatusOn(Db &db, const QString &mycell, const Operator &signedOn,
+                           const QString &cstatus, const QString &mypcid, const QString &myseq)
 {
     const Recordset rules = db.query(rulesSql, {cstatus});
     if (rules.isEmpty())
@@ -51,26 +51,26 @@ StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid
         }
     }
 
-    const Station &s = station();
     db.insert(QStringLiteral("demand_audit"),
               {{QStringLiteral("demand_id"), part.value(QStringLiteral("demand_id"))},
-               {QStringLiteral("location"), s.mycell},
+               {QStringLiteral("location"), mycell},
                {QStringLiteral("status"), present + QLatin1Char('>') + cstatus},
-               {QStringLiteral("user_id"), s.myuser},
+               {QStringLiteral("user_id"), signedOn.myuser},
                {QStringLiteral("jig_detail_id"), *partId},
                {QStringLiteral("timestamp"), Clock::now()},
                {QStringLiteral("route_sequence"), routeValue(myseq)},
-               {QStringLiteral("line"), s.mycell},
+               {QStringLiteral("line"), mycell},
                {QStringLiteral("parts"), 1}});
     return StatusAudit::Recorded;
 }
 
-StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq,
+StatusAudit checkPstatus(const StationSettings &settings, const Operator &signedOn,
+                         const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error)
 {
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(settings);
     try {
-        return checkPstatusOn(*start.db, cstatus, mypcid, myseq);
+        return checkPstatusOn(*start.db, start.mycell, signedOn, cstatus, mypcid, myseq);
     } catch (const Fault &e) {
         if (error)
             *error = e.message();

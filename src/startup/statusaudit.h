@@ -3,6 +3,8 @@
 #include <QString>
 
 class Db;
+struct Operator;
+struct StationSettings;
 
 // The status-transition audit. Just before a screen moves a part into a status, it asks
 // whether the part's present status is one from which `dcheckstatus` lets a part come into
@@ -19,16 +21,18 @@ enum class StatusAudit {
     Failed,       // the database could not be read or written; nothing was recorded
 };
 
-// The audit on the caller's connection; a failed query or save throws a Fault. `cstatus` the
-// status being entered (the cell name), `mypcid` the part id as scanned or typed, `myseq` the
-// part's route step as text.
-StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid,
-                           const QString &myseq);
+// The audit on the caller's connection; a failed query or save throws a Fault. `mycell` the
+// cell the history row names, `signedOn` the operator it names, `cstatus` the status being
+// entered (the cell name), `mypcid` the part id as scanned or typed, `myseq` the part's route
+// step as text.
+StatusAudit checkPstatusOn(Db &db, const QString &mycell, const Operator &signedOn,
+                           const QString &cstatus, const QString &mypcid, const QString &myseq);
 
 // The audit as the screens call it: every call makes its own screen start (the database
 // folder and the cell read again, a new connection). A settings file that cannot be read or
 // a database that cannot be reached throws a fatal Fault. A failed query or save only costs the
 // history row: it gives Failed, with the reason in `error` when asked, so the move it
 // audits goes on.
-StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq,
+StatusAudit checkPstatus(const StationSettings &settings, const Operator &signedOn,
+                         const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error = nullptr);

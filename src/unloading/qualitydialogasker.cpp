@@ -1,18 +1,12 @@
 #include "qualitydialogasker.h"
 
-#include "platform/station.h"
 #include "quality/qualitycheck.h"
 
-QualityAsker qualityDialogAsker(QWidget *parent)
+QualityAsker qualityDialogAsker(const StationSettings &settings, QWidget *parent)
 {
-    return [parent](const QString &heading, const QStringList &questions) {
-        Station &s = station();
-        s.qcheading = heading;
-        s.qcmsg = {};
-        const int count = int(qMin<qsizetype>(questions.size(), questionsPerDialog));
-        for (int n = 1; n <= count; ++n)
-            s.qcmsg[n] = questions.at(n - 1);
-        s.qccount = qint16(count);
-        return runQualityCheck(parent);
+    return [&settings, parent](const QString &heading, const QStringList &questions) {
+        return runQualityCheck(settings,
+                               QualityQuestions{heading, questions.mid(0, questionsPerDialog)},
+                               parent);
     };
 }

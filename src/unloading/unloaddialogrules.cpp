@@ -257,7 +257,8 @@ void UnloadDialogRules::typeTrolleyNumber(const QString &typed)
     m_trolleyNumber = numberBoxText(typed);
 }
 
-std::optional<QString> UnloadDialogRules::addComment(const QString &user, const QString &comment)
+std::optional<QString> UnloadDialogRules::addComment(const Operator &signedOn,
+                                                     const QString &comment)
 {
     // Only a row the operator chose in this opening: a comment must not land on a part he
     // never pointed at.
@@ -266,7 +267,7 @@ std::optional<QString> UnloadDialogRules::addComment(const QString &user, const 
         partId = m_quantityMode ? m_countRows.at(*m_touched).partId
                                 : m_positions.at(*m_touched).partId;
     }
-    return addcomment(m_db, commentLocation, partId, comment, user, m_cell);
+    return addcomment(m_db, m_cell, signedOn, commentLocation, partId, comment);
 }
 
 int UnloadDialogRules::pageDown()

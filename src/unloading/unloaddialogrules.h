@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+struct Operator;
+
 // The jig of the line list that the operator opens in the unload dialog.
 struct UnloadPick
 {
@@ -117,10 +119,10 @@ public:
     const QString &jigNumber() const { return m_jigNumber; }
     const QString &trolleyNumber() const { return m_trolleyNumber; }
 
-    // "Add Comment" for the row touched since the opening. Returns the refusal to show
-    // ("Please select a row", "No comment entered"), or nothing when the comment was written
-    // (the box is then cleared).
-    std::optional<QString> addComment(const QString &user, const QString &comment);
+    // "Add Comment" for the row touched since the opening, by the operator signed on now.
+    // Returns the refusal to show ("Please select a row", "No comment entered"), or nothing
+    // when the comment was written (the box is then cleared).
+    std::optional<QString> addComment(const Operator &signedOn, const QString &comment);
 
     // "Down" and "Up": the grid row to show first. It is 0 until the first page move and
     // outlives the openings.

@@ -53,7 +53,8 @@ QFrame *addFrame(QWidget *parent, const char *name, const QRect &twips)
 
 } // namespace
 
-UnloadScreen::UnloadScreen(QWidget *parent) : QWidget(parent)
+UnloadScreen::UnloadScreen(const WorkContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("unload1"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -161,14 +162,14 @@ void UnloadScreen::buildReprintFrame()
 
 void UnloadScreen::load()
 {
-    ScreenStart start = opendb();
+    ScreenStart start = opendb(m_context.settings);
     m_db = std::move(start.db);
     setWindowTitle(start.caption);
-    const Station &s = station();
-    const QString cell = s.mycell;
-    m_rules = std::make_unique<UnloadScreenRules>(*m_db, cell, s.gridmode, &stationTicks());
+    const QString cell = start.mycell;
+    m_rules = std::make_unique<UnloadScreenRules>(*m_db, cell, m_context.settings.gridmode,
+                                                  &stationTicks());
     // The relabel right decides "Reprint" whether or not the rest of the load completes.
-    m_reprint->setEnabled(s.canrelabel);
+    m_reprint->setEnabled(m_context.signedOn.canrelabel);
     setTextColour(m_dialogLogo, dialogBlue);
 
     // The line list is shown even when the line has no settings row.
@@ -238,9 +239,4 @@ void UnloadScreen::closeEvent(QCloseEvent *event)
     m_timer->stop();
     QWidget::closeEvent(event);
     QTimer::singleShot(0, [] { ScreenRouter::backtologin(); });
-}
-
-QWidget *createUnloadScreen()
-{
-    return new UnloadScreen;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/session.h"
+
 #include "loading/plangrid.h"
 #include "platform/db.h"
 #include "unloading/unloadscreenrules.h"
@@ -22,7 +24,7 @@ class UnloadScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UnloadScreen(QWidget *parent = nullptr);
+    explicit UnloadScreen(const WorkContext &context, QWidget *parent = nullptr);
     ~UnloadScreen() override;
 
     UnloadScreenRules &rules();
@@ -49,6 +51,7 @@ private:
     void act(const std::function<void()> &action);
     bool busy() const;
 
+    WorkContext m_context;
     std::unique_ptr<Db> m_db;
     std::unique_ptr<UnloadScreenRules> m_rules;
     GridPager m_pager{UnloadScreenRules::listPageSize};
@@ -64,6 +67,3 @@ private:
     QFrame *m_reprintFrame = nullptr;
     FlexGrid *m_reprintGrid = nullptr;
 };
-
-// The screen as the sign-in opens it for the cell function "UNLOAD".
-QWidget *createUnloadScreen();

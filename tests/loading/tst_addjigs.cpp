@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/addjigs.h"
@@ -86,17 +87,10 @@ AddJigsRequest workedRequest(const QString &batchtype, const QString &count = QS
     return r;
 }
 
-qint64 countOf(Db &db, const char *table)
-{
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QString::fromLatin1(table))
-        .first()
-        .integer(QStringLiteral("n"));
-}
-
 QList<qint64> rowCounts(Db &db)
 {
-    return {countOf(db, "jig_header"), countOf(db, "jig_detail"), countOf(db, "plan"),
-            countOf(db, "demand_audit")};
+    return {rowCount(db, "jig_header"), rowCount(db, "jig_detail"), rowCount(db, "plan"),
+            rowCount(db, "demand_audit")};
 }
 
 Row planRow(Db &db, qint64 planId)
@@ -132,10 +126,10 @@ template <typename T> T *child(QWidget *parent, const char *name)
     return parent->findChild<T *>(QString::fromLatin1(name));
 }
 
-void prepareStation()
+void prepareStation(TestStation &ts)
 {
-    station().myuser = user;
-    station().mycell = line;
+    ts.signedOn().myuser = user;
+    ts.settings().mycell = line;
     Clock::pin(writtenAt);
 }
 
@@ -243,14 +237,14 @@ void TestAddJigs::refusalsWriteNothing()
     QFETCH(AddJigsRequest, request);
     QFETCH(QString, message);
     TestStation ts;
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, QStringLiteral("1p"));
     QCOMPARE(AddJigsRules::refusal(request), message);
     if (message.isEmpty())
         return;
     const QList<qint64> before = rowCounts(*db);
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     QVERIFY(rules.addToPlan(request).isEmpty());
     QCOMPARE(rowCounts(*db), before);
 }
@@ -267,13 +261,13 @@ void TestAddJigs::addsJigsAfterChosenRow()
     QFETCH(TestStation::Engine, engine);
     QFETCH(QString, batchtype);
     TestStation ts(engine);
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, batchtype);
     const bool batch = batchtype == QLatin1String("batch");
     const QList<qint64> before = rowCounts(*db);
 
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     const QVector<qint64> planIds = rules.addToPlan(workedRequest(batchtype));
     QCOMPARE(planIds.size(), 2);
     const QStringList codes = batch ? QStringList{"A", "B"} : QStringList{"A", "A", "B"};
@@ -355,12 +349,12 @@ void TestAddJigs::positionsByBatchType()
     QFETCH(QStringList, codes);
     QFETCH(QList<qint64>, parts);
     TestStation ts;
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, batchtype);
     db->exec(QStringLiteral("UPDATE partsetup SET numonjig = ? WHERE code = ?"),
              {numonjigA, QStringLiteral("A")});
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     const QVector<qint64> planIds = rules.addToPlan(workedRequest(batchtype, QStringLiteral("1")));
     QCOMPARE(planIds.size(), 1);
     const Recordset positions =
@@ -370,14 +364,14 @@ void TestAddJigs::positionsByBatchType()
     for (const Row &pos : positions)
         seen.append(pos.integer(QStringLiteral("parts")));
     QCOMPARE(seen, parts);
-    QCOMPARE(countOf(*db, "demand_audit"), qint64(codes.size()));
+    QCOMPARE(rowCount(*db, "demand_audit"), qint64(codes.size()));
 }
 
 void TestAddJigs::emptyExclusionMatchesNullAndEmpty()
 {
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, QStringLiteral("1p"));
     addSetup(*db, "N", "JE", line, QString(), "Body", 1, 1, false);
@@ -390,7 +384,7 @@ void TestAddJigs::emptyExclusionMatchesNullAndEmpty()
     r.part.seljig = QStringLiteral("JE");
     r.part.selexclusion = QString();
     r.part.selroute = 1;
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     const QVector<qint64> planIds = rules.addToPlan(r);
     QCOMPARE(planIds.size(), 1);
     const Recordset positions =
@@ -416,7 +410,7 @@ void TestAddJigs::runRateFallbacks()
     QFETCH(bool, cell);
     QFETCH(double, runrate);
     TestStation ts;
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, QStringLiteral("1p"));
     // Speeds of the jig in another colour or another line, and another cell's default,
@@ -432,7 +426,7 @@ void TestAddJigs::runRateFallbacks()
     if (cell)
         db->insert(QStringLiteral("cells"), {{"cell", line}, {"default_runrate", 120}});
 
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     QCOMPARE(rules.runRate(QStringLiteral("JX"), QStringLiteral("RED")), runrate);
     const QVector<qint64> planIds = rules.addToPlan(workedRequest(QStringLiteral("1p"), "1"));
     QCOMPARE(planIds.size(), 1);
@@ -448,7 +442,7 @@ void TestAddJigs::runRateFallbacks()
 void TestAddJigs::failedJigLeavesEarlierJigsWhole()
 {
     TestStation ts;
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, QStringLiteral("1p"));
     // The database refuses the plan row of the second jig.
@@ -456,7 +450,7 @@ void TestAddJigs::failedJigLeavesEarlierJigsWhole()
                             "WHEN NEW.fcastin LIKE '%10:15:02%' "
                             "BEGIN SELECT RAISE(ABORT, 'plan row refused'); END"));
     const QList<qint64> before = rowCounts(*db);
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     try {
         rules.addToPlan(workedRequest(QStringLiteral("1p"), QStringLiteral("3")));
         QFAIL("the refused plan row was not reported");
@@ -502,7 +496,7 @@ void TestAddJigs::partWithoutPositionsIsRefused()
     QFETCH(QString, change);
     QFETCH(bool, refused);
     TestStation ts;
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seedLine(*db, request.part.selbatchtype);
     addSetup(*db, "N", "JN", line, QStringLiteral("All"), "Body", 2, 2, false);
@@ -511,7 +505,7 @@ void TestAddJigs::partWithoutPositionsIsRefused()
     QCOMPARE(AddJigsRules::refusal(request), QString());
     const QList<qint64> before = rowCounts(*db);
 
-    AddJigsRules rules(*db, line);
+    AddJigsRules rules(*db, line, ts.signedOn());
     QCOMPARE(rules.setupRefusal(request.part), refused ? AddJigsText::NoSetup : QString());
     const QVector<qint64> planIds = rules.addToPlan(request);
     QCOMPARE(planIds.isEmpty(), refused);
@@ -522,7 +516,7 @@ void TestAddJigs::partWithoutPositionsIsRefused()
 void TestAddJigs::screenAddsJigs()
 {
     TestStation ts;
-    station().myuser = user;
+    ts.signedOn().myuser = user;
     Clock::pin(writtenAt);
     {
         auto db = ts.openDb();
@@ -583,7 +577,7 @@ void TestAddJigs::screenAddsJigs()
     });
     script.expectOk();
     script.expectCancel();
-    runAddJigs(&loading);
+    runAddJigs(ts.context(), &loading);
 
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(script.pending(), 0);
@@ -602,7 +596,7 @@ void TestAddJigs::screenAddsJigs()
 void TestAddJigs::screenRefusesAndCancels()
 {
     TestStation ts;
-    station().myuser = user;
+    ts.signedOn().myuser = user;
     QList<qint64> before;
     {
         auto db = ts.openDb();
@@ -648,7 +642,7 @@ void TestAddJigs::screenRefusesAndCancels()
     for (int i = 0; i < 4; ++i)
         script.expectOk();
     script.expectCancel();
-    runAddJigs(&loading);
+    runAddJigs(ts.context(), &loading);
 
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(script.pending(), 0);
@@ -663,7 +657,7 @@ void TestAddJigs::screenRefusesAndCancels()
 void TestAddJigs::screenRefusesPartWithoutPositions()
 {
     TestStation ts;
-    station().myuser = user;
+    ts.signedOn().myuser = user;
     QList<qint64> before;
     {
         auto db = ts.openDb();
@@ -696,7 +690,7 @@ void TestAddJigs::screenRefusesPartWithoutPositions()
         ModalScript::click(d, QStringLiteral("Command10"));
     });
     script.expectOk();
-    runAddJigs(&loading);
+    runAddJigs(ts.context(), &loading);
 
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(script.pending(), 0);
@@ -709,7 +703,7 @@ void TestAddJigs::screenRefusesPartWithoutPositions()
 void TestAddJigs::showAllColoursOnTheScreen()
 {
     TestStation ts;
-    station().myuser = user;
+    ts.signedOn().myuser = user;
     const QStringList every = {"BLACK", "BLUE",   "BROWN", "GREEN",  "GREY",  "ORANGE",
                                "PINK",  "PURPLE", "RED",   "SILVER", "WHITE", "YELLOW"};
     {
@@ -760,7 +754,7 @@ void TestAddJigs::showAllColoursOnTheScreen()
         closeAtEnd.dismiss();
         ModalScript::click(d, QStringLiteral("Command10"));
     });
-    runAddJigs(&loading);
+    runAddJigs(ts.context(), &loading);
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(script.pending(), 0);
 }
@@ -784,7 +778,7 @@ void TestAddJigs::missingSettingsRowClosesLoadingScreen()
         QCOMPARE(child<FlexGrid>(d, "partsgrid")->text(1, 0), QStringLiteral("JX"));
         ModalScript::click(d, QStringLiteral("Command10"));
     });
-    runAddJigs(&loading);
+    runAddJigs(ts.context(), &loading);
     QVERIFY(opened);
     QCOMPARE(script.messages(), QStringList{QStringLiteral("Cell LINE1 not found")});
     QCOMPARE(script.unexpected(), QStringList());

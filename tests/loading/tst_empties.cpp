@@ -1,3 +1,5 @@
+#include "sqlitehooks.h"
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/empties.h"
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -48,11 +51,6 @@ seed::JigIds jig(Db &db, const QString &jigcode, const QDateTime &fcastin, int p
     j.planStatus = planStatus;
     j.positions = positions;
     return seed::addJig(db, j);
-}
-
-qint64 count(Db &db, const QString &table)
-{
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).first().integer("n");
 }
 
 struct Fixture
@@ -99,26 +97,51 @@ ReplanRequest replacementOf(const seed::JigIds &old)
     return request;
 }
 
+// Whether a connection other than `watcher` waits for a lock on the server's database.
+bool serverLockWaited(Db &watcher)
+{
+    return !watcher.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                         "datname=current_database() AND wait_event_type='Lock'"))
+                .isEmpty();
+}
+
 // This station (`db`) is half way through replacing `mine` when a second station, on its own
-// connection, asks to replace `theirs`; then this one commits. Returns the second's outcome.
+// connection, asks to replace `theirs`; once the second waits for this one's lock (or is
+// done without it), this one commits. Returns the second's outcome.
 ReplanResult::Outcome replaceAtTwoStations(Db &db, const DbConfig &config,
                                            const ReplanRequest &mine,
                                            const ReplanRequest &theirs)
 {
+    Db watcher(config);
     Transaction tx(db);
     if (replanjig(db, mine).outcome != ReplanResult::Outcome::Planned)
         qFatal("the first station could not replace its jig");
     ReplanResult::Outcome otherOutcome = ReplanResult::Outcome::PlanGone;
     QString otherError;
+    std::atomic<bool> begun = false;
+    std::atomic<bool> sqliteWaited = false;
+    std::atomic<bool> sqliteWatched = false;
+    std::atomic<bool> ended = false;
     std::thread otherStation([&] {
         try {
             Db second(config);
+            const LockWaits waits(second, sqliteWaited);
+            sqliteWatched = waits.installed();
+            begun = true;
             otherOutcome = replanjig(second, theirs).outcome;
         } catch (const Fault &e) {
             otherError = e.message();
         }
+        ended = true;
     });
-    QTest::qWait(400);
+    // Where SQLite's waits cannot be watched, the second station has at least begun.
+    const auto waiting = [&] {
+        if (watcher.isPostgres())
+            return serverLockWaited(watcher);
+        return sqliteWaited || !sqliteWatched;
+    };
+    if (!QTest::qWaitFor([&] { return ended || (begun && waiting()); }, 30000))
+        qFatal("the second station never came to the jig");
     tx.commit();
     otherStation.join();
     if (!otherError.isEmpty())
@@ -256,7 +279,7 @@ void TestEmpties::replanCopiesHeaderPositionsAndLinks()
     QCOMPARE(plan.text("line"), line1);
     QVERIFY(plan.isNull("replaced_by"));
     // No history row is written for a copied position; the old jig stays as it was.
-    QCOMPARE(count(*db, "demand_audit"), 0);
+    QCOMPARE(rowCount(*db, "demand_audit"), 0);
     QCOMPARE(db->query("SELECT demand_id FROM jig_detail WHERE id=?", {old.partIds[1]})
                  .first().integer("demand_id"), 1002);
 }
@@ -367,9 +390,9 @@ void TestEmpties::jigIsReplacedOnce()
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
     QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120), ReplanResult::Outcome::Planned);
-    const qint64 headers = count(*db, "jig_header");
-    const qint64 parts = count(*db, "jig_detail");
-    const qint64 plans = count(*db, "plan");
+    const qint64 headers = rowCount(*db, "jig_header");
+    const qint64 parts = rowCount(*db, "jig_detail");
+    const qint64 plans = rowCount(*db, "plan");
 
     QCOMPARE(addReplacement(*db, f.tueTwoKinds, line1, 120),
              ReplanResult::Outcome::AlreadyReplaced);
@@ -383,9 +406,9 @@ void TestEmpties::jigIsReplacedOnce()
     QVERIFY(replanjig(*other, replacementOf(replaced)).outcome
             == ReplanResult::Outcome::AlreadyReplaced);
 
-    QCOMPARE(count(*db, "jig_header"), headers);
-    QCOMPARE(count(*db, "jig_detail"), parts);
-    QCOMPARE(count(*db, "plan"), plans);
+    QCOMPARE(rowCount(*db, "jig_header"), headers);
+    QCOMPARE(rowCount(*db, "jig_detail"), parts);
+    QCOMPARE(rowCount(*db, "plan"), plans);
     QCOMPARE(emptiesAddMessage(ReplanResult::Outcome::AlreadyReplaced),
              QStringLiteral("This jig has already been replaced"));
     // Another jig of the list can still be replaced.
@@ -402,8 +425,8 @@ void TestEmpties::concurrentReplaceWritesOneJig()
     const ReplanRequest request = replacementOf(old);
     QVERIFY(replaceAtTwoStations(*db, ts.config(), request, request)
             == ReplanResult::Outcome::AlreadyReplaced);
-    QCOMPARE(count(*db, "plan"), 2);
-    QCOMPARE(count(*db, "jig_header"), 2);
+    QCOMPARE(rowCount(*db, "plan"), 2);
+    QCOMPARE(rowCount(*db, "jig_header"), 2);
 }
 
 void TestEmpties::concurrentReplansTakeADemandBackOnce()
@@ -442,8 +465,8 @@ void TestEmpties::goneRowsPlanNothing()
              ReplanResult::Outcome::PlanGone);
     db->remove("jig_header", old.jigId);
     QCOMPARE(addReplacement(*db, old.planId, line1, 120), ReplanResult::Outcome::JigGone);
-    QCOMPARE(count(*db, "plan"), 1);
-    QCOMPARE(count(*db, "jig_detail"), 1);
+    QCOMPARE(rowCount(*db, "plan"), 1);
+    QCOMPARE(rowCount(*db, "jig_detail"), 1);
     QVERIFY(db->query("SELECT replaced_by FROM plan WHERE id=?", {old.planId})
                 .first().isNull("replaced_by"));
     QVERIFY(!emptiesAddMessage(ReplanResult::Outcome::PlanGone).isEmpty());
@@ -460,7 +483,7 @@ struct FrameHost
     FrameHost(Db &db)
     {
         screen.resize(1400, 800);
-        frame = new EmptiesFrame(&screen, db, [] { return 120; });
+        frame = new EmptiesFrame(&screen, db, line1, [] { return 120; });
         grid = frame->findChild<FlexGrid *>(QStringLiteral("emptiesgrid"));
         screen.show();
     }
@@ -476,7 +499,6 @@ void TestEmpties::frameFillsTheGrid()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
     // A long colour name is fitted into its cell.
@@ -525,23 +547,22 @@ void TestEmpties::frameAdd()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     const Fixture f = seedEmpties(*db);
     FrameHost host(*db);
     host.frame->showReview();
-    const qint64 plans = count(*db, "plan");
+    const qint64 plans = rowCount(*db, "plan");
 
     ModalScript script;
     script.expectOk();
     host.click("Command18");
     QCOMPARE(script.messages(), QStringList{"Please select a row"});
-    QCOMPARE(count(*db, "plan"), plans);
+    QCOMPARE(rowCount(*db, "plan"), plans);
 
     QVERIFY(host.grid->touch(2, 2));
     QCOMPARE(host.grid->row(), 2);
     host.click("Command18");
-    QCOMPARE(count(*db, "plan"), plans + 1);
+    QCOMPARE(rowCount(*db, "plan"), plans + 1);
     const Row planned = db->query("SELECT * FROM plan WHERE status=1 AND plan_comment=?",
                                   {"Replace empties"}).first();
     QCOMPARE(planned.dateTime("fcastin"), at(2, 16, 2, 1));   // after the 16:00 planned jig
@@ -562,14 +583,13 @@ void TestEmpties::frameAdd()
              (QStringList{"Please select a row", "This jig has already been replaced",
                           emptiesAddMessage(ReplanResult::Outcome::JigGone)}));
     QVERIFY(script.unexpected().isEmpty());
-    QCOMPARE(count(*db, "plan"), plans + 1);
+    QCOMPARE(rowCount(*db, "plan"), plans + 1);
 }
 
 void TestEmpties::framePagesByEleven()
 {
     TestStation ts;
     auto db = ts.openDb();
-    station().mycell = line1;
     Clock::pin(wednesdayNow);
     seed::addPart(*db, "FB1", "fb1", "Front bumper");
     for (int i = 0; i < 40; ++i)

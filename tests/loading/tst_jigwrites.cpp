@@ -18,10 +18,10 @@ const QString line = QStringLiteral("LINE1");
 const QString user = QStringLiteral("Ann Lee - 1042");
 const QDateTime writtenAt(QDate(2024, 3, 14), QTime(9, 30, 0), Qt::UTC);
 
-void prepareStation()
+void prepareStation(TestStation &ts)
 {
-    station().myuser = user;
-    station().mycell = line;
+    ts.signedOn().myuser = user;
+    ts.settings().mycell = line;
     Clock::pin(writtenAt);
 }
 
@@ -78,7 +78,7 @@ void TestJigWrites::addToPlanJigOfManyStatements()
     QFETCH(QString, batchtype);
     const bool batch = batchtype == QLatin1String("batch");
     TestStation ts(engine);
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     seed::addSettings(*db, line, 60, false, 10);
     // Codes sort in set-up order; a batch jig gets one position per set-up row.
@@ -116,7 +116,7 @@ void TestJigWrites::addToPlanJigOfManyStatements()
     request.part.selbatchtype = batchtype;
     request.colour = QStringLiteral("RED");
     request.count = 2;
-    const QVector<qint64> planIds = AddJigsRules(*db, line).addToPlan(request);
+    const QVector<qint64> planIds = AddJigsRules(*db, line, ts.signedOn()).addToPlan(request);
     QCOMPARE(planIds.size(), 2);
 
     for (const qint64 planId : planIds) {
@@ -160,7 +160,7 @@ void TestJigWrites::replanTakesADemandBackOnce()
 {
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
-    prepareStation();
+    prepareStation(ts);
     auto db = ts.openDb();
     const QString e = QStringLiteral("Empty");
     seed::Jig old;

@@ -1,3 +1,4 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/comments.h"
@@ -15,8 +16,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -76,17 +77,15 @@ const QDateTime base = wallClock(QDate(2024, 3, 5), QTime(10, 0));
 const QColor green(0, 255, 0);
 const QColor red(255, 0, 0);
 
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    bool skipcheck = false, bool withSettings = true)
-        : st(engine), db(st.openDb())
+        : TestFloor(engine)
     {
-        Station &s = station();
-        s.myuser = QStringLiteral("Ann Lee - 1042");
-        s.mycell = QStringLiteral("LINE1");
-        s.gridmode = 1;
-        s.canrelabel = true;
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().mycell = QStringLiteral("LINE1");
+        st.settings().gridmode = 1;
         if (withSettings)
             seed::addSettings(*db, "LINE1", 120, skipcheck, 10);
         for (const char *r : {"Jig damaged", "Part damaged"})
@@ -115,23 +114,11 @@ struct Floor
     // The jig of plan grid row `row`, picked as the screen picks it.
     PlanPick pick(int row)
     {
-        LoadScreenRules screen(*db, QStringLiteral("LINE1"), base, 1);
+        LoadScreenRules screen(*db, QStringLiteral("LINE1"), st.signedOn(), base, 1);
         screen.readQueue();
         return *screen.pick(row - 1);
     }
 
-    int count(const QString &table)
-    {
-        const Recordset rs = db->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
-        return int(rs.first().integer("n"));
-    }
-
-    Row part(qint64 id) { return db->query("SELECT * FROM jig_detail WHERE id=?", {id}).first(); }
-    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
-    Recordset history() { return db->query("SELECT * FROM demand_audit ORDER BY id"); }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 seed::Position position(const QString &code, qint64 demand = 999, int parts = 1,
@@ -153,9 +140,9 @@ void choose(QWidget *s, const QString &list, int row)
     control<QListWidget>(s, list)->setCurrentRow(row);
 }
 
-LoadScreen *openScreen()
+LoadScreen *openScreen(Floor &floor)
 {
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
     return s;
 }
@@ -180,7 +167,7 @@ void TestLoadDialog::positionModeWithTwoMissed()
     const QDateTime answered = base.addSecs(1800);
     Clock::pin(answered);
 
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QVERIFY(!rules.quantityMode());
     QCOMPARE(rules.positions().size(), 4);
@@ -267,7 +254,7 @@ void TestLoadDialog::quantityModeCounts()
                                   "batch");
     floor.db->exec("UPDATE jig_detail SET parts=NULL WHERE id=?", {jig.partIds.at(2)});
 
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QVERIFY(rules.quantityMode());
     QCOMPARE(rules.positions().at(0).count, 5);
@@ -323,7 +310,7 @@ void TestLoadDialog::batchTypeChoosesMode()
     QFETCH(bool, quantity);
     Floor floor;
     floor.addJig({position("BMP-F01")}, batchtype);
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QCOMPARE(rules.quantityMode(), quantity);
 }
@@ -334,8 +321,8 @@ void TestLoadDialog::secondStationFindsJigLoaded()
     Floor floor(engine);
     const auto jig = floor.addJig({position("BMP-F01"), position("BMP-F01")});
     auto otherDb = floor.st.openDb();
-    LoadDialogRules here(*floor.db, "LINE1");
-    LoadDialogRules there(*otherDb, "LINE1");
+    LoadDialogRules here(*floor.db, "LINE1", floor.st.signedOn());
+    LoadDialogRules there(*otherDb, "LINE1", floor.st.signedOn());
     here.open(floor.pick(1), false);
     there.open(floor.pick(1), false);
     QVERIFY(there.toggle(0));
@@ -367,7 +354,7 @@ void TestLoadDialog::failedLoadWritesNothing()
     Floor floor(engine);
     const auto jig = floor.addJig({position("CLP-001", 999, 4), position("CLP-001", 999, 4)},
                                   quantity ? "batch" : "1p");
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     if (!quantity) {
         for (int i = 0; i < 2; ++i) {
@@ -401,7 +388,7 @@ void TestLoadDialog::lossRowsOnlyWithTheLoad()
     const qint64 earlier = floor.db->insert(
         "fitpointlosses",
         {{"jig_detail_id", jig.partIds.at(0)}, {"reason", "earlier"}, {"qty", 1}});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QVERIFY(rules.positions().at(0).red);   // listed "Empty"
 
@@ -465,7 +452,7 @@ void TestLoadDialog::outOfSequenceAsked()
     Floor floor;
     for (int i = 0; i < 3; ++i)
         floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60 * i));
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(row), skipcheck);
     QCOMPARE(rules.asksOutOfSequence(), asked);
 }
@@ -479,7 +466,7 @@ void TestLoadDialog::outOfSequenceRowOnlyWithTheLoad()
     const auto third = floor.addJig({position("BMP-F01")}, "1p", base.addSecs(120), "JIG-C");
     Clock::pin(base.addSecs(600));
 
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(3), true);
     QVERIFY(!rules.answerOutOfSequence(QString()));
     QVERIFY(rules.answerOutOfSequence("Jig damaged"));
@@ -511,7 +498,7 @@ void TestLoadDialog::vanishedPartIsNamedAndSkipped()
     Floor floor;
     seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QVERIFY(rules.toggle(0));
     QVERIFY(rules.answerMissed(0, "Part damaged"));
@@ -537,7 +524,7 @@ void TestLoadDialog::partRowAsItStandsAtTheLoad()
     for (qint64 id : {1001, 1002})
         seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01", 999, 2)});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     // Another station saves both part rows while the dialog is open.
     auto other = floor.st.openDb();
@@ -575,7 +562,7 @@ void TestLoadDialog::partListedTwice()
     for (int i = 0; i < 2; ++i)
         seed::addPart(*floor.db, "BMP-F01", "bmp", "Front bumper");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QCOMPARE(rules.positions().size(), 3);
     QCOMPARE(rules.positions().at(1).partId, jig.partIds.at(0));
@@ -613,7 +600,7 @@ void TestLoadDialog::partSavedDuringTheLoad()
     Floor floor(engine);
     seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
 
     // Another station saves the second part row after the Load has read it: it holds the row
@@ -630,14 +617,15 @@ void TestLoadDialog::partSavedDuringTheLoad()
         sawWait = waitForLockWait(db);
         tx.commit();
     });
-    while (!holding)
-        QThread::msleep(1);
+    auto joinOther = qScopeGuard([&] { other.join(); });
+    QTRY_VERIFY_WITH_TIMEOUT(holding, 30000);
     QString message;
     try {
         rules.load();
     } catch (const DbCollision &e) {
         message = e.message();
     }
+    joinOther.dismiss();
     other.join();
     QVERIFY(sawWait);
     QVERIFY2(message.startsWith("Another station changed this record"), qPrintable(message));
@@ -655,7 +643,7 @@ void TestLoadDialog::jigWithoutPositionsWritesNothing()
 {
     Floor floor;
     const auto jig = floor.addJig({});
-    LoadDialogRules rules(*floor.db, "LINE1");
+    LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
     QVERIFY(rules.positions().isEmpty());
     QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::NothingToLoad);
@@ -683,7 +671,7 @@ void TestLoadDialog::downtimeCheck()
     QFETCH(QString, caption);
     Floor floor(TestStation::Engine::SQLite, false, false);
     seed::addSettings(*floor.db, "LINE1", 120, false, dtmins);
-    LoadScreenRules screen(*floor.db, "LINE1", base, 1);
+    LoadScreenRules screen(*floor.db, "LINE1", floor.st.signedOn(), base, 1);
     QVERIFY(screen.readSettings());
 
     const QDateTime now = wallClock(base.date(), loadAt);
@@ -711,12 +699,13 @@ void TestLoadDialog::commentRefusalsAndRow()
 {
     Floor floor;
     Clock::pin(base);
-    QCOMPARE(addcomment(*floor.db, "tovrane", std::nullopt, "scratch"),
-             std::optional<QString>("Please select a row"));
-    QCOMPARE(addcomment(*floor.db, "tovrane", 41, QString()),
-             std::optional<QString>("No comment entered"));
+    auto comment = [&](std::optional<qint64> partId, const QString &text) {
+        return addcomment(*floor.db, "LINE1", floor.st.signedOn(), "tovrane", partId, text);
+    };
+    QCOMPARE(comment(std::nullopt, "scratch"), std::optional<QString>("Please select a row"));
+    QCOMPARE(comment(41, QString()), std::optional<QString>("No comment entered"));
     QCOMPARE(floor.count("comments"), 0);
-    QCOMPARE(addcomment(*floor.db, "tovrane", 41, "  "), std::nullopt);   // blanks are a comment
+    QCOMPARE(comment(41, "  "), std::nullopt);   // blanks are a comment
     const Row r = floor.db->query("SELECT * FROM comments").first();
     QCOMPARE(r.text("location"), QStringLiteral("tovrane"));
     QCOMPARE(r.text("user_id"), QStringLiteral("Ann Lee - 1042"));
@@ -736,7 +725,7 @@ void TestLoadDialog::positionModeOnTheScreen()
     floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60), "JIG-B");
     Clock::pin(base);
     ModalScript modals;
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Description));
     QVERIFY(shown(s, "loadframe"));
     QVERIFY(!shown(s, "outosframe"));
@@ -813,7 +802,7 @@ void TestLoadDialog::quantityModeAndPagingOnTheScreen()
     for (int i = 0; i < 40; ++i)
         positions.append(position("AB12", 999, 2));
     floor.addJig(positions, "batch");
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
     FlexGrid *g = jiggrid(s);
     QCOMPARE(g->cols(), 9);
@@ -855,7 +844,7 @@ void TestLoadDialog::outOfSequenceOnTheScreen()
     floor.addJig({position("BMP-F01")}, "1p", base);
     floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60));
     ModalScript modals;
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
 
     QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
     QVERIFY(shown(s, "loadframe"));
@@ -889,7 +878,7 @@ void TestLoadDialog::commentsOnTheScreen()
     const auto jig = floor.addJig({position("BMP-F01"), position("MIR-L01")});
     floor.addJig({}, "1p", base.addSecs(60), "JIG-E");
     ModalScript modals;
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
     auto *box = control<QLineEdit>(s, "mycomment");
 
@@ -937,7 +926,7 @@ void TestLoadDialog::recalcTimesMessages()
         floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?",
                        {base.addSecs(-60), "LINE1"});
         ModalScript modals;
-        LoadScreen *s = openScreen();
+        LoadScreen *s = openScreen(floor);
         QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
         modals.expectOk();
         click(s, "Command13");
@@ -954,7 +943,7 @@ void TestLoadDialog::recalcTimesMessages()
     floor.addJig({position("BMP-F01")});
     ModalScript modals;
     modals.expectOk();
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
     modals.expectOk();
     click(s, "Command13");
@@ -966,7 +955,7 @@ void TestLoadDialog::alreadyLoadedOnTheScreen()
     Floor floor;
     const auto jig = floor.addJig({position("BMP-F01")});
     ModalScript modals;
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
     auto other = floor.st.openDb();
     other->exec("UPDATE plan SET status=2 WHERE id=?", {jig.planId});
@@ -989,7 +978,7 @@ void TestLoadDialog::loadKeepsThePageAndNamesVanishedParts()
                                  base.addSecs(60 * i), QStringLiteral("JIG-%1").arg(i + 1)));
     Clock::pin(base);
     ModalScript modals;
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     auto *caption = control<QLabel>(s, "Label1");
     QCOMPARE(caption->text(), QStringLiteral("Page 1 of 3"));
     click(s, "Command3");
@@ -1038,7 +1027,7 @@ void TestLoadDialog::closingWithTheDialogOpenWritesNothing()
     floor.addJig({position("BMP-F01")}, "1p", base);
     const auto jig = floor.addJig({position("BMP-F01"), position("MIR-L01")}, "1p",
                                   base.addSecs(60));
-    QPointer<LoadScreen> s = openScreen();
+    QPointer<LoadScreen> s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(2, PlanCol::Jig));
     choose(s, "oufoslist", 0);
     click(s, "Command11");
@@ -1075,7 +1064,7 @@ void TestLoadDialog::closingWithTheDowntimeQuestionOpen()
     Floor floor;
     floor.addJig({position("BMP-F01")});
     Clock::pin(base);
-    QPointer<LoadScreen> s = openScreen();
+    QPointer<LoadScreen> s = openScreen(floor);
     QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
     Clock::advance(20 * 60);
     click(s, "Command4");
@@ -1104,7 +1093,7 @@ void TestLoadDialog::touchPicksFromTheRowsAsFilled()
     for (int i = 0; i < 30; ++i)
         jigs.append(floor.addJig({position("BMP-F01")}, "1p", base.addSecs(60 * i),
                                  QStringLiteral("JIG-%1").arg(i + 1)));
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     auto *dialog = control<LoadDialog>(s, "loadframe");
     const auto picked = [s, dialog](int row) {
         if (!s->planGrid()->touch(row, PlanCol::Jig) || !dialog->isVisible())
@@ -1134,7 +1123,7 @@ void TestLoadDialog::noButtonPressCrashes()
     floor.addJig({position("BMP-F01"), position("MIR-L01")});
     floor.addJig({position("AB12", 999, 2)}, "batch", base.addSecs(60), "JIG-Q");
     ModalScript modals;   // every message is closed as it comes
-    LoadScreen *s = openScreen();
+    LoadScreen *s = openScreen(floor);
     auto *dialog = control<LoadDialog>(s, "loadframe");
 
     // The missed-position "Cancel" before any decision: nothing to step back from.

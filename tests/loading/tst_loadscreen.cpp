@@ -1,5 +1,7 @@
+#include "testfloor.h"
 #include "teststation.h"
 
+#include "app/stationscreens.h"
 #include "loading/loadscreen.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
@@ -45,16 +47,14 @@ namespace {
 const QDateTime base = wallClock(QDate(2024, 3, 5), QTime(10, 0));
 
 // A loading cell with its line's reference tables.
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    bool withSettings = true)
-        : st(engine), db(st.openDb())
+        : TestFloor(engine)
     {
-        Station &s = station();
-        s.myuser = QStringLiteral("Ann Lee - 1042");
-        s.gridmode = 2;
-        s.canrelabel = true;
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().gridmode = 2;
         if (withSettings)
             seed::addSettings(*db, "LINE1", 120, false, 10);
         for (const char *r : {"Part damaged", "No part available", "Jig damaged"})
@@ -77,14 +77,7 @@ struct Floor
         return seed::addJig(*db, jig);
     }
 
-    QDateTime fcastin(qint64 planId)
-    {
-        const Recordset rs = db->query("SELECT fcastin FROM plan WHERE id=?", {planId});
-        return rs.first().dateTime("fcastin");
-    }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
+    QDateTime fcastin(qint64 planId) { return plan(planId).dateTime("fcastin"); }
 };
 
 QString pageCaption(QWidget *s) { return control<QLabel>(s, "Label1")->text(); }
@@ -108,7 +101,7 @@ void tick(QWidget *s)
 
 void TestLoadScreen::initTestCase()
 {
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestLoadScreen::cleanup()
@@ -126,7 +119,7 @@ void TestLoadScreen::loadFillsTheScreen()
     floor.addJig(base.addSecs(-600), "LINE1", 2);
 
     ModalScript modals;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     QCOMPARE(s->objectName(), QStringLiteral("load1"));
     QCOMPARE(s->windowTitle(), floor.st.config().caption());
     FlexGrid *grid = loadgrid(s);
@@ -157,7 +150,7 @@ void TestLoadScreen::reasonListIgnoresCase()
     Floor floor(engine);
     for (const char *r : {"part missing", "bent clip", "jig damaged"})
         floor.db->insert("fplossreasons", {{"reason", r}});
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     // As the stations' first database sorted text: small and capital letters alike.
     const QStringList losses = {"bent clip",    "Jig damaged",  "jig damaged", "No part available",
                                 "Part damaged", "part missing", "Other"};
@@ -182,12 +175,12 @@ void TestLoadScreen::relabelRightAndSettingsRow()
     QFETCH(bool, withSettings);
     Floor floor(TestStation::Engine::SQLite, withSettings);
     floor.addJig(base);
-    station().canrelabel = canrelabel;
+    floor.st.signedOn().canrelabel = canrelabel;
 
     ModalScript modals;
     if (!withSettings)
         modals.expectOk();
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
 
     QCOMPARE(control<QPushButton>(s, "Command14")->isEnabled(), canrelabel);
@@ -228,7 +221,7 @@ void TestLoadScreen::pageCaptions()
     Floor floor;
     for (int i = 0; i < jigs; ++i)
         floor.addJig(base.addSecs(60 * i));
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
     const int pages = jigs + 1 > 11 ? (jigs + 1 + 10) / 11 : 1;
     const QString firstPage = QStringLiteral("Page 1 of %1").arg(pages);
@@ -255,7 +248,7 @@ void TestLoadScreen::timerCountsAndRecalculatesEveryFifthTick()
     Clock::pin(base);
     floor.addJig(base.addSecs(-60), "LINE1", 2);                 // loaded a minute ago
     const auto queued = floor.addJig(base.addDays(1));
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     const QDateTime planned = floor.fcastin(queued.planId);
 
     for (int i = 1; i <= 4; ++i) {
@@ -280,7 +273,7 @@ void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
     floor.addJig(base.addSecs(-60), "LINE1", 2);
     const auto queued = floor.addJig(base.addDays(1));
     ModalScript modals;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     for (int i = 0; i < 5; ++i)
         tick(s);
     QCOMPARE(floor.fcastin(queued.planId), base.addDays(1));
@@ -291,7 +284,7 @@ void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
 void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
 {
     Floor floor;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     s->show();
     auto *dialog = control<QWidget>(s, "loadframe");
     QVERIFY(loadgrid(s)->touch(0, PlanCol::Jig));
@@ -299,7 +292,7 @@ void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
     delete s;
 
     floor.addJig(base);
-    s = new LoadScreen;
+    s = new LoadScreen(floor.st.context());
     s->show();
     dialog = control<QWidget>(s, "loadframe");
     QVERIFY(loadgrid(s)->touch(0, PlanCol::Description));
@@ -311,7 +304,7 @@ void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()
 void TestLoadScreen::buttonsForOtherScreensRaiseTheirHooks()
 {
     Floor floor;
-    auto *s = new LoadScreen;
+    auto *s = new LoadScreen(floor.st.context());
     QSignalSpy addJigs(s, &LoadScreen::addJigsRequested);
     QSignalSpy empties(s, &LoadScreen::reviewEmptiesRequested);
     control<QPushButton>(s, "Command14")->click();

@@ -74,13 +74,14 @@ void TestPartStatus::historyRow()
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
     auto db = ts.openDb();
-    station().myuser = "Ann Smith - 0042";
-    station().mycell = "LINE1";
+    ts.signedOn().myuser = "Ann Smith - 0042";
     const QDateTime at(QDate(2024, 3, 5), QTime(10, 3, 7), Qt::UTC);
     Clock::pin(at);
 
-    const qint64 first = addaudit(*db, 1500, "tovrane", "Loaded", 77, 2, 6);
-    const qint64 second = addaudit(*db, 999, "tovrane", "Empty", 78, 1, 1);
+    const qint64 first =
+        addaudit(*db, "LINE1", ts.signedOn(), 1500, "tovrane", "Loaded", 77, 2, 6);
+    const qint64 second =
+        addaudit(*db, "LINE1", ts.signedOn(), 999, "tovrane", "Empty", 78, 1, 1);
 
     QVERIFY(first > 0);
     QVERIFY(second > first);
@@ -108,7 +109,7 @@ void TestPartStatus::writesBelongToCallersAction()
     {
         Transaction action(*db);
         setjigstatus(*db, 1500, 1, "Loaded");
-        addaudit(*db, 1500, "tovrane", "Loaded", 77, 1, 1);
+        addaudit(*db, "LINE1", ts.signedOn(), 1500, "tovrane", "Loaded", 77, 1, 1);
     }
     QCOMPARE(slotsOf(*db, 1500).first(), QStringLiteral("p1"));
     QCOMPARE(db->query("SELECT id FROM demand_audit").size(), 0);
@@ -116,7 +117,7 @@ void TestPartStatus::writesBelongToCallersAction()
     {
         Transaction action(*db);
         setjigstatus(*db, 1500, 1, "Loaded");
-        addaudit(*db, 1500, "tovrane", "Loaded", 77, 1, 1);
+        addaudit(*db, "LINE1", ts.signedOn(), 1500, "tovrane", "Loaded", 77, 1, 1);
         action.commit();
     }
     QCOMPARE(slotsOf(*db, 1500).first(), QStringLiteral("Loaded"));

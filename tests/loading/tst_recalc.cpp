@@ -1,3 +1,5 @@
+#include "sqlitehooks.h"
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/loadscreen.h"
@@ -6,10 +8,8 @@
 #include "seed.h"
 
 #include <QScopeGuard>
-#include <QSqlDriver>
 #include <QTest>
 #include <atomic>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -53,9 +53,9 @@ const auto at = testDayAt;
 const auto freeLock = freeLineLock;
 
 // One line of the shop: its settings row and the plan rows, windows and colours a case needs.
-struct Line
+struct Line : TestFloor
 {
-    explicit Line(Engine engine, bool withSettings = true) : ts(engine), db(ts.openDb())
+    explicit Line(Engine engine, bool withSettings = true) : TestFloor(engine)
     {
         if (withSettings)
             seed::addSettings(*db, cell, interval, false, 10);
@@ -88,7 +88,6 @@ struct Line
     {
         db->insert("unavailabletime", {{"starttime", start}, {"endtime", end}, {"line", line}});
     }
-    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
     QDateTime in(qint64 id) { return plan(id).dateTime("fcastin"); }
     QDateTime out(qint64 id) { return plan(id).dateTime("fcastout"); }
     QDateTime lockedtime()
@@ -107,47 +106,6 @@ struct Line
     }
 
     int interval = 120;
-    TestStation ts;
-    std::unique_ptr<Db> db;
-};
-
-// SQLite calls an update hook for every row a statement of its connection writes, on the
-// same thread and in the middle of the statement: a moment inside a running action. The hook
-// is set on the connection's own SQLite library, as loaded by the Qt driver.
-class RowWrites
-{
-public:
-    using Callback = std::function<void(const QString &table)>;
-    using Hook = void (*)(void *, int, const char *, const char *, qint64);
-    using SetHook = void *(*)(void *, Hook, void *);
-
-    RowWrites(Db &db, Callback callback) : m_callback(std::move(callback))
-    {
-        const QVariant handle = db.handle().driver()->handle();
-        void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!library || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return;
-        m_set = reinterpret_cast<SetHook>(dlsym(library, "sqlite3_update_hook"));
-        m_connection = *static_cast<void *const *>(handle.constData());
-        if (m_set && m_connection)
-            m_set(m_connection, &RowWrites::written, this);
-    }
-    ~RowWrites()
-    {
-        if (installed())
-            m_set(m_connection, nullptr, nullptr);
-    }
-    bool installed() const { return m_set && m_connection; }
-
-private:
-    static void written(void *self, int, const char *, const char *table, qint64)
-    {
-        static_cast<RowWrites *>(self)->m_callback(QString::fromUtf8(table));
-    }
-
-    Callback m_callback;
-    SetHook m_set = nullptr;
-    void *m_connection = nullptr;
 };
 
 // The queue's times as another station reads them.
@@ -287,7 +245,7 @@ void TestRecalc::lockFreedOnlyByItsHolder()
 {
     QFETCH(Engine, engine);
     Line line(engine);
-    auto otherDb = line.ts.openDb();
+    auto otherDb = line.st.openDb();
     Clock::pin(at("10:00"));
     LineLock mine(*line.db, cell);
     LineLock other(*otherDb, cell);
@@ -525,7 +483,8 @@ void TestRecalc::noRecalculationInsideAnother()
     const qint64 j1 = line.jig("RED", at("08:00"));
     const qint64 j2 = line.jig("RED", at("08:01"));
     Clock::pin(at("10:03"));
-    LoadScreenRules screen(*line.db, cell, at("10:00"), 2);
+    const Operator nobody;
+    LoadScreenRules screen(*line.db, cell, nobody, at("10:00"), 2);
     QVERIFY(screen.readSettings());
 
     // The screen asks again (the timer, "Recalc times") while its recalculation is writing.
@@ -557,7 +516,7 @@ void TestRecalc::readerSeesAllOldOrAllNewTimes()
     for (int i = 0; i < 120; ++i)
         queue.append(line.jig(i % 2 ? "RED" : "BLUE", at("06:00").addSecs(60 * i)));
     Clock::pin(at("10:03"));
-    auto reader = line.ts.openDb();
+    auto reader = line.st.openDb();
     const QStringList before = queueTimes(*reader);
     QList<QStringList> during;   // what the reader saw while the rewrite was under way
 
@@ -572,11 +531,11 @@ void TestRecalc::readerSeesAllOldOrAllNewTimes()
         QCOMPARE(line.recalc(), RecalcResult::Done);
     } else {
         // Another station holds the last jig of the queue: the rewrite waits there, half way.
-        auto holder = line.ts.openDb();
+        auto holder = line.st.openDb();
         auto hold = std::make_unique<Transaction>(*holder);
         holder->query("SELECT id FROM plan WHERE id=? FOR UPDATE", {queue.last()});
         std::atomic<int> result = -1;
-        const DbConfig config = line.ts.config();
+        const DbConfig config = line.st.config();
         const int interval = line.interval;
         std::thread recalc([&] {
             Db db(config, Db::Schema::AsItIs);

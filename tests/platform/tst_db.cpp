@@ -1,3 +1,5 @@
+#include "scopedenv.h"
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "platform/db.h"
@@ -13,34 +15,6 @@
 #include <QTest>
 
 namespace {
-
-// An environment variable set (or unset, for a null value) for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QString sqliteFile(const TestStation &ts)
 {
@@ -104,7 +78,7 @@ void TestDb::insertUpdateDelete()
              QStringLiteral("WHITE"));
     QCOMPARE(db->update("jig_header", 987654, {{"colour", "X"}}), 0);
     QCOMPARE(db->remove("jig_header", b), 1);
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM jig_header").first().integer("n"), 1);
+    QCOMPARE(rowCount(*db, "jig_header"), 1);
 }
 
 void TestDb::snapshotSurvivesSecondQuery()
@@ -190,13 +164,13 @@ void TestDb::failureRollsBackTransaction()
         QFAIL("the bad statement must fail");
     } catch (const Fault &) {
     }
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 0);
+    QCOMPARE(rowCount(*db, "comments"), 0);
     {
         Transaction tx(*db);
         db->insert("comments", {{"comment", "kept"}});
         tx.commit();
     }
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 1);
+    QCOMPARE(rowCount(*db, "comments"), 1);
 }
 
 void TestDb::innerGuardIsASavepoint()
@@ -367,7 +341,7 @@ void TestDb::newerSchemaRefused()
         QVERIFY2(e.message().contains("newer"), qPrintable(e.message()));
     }
     // At a screen start the refusal ends the run.
-    QVERIFY(failsFatally([] { opendb(); }));
+    QVERIFY(failsFatally([&] { opendb(ts.settings()); }));
 }
 
 void TestDb::missingDatabaseFileIsFatal()
@@ -375,7 +349,7 @@ void TestDb::missingDatabaseFileIsFatal()
     TestStation ts;
     QVERIFY(QFile::remove(sqliteFile(ts)));
     try {
-        opendb();
+        opendb(ts.settings());
         QFAIL("a missing database file must stop the start");
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
@@ -455,7 +429,7 @@ void TestDb::databaseChoice()
     TestStation ts;
     if (!content.isNull())
         ts.writeSetting("database.txt", content);
-    const QString settings = station().mypath;
+    const QString settings = ts.settings().mypath;
     try {
         const DbConfig config = readDbConfig(settings, "C:\\db");
         const QString got = config.engine == DbConfig::Engine::SQLite
@@ -534,7 +508,7 @@ void TestDb::passwordOrder()
     const ScopedEnv password("PGPASSWORD", environment);
     const ScopedEnv passFileName("PGPASSFILE", inHome ? QByteArray() : QFile::encodeName(file));
     const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
-    const DbConfig config = readDbConfig(station().mypath, ts.dbFolder());
+    const DbConfig config = readDbConfig(ts.settings().mypath, ts.dbFolder());
     QCOMPARE(config.password, expected);
     QVERIFY(!config.caption().contains(expected));
 }
@@ -622,8 +596,7 @@ void TestDb::manyRowsInFewStatements()
     const qint64 changed = db->updateMany("demand_audit", {"status", "parts"}, changes,
                                           "demand_audit.jig_detail_id >= ?", {100});
     QCOMPARE(changed, 150);
-    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM demand_audit WHERE status=? AND parts IS NULL",
-                       {"done"}).first().integer("n"), 150);
+    QCOMPARE(rowCount(*db, "demand_audit", "status=? AND parts IS NULL", {"done"}), 150);
 }
 
 void TestDb::manyReadRowsCollide()
@@ -638,8 +611,7 @@ void TestDb::manyReadRowsCollide()
     const QVector<Row> rows(read.begin(), read.end());
     QVector<QVariantList> loaded(3, QVariantList{QStringLiteral("Loaded")});
     one->updateReadMany("jig_detail", rows, {"status"}, loaded);
-    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=? AND rowver=1",
-                        {"Loaded"}).first().integer("n"), 3);
+    QCOMPARE(rowCount(*one, "jig_detail", "status=? AND rowver=1", {"Loaded"}), 3);
 
     // A second station saved one of the rows after our read: nothing of ours is kept.
     const Recordset again = one->query("SELECT * FROM jig_detail ORDER BY id");
@@ -650,8 +622,7 @@ void TestDb::manyReadRowsCollide()
             DbCollision, one->updateReadMany("jig_detail", QVector<Row>(again.begin(), again.end()),
                                              {"status"}, QVector<QVariantList>(3, {"Unloaded"})));
     }
-    QCOMPARE(one->query("SELECT COUNT(*) AS n FROM jig_detail WHERE status=?", {"Unloaded"})
-                 .first().integer("n"), 0);
+    QCOMPARE(rowCount(*one, "jig_detail", "status=?", {"Unloaded"}), 0);
 }
 
 void TestDb::captionNamesDatabaseOnly()

@@ -1,13 +1,13 @@
 // Every form and frame of the station on the screen it opens on: ctest runs this once per
 // screen size, each time on an offscreen screen of that size (see tests/CMakeLists.txt).
 
+#include "testfloor.h"
 #include "teststation.h"
 
+#include "app/stationscreens.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
-#include "platform/screenstart.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "quality/qualitycheck.h"
 #include "quality/scrapanalysis.h"
 #include "seed.h"
@@ -25,7 +25,7 @@
 
 #include <functional>
 
-using Opener = std::function<void()>;
+using Opener = std::function<void(TestStation &)>;
 Q_DECLARE_METATYPE(Opener)
 
 class TestScreenFit : public QObject
@@ -49,24 +49,19 @@ const QString longMessage = QStringLiteral(
     "104235 BMP-R01");
 
 // A demo station: the loading cell with its queue, parts, pictures and reasons.
-struct Floor
+struct Floor : TestFloor
 {
-    Floor() : db(st.openDb())
+    Floor()
     {
         seed::seedDemoDatabase(*db, QStringLiteral("LINE1"), Clock::now());
         QStringList pictures;
         for (const Row &row : db->query(QStringLiteral("SELECT DISTINCT bmp FROM parts")))
             pictures.append(row.text(QStringLiteral("bmp")));
         seed::writeDemoPictures(st.dbFolder() + QStringLiteral("/bmp"), pictures);
-        Station &s = station();
-        s.myuser = QStringLiteral("Ann Lee - 1042");
-        s.mylocation = QStringLiteral("Paint line load");
-        s.gridmode = 2;
-        s.canrelabel = true;
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().mylocation = QStringLiteral("Paint line load");
+        st.settings().gridmode = 2;
     }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 QString screenSizeName()
@@ -192,7 +187,7 @@ void TestScreenFit::initTestCase()
     if (!wanted.isEmpty())
         QCOMPARE(screenSizeName(), wanted);
     QCOMPARE(formScaling(), FormScaling::FitScreen);
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestScreenFit::cleanup()
@@ -232,30 +227,31 @@ void TestScreenFit::dialogsFit_data()
     // The modal dialogs and screens that a screen opens, and how each is opened.
     QTest::addColumn<QString>("dialogName");
     QTest::addColumn<Opener>("open");
-    QTest::newRow("addjigs") << QStringLiteral("addjigs") << Opener([] {
+    QTest::newRow("addjigs") << QStringLiteral("addjigs") << Opener([](TestStation &) {
         QWidget *load = ScreenRouter::openScreen(QStringLiteral("load1"));
         QVERIFY(load);
         control<QAbstractButton>(load, QStringLiteral("Command14"))->click();
     });
     QTest::newRow("confirmation") << QStringLiteral("confirmation")
-                                  << Opener([] { askOkCancel(longMessage); });
-    QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([] {
+                                  << Opener([](TestStation &) { askOkCancel(longMessage); });
+    QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([](TestStation &) {
         runKeyboard(KeyboardRequest{KeyboardMode::Full, QStringLiteral("JIG-FRONT"), true});
     });
-    QTest::newRow("qc") << QStringLiteral("qc") << Opener([] {
-        Station &s = station();
-        s.qccount = QualityCheck::maxMessages;
-        for (int n = 1; n <= s.qccount; ++n)
-            s.qcmsg[n] = QStringLiteral("Check %1: mask the fixing holes before painting").arg(n);
-        s.qcheading = QStringLiteral("BMP-F01  Front bumper  Flame red");
-        runQualityCheck(nullptr);
+    QTest::newRow("qc") << QStringLiteral("qc") << Opener([](TestStation &st) {
+        QualityQuestions questions;
+        for (int n = 1; n <= QualityCheck::maxMessages; ++n) {
+            questions.qcmsg.append(
+                QStringLiteral("Check %1: mask the fixing holes before painting").arg(n));
+        }
+        questions.qcheading = QStringLiteral("BMP-F01  Front bumper  Flame red");
+        runQualityCheck(st.settings(), questions, nullptr);
     });
-    QTest::newRow("scrapanaly") << QStringLiteral("scrapanaly") << Opener([] {
-        auto db = openDatabase(rereadScreenSettings(station()));
+    QTest::newRow("scrapanaly") << QStringLiteral("scrapanaly") << Opener([](TestStation &st) {
+        auto db = st.openDb();
         const Recordset parts = db->query(QStringLiteral("SELECT MIN(id) AS id FROM jig_detail"));
-        station().mypartid = qint32(parts.first().integer(QStringLiteral("id")));
-        station().scrapmode = QStringLiteral("Scrap");
-        runScrapAnalysis(nullptr);
+        const ScrapRequest request{qint32(parts.first().integer(QStringLiteral("id"))),
+                                   QStringLiteral("Scrap")};
+        runScrapAnalysis(st.settings(), st.signedOn(), request, nullptr);
     });
 }
 
@@ -276,7 +272,7 @@ void TestScreenFit::dialogsFit()
         }
         dialog->reject();
     });
-    open();
+    open(floor.st);
     QVERIFY2(seen.contains(dialogName), qPrintable(seen.join(QLatin1Char(' '))));
     QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
     QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));

@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "teststation.h"
 
 #include "seed.h"
@@ -73,13 +74,13 @@ void TestSettings::codePageFileReadItemByItem()
     TestStation ts;
     ts.writeSetting(QStringLiteral("mycell.txt"),
                     "LINE1\r\nCaf\xe9 \x80 load,\"Bay \x93" "A\x94, south\"\r\n\x8a" "ite\r\n");
-    const auto items = readItems(station().settingsFile(QStringLiteral("mycell.txt")));
+    const auto items = readItems(ts.settings().settingsFile(QStringLiteral("mycell.txt")));
     QVERIFY(items);
     QCOMPARE(*items, (QStringList{"LINE1", QString::fromUtf8("Café € load"),
                                   QString::fromUtf8("Bay “A”, south"),
                                   QString::fromUtf8("Šite")}));
-    loadStationSettings(station());
-    QCOMPARE(station().mylocation, QString::fromUtf8("Café € load"));
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().mylocation, QString::fromUtf8("Café € load"));
 }
 
 void TestSettings::windowsPaths_data()
@@ -96,75 +97,63 @@ void TestSettings::windowsPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, host);
-    qputenv("FLOORTRACKER_DRIVE_ROOT", "/drives");
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", "/drives");
     QCOMPARE(hostPath(path), host);
-    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
 }
 
 void TestSettings::settingsFolderFromUserName()
 {
     TestStation ts;
-    const QByteArray savedUser = qgetenv("USERNAME");
-    const QByteArray savedUnix = qgetenv("USER");
     QFile mypath(QStringLiteral("mypath.txt"));
     QVERIFY(mypath.open(QIODevice::WriteOnly));
     mypath.write("C:\\cells\r\n");
     mypath.close();
     // The rest of the files are not there under C:\cells; only the folder name is looked at.
-    qputenv("USERNAME", "op1");
+    ScopedEnv userName("USERNAME", "op1");
     try {
-        loadStationSettings(station());
+        loadStationSettings(ts.settings());
     } catch (const Fault &) {
     }
-    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op1"));
-    QCOMPARE(station().settingsFile("mycell.txt"), QStringLiteral("C:\\cells\\op1\\mycell.txt"));
+    QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\op1"));
+    QCOMPARE(ts.settings().settingsFile("mycell.txt"),
+             QStringLiteral("C:\\cells\\op1\\mycell.txt"));
     // Where USERNAME is unset, as on Linux, USER names the folder.
-    qunsetenv("USERNAME");
-    qputenv("USER", "op2");
+    userName.set(QByteArray());
+    ScopedEnv unixUser("USER", "op2");
     try {
-        loadStationSettings(station());
+        loadStationSettings(ts.settings());
     } catch (const Fault &) {
     }
-    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\op2"));
-    qunsetenv("USER");
+    QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\op2"));
+    unixUser.set(QByteArray());
     try {
-        loadStationSettings(station());
+        loadStationSettings(ts.settings());
     } catch (const Fault &) {
     }
-    QCOMPARE(station().mypath, QStringLiteral("C:\\cells\\"));
-    qputenv("USERNAME", savedUser);
-    qputenv("USER", savedUnix);
-    if (savedUser.isEmpty())
-        qunsetenv("USERNAME");
+    QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\"));
 }
 
 void TestSettings::userNameWithSeparatorRefused()
 {
     TestStation ts;
-    const QByteArray saved = qgetenv("USERNAME");
     for (const char *bad : {"../etc", "a/b", "a\\b"}) {
-        qputenv("USERNAME", bad);
-        QVERIFY(failsFatally([] { loadStationSettings(station()); }));
+        const ScopedEnv userName("USERNAME", bad);
+        QVERIFY(failsFatally([&] { loadStationSettings(ts.settings()); }));
     }
-    if (saved.isEmpty())
-        qunsetenv("USERNAME");
-    else
-        qputenv("USERNAME", saved);
 }
 
 void TestSettings::signInLoadReadsEveryFile()
 {
     TestStation ts(TestStation::Engine::SQLite, QStringLiteral("LINE7"), QStringLiteral("Unload"));
-    const QString dbdrive = loadStationSettings(station());
+    const QString dbdrive = loadStationSettings(ts.settings());
     QCOMPARE(dbdrive, ts.dbFolder());
-    QCOMPARE(station().mycell, QStringLiteral("LINE7"));
-    QCOMPARE(station().mylocation, QStringLiteral("Paint line load"));
-    QCOMPARE(station().cellstatus, QStringLiteral("Mezzanine"));
-    QCOMPARE(station().labeldrive, ts.labelFolder() + QLatin1Char('/'));
-    QCOMPARE(station().myfunction, QStringLiteral("Unload"));
-    QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
-    QCOMPARE(station().gridmode, qint16(2));
-    QVERIFY(station().startingup);
+    QCOMPARE(ts.settings().mycell, QStringLiteral("LINE7"));
+    QCOMPARE(ts.settings().mylocation, QStringLiteral("Paint line load"));
+    QCOMPARE(ts.settings().cellstatus, QStringLiteral("Mezzanine"));
+    QCOMPARE(ts.settings().labeldrive, ts.labelFolder() + QLatin1Char('/'));
+    QCOMPARE(ts.settings().myfunction, QStringLiteral("Unload"));
+    QCOMPARE(ts.settings().myprinter, QStringLiteral("TestPrinter"));
+    QCOMPARE(ts.settings().gridmode, qint16(2));
 }
 
 void TestSettings::stationFilesKeepAccentsAndCommas()
@@ -178,25 +167,24 @@ void TestSettings::stationFilesKeepAccentsAndCommas()
     files.labelFolder = root + QStringLiteral("/labels");
     QCOMPARE(seed::writeStationFiles(root, files), QString());
     QVERIFY(QDir::setCurrent(root));
-    QCOMPARE(loadStationSettings(station()), files.dbFolder);
-    QCOMPARE(station().mycell, files.cell);
-    QCOMPARE(station().labeldrive, files.labelFolder + QLatin1Char('/'));
+    QCOMPARE(loadStationSettings(ts.settings()), files.dbFolder);
+    QCOMPARE(ts.settings().mycell, files.cell);
+    QCOMPARE(ts.settings().labeldrive, files.labelFolder + QLatin1Char('/'));
 }
 
 void TestSettings::oneLineCellFileKeepsEarlierValues()
 {
     TestStation ts;
-    loadStationSettings(station());
+    loadStationSettings(ts.settings());
     ts.writeSetting(QStringLiteral("mycell.txt"), "LINE2\r\n");
     ts.removeSetting(QStringLiteral("labeldrive.txt"));
-    loadStationSettings(station());
-    QCOMPARE(station().mycell, QStringLiteral("LINE2"));
-    QCOMPARE(station().mylocation, QStringLiteral("Paint line load"));
-    QCOMPARE(station().labeldrive, ts.labelFolder() + QLatin1Char('/'));
-    resetStation();
-    station().mypath.clear();
-    loadStationSettings(station());
-    QCOMPARE(station().mylocation, QString());
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().mycell, QStringLiteral("LINE2"));
+    QCOMPARE(ts.settings().mylocation, QStringLiteral("Paint line load"));
+    QCOMPARE(ts.settings().labeldrive, ts.labelFolder() + QLatin1Char('/'));
+    ts.settings() = StationSettings();
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().mylocation, QString());
 }
 
 void TestSettings::missingCellFileIgnoredAtSignIn()
@@ -204,17 +192,17 @@ void TestSettings::missingCellFileIgnoredAtSignIn()
     TestStation ts;
     ts.removeSetting(QStringLiteral("mycell.txt"));
     // The first sign-in of the run: nothing to keep, and no stop.
-    loadStationSettings(station());
-    QCOMPARE(station().mycell, QString());
-    QCOMPARE(station().myfunction, QStringLiteral("LOAD"));
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().mycell, QString());
+    QCOMPARE(ts.settings().myfunction, QStringLiteral("LOAD"));
     // A later sign-in keeps what the earlier one read.
     ts.writeSetting(QStringLiteral("mycell.txt"), "LINE3\r\nBooth\r\nPrimed\r\n");
-    loadStationSettings(station());
+    loadStationSettings(ts.settings());
     ts.removeSetting(QStringLiteral("mycell.txt"));
-    loadStationSettings(station());
-    QCOMPARE(station().mycell, QStringLiteral("LINE3"));
-    QCOMPARE(station().mylocation, QStringLiteral("Booth"));
-    QCOMPARE(station().cellstatus, QStringLiteral("Primed"));
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().mycell, QStringLiteral("LINE3"));
+    QCOMPARE(ts.settings().mylocation, QStringLiteral("Booth"));
+    QCOMPARE(ts.settings().cellstatus, QStringLiteral("Primed"));
 }
 
 void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
@@ -228,24 +216,19 @@ void TestSettings::windowsDatabaseFolderOpensUnderDriveRoot()
                         root + QStringLiteral("/d/Plant Data/db/trelm_sf.db")));
     QVERIFY(QFile::remove(QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db"))));
     ts.writeSetting(QStringLiteral("veskdrive.txt"), "D:\\Plant Data\\db\r\n");
-    const QByteArray saved = qgetenv("FLOORTRACKER_DRIVE_ROOT");
-    qputenv("FLOORTRACKER_DRIVE_ROOT", QFile::encodeName(root));
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", QFile::encodeName(root));
     QString dbdrive;
     QString caption;
     qint64 rows = -1;
     try {
-        dbdrive = loadStationSettings(station());
-        ScreenStart start = opendb();
+        dbdrive = loadStationSettings(ts.settings());
+        ScreenStart start = opendb(ts.settings());
         caption = start.caption;
         start.db->insert(QStringLiteral("comments"), {{"comment", "seen"}});
         rows = start.db->query(QStringLiteral("SELECT id FROM comments")).size();
     } catch (const Fault &e) {
         QWARN(qPrintable(e.message()));
     }
-    if (saved.isEmpty())
-        qunsetenv("FLOORTRACKER_DRIVE_ROOT");
-    else
-        qputenv("FLOORTRACKER_DRIVE_ROOT", saved);
     QCOMPARE(dbdrive, QStringLiteral("D:\\Plant Data\\db"));
     QCOMPARE(caption,
              QStringLiteral("Provider=SQLite;Data Source=D:\\Plant Data\\db\\trelm_sf.db"));
@@ -267,25 +250,26 @@ void TestSettings::fatalFiles()
     TestStation ts;
     ts.removeSetting(file);
     try {
-        loadStationSettings(station());
+        loadStationSettings(ts.settings());
         QFAIL("a missing settings file must stop the start");
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
     }
     QFile::remove(QStringLiteral("mypath.txt"));
-    QVERIFY(failsFatally([] { loadStationSettings(station()); }));
+    QVERIFY(failsFatally([&] { loadStationSettings(ts.settings()); }));
 }
 
 void TestSettings::screenStartRereadsCell()
 {
     TestStation ts;
-    loadStationSettings(station());
+    loadStationSettings(ts.settings());
     ts.writeSetting(QStringLiteral("mycell.txt"), "LINE9\r\n");
-    QCOMPARE(rereadScreenSettings(station()), ts.dbFolder());
-    QCOMPARE(station().mycell, QStringLiteral("LINE9"));
+    const ScreenSettings read = rereadScreenSettings(ts.settings());
+    QCOMPARE(read.dbdrive, ts.dbFolder());
+    QCOMPARE(read.mycell, QStringLiteral("LINE9"));
     ts.removeSetting(QStringLiteral("mycell.txt"));
-    QVERIFY(failsFatally([] { rereadScreenSettings(station()); }));
+    QVERIFY(failsFatally([&] { rereadScreenSettings(ts.settings()); }));
 }
 
 void TestSettings::labelLayout_data()
@@ -317,9 +301,10 @@ void TestSettings::labelLayout()
     QFETCH(int, y2);
     TestStation ts;
     ts.writeSetting(QStringLiteral("label.txt"), content);
-    Station &s = station();
+    StationSettings &settings = ts.settings();
+    LabelLayout &s = settings.labelLayout;
     s.labelsize1 = s.labelsize2 = s.labelx1 = s.labely2 = 5;
-    readLabelLayout(s);
+    readLabelLayout(settings);
     QCOMPARE(s.labelfont1, font1);
     QCOMPARE(int(s.labelsize1), size1);
     QCOMPARE(int(s.labelsize2), size2);
@@ -330,22 +315,22 @@ void TestSettings::labelLayout()
 void TestSettings::missingLabelFileClearsLayout()
 {
     TestStation ts;
-    readLabelLayout(station());
-    QCOMPARE(station().labelsize1, qint16(28));
+    readLabelLayout(ts.settings());
+    QCOMPARE(ts.settings().labelLayout.labelsize1, qint16(28));
     ts.removeSetting(QStringLiteral("label.txt"));
-    readLabelLayout(station());
-    QCOMPARE(station().labelfont1, QString());
-    QCOMPARE(station().labelfont2, QString());
-    QCOMPARE(station().labelsize1, qint16(0));
-    QCOMPARE(station().labely2, qint16(0));
+    readLabelLayout(ts.settings());
+    QCOMPARE(ts.settings().labelLayout.labelfont1, QString());
+    QCOMPARE(ts.settings().labelLayout.labelfont2, QString());
+    QCOMPARE(ts.settings().labelLayout.labelsize1, qint16(0));
+    QCOMPARE(ts.settings().labelLayout.labely2, qint16(0));
 }
 
 void TestSettings::printerFileRoundTripKeepsComma()
 {
     TestStation ts;
-    QVERIFY(writePrinterFile(station(), QStringLiteral("Zebra, bay 2")));
-    loadStationSettings(station());
-    QCOMPARE(station().myprinter, QStringLiteral("Zebra, bay 2"));
+    QVERIFY(writePrinterFile(ts.settings(), QStringLiteral("Zebra, bay 2")));
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().myprinter, QStringLiteral("Zebra, bay 2"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,6 +1,5 @@
 #include "teststation.h"
 
-#include "platform/station.h"
 #include "quality/qualitycheck.h"
 
 #include <QLabel>
@@ -12,14 +11,13 @@ namespace {
 const QColor red(255, 0, 0);
 const QColor green(0, 255, 0);
 
-void handOver(int count)
+QualityQuestions handOver(int count)
 {
-    Station &s = station();
-    s.qcmsg = {};
+    QualityQuestions questions;
     for (int n = 1; n <= count; ++n)
-        s.qcmsg[n] = QStringLiteral("Message %1: check the mounting clips").arg(n);
-    s.qccount = qint16(count);
-    s.qcheading = QStringLiteral("B100  Front bumper  Red");
+        questions.qcmsg.append(QStringLiteral("Message %1: check the mounting clips").arg(n));
+    questions.qcheading = QStringLiteral("B100  Front bumper  Red");
+    return questions;
 }
 
 QLabel *line(QDialog *d, int k)
@@ -57,11 +55,14 @@ void expectDialog(ModalScript &script, const ModalScript::Handler &handler)
     });
 }
 
-void confirmAllAndOk(QDialog *d)
+// Confirms the first `count` lines, then OK.
+ModalScript::Handler confirmAllAndOk(int count)
 {
-    for (int k = 0; k < station().qccount; ++k)
-        ModalScript::click(d, QStringLiteral("Command1_%1").arg(k));
-    ModalScript::click(d, QStringLiteral("Command2"));
+    return [count](QDialog *d) {
+        for (int k = 0; k < count; ++k)
+            ModalScript::click(d, QStringLiteral("Command1_%1").arg(k));
+        ModalScript::click(d, QStringLiteral("Command2"));
+    };
 }
 
 } // namespace
@@ -81,7 +82,7 @@ private slots:
     void handOverCountIsKeptWithinTheSlots();
     void noMessagesKeepTheFirstLineAndPass_data();
     void noMessagesKeepTheFirstLineAndPass();
-    void screenStartFailureLeavesNotPassed();
+    void screenStartFailureEndsTheProgram();
 };
 
 void TestQualityCheck::okAnswersWhetherEveryLineIsConfirmed_data()
@@ -105,7 +106,7 @@ void TestQualityCheck::okAnswersWhetherEveryLineIsConfirmed()
     QFETCH(bool, passed);
 
     TestStation ts;
-    handOver(count);
+    const QualityQuestions questions = handOver(count);
     ModalScript script;
     QString colours;
     expectDialog(script, [&](QDialog *d) {
@@ -117,8 +118,7 @@ void TestQualityCheck::okAnswersWhetherEveryLineIsConfirmed()
         ModalScript::click(d, QStringLiteral("Command2"));
     });
 
-    QCOMPARE(runQualityCheck(), passed);
-    QCOMPARE(station().qcpassed, passed);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), passed);
     QCOMPARE(script.pending(), 0);
     QString expected(count, QLatin1Char('R'));
     for (int k : clicks)
@@ -129,15 +129,15 @@ void TestQualityCheck::okAnswersWhetherEveryLineIsConfirmed()
 void TestQualityCheck::linesShowTheHandOver()
 {
     TestStation ts;
-    handOver(3);
-    station().mylocation = QStringLiteral("Paint line unload");
+    const QualityQuestions questions = handOver(3);
+    ts.settings().mylocation = QStringLiteral("Paint line unload");
     // The cell name is read again from the cell file when the dialog loads.
     ts.writeSetting(QStringLiteral("mycell.txt"), "LINE7\r\nPaint line load\r\nMezzanine\r\n");
     ModalScript script;
     expectDialog(script, [&](QDialog *d) {
         QCOMPARE(d->objectName(), QStringLiteral("qc"));
         QCOMPARE(d->windowTitle(), ts.config().caption());
-        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("Label1"))->text(), station().qcheading);
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("Label1"))->text(), questions.qcheading);
         QCOMPARE(d->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
                  QStringLiteral("Location :"));
         QCOMPARE(d->findChild<QLabel *>(QStringLiteral("Label4"))->text(),
@@ -147,7 +147,7 @@ void TestQualityCheck::linesShowTheHandOver()
             QCOMPARE(line(d, k)->isVisible(), shown);
             QCOMPARE(confirmButton(d, k)->isVisible(), shown);
             if (shown) {
-                QCOMPARE(line(d, k)->text(), station().qcmsg[k + 1]);
+                QCOMPARE(line(d, k)->text(), questions.qcmsg.at(k));
                 QCOMPARE(confirmButton(d, k)->text(), QStringLiteral("Confirm"));
                 QCOMPARE(line(d, k)->y(), confirmButton(d, k)->y());
             }
@@ -160,48 +160,47 @@ void TestQualityCheck::linesShowTheHandOver()
         QCOMPARE(line(d, 2)->font(), line(d, 0)->font());
         d->close();
     });
-    QCOMPARE(runQualityCheck(), false);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), false);
     QCOMPARE(script.pending(), 0);
 }
 
 void TestQualityCheck::reShowStartsAllRed()
 {
     TestStation ts;
-    handOver(4);
+    const QualityQuestions questions = handOver(4);
     ModalScript script;
-    expectDialog(script, confirmAllAndOk);
+    expectDialog(script, confirmAllAndOk(4));
     bool redAgain = false;
     expectDialog(script, [&](QDialog *d) {
         redAgain = allRed(d, 4);
         ModalScript::click(d, QStringLiteral("Command2"));
     });
-    QCOMPARE(runQualityCheck(), true);
-    QCOMPARE(runQualityCheck(), false);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), true);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), false);
     QVERIFY2(redAgain, "the second showing kept lines confirmed in the first");
 }
 
 void TestQualityCheck::closeBoxIsNotPassedAfterAnEarlierPass()
 {
     TestStation ts;
-    handOver(2);
+    const QualityQuestions questions = handOver(2);
     ModalScript script;
-    expectDialog(script, confirmAllAndOk);
+    expectDialog(script, confirmAllAndOk(2));
     // Every line confirmed, then the window closed without OK.
     expectDialog(script, [](QDialog *d) {
         ModalScript::click(d, QStringLiteral("Command1_0"));
         ModalScript::click(d, QStringLiteral("Command1_1"));
         d->close();
     });
-    QCOMPARE(runQualityCheck(), true);
-    QCOMPARE(runQualityCheck(), false);
-    QCOMPARE(station().qcpassed, false);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), true);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), false);
     QCOMPARE(script.pending(), 0);
 }
 
 void TestQualityCheck::tenLinesAreAllReachableOnTheStationScreen()
 {
     TestStation ts;
-    handOver(10);
+    const QualityQuestions questions = handOver(10);
     ModalScript script;
     expectDialog(script, [](QDialog *d) {
         // Room is left for the title bar and border of the window.
@@ -227,16 +226,15 @@ void TestQualityCheck::tenLinesAreAllReachableOnTheStationScreen()
             QCOMPARE(d->childAt(button->geometry().center()), button);
             QVERIFY(line(d, k)->isVisible());
         }
-        confirmAllAndOk(d);
+        confirmAllAndOk(10)(d);
     });
-    QCOMPARE(runQualityCheck(), true);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), true);
 }
 
 void TestQualityCheck::handOverCountIsKeptWithinTheSlots_data()
 {
     QTest::addColumn<int>("qccount");
     QTest::addColumn<int>("lines");
-    QTest::newRow("negative") << -1 << 0;
     QTest::newRow("none") << 0 << 0;
     QTest::newRow("ten") << 10 << 10;
     QTest::newRow("beyond the last slot") << 12 << 10;
@@ -246,12 +244,10 @@ void TestQualityCheck::handOverCountIsKeptWithinTheSlots()
 {
     QFETCH(int, qccount);
     QFETCH(int, lines);
-    resetStation();
-    handOver(10);
-    station().qccount = qint16(qccount);
-    QualityCheck check = QualityCheck::fromHandOver(station());
+    const QualityQuestions questions = handOver(qccount);
+    QualityCheck check(questions.qcmsg);
     QCOMPARE(check.count(), lines);
-    QCOMPARE(check.message(lines - 1), lines ? station().qcmsg[lines] : QString());
+    QCOMPARE(check.message(lines - 1), lines ? questions.qcmsg.at(lines - 1) : QString());
     // Nothing to confirm passes; the callers never show the dialog then.
     QCOMPARE(check.passed(), lines == 0);
     for (int k = 0; k < lines; ++k)
@@ -271,7 +267,7 @@ void TestQualityCheck::noMessagesKeepTheFirstLineAndPass()
 {
     QFETCH(bool, confirmFirst);
     TestStation ts;
-    handOver(0);
+    const QualityQuestions questions = handOver(0);
     ModalScript script;
     QColor afterConfirm;
     expectDialog(script, [&](QDialog *d) {
@@ -292,22 +288,19 @@ void TestQualityCheck::noMessagesKeepTheFirstLineAndPass()
         }
         ModalScript::click(d, QStringLiteral("Command2"));
     });
-    QCOMPARE(runQualityCheck(), true);
-    QCOMPARE(station().qcpassed, true);
+    QCOMPARE(runQualityCheck(ts.settings(), questions), true);
     QCOMPARE(script.pending(), 0);
     if (confirmFirst)
         QCOMPARE(afterConfirm, green);
 }
 
-void TestQualityCheck::screenStartFailureLeavesNotPassed()
+void TestQualityCheck::screenStartFailureEndsTheProgram()
 {
     TestStation ts;
-    handOver(1);
-    station().qcpassed = true;
+    const QualityQuestions questions = handOver(1);
     ts.removeSetting(QStringLiteral("veskdrive.txt"));
     ModalScript script;
-    QVERIFY(failsFatally([] { runQualityCheck(); }));
-    QCOMPARE(station().qcpassed, false);
+    QVERIFY(failsFatally([&] { runQualityCheck(ts.settings(), questions); }));
     QVERIFY(script.unexpected().isEmpty());
 }
 

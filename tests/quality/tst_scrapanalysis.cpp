@@ -1,9 +1,9 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "quality/scrapanalysis.h"
 #include "seed.h"
 
@@ -29,9 +29,9 @@ void writePicture(const QString &path)
     QVERIFY2(image.save(path, "BMP"), qPrintable(path));
 }
 
-// A station with the part pictures, a part "B100" on a jig and the hand-over of a scrap.
-// Returns the part's jig_detail id.
-qint64 seedStation(const TestStation &ts, Db &db, const QString &bmp)
+// A station with the part pictures, a part "B100" on a jig and its operator signed on.
+// Returns the scrap analysis's request for the part.
+ScrapRequest seedStation(TestStation &ts, Db &db, const QString &bmp)
 {
     seed::writeDemoPictures(ts.dbFolder() + QStringLiteral("/bmp"), {});
     writePicture(ts.dbFolder() + QStringLiteral("/bmp/b100.bmp"));
@@ -43,11 +43,19 @@ qint64 seedStation(const TestStation &ts, Db &db, const QString &bmp)
     jig.fcastin = QDateTime(QDate(2024, 3, 5), QTime(6, 0));
     jig.positions = {seed::Position{QStringLiteral("B100")}};
     const qint64 partId = seed::addJig(db, jig).partIds.first();
-    Station &s = station();
-    s.mypartid = qint32(partId);
-    s.scrapmode = QStringLiteral("Rework");
-    s.myuser = QStringLiteral("Ann Smith - 1234");
-    return partId;
+    ts.signedOn().myuser = QStringLiteral("Ann Smith - 1234");
+    return {qint32(partId), QStringLiteral("Rework")};
+}
+
+ScrapResult runScrapAnalysis(TestStation &ts, const ScrapRequest &request)
+{
+    return ::runScrapAnalysis(ts.settings(), ts.signedOn(), request);
+}
+
+DefectPosition defectPosition(QDialog *d)
+{
+    auto *dialog = qobject_cast<ScrapAnalysisDialog *>(d);
+    return dialog ? dialog->defectPosition() : DefectPosition{-1, -1};
 }
 
 void addDefects(Db &db, const QStringList &descriptions)
@@ -62,7 +70,7 @@ void addDefects(Db &db, const QStringList &descriptions)
 
 qint64 defectsFound(Db &db)
 {
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM defectsfound")).first().integer("n");
+    return rowCount(db, QStringLiteral("defectsfound"));
 }
 
 QLabel *picture(QDialog *d)
@@ -142,12 +150,12 @@ void TestScrapAnalysis::showsThePartPictureOrTheBlankOne()
 
     TestStation ts;
     auto db = ts.openDb();
-    seedStation(ts, *db, bmp);
+    ScrapRequest request = seedStation(ts, *db, bmp);
     // Pictures a name with separators would reach.
     writePicture(ts.dbFolder() + QStringLiteral("/secret.bmp"));
     writePicture(ts.dbFolder() + QStringLiteral("/bmp/sub/b100.bmp"));
     if (!knownPart)
-        station().mypartid = 987654;
+        request.mypartid = 987654;
 
     ModalScript script;
     expectDialog(script, [&](QDialog *d) {
@@ -167,7 +175,7 @@ void TestScrapAnalysis::showsThePartPictureOrTheBlankOne()
         }
         d->close();
     });
-    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, false);
     QCOMPARE(script.pending(), 0);
     QCOMPARE(defectsFound(*db), 0);
 }
@@ -189,10 +197,8 @@ void TestScrapAnalysis::touchGivesFractionsOfThePicture()
 
     TestStation ts;
     auto db = ts.openDb();
-    seedStation(ts, *db, QStringLiteral("b100"));
+    const ScrapRequest request = seedStation(ts, *db, QStringLiteral("b100"));
     addDefects(*db, {QStringLiteral("Scratch")});
-    station().defectx = -1;
-    station().defecty = -1;
     ModalScript script;
     expectDialog(script, [&](QDialog *d) {
         const QRect inside = picture(d)->contentsRect();
@@ -208,10 +214,11 @@ void TestScrapAnalysis::touchGivesFractionsOfThePicture()
         // Closed after the touch: nothing is recorded.
         d->close();
     });
-    QCOMPARE(runScrapAnalysis(), false);
+    const ScrapResult result = runScrapAnalysis(ts, request);
+    QCOMPARE(result.recorded, false);
     QCOMPARE(defectsFound(*db), 0);
-    const float x = station().defectx;
-    const float y = station().defecty;
+    const float x = result.position.defectx;
+    const float y = result.position.defecty;
     if (where.endsWith(QLatin1String("bottom right"))) {
         QVERIFY2(x > 0.95f && x < 1.0f && y > 0.9f && y < 1.0f,
                  qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
@@ -239,8 +246,9 @@ void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells()
     TestStation ts;
     auto db = ts.openDb();
     const QString bmpFolder = ts.dbFolder() + QStringLiteral("/bmp");
-    seedStation(ts, *db, problem == QLatin1String("undecodable") ? QStringLiteral("b300")
-                                                                 : QStringLiteral("b200"));
+    const ScrapRequest request =
+        seedStation(ts, *db, problem == QLatin1String("undecodable") ? QStringLiteral("b300")
+                                                                     : QStringLiteral("b200"));
     if (problem == QLatin1String("no parts row")) {
         db->exec(QStringLiteral("DELETE FROM parts"));
     } else if (problem == QLatin1String("null bmp")) {
@@ -276,8 +284,9 @@ void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells()
         // A touch on the label is a touch on the picture.
         QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
         QVERIFY(grid(d)->isVisible());
-        QVERIFY(station().defectx > 0 && station().defectx < 1);
-        QVERIFY(station().defecty > 0 && station().defecty < 1);
+        const DefectPosition at = defectPosition(d);
+        QVERIFY(at.defectx > 0 && at.defectx < 1);
+        QVERIFY(at.defecty > 0 && at.defecty < 1);
 
         FlexGrid *g = grid(d);
         QCOMPARE(g->rows(), 1);
@@ -288,7 +297,7 @@ void TestScrapAnalysis::fallbacksShowTheBlankPictureAndEmptyCells()
         QVERIFY(d->isVisible());
         d->close();
     });
-    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, false);
     QCOMPARE(script.pending(), 0);
     QVERIFY(script.unexpected().isEmpty());
     QCOMPARE(defectsFound(*db), 0);
@@ -298,7 +307,7 @@ void TestScrapAnalysis::gridHoldsTheDescriptionsFourToARow()
 {
     TestStation ts;
     auto db = ts.openDb();
-    seedStation(ts, *db, QStringLiteral("b100"));
+    const ScrapRequest request = seedStation(ts, *db, QStringLiteral("b100"));
     QStringList descriptions;
     for (int k = 0; k < 9; ++k)
         descriptions.append(QStringLiteral("Defect %1").arg(k));
@@ -325,7 +334,7 @@ void TestScrapAnalysis::gridHoldsTheDescriptionsFourToARow()
         QVERIFY(d->isVisible());
         d->close();
     });
-    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, false);
     QCOMPARE(defectsFound(*db), 0);
 }
 
@@ -342,8 +351,9 @@ void TestScrapAnalysis::pickRecordsOneDefect()
     QFETCH(QString, mode);
     TestStation ts(engine);
     auto db = ts.openDb();
-    const qint64 partId = seedStation(ts, *db, QStringLiteral("b100"));
-    station().scrapmode = mode;
+    ScrapRequest request = seedStation(ts, *db, QStringLiteral("b100"));
+    const qint64 partId = request.mypartid;
+    request.scrapmode = mode;
     addDefects(*db, {QStringLiteral("Dirt"), QStringLiteral("Run"), QStringLiteral("Orange peel"),
                      QStringLiteral("Crater"), QStringLiteral("Scratch")});
     const QDateTime moment = wallClock(QDate(2024, 3, 5), QTime(14, 3, 9));
@@ -369,22 +379,23 @@ void TestScrapAnalysis::pickRecordsOneDefect()
         grid(d)->touch(0, 1);
     });
 
-    QCOMPARE(runScrapAnalysis(), true);
-    QCOMPARE(station().defectx, 50.0f / float(box.width()));
-    QCOMPARE(station().defecty, 25.0f / float(box.height()));
+    const ScrapResult result = runScrapAnalysis(ts, request);
+    QCOMPARE(result.recorded, true);
+    QCOMPARE(result.position.defectx, 50.0f / float(box.width()));
+    QCOMPARE(result.position.defecty, 25.0f / float(box.height()));
     const Recordset rows = db->query(QStringLiteral("SELECT * FROM defectsfound"));
     QCOMPARE(rows.size(), 1);
     const Row &row = rows.first();
     QCOMPARE(row.integer("jig_detail_id"), partId);
     QCOMPARE(row.text("defect"), QStringLiteral("Scratch"));
-    QCOMPARE(float(row.number("col")), station().defectx);
-    QCOMPARE(float(row.number("row")), station().defecty);
+    QCOMPARE(float(row.number("col")), result.position.defectx);
+    QCOMPARE(float(row.number("row")), result.position.defecty);
     QCOMPARE(row.dateTime("timestamp"), moment);
     QCOMPARE(row.text("user_id"), QStringLiteral("Ann Smith - 1234"));
     QCOMPARE(row.text("condition"), mode);
     QCOMPARE(row.text("location"), QStringLiteral("LINE1"));
 
-    QCOMPARE(runScrapAnalysis(), true);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, true);
     QVERIFY(freshOpening);
     QCOMPARE(defectsFound(*db), 2);
     QCOMPARE(script.pending(), 0);
@@ -394,8 +405,8 @@ void TestScrapAnalysis::emptyDefectListAndUnknownPartStillClose()
 {
     TestStation ts;
     auto db = ts.openDb();
-    seedStation(ts, *db, QStringLiteral("b100"));
-    station().mypartid = 987654;
+    ScrapRequest request = seedStation(ts, *db, QStringLiteral("b100"));
+    request.mypartid = 987654;
     ModalScript script;
     expectDialog(script, [&](QDialog *d) {
         touchPicture(d, Qt::LeftButton, topLeft(d));
@@ -405,7 +416,7 @@ void TestScrapAnalysis::emptyDefectListAndUnknownPartStillClose()
         QVERIFY(d->isVisible());
         d->close();
     });
-    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, false);
     QCOMPARE(defectsFound(*db), 0);
     QVERIFY(script.unexpected().isEmpty());
 }
@@ -414,7 +425,7 @@ void TestScrapAnalysis::refusedInsertIsReportedAndTheDialogStaysClosable()
 {
     TestStation ts;
     auto db = ts.openDb();
-    seedStation(ts, *db, QStringLiteral("b100"));
+    const ScrapRequest request = seedStation(ts, *db, QStringLiteral("b100"));
     addDefects(*db, {QStringLiteral("Scratch")});
     ModalScript script;
     bool openAfterMessage = false;
@@ -426,7 +437,7 @@ void TestScrapAnalysis::refusedInsertIsReportedAndTheDialogStaysClosable()
         d->close();
     });
     script.expectOk();
-    QCOMPARE(runScrapAnalysis(), false);
+    QCOMPARE(runScrapAnalysis(ts, request).recorded, false);
     QVERIFY(openAfterMessage);
     QCOMPARE(script.messages().size(), 1);
     QVERIFY2(script.messages().first().startsWith(QStringLiteral("The defect was not recorded")),

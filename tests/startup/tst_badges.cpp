@@ -66,19 +66,23 @@ void TestBadges::scanSignsInTheSlotsUser()
     seed::addUser(*db, QStringLiteral("2001"), QStringLiteral("Mary-Jo"),
                   QStringLiteral("O'Neil"), hashPassword(QStringLiteral("x")));
 
-    setUserCode(17, QStringLiteral("1042"));
-    QVERIFY(scanlogin(*db, QStringLiteral("17")));
-    QCOMPARE(station().myuser, QStringLiteral("Ann Lee - 1042"));
+    BadgeCodes codes;
+    Operator signedOn{QStringLiteral("Bob Grant - 1077"), true};
+    codes.setUserCode(17, QStringLiteral("1042"));
+    QVERIFY(scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(signedOn.myuser, QStringLiteral("Ann Lee - 1042"));
+    // The badge changes the user text only: the relabel right stays as Log in set it.
+    QVERIFY(signedOn.canrelabel);
 
     // A slot set again belongs to the new user.
-    setUserCode(17, QStringLiteral("2001"));
-    QVERIFY(scanlogin(*db, QStringLiteral("17")));
-    QCOMPARE(station().myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
+    codes.setUserCode(17, QStringLiteral("2001"));
+    QVERIFY(scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(signedOn.myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
 
     // A freed slot signs nobody in, and the user signed in before stays.
-    cancelUserCode(17);
-    QVERIFY(!scanlogin(*db, QStringLiteral("17")));
-    QCOMPARE(station().myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
+    codes.cancelUserCode(17);
+    QVERIFY(!scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(signedOn.myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
 }
 
 void TestBadges::scanRefused_data()
@@ -100,10 +104,11 @@ void TestBadges::scanRefused()
     auto db = st.openDb();
     seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
                   hashPassword(QStringLiteral("1234")));
-    setUserCode(5, slotHolds);
-    station().myuser = QStringLiteral("Bob Grant - 1077");
-    QVERIFY(!scanlogin(*db, code));
-    QCOMPARE(station().myuser, QStringLiteral("Bob Grant - 1077"));
+    BadgeCodes codes;
+    codes.setUserCode(5, slotHolds);
+    Operator signedOn{QStringLiteral("Bob Grant - 1077"), false};
+    QVERIFY(!scanlogin(*db, codes, code, signedOn));
+    QCOMPARE(signedOn.myuser, QStringLiteral("Bob Grant - 1077"));
 }
 
 QTEST_GUILESS_MAIN(TestBadges)

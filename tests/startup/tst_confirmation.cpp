@@ -1,7 +1,6 @@
 #include "teststation.h"
 
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "startup/confirmation.h"
 
 #include <QLabel>
@@ -23,8 +22,15 @@ struct Seen
 {
     bool cancelShown = false;
     bool openAfterAction = false;
-    qint16 answerDuringShow = 0;
+    qint16 answerDuringShow = -1;
+    qint16 answer = -1;   // the dialog's answer as it closed
 };
+
+qint16 answerOf(QDialog *d)
+{
+    auto *confirmation = qobject_cast<ConfirmationDialog *>(d);
+    return confirmation ? confirmation->myanswer() : qint16(-1);
+}
 
 } // namespace
 
@@ -32,12 +38,10 @@ class TestConfirmation : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetStation(); }
-
     void formAndTexts();
     void answers_data();
     void answers();
-    void answerIsNotResetBeforeAShow();
+    void eachShowStartsWithoutAnswer();
     void longMessageWrapsInsideItsLabel();
 };
 
@@ -73,8 +77,8 @@ void TestConfirmation::answers_data()
     QTest::addColumn<bool>("question");      // askOkCancel, else plainMessage
     QTest::addColumn<QString>("action");     // "OK", "Cancel", "Esc", "Enter", "close"
     QTest::addColumn<bool>("staysOpen");     // the action leaves the dialog up (OK ends it)
-    QTest::addColumn<int>("answer");         // myanswer after the show; the question's result
-                                             // is answer == 1
+    QTest::addColumn<int>("answer");         // myanswer as the dialog closes; the question's
+                                             // result is answer == 1
 
     QTest::newRow("message, OK") << false << "OK" << false << 1;
     QTest::newRow("question, OK") << true << "OK" << false << 1;
@@ -93,7 +97,6 @@ void TestConfirmation::answers()
     QFETCH(bool, staysOpen);
     QFETCH(int, answer);
 
-    station().myanswer = 7;   // not an answer: shows whether a button was pressed
     Seen seen;
     ModalScript modals;
     modals.expect([&](QDialog *d) {
@@ -113,9 +116,10 @@ void TestConfirmation::answers()
             d->close();
         }
         seen.openAfterAction = d->isVisible();
-        seen.answerDuringShow = station().myanswer;
+        seen.answerDuringShow = answerOf(d);
         if (d->isVisible())
             okButton(d)->click();
+        seen.answer = answerOf(d);
     });
     const QString text = QStringLiteral("Scrap this part?");
     bool result = false;
@@ -128,30 +132,33 @@ void TestConfirmation::answers()
     QVERIFY(modals.unexpected().isEmpty());
     QCOMPARE(seen.cancelShown, question);
     QCOMPARE(seen.openAfterAction, staysOpen);
+    // No button pressed yet: no answer.
     if (staysOpen)
-        QCOMPARE(seen.answerDuringShow, qint16(7));
-    QCOMPARE(station().myanswer, qint16(answer));
+        QCOMPARE(seen.answerDuringShow, qint16(0));
+    QCOMPARE(seen.answer, qint16(answer));
     if (question)
         QCOMPARE(result, answer == 1);
 }
 
-void TestConfirmation::answerIsNotResetBeforeAShow()
+void TestConfirmation::eachShowStartsWithoutAnswer()
 {
     ModalScript modals;
     modals.expectCancel();
     QVERIFY(!askOkCancel(QStringLiteral("Scrap this part?")));
-    qint16 duringMessage = 0;
+    qint16 duringMessage = -1;
+    qint16 afterOk = -1;
     bool cancelShown = true;
     modals.expect([&](QDialog *d) {
-        duringMessage = station().myanswer;
+        duringMessage = answerOf(d);
         cancelShown = cancelButton(d)->isVisible();
         okButton(d)->click();
+        afterOk = answerOf(d);
     });
-    // The next message hides "Cancel" again; the answer stays the last one until OK.
+    // The next message hides "Cancel" again; the Cancel before is no answer to it.
     plainMessage(QStringLiteral("The part is scrapped."));
-    QCOMPARE(duringMessage, qint16(2));
+    QCOMPARE(duringMessage, qint16(0));
     QVERIFY(!cancelShown);
-    QCOMPARE(station().myanswer, qint16(1));
+    QCOMPARE(afterOk, qint16(1));
 }
 
 void TestConfirmation::longMessageWrapsInsideItsLabel()

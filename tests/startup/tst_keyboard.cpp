@@ -1,7 +1,6 @@
 #include "teststation.h"
 
 #include "platform/screenunits.h"
-#include "platform/station.h"
 #include "startup/keyboard.h"
 
 #include <QLineEdit>
@@ -38,8 +37,6 @@ class TestKeyboard : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetStation(); }
-
     void keySequences_data();
     void keySequences();
     void keysAfterOkDoNothing();
@@ -181,7 +178,6 @@ void TestKeyboard::formLayout()
 
 void TestKeyboard::passwordOnTheForm()
 {
-    station().keybtext = QStringLiteral("comment typed earlier");
     ModalScript script;
     QString firstMask;
     QString editLine;
@@ -204,9 +200,6 @@ void TestKeyboard::passwordOnTheForm()
     QCOMPARE(editLine, QStringLiteral("hi_"));
     QCOMPARE(maskLine, QStringLiteral("**_"));
     QVERIFY(maskShown);
-    // The password goes to its box only: no other field can pick it up, nor the old comment.
-    QVERIFY(station().keybtext.isEmpty());
-    QCOMPARE(station().keybmode, qint16(1));
 }
 
 void TestKeyboard::commentOnTheForm()
@@ -225,7 +218,6 @@ void TestKeyboard::commentOnTheForm()
     QCOMPARE(firstLine, QStringLiteral("ab_"));
     QVERIFY(!maskShown);
     QCOMPARE(typed, std::optional<QString>(QStringLiteral("axb")));
-    QCOMPARE(station().keybtext, QStringLiteral("axb"));
 }
 
 void TestKeyboard::closeBoxHandsNothingBack()
@@ -238,8 +230,6 @@ void TestKeyboard::closeBoxHandsNothingBack()
     const std::optional<QString> typed =
         runKeyboard(KeyboardRequest{KeyboardMode::DigitsOnly, QStringLiteral("12"), false});
     QVERIFY(!typed);
-    QCOMPARE(station().keybtext, QStringLiteral("12"));   // as the opener left it
-    QCOMPARE(station().keybmode, qint16(2));
 }
 
 QTEST_MAIN(TestKeyboard)

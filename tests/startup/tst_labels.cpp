@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "teststation.h"
 
 #include "platform/clock.h"
@@ -26,12 +27,12 @@ QByteArray readFile(const QString &path)
 }
 
 // The station as the sign-in load and Log in leave it, with the test's label folder.
-void signIn(const TestStation &ts)
+void signIn(TestStation &ts)
 {
-    station().labeldrive = ts.labelFolder() + QLatin1Char('/');
-    station().myprinter = QStringLiteral("TestPrinter");
-    readLabelLayout(station());
-    readPrintFolder(station());
+    ts.settings().labeldrive = ts.labelFolder() + QLatin1Char('/');
+    ts.settings().myprinter = QStringLiteral("TestPrinter");
+    readLabelLayout(ts.settings());
+    readPrintFolder(ts.settings());
 }
 
 QStringList filesIn(const QString &folder)
@@ -166,7 +167,6 @@ class TestLabels : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { resetStation(); }
 
     void jobLine_data();
     void jobLine();
@@ -233,7 +233,7 @@ void TestLabels::jobFileNameAndBytes()
                    QString(), QStringLiteral("5678"));
     job.writelabel(QStringLiteral("1235"), QStringLiteral("Door RH"),
                    QString::fromUtf8("Crème"), QString(), QStringLiteral("5679"));
-    const LabelResult result = job.save(QStringLiteral("1234"));
+    const LabelResult result = job.save(ts.settings(), QStringLiteral("1234"));
     QVERIFY2(result.ok(), qPrintable(result.error));
 
     const QString expected =
@@ -248,7 +248,7 @@ void TestLabels::jobFileNameAndBytes()
 void TestLabels::windowsFormLabelFolder()
 {
     TestStation ts;
-    qputenv("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
     QDir(ts.root()).mkpath(QStringLiteral("c/labels"));
     LabelJob job;
     job.writelabel(QStringLiteral("9"), QStringLiteral("Mirror"), QStringLiteral("Red"),
@@ -258,7 +258,6 @@ void TestLabels::windowsFormLabelFolder()
                                                QStringLiteral("HP1"), QStringLiteral("9"));
     const LabelResult withoutSeparator = job.save(QStringLiteral("C:\\labels"),
                                                   QStringLiteral("HP2"), QStringLiteral("9"));
-    qunsetenv("FLOORTRACKER_DRIVE_ROOT");
     QVERIFY2(withSeparator.ok(), qPrintable(withSeparator.error));
     QVERIFY2(withoutSeparator.ok(), qPrintable(withoutSeparator.error));
     QCOMPARE(filesIn(ts.root() + QStringLiteral("/c/labels")),
@@ -289,7 +288,7 @@ void TestLabels::printerNameIsMadeSafe()
     LabelJob job;
     job.writelabel(QStringLiteral("55"), QStringLiteral("Sill"), QStringLiteral("Red"), QString(),
                    QStringLiteral("S1"));
-    const LabelResult result = job.save(station().labeldrive, printer, QStringLiteral("55"));
+    const LabelResult result = job.save(ts.settings().labeldrive, printer, QStringLiteral("55"));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(filesIn(ts.labelFolder()), QStringList{fileName});
 }
@@ -304,13 +303,13 @@ void TestLabels::secondJobReplacesTheFirst()
                      QString(), QStringLiteral("5678"));
     first.writelabel(QStringLiteral("1235"), QStringLiteral("Door RH"), QStringLiteral("Red"),
                      QString(), QStringLiteral("5679"));
-    QVERIFY(first.save(QStringLiteral("1234")).ok());
+    QVERIFY(first.save(ts.settings(), QStringLiteral("1234")).ok());
 
     Clock::pin(fifthOfMarch.addDays(1));
     LabelJob second;
     second.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Blue"),
                       QString(), QStringLiteral("5678"));
-    const LabelResult result = second.save(QStringLiteral("1234"));
+    const LabelResult result = second.save(ts.settings(), QStringLiteral("1234"));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(readFile(result.file), QByteArray("1234|Door LH|Blue||06-Mar-2024|5678\r\n"));
     QCOMPARE(filesIn(ts.labelFolder()).size(), 1);
@@ -332,16 +331,16 @@ void TestLabels::jobErrors()
     TestStation ts;
     signIn(ts);
     if (problem == QLatin1String("empty"))
-        station().labeldrive.clear();
+        ts.settings().labeldrive.clear();
     else if (problem == QLatin1String("missing"))
-        station().labeldrive = ts.root() + QStringLiteral("/nolabels/");
+        ts.settings().labeldrive = ts.root() + QStringLiteral("/nolabels/");
     else   // a folder in the place of the file: the rename into place must fail
         QVERIFY(QDir(ts.labelFolder()).mkdir(QStringLiteral("TestPrinter_1234.txt")));
 
     LabelJob job;
     job.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
                    QString(), QStringLiteral("5678"));
-    const LabelResult result = job.save(QStringLiteral("1234"));
+    const LabelResult result = job.save(ts.settings(), QStringLiteral("1234"));
     QVERIFY(!result.ok());
     QVERIFY2(result.error.contains(messagePart), qPrintable(result.error));
     QVERIFY2(result.error.contains(QLatin1String("1234")), qPrintable(result.error));
@@ -363,8 +362,8 @@ void TestLabels::labelLayoutOnThePage()
 {
     TestStation ts;
     signIn(ts);   // Arial 28 at 300,300 twips; Arial 14 at 300,1100 twips
-    QCOMPARE(station().labelsize1, qint16(28));
-    QCOMPARE(station().labely2, qint16(1100));
+    QCOMPARE(ts.settings().labelLayout.labelsize1, qint16(28));
+    QCOMPARE(ts.settings().labelLayout.labely2, qint16(1100));
 
     // 144 dots to the inch: 10 twips a dot.
     const int dpi = 144;
@@ -374,7 +373,7 @@ void TestLabels::labelLayoutOnThePage()
     page.fill(Qt::white);
     {
         QPainter painter(&page);
-        drawLabel(painter, dpi, 1234, QStringLiteral("Door LH"));
+        drawLabel(painter, dpi, ts.settings().labelLayout, 1234, QStringLiteral("Door LH"));
     }
     const Ink number = inkBetween(page, 0, 105);
     const Ink text = inkBetween(page, 105, page.height());
@@ -397,7 +396,8 @@ void TestLabels::printCapturedAsPdf()
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(file);
-    const LabelResult result = printLabelOn(pdf, 1234, QStringLiteral("Door LH Red"));
+    const LabelResult result =
+        printLabelOn(pdf, ts.settings().labelLayout, 1234, QStringLiteral("Door LH Red"));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.file, file);
     const QByteArray bytes = readFile(file);
@@ -436,8 +436,8 @@ void TestLabels::printWithoutPrinterGoesToPrintFolder()
     Clock::pin(fifthOfMarch);
 
     // Default: the folder "printed" beside the label folder, one file per label.
-    QVERIFY(printlabel(1234, QStringLiteral("Door LH")).ok());
-    const LabelResult second = printlabel(1234, QStringLiteral("Door LH"));
+    QVERIFY(printlabel(ts.settings(), 1234, QStringLiteral("Door LH")).ok());
+    const LabelResult second = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
     QVERIFY2(second.ok(), qPrintable(second.error));
     const QString printed = QDir(ts.root()).filePath(QStringLiteral("printed"));
     QCOMPARE(QFileInfo(second.file).absolutePath(), printed);
@@ -447,8 +447,8 @@ void TestLabels::printWithoutPrinterGoesToPrintFolder()
     // The setting names another folder.
     const QString other = QDir(ts.root()).filePath(QStringLiteral("labelprints"));
     ts.writeSetting(QStringLiteral("printfolder.txt"), other.toUtf8() + "\r\n");
-    readPrintFolder(station());
-    const LabelResult third = printlabel(77, QStringLiteral("Bumper"));
+    readPrintFolder(ts.settings());
+    const LabelResult third = printlabel(ts.settings(), 77, QStringLiteral("Bumper"));
     QVERIFY2(third.ok(), qPrintable(third.error));
     QCOMPARE(QFileInfo(third.file).absolutePath(), other);
     QVERIFY(QFileInfo(third.file).size() > 0);
@@ -459,16 +459,16 @@ void TestLabels::printErrors()
     TestStation ts;
     signIn(ts);
 
-    station().noprint = true;
-    const LabelResult skipped = printlabel(1, QStringLiteral("x"));
+    ts.settings().noprint = true;
+    const LabelResult skipped = printlabel(ts.settings(), 1, QStringLiteral("x"));
     QVERIFY(skipped.ok());
     QVERIFY(skipped.file.isEmpty());
-    station().noprint = false;
+    ts.settings().noprint = false;
 
     // No "label.txt" at Log in: no fonts, no sizes.
     ts.removeSetting(QStringLiteral("label.txt"));
-    readLabelLayout(station());
-    const LabelResult noLayout = printlabel(1234, QStringLiteral("Door LH"));
+    readLabelLayout(ts.settings());
+    const LabelResult noLayout = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
     QVERIFY(!noLayout.ok());
     QVERIFY2(noLayout.error.contains(QLatin1String("label.txt")), qPrintable(noLayout.error));
     QVERIFY2(noLayout.error.contains(QLatin1String("1234")), qPrintable(noLayout.error));
@@ -477,9 +477,9 @@ void TestLabels::printErrors()
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         // Neither a printer nor anywhere to put the stand-in.
         ts.writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
-        readLabelLayout(station());
-        station().labeldrive.clear();
-        const LabelResult nowhere = printlabel(1234, QStringLiteral("Door LH"));
+        readLabelLayout(ts.settings());
+        ts.settings().labeldrive.clear();
+        const LabelResult nowhere = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
         QVERIFY(!nowhere.ok());
         QVERIFY2(nowhere.error.contains(QLatin1String("no printer")), qPrintable(nowhere.error));
     }

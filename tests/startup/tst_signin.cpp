@@ -1,6 +1,8 @@
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "seed.h"
+#include "app/stationscreens.h"
 #include "startup/actions.h"
 #include "startup/badges.h"
 #include "startup/passwords.h"
@@ -44,19 +46,17 @@ void seedUsers(Db &db)
 }
 
 // A station with the users and its cell in locations.
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    const QString &cell = QStringLiteral("LINE1"),
                    const QString &function = QStringLiteral("LOAD"))
-        : st(engine, cell, function), db(st.openDb())
+        : TestFloor(engine, cell, function)
     {
         seedUsers(*db);
         seed::addLocation(*db, cell, true);
         seed::addSettings(*db, cell, 120, true, 10);   // the line's row the loading screen reads
     }
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 QWidget *visibleScreen(const QString &name)
@@ -104,10 +104,10 @@ QString storedPassword(Db &db, const QString &clock)
         .text(QStringLiteral("password"));
 }
 
-int filledSlots()
+int filledSlots(const BadgeCodes &codes)
 {
     int n = 0;
-    for (const QString &clock : station().usercodes)
+    for (const QString &clock : codes.usercodes())
         n += clock.isEmpty() ? 0 : 1;
     return n;
 }
@@ -170,7 +170,7 @@ private slots:
 
 void TestSignIn::initTestCase()
 {
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestSignIn::init()
@@ -229,9 +229,8 @@ void TestSignIn::loadFillsScreen()
     QCOMPARE(control<QPushButton>(s, QStringLiteral("Command4"))->text(),
              QStringLiteral("Cancel your code"));
 
-    QVERIFY(station().autologon);
-    QVERIFY(!station().startingup);
-    QCOMPARE(station().gridmode, qint16(2));
+    QVERIFY(floor.st.settings().autologon);
+    QCOMPARE(floor.st.settings().gridmode, qint16(2));
     QVERIFY2(modals.messages().isEmpty(), qPrintable(modals.messages().join('|')));
     QVERIFY(modals.unexpected().isEmpty());
 }
@@ -260,14 +259,14 @@ void TestSignIn::cellNotFoundStillFillsList()
 {
     Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE9"));
     floor.db->exec(QStringLiteral("DELETE FROM locations"));
-    station().autologon = true;   // as a previous load left it
+    floor.st.settings().autologon = true;   // as a previous load left it
     ModalScript modals;
     modals.expectOk();
     QWidget *s = showSignIn();
     QVERIFY(s);
     QCOMPARE(modals.messages(), QStringList{"Cell not found"});
     QCOMPARE(userlist(s)->count(), 5);
-    QVERIFY(station().autologon);
+    QVERIFY(floor.st.settings().autologon);
 
     logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
     QCOMPARE(visibleScreens(), QStringList{"load1"});
@@ -327,16 +326,17 @@ void TestSignIn::logInChecks()
     if (message.isEmpty()) {
         QVERIFY2(modals.messages().isEmpty(), qPrintable(modals.messages().join('|')));
         QCOMPARE(visibleScreens(), QStringList{"load1"});
-        QCOMPARE(station().myuser, userlist(s)->currentText());
-        QCOMPARE(station().canrelabel, canrelabel);
+        QCOMPARE(floor.st.signedOn().myuser, userlist(s)->currentText());
+        QCOMPARE(floor.st.signedOn().canrelabel, canrelabel);
         return;
     }
     QCOMPARE(modals.messages(), QStringList{message});
     QCOMPARE(visibleScreens(), QStringList{"passscreen"});
     QCOMPARE(password(s)->text(), typed);
     QCOMPARE(userlist(s)->currentIndex(), clock.isEmpty() ? -1 : userlist(s)->findData(clock));
-    // A failed Log in leaves the chosen entry as the user text; nobody is signed in by it.
-    QCOMPARE(station().myuser, clock.isEmpty() ? QString() : userlist(s)->currentText());
+    // A failed Log in signs nobody on.
+    QCOMPARE(floor.st.signedOn().myuser, QString());
+    QCOMPARE(floor.st.signedOn().canrelabel, false);
 }
 
 void TestSignIn::userRemovedSinceListFilled()
@@ -479,8 +479,8 @@ void TestSignIn::mezzanineGoesStraightToStatus()
     QCOMPARE(control<QLabel>(visibleScreen(QStringLiteral("statuschange")),
                              QStringLiteral("Label1"))->text(),
              QStringLiteral("The cell function \"STATUS\" is not available yet at this station."));
-    QCOMPARE(station().myuser, QString());
-    QVERIFY(station().autologon);
+    QCOMPARE(floor.st.signedOn().myuser, QString());
+    QVERIFY(floor.st.settings().autologon);
 
     // Its log out brings the sign-in back, which finds the status-change screen still up and
     // lets it close: nothing is left open and the program ends.
@@ -526,10 +526,10 @@ void TestSignIn::functionCodeThenAnyKeyShowsSelector()
 
     // The choice holds for this sign-in only; the file is not changed.
     emit functions(s)->activated(1);
-    QCOMPARE(station().myfunction, QStringLiteral("Ex"));
+    QCOMPARE(floor.st.settings().myfunction, QStringLiteral("Ex"));
     logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
     QCOMPARE(visibleScreens(), QStringList{"expedite"});
-    QCOMPARE(readItem(station().settingsFile(QStringLiteral("myfunction.txt")), 1),
+    QCOMPARE(readItem(floor.st.settings().settingsFile(QStringLiteral("myfunction.txt")), 1),
              std::optional<QString>(QStringLiteral("LOAD")));
 }
 
@@ -565,7 +565,7 @@ void TestSignIn::functionCodeAndEnterShowsSelectorOnly()
         QVERIFY(functions(s)->isVisible());
         QCOMPARE(modals.messages(), QStringList{});
         QCOMPARE(visibleScreens(), QStringList{"passscreen"});
-        QCOMPARE(station().myuser, QString());
+        QCOMPARE(floor.st.signedOn().myuser, QString());
     }
 
     // Any other text with Enter is Log in.
@@ -575,7 +575,7 @@ void TestSignIn::functionCodeAndEnterShowsSelectorOnly()
     QTest::keyClicks(password(s), QStringLiteral("Ab12"));
     QTest::keyClick(password(s), Qt::Key_Return);
     QCOMPARE(visibleScreens(), QStringList{"expedite"});
-    QCOMPARE(station().myuser, annLee);
+    QCOMPARE(floor.st.signedOn().myuser, annLee);
 }
 
 void TestSignIn::functionSelectorIgnoresTypedText_data()
@@ -604,12 +604,12 @@ void TestSignIn::functionSelectorIgnoresTypedText()
     QTest::keyClicks(selector, typed);
     QTest::keyClick(selector, Qt::Key_Return);
     QTest::keyClick(selector, Qt::Key_Enter);
-    QCOMPARE(station().myfunction, QStringLiteral("LOAD"));
+    QCOMPARE(floor.st.settings().myfunction, QStringLiteral("LOAD"));
     QCOMPARE(selector->currentIndex(), -1);
 
     // Choosing an entry is what counts.
     emit selector->activated(3);
-    QCOMPARE(station().myfunction, QStringLiteral("Unload"));
+    QCOMPARE(floor.st.settings().myfunction, QStringLiteral("Unload"));
     QCOMPARE(modals.messages(), QStringList{});
 }
 
@@ -657,7 +657,6 @@ void TestSignIn::keyboardFillsPasswordBox()
     });
     QTest::mousePress(password(s), Qt::LeftButton);
     QCOMPARE(password(s)->text(), QStringLiteral("ab"));
-    QCOMPARE(station().keybtext, QString());
 
     // Closed without its OK key: the box is left empty.
     modals.expect([](QDialog *d) { d->reject(); });
@@ -686,13 +685,19 @@ void TestSignIn::printerSelectorRewritesPrinterFile()
     QWidget *s = showSignIn();
     QVERIFY(s);
     printers(s)->addItem(name);
-    const QString file = station().settingsFile(QStringLiteral("myprinter.txt"));
+    const QString file = floor.st.settings().settingsFile(QStringLiteral("myprinter.txt"));
 
     // Choices while the load runs are ignored.
-    station().startingup = true;
-    emit printers(s)->activated(printers(s)->count() - 1);
-    QCOMPARE(readItem(file, 1), std::optional<QString>(QStringLiteral("TestPrinter")));
-    station().startingup = false;
+    {
+        SignInRules loading(floor.st.session());
+        loading.readSettings();
+        QVERIFY(loading.startingUp());
+        QString error;
+        QVERIFY(!loading.choosePrinter(name, &error));
+        QCOMPARE(readItem(file, 1), std::optional<QString>(QStringLiteral("TestPrinter")));
+        loading.finishLoad();
+        QVERIFY(!loading.startingUp());
+    }
 
     emit printers(s)->activated(printers(s)->count() - 1);
     QFile bytes(hostPath(file));
@@ -702,11 +707,11 @@ void TestSignIn::printerSelectorRewritesPrinterFile()
     QCOMPARE(control<QLabel>(s, QStringLiteral("Label3"))->text(), name);
     // Label-job file names keep the name read at load until the next sign-in, which reads
     // the name back whole.
-    QCOMPARE(station().myprinter, QStringLiteral("TestPrinter"));
+    QCOMPARE(floor.st.settings().myprinter, QStringLiteral("TestPrinter"));
     QCOMPARE(modals.messages(), QStringList{});
     QWidget *again = showSignIn();
     QVERIFY(again);
-    QCOMPARE(station().myprinter, name);
+    QCOMPARE(floor.st.settings().myprinter, name);
     QCOMPARE(control<QLabel>(again, QStringLiteral("Label3"))->text(), name);
 }
 
@@ -754,9 +759,12 @@ void TestSignIn::setYourCode()
     press(s, QStringLiteral("Command3"));
 
     QCOMPARE(modals.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
-    QCOMPARE(filledSlots(), slot ? 1 : 0);
+    const BadgeCodes &codes = floor.st.session().badges;
+    QCOMPARE(filledSlots(codes), slot ? 1 : 0);
     if (slot)
-        QCOMPARE(station().usercodes[slot], clock);
+        QCOMPARE(codes.usercodes()[slot], clock);
+    // Tying a badge code signs nobody on.
+    QCOMPARE(floor.st.signedOn().myuser, QString());
     if (message == QLatin1String("Please scan your id"))
         QCOMPARE(s->focusWidget(), userscan(s));
     QCOMPARE(visibleScreens(), QStringList{"passscreen"});
@@ -769,14 +777,15 @@ void TestSignIn::cancelYourCode()
     QWidget *s = showSignIn();
     QVERIFY(s);
     QVERIFY(activate(s));
-    setUserCode(5, QStringLiteral("1042"));
-    setUserCode(6, QStringLiteral("2001"));
+    BadgeCodes &codes = floor.st.session().badges;
+    codes.setUserCode(5, QStringLiteral("1042"));
+    codes.setUserCode(6, QStringLiteral("2001"));
 
     // No user or password is needed to free a code.
     userscan(s)->setText(QStringLiteral("5"));
     press(s, QStringLiteral("Command4"));
-    QCOMPARE(station().usercodes[5], QString());
-    QCOMPARE(station().usercodes[6], QStringLiteral("2001"));
+    QCOMPARE(codes.usercodes()[5], QString());
+    QCOMPARE(codes.usercodes()[6], QStringLiteral("2001"));
     QCOMPARE(modals.messages(), QStringList{});
 
     for (const char *bad : {"0", "201", "abc"}) {
@@ -787,7 +796,7 @@ void TestSignIn::cancelYourCode()
         QCOMPARE(s->focusWidget(), userscan(s));
     }
     QCOMPARE(modals.messages(), QStringList(3, QStringLiteral("Please scan your id")));
-    QCOMPARE(station().usercodes[6], QStringLiteral("2001"));
+    QCOMPARE(codes.usercodes()[6], QStringLiteral("2001"));
 }
 
 void TestSignIn::setPasswordCommandStoresHash()

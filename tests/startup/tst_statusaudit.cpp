@@ -36,6 +36,14 @@ void addRule(Db &db, const QString &status, const QString &previous)
               {{QStringLiteral("status"), status}, {QStringLiteral("previousstatus"), previous}});
 }
 
+// The audit as the station's screens call it, for a move into "Mezzanine".
+StatusAudit toMezzanine(TestStation &ts, const QString &mypcid, const QString &myseq,
+                        QString *error = nullptr)
+{
+    return checkPstatus(ts.settings(), ts.signedOn(), QStringLiteral("Mezzanine"), mypcid,
+                        myseq, error);
+}
+
 Recordset auditRows(Db &db)
 {
     return db.query(QStringLiteral("SELECT * FROM demand_audit ORDER BY id"));
@@ -125,7 +133,7 @@ void TestStatusAudit::moves()
     if (partId == QLatin1String("part"))
         partId = QString::number(part);
 
-    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), partId, QStringLiteral("1")), expected);
+    QCOMPARE(toMezzanine(ts, partId, QStringLiteral("1")), expected);
     const Recordset rows = auditRows(*db);
     if (written.isEmpty()) {
         QCOMPARE(rows.size(), 0);
@@ -150,15 +158,13 @@ void TestStatusAudit::historyRow()
     const qint64 part = addPart(*db, QStringLiteral("Loaded"), 4711);
     const qint64 detached = addPart(*db, QStringLiteral("Rejected"), 0);
     db->update(QStringLiteral("jig_detail"), detached, {{QStringLiteral("demand_id"), QVariant()}});
-    station().mycell = QStringLiteral("stale cell");   // the audit reads the cell file again
-    station().myuser = QStringLiteral("Ann Lee - 1042");
+    ts.settings().mycell = QStringLiteral("stale cell");   // the audit reads the cell file again
+    ts.signedOn().myuser = QStringLiteral("Ann Lee - 1042");
     Clock::pin(moment);
 
-    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral(" %1 ").arg(part),
-                          QStringLiteral("2")),
+    QCOMPARE(toMezzanine(ts, QStringLiteral(" %1 ").arg(part), QStringLiteral("2")),
              StatusAudit::Recorded);
-    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), QString::number(detached),
-                          QStringLiteral("3rd")),
+    QCOMPARE(toMezzanine(ts, QString::number(detached), QStringLiteral("3rd")),
              StatusAudit::Recorded);
 
     const Recordset rows = auditRows(*db);
@@ -181,7 +187,8 @@ void TestStatusAudit::historyRow()
     QVERIFY(second.isNull(QStringLiteral("demand_id")));
     QCOMPARE(second.text(QStringLiteral("status")), QStringLiteral("Rejected>Mezzanine"));
     QCOMPARE(second.integer(QStringLiteral("route_sequence")), 3);
-    QCOMPARE(station().mycell, QStringLiteral("Mezzanine"));
+    // What the audit's screen start read is its own: the station's settings stay.
+    QCOMPARE(ts.settings().mycell, QStringLiteral("stale cell"));
 }
 
 void TestStatusAudit::twoCallsWriteTwoRows_data()
@@ -197,14 +204,13 @@ void TestStatusAudit::twoCallsWriteTwoRows()
     auto db = ts.openDb();
     addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
     const QString part = QString::number(addPart(*db, QStringLiteral("Loaded")));
-    checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"));
-    checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"));
+    toMezzanine(ts, part, QStringLiteral("1"));
+    toMezzanine(ts, part, QStringLiteral("1"));
     QCOMPARE(auditRows(*db).size(), 2);
 
     // A rule added between calls applies at once.
     addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Loaded"));
-    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1")),
-             StatusAudit::Allowed);
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1")), StatusAudit::Allowed);
     QCOMPARE(auditRows(*db).size(), 2);
 }
 
@@ -212,8 +218,8 @@ void TestStatusAudit::missingCellFileIsFatal()
 {
     TestStation ts;
     ts.removeSetting(QStringLiteral("mycell.txt"));
-    QVERIFY(failsFatally([] {
-        checkPstatus(QStringLiteral("Mezzanine"), QStringLiteral("1"), QStringLiteral("1"));
+    QVERIFY(failsFatally([&] {
+        toMezzanine(ts, QStringLiteral("1"), QStringLiteral("1"));
     }));
 }
 
@@ -227,8 +233,7 @@ void TestStatusAudit::databaseFailureDoesNotBlock()
     // The history table cannot be written: the audit reports it and the caller goes on.
     db->exec(QStringLiteral("ALTER TABLE demand_audit RENAME TO demand_audit_away"));
     QString error;
-    QCOMPARE(checkPstatus(QStringLiteral("Mezzanine"), part, QStringLiteral("1"), &error),
-             StatusAudit::Failed);
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1"), &error), StatusAudit::Failed);
     QVERIFY(!error.isEmpty());
 }
 

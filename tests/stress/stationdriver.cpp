@@ -109,7 +109,10 @@ QStringList driverJunkScans()
 
 StationDriver::StationDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
     : m_db(db), m_options(options), m_log(log), m_rng(options.seed),
-      m_screen(db, options.cell, Clock::now(), station().gridmode)
+      m_operator{QStringLiteral("Station %1 - %2")
+                     .arg(options.station)
+                     .arg(9000 + options.station)},
+      m_screen(db, options.cell, m_operator, Clock::now(), StationSettings().gridmode)
 {
     m_screen.readSettings();
 }
@@ -175,7 +178,7 @@ QStringList StationDriver::load()
     const PlanPick pick = *m_screen.pick(chance(50) ? 0 : below(listed));
     const QString planId = QString::number(pick.planId);
 
-    LoadDialogRules rules(m_db, m_options.cell);
+    LoadDialogRules rules(m_db, m_options.cell, m_operator);
     rules.open(pick, m_screen.settings().skipcheck);
     pause();
     if (rules.asksOutOfSequence()) {
@@ -252,7 +255,7 @@ QStringList StationDriver::holdLock()
 
 QStringList StationDriver::addJigs()
 {
-    AddJigsRules rules(m_db, m_options.cell);
+    AddJigsRules rules(m_db, m_options.cell, m_operator);
     const int listed = pagedRows(rules.readPositions().size());
     if (listed == 0)
         return {QStringLiteral("EmptyQueue")};
@@ -299,7 +302,8 @@ QStringList StationDriver::comment()
     const QString text = texts.at(below(int(texts.size())));
     const std::optional<qint64> chosen =
         partId > 0 ? std::optional<qint64>(partId) : std::nullopt;
-    const auto refusal = addcomment(m_db, LoadDialogRules::location, chosen, text);
+    const auto refusal =
+        addcomment(m_db, m_options.cell, m_operator, LoadDialogRules::location, chosen, text);
     if (refusal)
         return {QStringLiteral("Refused"), *refusal};
     return {QStringLiteral("Written"), QString::number(partId)};
@@ -315,7 +319,9 @@ QStringList StationDriver::audit()
         scan = junk.at(below(int(junk.size())));
     }
     const QString route = chance(90) ? QStringLiteral("1") : QStringLiteral("x'--");
-    return {outcomeName(checkPstatusOn(m_db, floorAuditStatus, scan, route)), scan};
+    return {outcomeName(checkPstatusOn(m_db, m_options.cell, m_operator, floorAuditStatus, scan,
+                                       route)),
+            scan};
 }
 
 void StationDriver::pause()
@@ -407,11 +413,6 @@ int stationMain(int argc, char **argv)
     o.pauseMaxMs = qMax(o.pauseMinMs, pause.value(1).toInt());
     o.logPath = parser.value("log");
     o.stopFile = parser.value("stop-file");
-
-    Station &s = station();
-    s.mycell = o.cell;
-    s.mylocation = QStringLiteral("Paint line load");
-    s.myuser = QStringLiteral("Station %1 - %2").arg(o.station).arg(9000 + o.station);
 
     try {
         StationLogWriter log(o.logPath, o.station);

@@ -2,6 +2,7 @@
 
 #include "loading/loadscreenrules.h"
 #include "platform/db.h"
+#include "platform/station.h"
 #include "stationlog.h"
 
 #include <QRandomGenerator>
@@ -87,6 +88,8 @@ private:
     DriverOptions m_options;
     StationLogWriter &m_log;
     QRandomGenerator m_rng;
+    // The operator signed on at this station for the whole run.
+    const Operator m_operator;
     // What the loading screen reads at its load: the settings, the reasons, the recalculation.
     LoadScreenRules m_screen;
 };

@@ -4,6 +4,7 @@
 // changed by what was typed (every table's row count and a sentinel table stay as they
 // were, apart from the one row the entry point writes), and no file is written outside its
 // folder.
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "stressfloor.h"
@@ -120,8 +121,7 @@ public:
         for (const Row &t : db.query(tablesSql)) {
             const QString name = t.text(QStringLiteral("name"));
             // Table names come from the database's own catalogue, never from input.
-            counts[name] = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + name)
-                               .first().integer(QStringLiteral("n"));
+            counts[name] = rowCount(db, name);
         }
         for (const Row &r : db.query(QStringLiteral("SELECT v FROM sentinel ORDER BY id")))
             sentinel.append(r.text(QStringLiteral("v")));
@@ -187,13 +187,11 @@ QString shortName(const QString &name, const QString &value)
 }
 
 // A station with a line, a user, a planned jig of each mode and the sentinel table.
-struct BadInputFloor
+struct BadInputFloor : TestFloor
 {
-    explicit BadInputFloor(TestStation::Engine engine) : st(engine), db(st.openDb())
+    explicit BadInputFloor(TestStation::Engine engine) : TestFloor(engine, stress::floorCell)
     {
-        Station &s = station();
-        s.mycell = stress::floorCell;
-        s.myuser = QStringLiteral("Ann Lee - 1042");
+        st.signedOn().myuser = QStringLiteral("Ann Lee - 1042");
         stress::seedFloor(*db, 4, Clock::now());
         seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
                       hashPassword(QStringLiteral("Ab12")), QStringLiteral("Y"));
@@ -214,7 +212,8 @@ struct BadInputFloor
     // The first position-mode jig of the queue, picked from the plan grid's rows.
     PlanPick positionModePick()
     {
-        LoadScreenRules screen(*db, stress::floorCell, Clock::now(), station().gridmode);
+        LoadScreenRules screen(*db, stress::floorCell, st.signedOn(), Clock::now(),
+                               st.settings().gridmode);
         const QVector<PlanRow> &rows = screen.readQueue();
         for (int i = 0; i < rows.size(); ++i) {
             if (rows.at(i).batchtype == BatchKind::OnePerPosition)
@@ -222,9 +221,6 @@ struct BadInputFloor
         }
         qFatal("the floor has no position-mode jig planned");
     }
-
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 // Text as the database gives it back: as typed. A text that is not valid UTF-16 (half of a
@@ -300,6 +296,10 @@ void StressBadInput::statusAuditScans()
     BadInputFloor f(engine);
     Db &db = *f.db;
     const qint64 part = f.firstPart(QStringLiteral("1p"));
+    // The audit on the screen's connection, as the cell's operator.
+    auto audit = [&](const QString &cstatus, const QString &mypcid, const QString &myseq) {
+        return checkPstatusOn(db, stress::floorCell, f.st.signedOn(), cstatus, mypcid, myseq);
+    };
     QStringList failures;
     QStringList refused;
     for (const Input &in : badInputs()) {
@@ -307,8 +307,8 @@ void StressBadInput::statusAuditScans()
         {
             const DbSnapshot before(db);
             StatusAudit a = StatusAudit::NotAudited;
-            if (refusedByDatabase([&] { a = checkPstatusOn(db, stress::floorAuditStatus, in.value,
-                                                           QStringLiteral("1")); },
+            if (refusedByDatabase([&] { a = audit(stress::floorAuditStatus, in.value,
+                                                  QStringLiteral("1")); },
                                   in.name + QStringLiteral(" as part id"), refused)) {
                 const QString changes = DbSnapshot(db).changesFrom(before);
                 if (!changes.isEmpty())
@@ -331,8 +331,8 @@ void StressBadInput::statusAuditScans()
         {
             const DbSnapshot before(db);
             StatusAudit a = StatusAudit::NotAudited;
-            if (refusedByDatabase([&] { a = checkPstatusOn(db, stress::floorAuditStatus,
-                                                           QString::number(part), in.value); },
+            if (refusedByDatabase([&] { a = audit(stress::floorAuditStatus,
+                                                  QString::number(part), in.value); },
                                   in.name + QStringLiteral(" as route"), refused))
                 continue;
             const Recordset row = db.query(QStringLiteral(
@@ -352,8 +352,8 @@ void StressBadInput::statusAuditScans()
         {
             const DbSnapshot before(db);
             StatusAudit a = StatusAudit::NotAudited;
-            if (refusedByDatabase([&] { a = checkPstatusOn(db, in.value, QString::number(part),
-                                                           QStringLiteral("1")); },
+            if (refusedByDatabase([&] { a = audit(in.value, QString::number(part),
+                                                  QStringLiteral("1")); },
                                   in.name + QStringLiteral(" as status"), refused))
                 continue;
             const QString changes = DbSnapshot(db).changesFrom(before);
@@ -382,7 +382,8 @@ void StressBadInput::commentTexts()
         std::optional<QString> refusal;
         QString dbMessage;
         try {
-            refusal = addcomment(db, LoadDialogRules::location, part, in.value);
+            refusal = addcomment(db, stress::floorCell, f.st.signedOn(),
+                                 LoadDialogRules::location, part, in.value);
         } catch (const Fault &e) {
             dbMessage = e.message();
         }
@@ -429,7 +430,7 @@ void StressBadInput::reasons()
     for (const Input &in : badInputs()) {
         inputsTried += 2;
         const DbSnapshot before(db);
-        LoadDialogRules rules(db, stress::floorCell);
+        LoadDialogRules rules(db, stress::floorCell, f.st.signedOn());
         rules.open(f.positionModePick(), true);
         // Out of sequence and a missed position: both reasons kept as typed, nothing written
         // before the Load.
@@ -483,13 +484,14 @@ void StressBadInput::signInTexts()
 {
     QFETCH(TestStation::Engine, engine);
     BadInputFloor f(engine);
-    SignInRules rules;
+    Session &session = f.st.session();
+    SignInRules rules(session);
     rules.readSettings();
     rules.openConnection();
     rules.finishLoad();
     Db &db = rules.db();
     const UserEntry ann{QStringLiteral("Ann Lee - 1042"), QStringLiteral("1042")};
-    setUserCode(5, QStringLiteral("1042"));
+    session.badges.setUserCode(5, QStringLiteral("1042"));
     QStringList failures;
     for (const Input &in : badInputs()) {
         inputsTried += 5;
@@ -506,7 +508,7 @@ void StressBadInput::signInTexts()
                                          : SignInRules::scanIdMessage;
         if (set != expectedSet)
             failures.append(QStringLiteral("set code %1: \"%2\"").arg(in.name, set));
-        const bool signedIn = scanlogin(db, in.value);
+        const bool signedIn = scanlogin(db, session.badges, in.value, session.signedOn);
         if (signedIn != (slot == 5))
             failures.append(QStringLiteral("badge scan %1 signed in: %2").arg(in.name)
                                 .arg(signedIn));
@@ -610,7 +612,7 @@ void StressBadInput::settingsFiles()
     // The sign-in load: it works, or it stops with one message that names the file.
     QElapsedTimer clock;
     clock.start();
-    SignInRules rules;
+    SignInRules rules(st.session());
     QString fatal;
     try {
         rules.readSettings();
@@ -627,13 +629,13 @@ void StressBadInput::settingsFiles()
         QVERIFY2(named, qPrintable(fatal.left(300)));
         return;
     }
-    readLabelLayout(station());
+    readLabelLayout(st.settings());
     // The database choice and the connection: a folder or server that cannot be reached is
     // a message, never a crash; a junk server name is not tried (it would wait for the
     // network).
     DbConfig config;
     try {
-        config = readDbConfig(station().mypath, rules.dbdrive());
+        config = readDbConfig(st.settings().mypath, rules.dbdrive());
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
         // A database choice that cannot be read stops the start, naming its file.
@@ -691,7 +693,7 @@ void StressBadInput::pictureNames()
     secret.fill(Qt::red);
     QVERIFY(secret.save(QDir(f.st.root()).filePath(QStringLiteral("secret.bmp")), "BMP"));
 
-    ScrapAnalysis scrap(*f.db, f.st.dbFolder());
+    ScrapAnalysis scrap(*f.db, f.st.dbFolder(), stress::floorCell, f.st.signedOn());
     QVector<Input> names = badInputs();
     names += {{"up to secret", "../../secret"}, {"up one", "../secret"},
               {"windows up", "..\\..\\secret"}, {"absolute", f.st.root() + "/secret"},
@@ -726,7 +728,7 @@ void StressBadInput::printerNamesAndPartIds()
     const QString labels = QDir(st.root()).filePath(QStringLiteral("floor/hall/labels"));
     QVERIFY(QDir().mkpath(labels));
     const QString labeldrive = labels + QLatin1Char('/');
-    Station &s = station();
+    StationSettings &s = st.settings();
     s.mypath = joinWindowsPath(QDir(st.root()).filePath(QStringLiteral("cells")),
                                stationUserName());
     QStringList failures;

@@ -2,6 +2,7 @@
 // recalculate, comment and audit at once; in the crash runs one of them is killed with SIGKILL
 // at random moments and started again. Then the invariant checker looks at the database and
 // the stations' logs.
+#include "testfloor.h"
 #include "teststation.h"
 
 #include "invariants.h"
@@ -52,17 +53,13 @@ void recordFigures(const QString &title, const stress::InvariantReport &report)
 }
 
 // A line seeded for a run, and the station processes working on it.
-class Floor
+class Floor : public TestFloor
 {
 public:
-    explicit Floor(TestStation::Engine engine, int totalActions)
-        : st(engine), db(st.openDb())
+    explicit Floor(TestStation::Engine engine, int totalActions) : TestFloor(engine)
     {
         logs = QDir(st.root()).filePath(QStringLiteral("logs"));
         QDir().mkpath(logs);
-        Station &s = station();
-        s.mycell = stress::floorCell;
-        s.myuser = QStringLiteral("Checker - 0");
         figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now());
     }
 
@@ -106,8 +103,6 @@ public:
         return all;
     }
 
-    TestStation st;
-    std::unique_ptr<Db> db;
     QString logs;
     stress::FloorFigures figures;
 };

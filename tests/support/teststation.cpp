@@ -6,8 +6,8 @@
 #include "platform/dbsettings.h"
 #include "platform/modal.h"
 #include "platform/settingsfiles.h"
-#include "platform/station.h"
 #include "startup/actions.h"
+#include "startup/router.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,7 +59,6 @@ QString TestStation::engineName(Engine engine)
 TestStation::TestStation(Engine engine, const QString &cell, const QString &function)
     : m_engine(engine)
 {
-    resetStation();
     Clock::release();
     m_previousDir = QDir::currentPath();
     const QString user = stationUserName();
@@ -88,11 +87,13 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     sqlite.folder = dbFolder();
     QFile(sqlite.sqliteFile()).open(QIODevice::WriteOnly);
     QDir::setCurrent(m_dir.path());
-    station().mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
+    m_session.settings.mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
+    ScreenRouter::useSession(&m_session);
 }
 
 TestStation::~TestStation()
 {
+    ScreenRouter::useSession(nullptr);
     QDir::setCurrent(m_previousDir);
     setModalHook({});
     Clock::release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "startup/session.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -13,7 +14,9 @@
 // A station folder of its own for one test: "mypath.txt" in a temporary working folder, the
 // settings folder for the current user with every settings file, a database folder and a
 // label folder. The working folder is entered while the station lives. The folder is kept
-// when the test fails, so the failure can be looked at.
+// when the test fails, so the failure can be looked at. The station's session (settings with
+// the settings folder, nobody signed on, no badge codes) is the one the router opens screens
+// with while the station lives.
 class QTestData;
 
 class TestStation
@@ -40,8 +43,14 @@ public:
     Engine engine() const { return m_engine; }
     static QString engineName(Engine engine);
 
+    Session &session() { return m_session; }
+    StationSettings &settings() { return m_session.settings; }
+    Operator &signedOn() { return m_session.signedOn; }
+    WorkContext context() { return WorkContext::of(m_session); }
+
 private:
     Engine m_engine;
+    Session m_session;
     QTemporaryDir m_dir;
     QString m_previousDir;
     QString m_pgDatabase;

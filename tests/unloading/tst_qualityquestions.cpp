@@ -1,7 +1,6 @@
 #include "teststation.h"
 
 #include "platform/clock.h"
-#include "platform/station.h"
 #include "unloading/qualitydialogasker.h"
 #include "unloading/qualityquestions.h"
 
@@ -337,9 +336,16 @@ void TestQualityQuestions::dialogAskerFillsTheDialogAndCloseBoxFails()
                     part.colour, open());
     ModalScript script;
     QStringList seen;
+    // The dialog shows a "Confirm" for each question it was given.
+    auto shown = [](QDialog *d) {
+        int n = 0;
+        while (n < 10 && control<QWidget>(d, QStringLiteral("Command1_%1").arg(n))->isVisible())
+            ++n;
+        return n;
+    };
     auto confirmAll = [&](QDialog *d) {
         seen.append(d->findChild<QLabel *>("Label1")->text());
-        for (int k = 0; k < station().qccount; ++k) {
+        for (int k = 0; k < shown(d); ++k) {
             seen.append(d->findChild<QLabel *>(QStringLiteral("Label5_%1").arg(k))->text());
             ModalScript::click(d, QStringLiteral("Command1_%1").arg(k));
         }
@@ -347,18 +353,20 @@ void TestQualityQuestions::dialogAskerFillsTheDialogAndCloseBoxFails()
     };
     script.expect(confirmAll);
     // Every line confirmed, then the window closed without "OK".
-    script.expect([](QDialog *d) {
-        for (int k = 0; k < station().qccount; ++k)
+    script.expect([&](QDialog *d) {
+        for (int k = 0; k < shown(d); ++k)
             ModalScript::click(d, QStringLiteral("Command1_%1").arg(k));
         d->close();
     });
     script.expect(confirmAll);
     script.expect(confirmAll);
 
-    const QualityOutcome closed = askqc(*db, unloading(), part, qualityDialogAsker());
+    const QualityOutcome closed =
+        askqc(*db, unloading(), part, qualityDialogAsker(ts.settings()));
     QVERIFY(!closed.passed);
     QVERIFY(closed.audit.isEmpty());
-    const QualityOutcome confirmed = askqc(*db, unloading(), part, qualityDialogAsker());
+    const QualityOutcome confirmed =
+        askqc(*db, unloading(), part, qualityDialogAsker(ts.settings()));
     QVERIFY(confirmed.passed);
     QCOMPARE(confirmed.audit.size(), 12);
     QCOMPARE(script.pending(), 0);

@@ -350,12 +350,13 @@ void TestUnloadDialog::commentOnlyForATouchedRow()
     UnloadDialogRules rules(*db, cell);
     rules.open(pickOf(ids, "1p"));
     const QString user = QStringLiteral("Ann Smith - 0042");
+    const Operator signedOn{user};
 
-    QCOMPARE(rules.addComment(user, "Scratched"), QStringLiteral("Please select a row"));
+    QCOMPARE(rules.addComment(signedOn, "Scratched"), QStringLiteral("Please select a row"));
     rules.cycleResult(1);
-    QCOMPARE(rules.addComment(user, ""), QStringLiteral("No comment entered"));
+    QCOMPARE(rules.addComment(signedOn, ""), QStringLiteral("No comment entered"));
     QCOMPARE(db->query("SELECT id FROM comments").size(), 0);
-    QCOMPARE(rules.addComment(user, "Scratched"), std::nullopt);
+    QCOMPARE(rules.addComment(signedOn, "Scratched"), std::nullopt);
 
     const Recordset rows = db->query("SELECT * FROM comments");
     QCOMPARE(rows.size(), 1);
@@ -369,9 +370,9 @@ void TestUnloadDialog::commentOnlyForATouchedRow()
 
     // A new opening forgets the row touched in the last one.
     rules.open(pickOf(ids, "1p"));
-    QCOMPARE(rules.addComment(user, "Again"), QStringLiteral("Please select a row"));
+    QCOMPARE(rules.addComment(signedOn, "Again"), QStringLiteral("Please select a row"));
     rules.touch(2);
-    QCOMPARE(rules.addComment(user, "Again"), std::nullopt);
+    QCOMPARE(rules.addComment(signedOn, "Again"), std::nullopt);
     QCOMPARE(db->query("SELECT jigdetail_id FROM comments ORDER BY id").at(1).integer(
                  "jigdetail_id"),
              ids.partIds.at(2));

@@ -1,10 +1,11 @@
-#include "teststation.h"
+#include "testfloor.h"
 
 #include "loading/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/station.h"
 #include "seed.h"
+#include "app/stationscreens.h"
 #include "startup/router.h"
 #include "unloading/unloadscreen.h"
 
@@ -45,15 +46,13 @@ namespace {
 const QDateTime base = testDayAt(QStringLiteral("10:00"));
 
 // An unloading cell of LINE1 with its settings row.
-struct Floor
+struct Floor : TestFloor
 {
     explicit Floor(Engine engine = Engine::SQLite, bool withSettings = true)
-        : st(engine, QStringLiteral("LINE1"), QStringLiteral("UNLOAD")), db(st.openDb())
+        : TestFloor(engine, QStringLiteral("LINE1"), QStringLiteral("UNLOAD"))
     {
-        Station &s = station();
-        s.myuser = QStringLiteral("Ann Lee - 1042");
-        s.gridmode = 2;
-        s.canrelabel = true;
+        st.signedOn() = Operator{QStringLiteral("Ann Lee - 1042"), true};
+        st.settings().gridmode = 2;
         if (withSettings)
             seed::addSettings(*db, "LINE1", 120, false, 10);
         seed::addJigSetup(*db, "JIG-A", "A jig", "1p", "Paint A", 4);
@@ -83,8 +82,6 @@ struct Floor
             .dateTime("fcastout");
     }
 
-    TestStation st;
-    std::unique_ptr<Db> db;
 };
 
 FlexGrid *loadgrid(QWidget *s) { return control<FlexGrid>(s, "loadgrid"); }
@@ -108,7 +105,7 @@ QList<qint64> listedPlanIds(const FlexGrid *grid)
 
 void TestUnloadScreen::initTestCase()
 {
-    registerScreens();
+    registerStationScreens();
 }
 
 void TestUnloadScreen::cleanup()
@@ -129,7 +126,7 @@ void TestUnloadScreen::lineListFilterAndOrder()
     floor.db->exec("UPDATE settings SET trolleycheck=1 WHERE line=?", {"LINE1"});
 
     ModalScript modals;
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     QCOMPARE(s->objectName(), QStringLiteral("unload1"));
     QCOMPARE(s->windowTitle(), floor.st.config().caption());
@@ -255,7 +252,7 @@ void TestUnloadScreen::pageCaptions()
     Floor floor;
     for (int i = 0; i < jigs; ++i)
         floor.addJig(base.addSecs(60 * i));
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     const QString firstPage = QStringLiteral("Page 1 of %1").arg(jigs < 11 ? 1 : jigs / 11 + 1);
     QCOMPARE(pageCaption(s), firstPage);
@@ -292,13 +289,13 @@ void TestUnloadScreen::relabelRightAndSettingsRow()
     QFETCH(bool, withSettings);
     Floor floor(Engine::SQLite, withSettings);
     const auto jig = floor.addJig(base);
-    station().canrelabel = canrelabel;
+    floor.st.signedOn().canrelabel = canrelabel;
     Clock::pin(base);
 
     ModalScript modals;
     if (!withSettings)
         modals.expectOk();
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     QCOMPARE(control<QPushButton>(s, "Command14")->isEnabled(), canrelabel);
     QCOMPARE(loadgrid(s)->rows(), 2);   // the line list is shown either way
@@ -353,7 +350,7 @@ void TestUnloadScreen::pastUnloads()
     floor.addJig(base, 3, "LINE2");
 
     ModalScript modals;
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     auto *frame = control<QWidget>(s, "rlframe");
     auto *grid = control<FlexGrid>(s, "rlgrid");
@@ -417,7 +414,7 @@ void TestUnloadScreen::timerSkipsTicksWhileTheOperatorIsBusy()
     const auto jig = floor.addJig(base.addSecs(-600));
     const QDateTime planned = floor.fcastout(jig.planId);
     ModalScript modals;
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     // The count goes on from the screen's last opening: run it round to a fresh count first.
     while (s->rules().tickCount() != 0)
@@ -456,13 +453,13 @@ void TestUnloadScreen::timerSkipsTicksWhileTheOperatorIsBusy()
 void TestUnloadScreen::tickCountOutlivesTheScreen()
 {
     Floor floor;
-    auto *first = new UnloadScreen;
+    auto *first = new UnloadScreen(floor.st.context());
     const int before = first->rules().tickCount();
     tick(first);
     tick(first);
     delete first;
     // Signed in again, the screen goes on counting where the last one stopped.
-    auto *second = new UnloadScreen;
+    auto *second = new UnloadScreen(floor.st.context());
     QCOMPARE(second->rules().tickCount(), (before + 2) % RecalcTicks::limit);
     delete second;
 }
@@ -474,7 +471,7 @@ void TestUnloadScreen::recalcTimesButton()
     const auto jig = floor.addJig(base.addSecs(-600));
     floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {base.addSecs(-60), "LINE1"});
     ModalScript modals;
-    auto *s = new UnloadScreen;
+    auto *s = new UnloadScreen(floor.st.context());
     s->show();
     auto *dialog = control<QWidget>(s, "loadframe");
     dialog->show();

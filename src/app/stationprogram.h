@@ -2,4 +2,4 @@
 
 // Starts the station program: the sign-in screen, then the work screen of the cell.
 // Also takes the command line of the planning office's password tool.
-int runProgram(int argc, char **argv);
+int runStationProgram(int argc, char **argv);

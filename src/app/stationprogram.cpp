@@ -1,8 +1,11 @@
-#include "program.h"
+#include "stationprogram.h"
 
-#include "actions.h"
-#include "router.h"
-#include "signin.h"
+#include "stationscreens.h"
+
+#include "startup/actions.h"
+#include "startup/router.h"
+#include "startup/session.h"
+#include "startup/signin.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,7 +71,7 @@ bool anyScreenShown()
 
 } // namespace
 
-int runProgram(int argc, char **argv)
+int runStationProgram(int argc, char **argv)
 {
     // The planning office sets a user's password from the command line; the password itself
     // comes from standard input, so it stays out of shell histories and process lists.
@@ -77,9 +80,13 @@ int runProgram(int argc, char **argv)
             return setPassword(argc, argv, i);
     }
 
+    // The run's settings, operator and badge codes, handed to every screen the router opens;
+    // made first, so that it outlasts every screen.
+    Session session;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("floortracker"));
-    registerScreens();
+    ScreenRouter::useSession(&session);
+    registerStationScreens();
     ScreenRouter::showSignIn();
     if (programStopped())
         return 1;

@@ -1,0 +1,18 @@
+#include "stationscreens.h"
+
+#include "loading/loadingscreens.h"
+#include "startup/router.h"
+#include "startup/session.h"
+#include "startup/signin.h"
+#include "unloading/unloadingscreens.h"
+
+void registerStationScreens()
+{
+    ScreenRouter::registerScreen(QStringLiteral("passscreen"), createSignInScreen);
+    ScreenRouter::registerScreen(QStringLiteral("load1"), [](Session &session) {
+        return createLoadScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("unload1"), [](Session &session) {
+        return createUnloadScreen(WorkContext::of(session));
+    });
+}

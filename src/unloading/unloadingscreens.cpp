@@ -1,0 +1,8 @@
+#include "unloadingscreens.h"
+
+#include "unloadscreen.h"
+
+QWidget *createUnloadScreen(const WorkContext &context)
+{
+    return new UnloadScreen(context);
+}
