@@ -86,6 +86,17 @@ QString optionalNumber(const std::optional<qint64> &value)
     return value ? QString::number(*value) : QString();
 }
 
+// The part's code, and its description and colour in fonts fitted to their lengths.
+void showPart(FlexGrid &g, int r, const QString &code, const QString &description,
+              const QString &colour)
+{
+    g.setText(r, Code, code);
+    g.setText(r, Description, description);
+    g.setCellFontSize(r, Description, fontFit(description, 32));
+    g.setText(r, Colour, colour);
+    g.setCellFontSize(r, Colour, fontFit(colour, 14));
+}
+
 // The jig and trolley number boxes: a touch opens the keyboard with its digits only, and the
 // box shows what the dialog's rules make of the number typed.
 class NumberBox : public QLineEdit
@@ -287,11 +298,7 @@ void UnloadDialog::showPosition(int index)
     const UnloadPosition &p = m_rules.positions().at(index);
     FlexGrid &g = *m_grid;
     const int r = index + 1;
-    g.setText(r, Code, p.code);
-    g.setText(r, Description, p.description);
-    g.setCellFontSize(r, Description, fontFit(p.description, 32));
-    g.setText(r, Colour, p.colour);
-    g.setCellFontSize(r, Colour, fontFit(p.colour, 14));
+    showPart(g, r, p.code, p.description, p.colour);
     g.setText(r, Result, resultWord(p.result));
     g.setCellBackColor(r, Result, resultColour(p.result));
     g.setText(r, DemandId, optionalNumber(p.demandId));
@@ -306,11 +313,7 @@ void UnloadDialog::showCountRow(int index)
     const UnloadCountRow &row = m_rules.countRows().at(index);
     FlexGrid &g = *m_grid;
     const int r = index + 1;
-    g.setText(r, Code, row.code);
-    g.setText(r, Description, row.description);
-    g.setCellFontSize(r, Description, fontFit(row.description, 32));
-    g.setText(r, Colour, row.colour);
-    g.setCellFontSize(r, Colour, fontFit(row.colour, 14));
+    showPart(g, r, row.code, row.description, row.colour);
     g.setText(r, Loaded, optionalNumber(row.shown));
     g.setCellBackColor(r, Loaded, row.loaded == 0 ? grey : green);
     g.setText(r, DemandId, QString::number(row.demandId));

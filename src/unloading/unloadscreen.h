@@ -18,9 +18,9 @@ class QTimer;
 class UnloadDialog;
 
 // The unloading screen `unload1`: the jigs in the cell's line in the line list, the unload
-// dialog that a touch on a jig opens over it, the past unloads and the buttons beneath. Its load runs in the
-// constructor (a configuration or database fault there is a fatal Fault); closing it returns
-// the station to sign-in.
+// dialog that a touch on a jig opens over it, the past unloads and the buttons beneath. Its
+// load runs in the constructor (a configuration or database fault there is a fatal Fault);
+// closing it returns the station to sign-in.
 class UnloadScreen : public QWidget
 {
     Q_OBJECT

@@ -408,7 +408,8 @@ void TestUnloadAction::numbersUnderTheTrolleyCheck()
                                      : QStringList{"Unload: Check Jig and trolley number please"});
     QCOMPARE(f.plan(ids.planId).integer("status"), unloaded ? 3 : 2);
     const Row part = f.part(ids.partIds.first());
-    QCOMPARE(part.text("status"), unloaded ? QStringLiteral("Unloaded") : QStringLiteral("Loaded"));
+    QCOMPARE(part.text("status"),
+             unloaded ? QStringLiteral("Unloaded") : QStringLiteral("Loaded"));
     if (unloaded) {
         QCOMPARE(part.integer("jignum"), jig.toLongLong());
         QCOMPARE(part.integer("trolleynum"), trolley.toLongLong());
