@@ -3,76 +3,16 @@
 #include "partstatus.h"
 
 #include "platform/clock.h"
-#include "platform/sqllists.h"
 #include "platform/station.h"
-
-#include <algorithm>
 
 namespace {
 
 const QString positionsSql = QStringLiteral(
     "SELECT * FROM jig_detailwithlinecolour2 WHERE jig_id=? ORDER BY id");
-const QString partsSql = QStringLiteral("SELECT * FROM jig_detail WHERE id IN (%1)");
-constexpr qsizetype partsPerRead = 100;
 // The jig goes into the line only while it is still planned: a second station that loads
 // the same jig finds nothing to move.
 const QString movePlanSql = QStringLiteral(
     "UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 WHERE id=? AND status=?");
-// The part-row columns "Load" writes: the word, and the links a missed part changes.
-const QStringList partColumns = {QStringLiteral("status"), QStringLiteral("demand_id"),
-                                 QStringLiteral("history_id")};
-
-// The part rows of the positions as they stand, by id, a block of ids per round trip. A row
-// deleted since the dialog opened is not among them.
-QHash<qint64, Row> readParts(Db &db, const QVector<JigPosition> &positions)
-{
-    QVariantList ids;
-    ids.reserve(positions.size());
-    for (const JigPosition &p : positions)
-        ids.append(p.partId);
-    QHash<qint64, Row> found;
-    for (const QVariantList &block : valueBlocks(ids, partsPerRead)) {
-        for (const Row &row : db.query(partsSql.arg(valueMarks(block.size())), block))
-            found.insert(row.integer(QStringLiteral("id")), row);
-    }
-    return found;
-}
-
-// What "Load" saves in one part row: the word of its last position, and the detach when a
-// position of it was missed. A part listed twice (two `parts` rows share its code) is saved
-// once; detaching it twice would change nothing more.
-struct PartSave
-{
-    Row read;
-    QString status;
-    bool detach = false;
-};
-
-// One statement for the part rows; it fails as a whole when another station saved any of
-// them since they were read.
-void saveParts(Db &db, const QVector<PartSave> &saves)
-{
-    const bool detaching = std::any_of(saves.begin(), saves.end(),
-                                       [](const PartSave &s) { return s.detach; });
-    const QStringList columns = detaching ? partColumns : partColumns.mid(0, 1);
-    QVector<Row> read;
-    QVector<QVariantList> values;
-    for (const PartSave &s : saves) {
-        QVariantList v{s.status};
-        // A row kept on its demand is saved with the links it was read with: unchanged.
-        if (detaching) {
-            v << s.read.value(QStringLiteral("demand_id"))
-              << s.read.value(QStringLiteral("history_id"));
-        }
-        if (s.detach) {
-            for (const auto &[name, value] : detachpart(s.read))
-                v[columns.indexOf(name)] = value;
-        }
-        read.append(s.read);
-        values.append(v);
-    }
-    db.updateReadMany(QStringLiteral("jig_detail"), read, columns, values);
-}
 
 } // namespace
 
@@ -233,7 +173,11 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
 // inside the Load's transaction.
 void LoadDialogRules::writePositions(QStringList &missing)
 {
-    const QHash<qint64, Row> found = readParts(m_db, m_positions);
+    QVector<qint64> ids;
+    ids.reserve(m_positions.size());
+    for (const JigPosition &p : std::as_const(m_positions))
+        ids.append(p.partId);
+    const QHash<qint64, Row> found = readPartRows(m_db, ids);
     QVector<SlotWrite> slotWrites;
     QVector<PartSave> saves;
     QHash<qint64, qsizetype> saveOf;

@@ -1,9 +1,12 @@
 #include "partstatus.h"
 
 #include "platform/clock.h"
+#include "platform/sqllists.h"
 #include "platform/station.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,11 @@ const QStringList auditColumns = {
     QStringLiteral("demand_id"), QStringLiteral("location"), QStringLiteral("status"),
     QStringLiteral("user_id"), QStringLiteral("jig_detail_id"), QStringLiteral("timestamp"),
     QStringLiteral("route_sequence"), QStringLiteral("line"), QStringLiteral("parts")};
+
+const QString partsSql = QStringLiteral("SELECT * FROM jig_detail WHERE id IN (%1)");
+constexpr qsizetype partsPerRead = 100;
+// The link columns a detach changes.
+const QStringList linkColumns = {QStringLiteral("demand_id"), QStringLiteral("history_id")};
 
 QVariantList auditValues(const AuditRow &r, const QString &mycell, const QString &myuser,
                          const QDateTime &now)
@@ -104,4 +112,50 @@ Fields detachpart(const Row &part, qint64 newLink)
         fields.append({QStringLiteral("history_id"), former});
     fields.append({QStringLiteral("demand_id"), newLink});
     return fields;
+}
+
+QHash<qint64, Row> readPartRows(Db &db, const QVector<qint64> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const qint64 id : ids)
+        values.append(id);
+    QHash<qint64, Row> found;
+    for (const QVariantList &block : valueBlocks(values, partsPerRead)) {
+        for (const Row &row : db.query(partsSql.arg(valueMarks(block.size())), block))
+            found.insert(row.integer(QStringLiteral("id")), row);
+    }
+    return found;
+}
+
+void saveParts(Db &db, const QVector<PartSave> &saves, const Fields &common)
+{
+    if (saves.isEmpty())
+        return;
+    const bool detaching = std::any_of(saves.begin(), saves.end(),
+                                       [](const PartSave &s) { return s.detach; });
+    QStringList columns{QStringLiteral("status")};
+    if (detaching)
+        columns += linkColumns;
+    for (const auto &field : common)
+        columns.append(field.first);
+    QVector<Row> read;
+    QVector<QVariantList> values;
+    for (const PartSave &s : saves) {
+        QVariantList v{s.status};
+        // A row kept on its demand is saved with the links it was read with: unchanged.
+        if (detaching) {
+            v << s.read.value(QStringLiteral("demand_id"))
+              << s.read.value(QStringLiteral("history_id"));
+        }
+        if (s.detach) {
+            for (const auto &[name, value] : detachpart(s.read))
+                v[columns.indexOf(name)] = value;
+        }
+        for (const auto &field : common)
+            v.append(field.second);
+        read.append(s.read);
+        values.append(v);
+    }
+    db.updateReadMany(QStringLiteral("jig_detail"), read, columns, values);
 }

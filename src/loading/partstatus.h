@@ -2,7 +2,9 @@
 
 #include "platform/db.h"
 
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 struct Operator;
 
@@ -23,11 +25,17 @@ constexpr int Loaded = 2;
 constexpr int Unloaded = 3;
 }
 
-// Words of jig_detail.status (a new jig's header is "Planned" too) that the loading writes.
+// Words of jig_detail.status (a new jig's header is "Planned" too) that the loading and the
+// unloading write. A good part comes off the line "Unloaded", or "P-Assy" when it is excluded
+// from assembly.
 namespace PartWord {
 inline const QString Planned = QStringLiteral("Planned");
 inline const QString Loaded = QStringLiteral("Loaded");
 inline const QString Empty = QStringLiteral("Empty");
+inline const QString Unloaded = QStringLiteral("Unloaded");
+inline const QString PAssy = QStringLiteral("P-Assy");
+inline const QString Rejected = QStringLiteral("Rejected");
+inline const QString Rework = QStringLiteral("Rework");
 }
 
 // jig_header.batchtype: a "1p" jig carries one part a position and is loaded position by
@@ -63,7 +71,7 @@ struct AuditRow
     QString location;
     QString status;
     qint64 partId = 0;
-    qint64 route = 0;
+    QVariant route;      // a null value leaves the row without a route step
     QVariant parts;
 };
 void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
@@ -73,3 +81,21 @@ void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
 // demand_id 0 (or `newLink`: 999 for a part that no longer fills any demand), and the former
 // link kept in history_id while the part still had one.
 Fields detachpart(const Row &part, qint64 newLink = Detached);
+
+// The part rows of `ids` as they stand, by id, a block of ids per statement. A row deleted
+// since the screen listed it is not among them.
+QHash<qint64, Row> readPartRows(Db &db, const QVector<qint64> &ids);
+
+// A part row read inside the action's transaction and the status it gets; `detach` takes it
+// off its demand as well.
+struct PartSave
+{
+    Row read;
+    QString status;
+    bool detach = false;
+};
+
+// Saves the part rows in one statement: each its status (and the detach where asked), every
+// one the `common` fields too. It fails as a whole (DbCollision) when another station saved
+// any of them since they were read.
+void saveParts(Db &db, const QVector<PartSave> &saves, const Fields &common = {});

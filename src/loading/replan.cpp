@@ -13,8 +13,6 @@ namespace {
 // A run whose old plan row gives no times stays this long in the line.
 constexpr qint64 defaultDurationSeconds = 100 * 60;
 
-const QString unloadedStatus = QStringLiteral("Unloaded");
-
 // The fields of a new position, in the order planNewJig gives their values.
 const QStringList positionColumns = {
     QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("demand_id"),
@@ -53,10 +51,10 @@ QDateTime queueEnd(Db &db, const QString &cell)
 
 Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
 {
-    if (which == ReplanPositions::NotUnloaded) {
+    if (which == ReplanPositions::NotGood) {
         return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status<>? "
-                                       "ORDER BY id"),
-                        {jigId, unloadedStatus});
+                                       "AND status<>? ORDER BY id"),
+                        {jigId, PartWord::Unloaded, PartWord::PAssy});
     }
     return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
                     {jigId});

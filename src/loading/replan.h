@@ -57,7 +57,9 @@ PlannedJig planNewJig(Db &db, const NewJig &jig);
 // Which positions of the old jig go onto the new one.
 enum class ReplanPositions {
     All,           // every position (replacement of an empty jig)
-    NotUnloaded    // the positions whose status is not "Unloaded" (rework)
+    // Rework: the positions that did not come off good ("Unloaded" or "P-Assy"). A good part
+    // stays on its demand, so a copy of it would be a second part for one demand.
+    NotGood
 };
 
 struct ReplanRequest

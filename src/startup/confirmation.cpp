@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 ConfirmationDialog::ConfirmationDialog(QWidget *parent)
@@ -77,4 +78,12 @@ void plainMessage(const QString &text)
 bool askOkCancel(const QString &text)
 {
     return showConfirmation(text, true) == 1;
+}
+
+void messageBox(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("msgbox"));
+    execModal(box);
 }

@@ -32,3 +32,7 @@ void plainMessage(const QString &text);
 
 // A question: true when the operator pressed "OK".
 bool askOkCancel(const QString &text);
+
+// A plain message box of the system's own kind, with a title and "OK" only (object name
+// "msgbox"); some screens say their warnings so rather than in the confirmation dialog.
+void messageBox(const QString &title, const QString &text);

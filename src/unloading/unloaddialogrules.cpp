@@ -80,6 +80,7 @@ void UnloadDialogRules::open(const UnloadPick &pick)
     m_oneRow.reset();
     m_jigNumber.clear();
     m_trolleyNumber.clear();
+    m_topRow = 1;
     if (quantity)
         readCountRows();
     else
@@ -190,8 +191,10 @@ void UnloadDialogRules::lowerCount(int index, Count count)
         return;
     touch(index);
     qint64 &value = countOf(m_countRows[index], count);
-    if (value > 0)
+    if (value > 0) {
         --value;
+        m_countRows[index].confirmed = false;
+    }
 }
 
 void UnloadDialogRules::raiseCount(int index, Count count)
@@ -200,6 +203,7 @@ void UnloadDialogRules::raiseCount(int index, Count count)
         return;
     touch(index);
     ++countOf(m_countRows[index], count);
+    m_countRows[index].confirmed = false;
 }
 
 UnloadDialogRules::RowCheck UnloadDialogRules::rowCheck(int index) const
@@ -237,6 +241,7 @@ bool UnloadDialogRules::checkRow(int index, const std::function<bool(const QStri
         return false;
     UnloadCountRow &r = m_countRows[index];
     r.shown = r.ok;
+    r.confirmed = true;
     m_oneRow.reset();
     return true;
 }

@@ -53,6 +53,7 @@ struct UnloadCountRow
     qint64 ok = 0;
     qint64 ng = 0;
     qint64 rework = 0;
+    bool confirmed = false;   // its check passed with these counts (changed counts: false)
 };
 
 // The rules of the unload dialog: opening a jig in position or quantity mode, the operator's
@@ -69,7 +70,7 @@ public:
 
     // Opening: position mode only for batch type exactly "1p". Reads the jig's parts (and, in
     // position mode, their demands' last route steps in one go); the results, counts, number
-    // boxes and the touched row start afresh. The paging is not reset.
+    // boxes and the touched row start afresh, and the paging on the jig's first page.
     void open(const UnloadPick &pick);
     bool hasJig() const { return m_hasJig; }
     const UnloadPick &pick() const { return m_pick; }
@@ -124,8 +125,7 @@ public:
     // when the comment was written (the box is then cleared).
     std::optional<QString> addComment(const Operator &signedOn, const QString &comment);
 
-    // "Down" and "Up": the grid row to show first. It is 0 until the first page move and
-    // outlives the openings.
+    // "Down" and "Up": the grid row to show first, 1 after each opening.
     int topRow() const { return m_topRow; }
     int pageDown();
     int pageUp();
@@ -147,5 +147,5 @@ private:
     std::optional<int> m_oneRow;
     QString m_jigNumber;
     QString m_trolleyNumber;
-    int m_topRow = 0;
+    int m_topRow = 1;
 };

@@ -1,5 +1,7 @@
 #include "unloadscreen.h"
 
+#include "unloaddialog.h"
+
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/screenstart.h"
@@ -80,6 +82,7 @@ void UnloadScreen::buildControls()
     m_grid = new FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("loadgrid"));
     placeControl(m_grid, 600, 240, 19935, 9495);
+    connect(m_grid, &FlexGrid::clicked, this, &UnloadScreen::onListTouched);
 
     QPushButton *logOff =
         addButton(this, "Command16", "Log off", std::nullopt, {3960, 9720, 2655, 495});
@@ -105,7 +108,6 @@ void UnloadScreen::buildControls()
     setColours(unload, titleRed, Qt::white);
 
     buildReprintFrame();
-    buildUnloadFrame();
 
     connect(refreshButton, &QPushButton::clicked, this, [this] { act([this] { refresh(); }); });
     connect(up, &QPushButton::clicked, this, [this] {
@@ -118,23 +120,6 @@ void UnloadScreen::buildControls()
     });
     connect(m_reprint, &QPushButton::clicked, this, [this] { act([this] { showReprint(); }); });
     connect(logOff, &QPushButton::clicked, this, &QWidget::close);
-}
-
-// The frame of the unload dialog, which lies over the line list while a jig is open; it also
-// carries "Recalc times" and the screen's timer.
-void UnloadScreen::buildUnloadFrame()
-{
-    m_unloadFrame = addFrame(this, "loadframe", {100, 100, 20175, 10935});
-    QPushButton *recalc = addButton(m_unloadFrame, "Command13", "Recalc times",
-                                    stationFont(QStringLiteral("MS Sans Serif"), 12),
-                                    {240, 9600, 1935, 435});
-    m_dialogLogo = addLabel(m_unloadFrame, "Label3", QStringLiteral("paint"), titleFont(), {},
-                            {15360, 9840, 1455, 615});
-
-    m_timer = new QTimer(m_unloadFrame);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer, &QTimer::timeout, this, &UnloadScreen::onTimer);
-    connect(recalc, &QPushButton::clicked, this, &UnloadScreen::onRecalc);
 }
 
 // The past unloads: a view only; "Reprint jig" has nothing to do yet and stays disabled.
@@ -168,9 +153,17 @@ void UnloadScreen::load()
     const QString cell = start.mycell;
     m_rules = std::make_unique<UnloadScreenRules>(*m_db, cell, m_context.settings.gridmode,
                                                   &stationTicks());
+    // The unload dialog lies over the line list and the past unloads; it carries the timer.
+    m_dialog = new UnloadDialog(this, *m_db, cell, m_context);
+    connect(m_dialog, &UnloadDialog::listChanged, this, [this] { act([this] { refresh(); }); });
+    connect(m_dialog, &UnloadDialog::recalcRequested, this, &UnloadScreen::onRecalc);
+    m_timer = new QTimer(m_dialog);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer, &QTimer::timeout, this, &UnloadScreen::onTimer);
     // The relabel right decides "Reprint" whether or not the rest of the load completes.
     m_reprint->setEnabled(m_context.signedOn.canrelabel);
-    setTextColour(m_dialogLogo, dialogBlue);
+    setTextColour(m_dialog->logoLabel(), dialogBlue);
+    m_dialog->loadColours();
 
     // The line list is shown even when the line has no settings row.
     refresh();
@@ -178,12 +171,18 @@ void UnloadScreen::load()
         plainMessage(cellNotFoundMessage(cell));
         return;
     }
+    m_dialog->setLine(m_rules->settings());
     m_timer->start(tickMilliseconds);
 }
 
 UnloadScreenRules &UnloadScreen::rules()
 {
     return *m_rules;
+}
+
+UnloadDialog &UnloadScreen::dialog()
+{
+    return *m_dialog;
 }
 
 void UnloadScreen::refresh()
@@ -196,6 +195,19 @@ void UnloadScreen::refresh()
 void UnloadScreen::dopages()
 {
     m_pageLabel->setText(m_pager.caption(*m_grid));
+}
+
+void UnloadScreen::onListTouched()
+{
+    // Only a touch on a listed jig opens it; the header row and an empty list open nothing.
+    const std::optional<int> index = touchedIndex(*m_grid);
+    if (!index || m_grid->mouseCol() < 0 || m_dialog->isVisible())
+        return;
+    const std::optional<PlanPick> pick = m_rules->pick(*index);
+    if (!pick)
+        return;
+    const UnloadPick jig{pick->planId, pick->jigId, pick->batchtype, pick->comment};
+    act([this, &jig] { m_dialog->openFor(jig); });
 }
 
 void UnloadScreen::showReprint()
@@ -215,7 +227,8 @@ void UnloadScreen::act(const std::function<void()> &action)
 bool UnloadScreen::busy() const
 {
     // The recalculation waits while the operator works on a jig or answers a dialog.
-    return m_actions > 0 || m_unloadFrame->isVisible() || QApplication::activeModalWidget();
+    return m_actions > 0 || (m_dialog && m_dialog->isVisible())
+           || QApplication::activeModalWidget();
 }
 
 void UnloadScreen::onRecalc()
@@ -236,7 +249,8 @@ void UnloadScreen::onTimer()
 
 void UnloadScreen::closeEvent(QCloseEvent *event)
 {
-    m_timer->stop();
+    if (m_timer)
+        m_timer->stop();
     QWidget::closeEvent(event);
     QTimer::singleShot(0, [] { ScreenRouter::backtologin(); });
 }

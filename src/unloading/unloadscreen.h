@@ -15,11 +15,12 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
+class UnloadDialog;
 
-// The unloading screen `unload1`: the jigs in the cell's line in the line list, the frame of
-// the unload dialog over it, the past unloads and the buttons beneath. Its load runs in the
-// constructor (a configuration or database fault there is a fatal Fault); closing it returns
-// the station to sign-in.
+// The unloading screen `unload1`: the jigs in the cell's line in the line list, the unload
+// dialog that a touch on a jig opens over it, the past unloads and the buttons beneath. Its
+// load runs in the constructor (a configuration or database fault there is a fatal Fault);
+// closing it returns the station to sign-in.
 class UnloadScreen : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     ~UnloadScreen() override;
 
     UnloadScreenRules &rules();
+    UnloadDialog &dialog();
     // The first row of the line list and of the past unloads that "Up" and "Down" last asked
     // for (1 after each fill).
     int listTopRow() const { return m_pager.position(); }
@@ -40,10 +42,10 @@ protected:
 
 private:
     void buildControls();
-    void buildUnloadFrame();
     void buildReprintFrame();
     void load();
     void dopages();
+    void onListTouched();
     void showReprint();
     void onRecalc();
     void onTimer();
@@ -61,8 +63,7 @@ private:
     FlexGrid *m_grid = nullptr;
     QLabel *m_pageLabel = nullptr;
     QPushButton *m_reprint = nullptr;
-    QFrame *m_unloadFrame = nullptr;
-    QLabel *m_dialogLogo = nullptr;
+    UnloadDialog *m_dialog = nullptr;
     QTimer *m_timer = nullptr;
     QFrame *m_reprintFrame = nullptr;
     FlexGrid *m_reprintGrid = nullptr;

@@ -161,8 +161,8 @@ private slots:
     void replanCopiesHeaderPositionsAndLinks();
     void replanTimes_data();
     void replanTimes();
-    void reworkCopiesPositionsNotUnloaded_data() { addEngineColumn(); addEngineRows(); }
-    void reworkCopiesPositionsNotUnloaded();
+    void reworkCopiesPositionsNotGood_data() { addEngineColumn(); addEngineRows(); }
+    void reworkCopiesPositionsNotGood();
     void jigIsReplacedOnce_data() { addEngineColumn(); addEngineRows(); }
     void jigIsReplacedOnce();
     void concurrentReplaceWritesOneJig_data() { addEngineColumn(); addEngineRows(); }
@@ -346,7 +346,7 @@ void TestEmpties::replanTimes()
     QCOMPARE(plan.dateTime("fcastout"), fcastout);
 }
 
-void TestEmpties::reworkCopiesPositionsNotUnloaded()
+void TestEmpties::reworkCopiesPositionsNotGood()
 {
     QFETCH(TestStation::Engine, engine);
     TestStation ts(engine);
@@ -355,12 +355,13 @@ void TestEmpties::reworkCopiesPositionsNotUnloaded()
     seed::addDemand(*db, 1002, 2, "RB1", "SILVER", "S1");
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 3,
                                  {pos("FB1", "Unloaded", 1001), pos("RB1", "Rework", 0),
-                                  pos("FB2", "Unloaded", 1003), pos("FB2", "Empty", 0)});
+                                  pos("FB2", "Unloaded", 1003), pos("FB3", "P-Assy", 1004),
+                                  pos("FB2", "Empty", 0)});
     db->update("jig_detail", old.partIds[1], {{"history_id", 1002}});
 
     ReplanRequest request;
     request.jigId = old.jigId;
-    request.positions = ReplanPositions::NotUnloaded;
+    request.positions = ReplanPositions::NotGood;
     request.planComment = QStringLiteral("Rework");
     request.cell = line1;
     request.interval = 60;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
@@ -235,7 +236,13 @@ void ModalScript::click(QWidget *parent, const QString &name)
 
 void ModalScript::expectOk()
 {
-    expect([](QDialog *d) { click(d, QStringLiteral("Command1_0")); });
+    expect([](QDialog *d) {
+        // A message box has its one "OK"; the confirmation dialog names its buttons.
+        if (auto *box = qobject_cast<QMessageBox *>(d))
+            box->button(QMessageBox::Ok)->click();
+        else
+            click(d, QStringLiteral("Command1_0"));
+    });
 }
 
 void ModalScript::expectCancel()
@@ -249,6 +256,8 @@ void ModalScript::onModal(QDialog *dialog)
         if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Label1")))
             m_messages.append(label->text());
     }
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        m_boxes.append(box->windowTitle() + QStringLiteral(": ") + box->text());
     if (m_handlers.isEmpty()) {
         m_unexpected.append(dialog->objectName());
         if (dialog->objectName() == QLatin1String("confirmation"))

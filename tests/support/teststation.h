@@ -106,10 +106,12 @@ public:
     ModalScript();
     ~ModalScript();
     void expect(Handler handler);
-    // Shortcuts for the confirmation dialog: press OK / Cancel and note the message.
+    // Shortcuts for the confirmation dialog: press OK / Cancel and note the message. OK also
+    // answers a message box.
     void expectOk();
     void expectCancel();
     QStringList messages() const { return m_messages; }   // confirmation texts seen
+    QStringList boxes() const { return m_boxes; }         // message boxes seen: "title: text"
     QStringList unexpected() const { return m_unexpected; }
     int pending() const { return static_cast<int>(m_handlers.size()); }
 
@@ -120,5 +122,6 @@ private:
     void onModal(QDialog *dialog);
     QList<Handler> m_handlers;
     QStringList m_messages;
+    QStringList m_boxes;
     QStringList m_unexpected;
 };

@@ -80,7 +80,7 @@ private slots:
     void numberBoxes();
     void commentOnlyForATouchedRow_data() { addEngineColumn(); addEngineRows(); }
     void commentOnlyForATouchedRow();
-    void pagingOutlivesOpenings();
+    void pagingStartsOnEachOpening();
 };
 
 void TestUnloadDialog::modeFollowsBatchTypeExactly_data()
@@ -305,7 +305,11 @@ void TestUnloadDialog::rowCheck()
     QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
     const UnloadCountRow &row = rules.countRows().first();
     QCOMPARE(row.shown, passed ? counts.at(0) : loaded);
+    QCOMPARE(row.confirmed, passed);
     QCOMPARE(rules.oneRowView().has_value(), !passed);
+    // A count changed after the check has to be confirmed again.
+    rules.raiseCount(0, UnloadDialogRules::Count::Ok);
+    QVERIFY(!rules.countRows().first().confirmed);
 }
 
 void TestUnloadDialog::numberBoxes_data()
@@ -379,7 +383,7 @@ void TestUnloadDialog::commentOnlyForATouchedRow()
     Clock::release();
 }
 
-void TestUnloadDialog::pagingOutlivesOpenings()
+void TestUnloadDialog::pagingStartsOnEachOpening()
 {
     TestStation ts;
     auto db = ts.openDb();
@@ -392,16 +396,19 @@ void TestUnloadDialog::pagingOutlivesOpenings()
     UnloadDialogRules rules(*db, cell);
 
     rules.open(pickOf(small, "1p"));
-    QCOMPARE(rules.topRow(), 0);
+    QCOMPARE(rules.topRow(), 1);
     QCOMPARE(rules.pageDown(), 5);
     QCOMPARE(rules.pageUp(), 1);
 
     rules.open(pickOf(big, "1p"));
     QCOMPARE(rules.pageDown(), 14);
     QCOMPARE(rules.pageDown(), 27);
-    rules.open(pickOf(small, "1p"));
-    QCOMPARE(rules.topRow(), 27);
-    QCOMPARE(rules.pageDown(), 5);
+    QCOMPARE(rules.pageDown(), 40);
+    QCOMPARE(rules.pageDown(), 40);
+    // The next jig, the same one included, starts on its first page again.
+    rules.open(pickOf(big, "1p"));
+    QCOMPARE(rules.topRow(), 1);
+    QCOMPARE(rules.pageDown(), 14);
 
     rules.open(pickOf(none, "1p"));
     QCOMPARE(rules.rowCount(), 0);

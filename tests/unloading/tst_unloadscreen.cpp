@@ -168,10 +168,6 @@ void TestUnloadScreen::lineListFilterAndOrder()
     QVERIFY(!control<QPushButton>(s, "Command15")->isEnabled());
     QCOMPARE(control<QLabel>(s, "Label6")->text(), QStringLiteral("paint"));
     QCOMPARE(control<QLabel>(s, "Label7")->text(), QStringLiteral("Unload"));
-
-    // A touch on a jig opens nothing yet.
-    QVERIFY(grid->touch(1, PlanCol::Description));
-    QVERIFY(!control<QWidget>(s, "loadframe")->isVisible());
     QVERIFY(modals.messages().isEmpty());
     QVERIFY(modals.unexpected().isEmpty());
 }

@@ -1,0 +1,383 @@
+#include "unloadaction.h"
+
+#include "loading/partstatus.h"
+#include "loading/recalc.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/sqllists.h"
+#include "platform/station.h"
+
+namespace {
+
+// The history rows of the unloading cell all name this location.
+const QString historyLocation = QStringLiteral("paintunload");
+// The jig comes off the line once: when another station has moved its plan row out of the
+// line first, this Unload finds nothing to move and writes nothing.
+const QString movePlanSql = QStringLiteral(
+    "UPDATE plan SET status=?, fcastout=?, rowver=rowver+1 WHERE id=? AND status=?");
+const QString countRowsSql = QStringLiteral(
+    "SELECT id, jig_detail_id FROM jig_detail_parts WHERE jig_detail_id IN (%1) ORDER BY id");
+constexpr qsizetype idsPerRead = 100;
+
+const QString unloadedNg = QStringLiteral("Unloaded NG");
+const QString unloadedRework = QStringLiteral("Unloaded Rework");
+const QStringList stockColumns = {
+    QStringLiteral("code"), QStringLiteral("colour"), QStringLiteral("created"),
+    QStringLiteral("source"), QStringLiteral("jig_detail_id"), QStringLiteral("status"),
+    QStringLiteral("parts")};
+const QStringList countColumns = {QStringLiteral("jig_detail_id"), QStringLiteral("p_ok"),
+                                  QStringLiteral("p_ng"), QStringLiteral("p_rework"),
+                                  QStringLiteral("p_empty")};
+
+// What a part's result writes.
+struct ResultWrite
+{
+    QString status;          // the part row and the demand slot
+    QString history;         // the history row
+    bool detach = false;     // the part no longer fills its demand
+    bool labelled = false;   // a label line when the part's label flag is set
+    QString marker;          // the label line's marker
+    QString scrapMode;       // the scrap analysis after the Unload; empty: none
+};
+
+ResultWrite writeOf(const UnloadPosition &p)
+{
+    switch (p.result) {
+    case UnloadResult::OK:
+        // A good part excluded from assembly is kept apart, though its history says unloaded.
+        return {p.assembly ? PartWord::Unloaded : PartWord::PAssy, PartWord::Unloaded, false,
+                true, QString(), QString()};
+    case UnloadResult::NG:
+        return {PartWord::Rejected, PartWord::Rejected, true, true,
+                QStringLiteral("****NG*****"), QStringLiteral("Scrap")};
+    case UnloadResult::Rework:
+        return {PartWord::Rework, PartWord::Rework, false, true, QStringLiteral("****RW*****"),
+                QStringLiteral("Rework")};
+    case UnloadResult::Empty:
+        return {PartWord::Empty, PartWord::Empty, true, false, QString(), QString()};
+    }
+    return {};
+}
+
+// The good parts of a counted position are recorded without a route step.
+QVariant noRoute()
+{
+    return QVariant(QMetaType(QMetaType::LongLong));
+}
+
+// The count row of each part (its first, where a part has more), by part id.
+QHash<qint64, qint64> countRowIds(Db &db, const QVector<qint64> &partIds)
+{
+    QVariantList values;
+    for (const qint64 id : partIds)
+        values.append(id);
+    QHash<qint64, qint64> rows;
+    for (const QVariantList &block : valueBlocks(values, idsPerRead)) {
+        for (const Row &row : db.query(countRowsSql.arg(valueMarks(block.size())), block)) {
+            const qint64 part = row.integer(QStringLiteral("jig_detail_id"));
+            if (!rows.contains(part))
+                rows.insert(part, row.integer(QStringLiteral("id")));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+UnloadPlace UnloadPlace::of(const StationSettings &settings, const QString &cell,
+                            const LineSettings &line)
+{
+    return {cell, settings.mylocation, settings.labeldrive, settings.myprinter, line.interval,
+            line.trolleycheck};
+}
+
+UnloadAction::UnloadAction(Db &db, UnloadPlace place, const Operator &signedOn)
+    : m_db(db), m_place(std::move(place)), m_operator(signedOn)
+{
+}
+
+QString UnloadAction::noPartsMessage()
+{
+    return QStringLiteral("This jig has no parts to unload.");
+}
+
+QString UnloadAction::alreadyUnloadedMessage()
+{
+    return QStringLiteral("This jig has already been unloaded at another station.");
+}
+
+QString UnloadAction::missingCountsMessage(qint64 partId, const QString &code)
+{
+    return QStringLiteral("%1 - Jig ID not found. The counts of part %1 %2 cannot be "
+                          "recorded, so the jig has not been unloaded.")
+        .arg(partId)
+        .arg(code);
+}
+
+UnloadAction::Result UnloadAction::unload(const UnloadDialogRules &dialog,
+                                          const UnloadPrompts &prompts)
+{
+    if (!dialog.hasJig())
+        return {};
+    if (numbersMissing(dialog)) {
+        prompts.messageBox(messageTitle(), checkNumbersMessage());
+        return {};
+    }
+    if (dialog.rowCount() == 0) {
+        prompts.tell(noPartsMessage());
+        return {};
+    }
+    return dialog.quantityMode() ? unloadCounts(dialog, prompts)
+                                 : unloadPositions(dialog, prompts);
+}
+
+bool UnloadAction::numbersMissing(const UnloadDialogRules &dialog) const
+{
+    return m_place.trolleycheck
+           && (leadingNumber(dialog.jigNumber()) == 0
+               || leadingNumber(dialog.trolleyNumber()) == 0);
+}
+
+bool UnloadAction::movePlan(qint64 planId)
+{
+    return m_db.exec(movePlanSql,
+                     {PlanStatus::Unloaded, Clock::now(), planId, PlanStatus::Loaded}) > 0;
+}
+
+// The numbers go into every part row of the jig, whatever its result; an empty box is 0.
+Fields UnloadAction::numberFields(const UnloadDialogRules &dialog) const
+{
+    return {{QStringLiteral("trolleynum"), leadingNumber(dialog.trolleyNumber())},
+            {QStringLiteral("jignum"), leadingNumber(dialog.jigNumber())}};
+}
+
+UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dialog,
+                                                   const UnloadPrompts &prompts)
+{
+    Result result;
+    const QVector<UnloadPosition> &positions = dialog.positions();
+
+    // Every good part's open questions, before anything is written.
+    const QualityContext quality{m_place.location, MessageOrder::RouteThenColour, m_place.cell,
+                                 m_operator.myuser};
+    QVector<QcAuditRow> confirmed;
+    for (const UnloadPosition &p : positions) {
+        if (p.result != UnloadResult::OK)
+            continue;
+        const QualityOutcome asked = askqc(
+            m_db, quality, {p.partId, p.code, p.description, p.colour, p.route, p.demandId},
+            prompts.quality);
+        if (!asked.passed) {
+            result.outcome = Outcome::Abandoned;
+            return result;
+        }
+        confirmed += asked.audit;
+    }
+
+    NextStepList nextSteps;
+    LabelJob labels;
+    QVector<SlotWrite> slotWrites;
+    QVector<AuditRow> history;
+    QVector<qint64> ids;
+    bool rework = false;
+    for (const UnloadPosition &p : positions) {
+        const ResultWrite w = writeOf(p);
+        if (p.result == UnloadResult::OK) {
+            nextSteps.addPart(p.description, p.colour,
+                              shownext(m_db, {m_place.location, p.code, p.colour, p.route}));
+        }
+        if (w.labelled && p.label)
+            labels.writelabel(QString::number(p.partId), p.description, p.colour, w.marker,
+                              p.code);
+        if (p.demandId && *p.demandId != NoDemand)
+            slotWrites.append({*p.demandId, p.route, w.status});
+        // The history keeps the demand the part had when it came off, also when it leaves it.
+        history.append({p.demandId.value_or(Detached), historyLocation, w.history, p.partId,
+                        p.route, 1});
+        ids.append(p.partId);
+        rework = rework || !w.scrapMode.isEmpty();
+    }
+
+    bool moved = false;
+    {
+        Transaction tx(m_db);
+        moved = movePlan(dialog.pick().planId);
+        if (moved) {
+            // A part row deleted since the opening has no row to write; the rest goes on.
+            const QHash<qint64, Row> found = readPartRows(m_db, ids);
+            QVector<PartSave> saves;
+            for (const UnloadPosition &p : positions) {
+                const auto part = found.constFind(p.partId);
+                if (part != found.constEnd())
+                    saves.append({*part, writeOf(p).status, writeOf(p).detach});
+            }
+            setjigstatuses(m_db, slotWrites);
+            saveParts(m_db, saves, numberFields(dialog));
+            writeQcAudit(m_db, confirmed);
+            addaudits(m_db, m_place.cell, m_operator, history);
+            tx.commit();
+        }
+    }
+    if (!moved) {
+        prompts.tell(alreadyUnloadedMessage());
+        result.outcome = Outcome::AlreadyUnloaded;
+        return result;
+    }
+    result.outcome = Outcome::Unloaded;
+    result.nextSteps = nextSteps.entries();
+
+    if (!labels.isEmpty()) {
+        const LabelResult saved = labels.save(m_place.labeldrive, m_place.printer,
+                                              QString::number(positions.first().partId));
+        if (saved.ok())
+            result.labelFile = saved.file;
+        else
+            prompts.tell(saved.error);
+    }
+    // The Unload stands whatever becomes of an analysis.
+    for (const UnloadPosition &p : positions) {
+        const QString mode = writeOf(p).scrapMode;
+        if (mode.isEmpty())
+            continue;
+        try {
+            prompts.scrap(qint32(p.partId), mode);
+        } catch (const Fault &e) {
+            if (e.endsProgram())
+                throw;
+            prompts.tell(e.message());
+        }
+    }
+    prompts.unloaded(result.nextSteps);
+
+    if (rework && prompts.ask(reworkQuestion())) {
+        ReplanRequest request;
+        request.jigId = dialog.pick().jigId;
+        request.positions = ReplanPositions::NotGood;
+        request.planComment = PartWord::Rework;
+        request.cell = m_place.cell;
+        request.interval = m_place.interval;
+        result.replan = replanjig(m_db, request);
+    }
+    return result;
+}
+
+UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
+                                                const UnloadPrompts &prompts)
+{
+    Result result;
+    const QVector<UnloadCountRow> &rows = dialog.countRows();
+
+    // Every row's counts against its loaded parts, whether or not its check was pressed: more
+    // is refused, fewer must be confirmed (the rest are its empty parts) unless it was.
+    for (int k = 0; k < rows.size(); ++k) {
+        const UnloadDialogRules::RowCheck check = dialog.rowCheck(k);
+        if (check.kind == UnloadDialogRules::RowCheck::Kind::TooMany) {
+            prompts.tell(check.message);
+            return result;
+        }
+        if (check.kind == UnloadDialogRules::RowCheck::Kind::TooFew && !rows.at(k).confirmed
+            && !prompts.ask(check.message)) {
+            result.outcome = Outcome::Abandoned;
+            return result;
+        }
+    }
+
+    // The jig's next step is the first position's.
+    const UnloadCountRow &first = rows.first();
+    NextStepList nextSteps;
+    const std::optional<QString> instruction =
+        shownext(m_db, {m_place.location, first.code, first.colour, first.route},
+                 MessageOrder::RouteOnly);
+    if (instruction)
+        nextSteps.addInstruction(first.description, first.colour, *instruction);
+
+    bool moved = false;
+    std::optional<QString> refusal;
+    {
+        Transaction tx(m_db);
+        moved = movePlan(dialog.pick().planId);
+        if (moved) {
+            refusal = writeCounts(dialog);
+            if (!refusal)
+                tx.commit();
+        }
+    }
+    if (!moved) {
+        prompts.tell(alreadyUnloadedMessage());
+        result.outcome = Outcome::AlreadyUnloaded;
+        return result;
+    }
+    if (refusal) {
+        prompts.tell(*refusal);
+        return result;
+    }
+    result.outcome = Outcome::Unloaded;
+    result.nextSteps = nextSteps.entries();
+
+    // One label for each labelled position, whatever its counts.
+    for (const UnloadCountRow &r : rows) {
+        if (!r.label)
+            continue;
+        const LabelResult printed = prompts.print(
+            qint32(r.partId),
+            r.code + QLatin1Char(' ') + r.description + QLatin1Char(' ') + r.colour);
+        if (!printed.ok())
+            prompts.tell(printed.error);
+    }
+    prompts.unloaded(result.nextSteps);
+    return result;
+}
+
+// The rows of a counted jig, inside the Unload's transaction. Returns the refusal when a
+// position loaded with a count has no count row: its counts would be lost.
+std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog)
+{
+    const QVector<UnloadCountRow> &rows = dialog.countRows();
+    QVector<qint64> ids;
+    for (const UnloadCountRow &r : rows)
+        ids.append(r.partId);
+    const QHash<qint64, Row> found = readPartRows(m_db, ids);
+    const QHash<qint64, qint64> countRows = countRowIds(m_db, ids);
+
+    const QDateTime now = Clock::now();
+    QVector<PartSave> saves;
+    QVector<AuditRow> history;
+    QVector<QVariantList> stock;
+    QVector<QVariantList> counts;
+    for (const UnloadCountRow &r : rows) {
+        const auto countRow = countRows.constFind(r.partId);
+        if (countRow == countRows.constEnd() && r.loaded)
+            return missingCountsMessage(r.partId, r.code);
+        const auto part = found.constFind(r.partId);
+        if (part != found.constEnd())
+            saves.append({*part, PartWord::Unloaded, false});
+        if (r.ok > 0) {
+            history.append({r.demandId, historyLocation, PartWord::Unloaded, r.partId,
+                            noRoute(), r.ok});
+            // Finished parts go to stock.
+            if (r.label) {
+                stock.append({r.code, r.colour, now, m_place.cell, r.partId, PartWord::Unloaded,
+                              r.ok});
+            }
+        }
+        if (r.ng > 0)
+            history.append({r.demandId, historyLocation, unloadedNg, r.partId, r.route, r.ng});
+        if (r.rework > 0) {
+            history.append({r.demandId, historyLocation, unloadedRework, r.partId, r.route,
+                            r.rework});
+        }
+        // A position loaded with no parts has no count row and nothing to count.
+        if (countRow != countRows.constEnd()) {
+            const qint64 loaded = r.loaded.value_or(0);
+            counts.append({*countRow, r.partId, r.ok, r.ng, r.rework,
+                           loaded - (r.ok + r.ng + r.rework)});
+        }
+    }
+    saveParts(m_db, saves, numberFields(dialog));
+    addaudits(m_db, m_place.cell, m_operator, history);
+    if (!stock.isEmpty())
+        m_db.insertMany(QStringLiteral("stock"), stockColumns, stock);
+    if (!counts.isEmpty())
+        m_db.updateMany(QStringLiteral("jig_detail_parts"), countColumns, counts);
+    return std::nullopt;
+}
