@@ -8,6 +8,7 @@
 #include "startup/actions.h"
 #include "startup/confirmation.h"
 #include "startup/router.h"
+#include "status/relabel.h"
 #include "unloading/nextframe.h"
 #include "unloading/qualitydialogasker.h"
 
@@ -34,14 +35,6 @@ QFont largeFont()
 QFont buttonFont()
 {
     return stationFont(QStringLiteral("Arial"), 18, true);
-}
-
-QLabel *addCaption(QWidget *parent, const QString &name, const QString &text,
-                   const QFont &font, const QColor &colour, const QRect &twips)
-{
-    QLabel *label = addLabel(parent, name, text, font, LabelOption::PlainText, twips);
-    setColours(label, colour, Qt::white);
-    return label;
 }
 
 QLineEdit *addBox(QWidget *parent, const QString &name, const QRect &twips)
@@ -194,19 +187,28 @@ bool StatusChangeScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The part of the number in the part box, which shows the number as read. A number that no
+// part has is told, and the box keeps it for the operator to correct.
+std::optional<StatusPart> StatusChangeScreen::lookUpBox()
+{
+    m_myid->setText(StatusChangeRules::normalisedPartId(m_myid->text()));
+    std::optional<StatusPart> part;
+    if (!runAction([&] { part = m_rules->lookUp(m_myid->text()); }))
+        return std::nullopt;
+    if (!part) {
+        plainMessage(StatusChangeRules::notFoundMessage);
+        m_myid->setFocus();
+    }
+    return part;
+}
+
 void StatusChangeScreen::lookUpPart()
 {
     if (m_myid->text().trimmed().isEmpty())
         return;
-    m_myid->setText(StatusChangeRules::normalisedPartId(m_myid->text()));
-    std::optional<StatusPart> part;
-    if (!runAction([&] { part = m_rules->lookUp(m_myid->text()); }))
+    const std::optional<StatusPart> part = lookUpBox();
+    if (!part)
         return;
-    if (!part) {
-        plainMessage(StatusChangeRules::notFoundMessage);
-        m_myid->setFocus();
-        return;
-    }
     showCaption(m_caption, part->caption());
     showCaption(m_statusLine, QString());
     m_ok->setFocus();
@@ -306,16 +308,10 @@ void StatusChangeScreen::nextStepClosed()
 
 void StatusChangeScreen::relabel()
 {
-    m_myid->setText(StatusChangeRules::normalisedPartId(m_myid->text()));
-    std::optional<StatusPart> part;
-    if (!runAction([&] { part = m_rules->lookUp(m_myid->text()); }))
+    const std::optional<StatusPart> part = lookUpBox();
+    if (!part)
         return;
-    if (!part) {
-        plainMessage(StatusChangeRules::notFoundMessage);
-        m_myid->setFocus();
-        return;
-    }
-    plainMessage(QStringLiteral("Relabelling is not available yet at this station."));
+    runRelabel(m_context, qint32(part->id), part->caption(), this);
     m_myid->clear();
 }
 

@@ -33,6 +33,7 @@ private:
     void buildControls();
     void load();
     bool badgeMode() const;
+    std::optional<StatusPart> lookUpBox();
     void lookUpPart();
     void scanBadge();
     void pressStatus(StatusButton button);

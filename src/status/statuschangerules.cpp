@@ -78,7 +78,7 @@ StatusPart partOf(const Row &row)
 
 bool StatusPart::hasRealDemand() const
 {
-    return demandId && *demandId != Detached && *demandId != NoDemand;
+    return demandId && isRealDemand(*demandId);
 }
 
 QString StatusPart::caption() const
