@@ -4,6 +4,7 @@
 #include "startup/router.h"
 #include "startup/session.h"
 #include "startup/signin.h"
+#include "status/statusscreens.h"
 #include "unloading/unloadingscreens.h"
 
 void registerStationScreens()
@@ -14,5 +15,8 @@ void registerStationScreens()
     });
     ScreenRouter::registerScreen(QStringLiteral("unload1"), [](Session &session) {
         return createUnloadScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("statuschange"), [](Session &session) {
+        return createStatusChangeScreen(WorkContext::of(session));
     });
 }

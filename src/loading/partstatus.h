@@ -18,6 +18,12 @@ struct Operator;
 constexpr qint64 NoDemand = 999;     // the part fills no demand row
 constexpr qint64 Detached = 0;       // the part was taken off its demand
 
+// A link to a demand row the part fills: any other than those two.
+constexpr bool isRealDemand(qint64 id)
+{
+    return id != Detached && id != NoDemand;
+}
+
 // plan.status of a jig: in its line's queue, then in the paint line, then off it.
 namespace PlanStatus {
 constexpr int Planned = 1;

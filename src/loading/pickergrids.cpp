@@ -11,7 +11,7 @@ constexpr double pickerPoints = 18;
 constexpr int pickerRowTwips = 1000;
 
 // Font-fit widths of the picker cells.
-constexpr double jigFit = 12;
+constexpr double keyFit = 12;   // a jig or part code
 constexpr double descriptionFit = 54;
 constexpr double codeFit = 10;
 
@@ -39,18 +39,30 @@ void setFixedText(FlexGrid &grid, int r, int c, const QString &text, Qt::Alignme
         grid.setCellAlignment(r, c, alignment);
 }
 
-void appendPartLine(FlexGrid &grid, const PartLine &line)
+// A parts row begins with its jig or part code; the description follows when known.
+int appendKeyedRow(FlexGrid &grid, const QString &key)
 {
     const int r = grid.addRow();
-    grid.setText(r, 0, line.jig);
+    grid.setText(r, 0, key);
     grid.setRowHeight(r, pickerRowTwips);
-    grid.setCellFontSize(r, 0, fontFit(line.jig, jigFit));
+    grid.setCellFontSize(r, 0, fontFit(key, keyFit));
     grid.setCellRaised(r, 1, true);
+    return r;
+}
+
+void setDescription(FlexGrid &grid, int r, const QString &description)
+{
+    grid.setCellAlignment(r, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid.setText(r, 1, description);
+    grid.setCellFontSize(r, 1, fontFit(description, descriptionFit));
+}
+
+void appendPartLine(FlexGrid &grid, const PartLine &line)
+{
+    const int r = appendKeyedRow(grid, line.jig);
     if (!line.hasJigSetup)
         return;
-    grid.setCellAlignment(r, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    grid.setText(r, 1, line.description);
-    grid.setCellFontSize(r, 1, fontFit(line.description, descriptionFit));
+    setDescription(grid, r, line.description);
     setFixedText(grid, r, 2, line.exclusion, Qt::AlignCenter);
     setFixedText(grid, r, 3, line.route ? QString::number(*line.route) : QString(),
                  Qt::AlignCenter);
@@ -89,6 +101,14 @@ void getparts(FlexGrid &grid, const QVector<PartLine> &lines)
                        {"runrate", 0}});
     for (const PartLine &line : lines)
         appendPartLine(grid, line);
+    showFirstRows(grid);
+}
+
+void getpartcodes(FlexGrid &grid, const QVector<PartCodeLine> &lines)
+{
+    setUpPicker(grid, {{"Code", 4000}, {"Description", 12000}});
+    for (const PartCodeLine &line : lines)
+        setDescription(grid, appendKeyedRow(grid, line.code), line.description);
     showFirstRows(grid);
 }
 

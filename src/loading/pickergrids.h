@@ -16,6 +16,9 @@ class QWidget;
 // getparts: the parts grid rebuilt from the lines, redraw off while it is built.
 void getparts(FlexGrid &grid, const QVector<PartLine> &lines);
 
+// The same for a parts grid of part codes: code and description only.
+void getpartcodes(FlexGrid &grid, const QVector<PartCodeLine> &lines);
+
 // fillcolours: the colour grid rebuilt from the lines, redraw off while it is built.
 void fillcolours(FlexGrid &grid, const QVector<ColourLine> &lines);
 

@@ -21,6 +21,10 @@ const QString cellPartsQuery = QStringLiteral(
     "LEFT JOIN jigsetup js ON js.id = (SELECT MIN(j.id) FROM jigsetup j WHERE j.jigname = ps.jig) "
     "WHERE ps.cell = ? ORDER BY ps.code, ps.route_sequence, ps.id");
 
+const QString partCodesQuery = QStringLiteral(
+    "SELECT code, description FROM partsetup GROUP BY code, description "
+    "ORDER BY code, description");
+
 const QString allPrimersQuery = QStringLiteral(
     "SELECT primer FROM colours WHERE primer <> ? GROUP BY primer ORDER BY primer");
 const QString colourPrimersQuery = QStringLiteral(
@@ -75,6 +79,14 @@ QVector<PartLine> cellPartLines(Db &db, const QString &cell)
         }
         lines.append(line);
     }
+    return lines;
+}
+
+QVector<PartCodeLine> partCodeLines(Db &db)
+{
+    QVector<PartCodeLine> lines;
+    for (const Row &row : db.query(partCodesQuery))
+        lines.append({row.text(QStringLiteral("code")), row.text(QStringLiteral("description"))});
     return lines;
 }
 
@@ -152,6 +164,13 @@ std::optional<PartPick> pickpart(const QVector<PartLine> &lines, int index)
     return pick;
 }
 
+std::optional<PartCodeLine> pickpartcode(const QVector<PartCodeLine> &lines, int index)
+{
+    if (index < 0 || index >= lines.size())
+        return std::nullopt;
+    return lines.at(index);
+}
+
 std::optional<QString> pickcolour(const QVector<ColourLine> &lines, int index)
 {
     if (index < 0 || index >= lines.size())
@@ -164,9 +183,14 @@ QVector<ColourLine> unfilledColourLines()
     return {ColourLine{}};
 }
 
+QString choiceLine(const QString &first, const QString &description, const QString &colour)
+{
+    return first + QLatin1Char(':') + description + QLatin1Char(':') + colour;
+}
+
 QString choiceLine(const PartPick &part, const QString &colour)
 {
-    return part.seljig + QLatin1Char(':') + part.seldescription + QLatin1Char(':') + colour;
+    return choiceLine(part.seljig, part.seldescription, colour);
 }
 
 int choiceLineFontSize(const QString &text)

@@ -18,11 +18,6 @@ const QStringList positionColumns = {
     QStringLiteral("jig_id"), QStringLiteral("code"), QStringLiteral("demand_id"),
     QStringLiteral("status"), QStringLiteral("lastprocess"), QStringLiteral("parts")};
 
-bool isRealDemand(qint64 id)
-{
-    return id != Detached && id != NoDemand;
-}
-
 // The old run's time in the line: for an unloaded jig its real time, for a loaded one its
 // expected time. The jig's first plan row gives it.
 qint64 runDuration(Db &db, qint64 jigId)

@@ -65,6 +65,14 @@ QLabel *addLabel(QWidget *parent, const QString &name, const QString &text,
     return label;
 }
 
+QLabel *addCaption(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                   const QColor &colour, const QRect &twips)
+{
+    QLabel *label = addLabel(parent, name, text, font, LabelOption::PlainText, twips);
+    setColours(label, colour, Qt::white);
+    return label;
+}
+
 QLabel *addLogoPicture(QWidget *parent, int top)
 {
     auto *logo = new QLabel(parent);

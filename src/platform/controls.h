@@ -47,6 +47,10 @@ QLabel *addLabel(QWidget *parent, const QString &name, const QString &text,
                  const std::optional<QFont> &font = std::nullopt, LabelOptions options = {},
                  const QRect &twips = QRect());
 
+// A caption: a label showing its text as it is, in the colour given, on white.
+QLabel *addCaption(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                   const QColor &colour, const QRect &twips);
+
 // The logo picture "Picture2" that the forms keep at their left edge, top in twips.
 QLabel *addLogoPicture(QWidget *parent, int top);
 

@@ -49,17 +49,38 @@ QString BadgeCodes::clockOf(int slot) const
     return m_usercodes[static_cast<size_t>(slot)];
 }
 
-bool scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn)
+bool relabelRight(const Row &user)
+{
+    return user.text(QStringLiteral("relabel")) == QLatin1String("Y");
+}
+
+QString badgeScanMessage(BadgeScan scan)
+{
+    switch (scan) {
+    case BadgeScan::Accepted:
+        return {};
+    case BadgeScan::NotAUserCode:
+        return QStringLiteral("Please scan a valid user ID");
+    case BadgeScan::UnknownUser:
+        return QStringLiteral(
+            "User ID not found - rescan ID or log off and assign your ID again");
+    }
+    return {};
+}
+
+BadgeScan scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn)
 {
     const std::optional<int> slot = userCodeSlot(code);
     if (!slot)
-        return false;
+        return BadgeScan::NotAUserCode;
+    // An empty slot is nobody's badge, whatever users rows have an empty clock number.
     const QString clock = codes.clockOf(*slot);
     if (clock.isEmpty())
-        return false;
+        return BadgeScan::UnknownUser;
     const std::optional<Row> user = userByClock(db, clock);
     if (!user)
-        return false;
-    signedOn.myuser = userText(*user);
-    return true;
+        return BadgeScan::UnknownUser;
+    // The operator who scanned works with his own right to relabel.
+    signedOn = Operator{userText(*user), relabelRight(*user)};
+    return BadgeScan::Accepted;
 }

@@ -44,8 +44,20 @@ private:
     std::array<QString, lastSlot + 2> m_usercodes;
 };
 
+// Whether a users row may relabel parts: "Y" in its relabel field.
+bool relabelRight(const Row &user);
+
+// What a badge scan came to.
+enum class BadgeScan {
+    Accepted,       // the slot's user is signed on
+    NotAUserCode,   // no number from 1 to 200
+    UnknownUser,    // an empty slot, or a clock number that no user has
+};
+
+// The message a work screen shows for a refused scan; empty for an accepted one.
+QString badgeScanMessage(BadgeScan scan);
+
 // The badge sign-in of the work screens: the clock number held by the scanned code's slot is
-// looked up in users on the screen's connection; when a row is found, that user becomes the
-// signed-on operator's user text (his relabel right stays). False, and nobody new signed on,
-// for a code outside 1 to 200, an empty slot or a clock number that no user has.
-bool scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn);
+// looked up in users on the screen's connection; when a row is found, that user is signed on
+// with his user text and his own relabel right. Nobody new is signed on otherwise.
+BadgeScan scanlogin(Db &db, const BadgeCodes &codes, const QString &code, Operator &signedOn);

@@ -130,7 +130,7 @@ QString ScreenRouter::screenForFunction(const QString &function)
 bool ScreenRouter::returnsToSignIn(const QString &screenName)
 {
     static const QStringList back = {QStringLiteral("load1"), QStringLiteral("unload1"),
-                                     QStringLiteral("statuschange"), QStringLiteral("assy")};
+                                     QStringLiteral("assy")};
     return back.contains(screenName);
 }
 

@@ -8,10 +8,11 @@
 struct Session;
 
 // Which screen the station shows. The sign-in screen opens the work screen that the cell's
-// function names; the loading, unloading, status-change and assembly screens bring the
-// sign-in screen back when they close (backtologin), the final-inspection screen and the
-// expedite board end the program when they close. The screens come from the subsystems:
-// the application registers each under its name before the first sign-in.
+// function names; the loading, unloading and assembly screens bring the sign-in screen back
+// when they close (backtologin), the status-change screen through its "Log out"; the
+// final-inspection screen and the expedite board end the program when they close. The screens
+// come from the subsystems: the application registers each under its name before the first
+// sign-in.
 class ScreenRouter
 {
 public:
@@ -38,9 +39,7 @@ public:
     // Loads and shows the sign-in screen afresh.
     static QWidget *showSignIn();
 
-    // The return to sign-in of a work screen that closes. Called from the screen's close
-    // while it is still up, so that at the "Mezzanine" cell the sign-in finds the
-    // status-change screen still up and lets it close, which ends the program.
+    // The return to sign-in of a work screen that closes.
     static void backtologin();
 
     // Whether closing `screenName` returns to sign-in.

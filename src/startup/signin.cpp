@@ -17,7 +17,6 @@
 #include "platform/settingsfiles.h"
 #include "platform/textorder.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -39,17 +38,6 @@ const QString statusScreen = QStringLiteral("statuschange");
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-// The status-change screen that is still up, when a "Log out" there brought the sign-in back.
-QWidget *openStatusScreen()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->objectName() == statusScreen && w->isVisible())
-            return w;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -139,6 +127,11 @@ bool SignInRules::goesStraightToStatus() const
     return m_session.settings.mycell == QLatin1String("Mezzanine");
 }
 
+void SignInRules::signOff()
+{
+    m_session.signedOn = Operator{};
+}
+
 QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bool *relabel)
 {
     const std::optional<Row> found = userByClock(db(), chosen.clock);
@@ -158,7 +151,7 @@ QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bo
         break;
     }
     if (relabel)
-        *relabel = user.text(QStringLiteral("relabel")) == QLatin1String("Y");
+        *relabel = relabelRight(user);
     return {};
 }
 
@@ -326,12 +319,10 @@ bool SignInScreen::load()
     m_rules.finishLoad();
 
     if (m_rules.goesStraightToStatus()) {
-        // Nobody signs in here. When the status-change screen's "Log out" brought this screen
-        // back it is still up, and closes right after: the program then ends.
-        if (QWidget *status = openStatusScreen())
-            status->show();
-        else
-            ScreenRouter::openScreen(statusScreen);
+        // Nobody signs in here. A status-change screen whose "Log out" brought this screen
+        // back closes right after, so one fresh screen stays, with nobody signed on.
+        m_rules.signOff();
+        ScreenRouter::openScreen(statusScreen);
         m_closed = true;
         return false;
     }

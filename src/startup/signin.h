@@ -66,6 +66,9 @@ public:
     bool startingUp() const { return m_startingup; }
     // The "Mezzanine" cell (exactly so written) goes straight to the status-change screen.
     bool goesStraightToStatus() const;
+    // Nobody is signed on any more: the status-change screen of the "Mezzanine" cell works
+    // for whoever scans a badge.
+    void signOff();
 
     const StationSettings &settings() const;
     QString dbdrive() const { return m_dbdrive; }

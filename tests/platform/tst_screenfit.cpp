@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QtTest>
@@ -245,6 +246,15 @@ void TestScreenFit::dialogsFit_data()
         }
         questions.qcheading = QStringLiteral("BMP-F01  Front bumper  Flame red");
         runQualityCheck(st.settings(), questions, nullptr);
+    });
+    QTest::newRow("relabel") << QStringLiteral("relabel") << Opener([](TestStation &st) {
+        auto db = st.openDb();
+        const Recordset parts = db->query(QStringLiteral("SELECT MIN(id) AS id FROM jig_detail"));
+        QWidget *status = ScreenRouter::openScreen(QStringLiteral("statuschange"));
+        QVERIFY(status);
+        control<QLineEdit>(status, QStringLiteral("myid"))
+            ->setText(parts.first().text(QStringLiteral("id")));
+        control<QAbstractButton>(status, QStringLiteral("Command1_4"))->click();
     });
     QTest::newRow("scrapanaly") << QStringLiteral("scrapanaly") << Opener([](TestStation &st) {
         auto db = st.openDb();

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(BadgeScan)
+
 class TestBadges : public QObject
 {
     Q_OBJECT
@@ -62,26 +64,28 @@ void TestBadges::scanSignsInTheSlotsUser()
     TestStation st(engine);
     auto db = st.openDb();
     seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
-                  hashPassword(QStringLiteral("1234")));
+                  hashPassword(QStringLiteral("1234")), QStringLiteral("Y"));
     seed::addUser(*db, QStringLiteral("2001"), QStringLiteral("Mary-Jo"),
-                  QStringLiteral("O'Neil"), hashPassword(QStringLiteral("x")));
+                  QStringLiteral("O'Neil"), hashPassword(QStringLiteral("x")),
+                  QStringLiteral("y"));
 
     BadgeCodes codes;
-    Operator signedOn{QStringLiteral("Bob Grant - 1077"), true};
+    Operator signedOn{QStringLiteral("Bob Grant - 1077"), false};
     codes.setUserCode(17, QStringLiteral("1042"));
-    QVERIFY(scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(scanlogin(*db, codes, QStringLiteral("17"), signedOn), BadgeScan::Accepted);
     QCOMPARE(signedOn.myuser, QStringLiteral("Ann Lee - 1042"));
-    // The badge changes the user text only: the relabel right stays as Log in set it.
+    // The operator who scanned works with his own relabel right, as after Log in.
     QVERIFY(signedOn.canrelabel);
 
-    // A slot set again belongs to the new user.
+    // A slot set again belongs to the new user; "y" is no relabel right.
     codes.setUserCode(17, QStringLiteral("2001"));
-    QVERIFY(scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(scanlogin(*db, codes, QStringLiteral("17"), signedOn), BadgeScan::Accepted);
     QCOMPARE(signedOn.myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
+    QVERIFY(!signedOn.canrelabel);
 
     // A freed slot signs nobody in, and the user signed in before stays.
     codes.cancelUserCode(17);
-    QVERIFY(!scanlogin(*db, codes, QStringLiteral("17"), signedOn));
+    QCOMPARE(scanlogin(*db, codes, QStringLiteral("17"), signedOn), BadgeScan::UnknownUser);
     QCOMPARE(signedOn.myuser, QStringLiteral("Mary-Jo O'Neil - 2001"));
 }
 
@@ -89,25 +93,30 @@ void TestBadges::scanRefused_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("slotHolds");   // slot 5's clock number
-    QTest::newRow("empty slot") << "5" << "";
-    QTest::newRow("clock of no user") << "5" << "9999";
-    QTest::newRow("code 0") << "0" << "1042";
-    QTest::newRow("code 201") << "201" << "1042";
-    QTest::newRow("no number") << "abc" << "1042";
+    QTest::addColumn<BadgeScan>("scan");
+    QTest::newRow("empty slot") << "5" << "" << BadgeScan::UnknownUser;
+    QTest::newRow("clock of no user") << "5" << "9999" << BadgeScan::UnknownUser;
+    QTest::newRow("code 0") << "0" << "1042" << BadgeScan::NotAUserCode;
+    QTest::newRow("code 201") << "201" << "1042" << BadgeScan::NotAUserCode;
+    QTest::newRow("no number") << "abc" << "1042" << BadgeScan::NotAUserCode;
 }
 
 void TestBadges::scanRefused()
 {
     QFETCH(QString, code);
     QFETCH(QString, slotHolds);
+    QFETCH(BadgeScan, scan);
     TestStation st;
     auto db = st.openDb();
     seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
                   hashPassword(QStringLiteral("1234")));
+    // A users row without a clock number is no one's badge either.
+    seed::addUser(*db, QString(QLatin1String("")), QStringLiteral("No"), QStringLiteral("Clock"),
+                  hashPassword(QStringLiteral("1234")));
     BadgeCodes codes;
     codes.setUserCode(5, slotHolds);
     Operator signedOn{QStringLiteral("Bob Grant - 1077"), false};
-    QVERIFY(!scanlogin(*db, codes, code, signedOn));
+    QCOMPARE(scanlogin(*db, codes, code, signedOn), scan);
     QCOMPARE(signedOn.myuser, QStringLiteral("Bob Grant - 1077"));
 }
 

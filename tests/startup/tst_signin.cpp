@@ -388,8 +388,8 @@ void TestSignIn::routing_data()
     QTest::newRow("LOAD") << "LOAD" << "load1" << "";
     QTest::newRow("EX") << "EX" << "expedite" << "EX";
     QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "";
-    QTest::newRow("STATUS") << "STATUS" << "statuschange" << "STATUS";
-    QTest::newRow("STOCK") << "STOCK" << "statuschange" << "STOCK";
+    QTest::newRow("STATUS") << "STATUS" << "statuschange" << "";
+    QTest::newRow("STOCK") << "STOCK" << "statuschange" << "";
     QTest::newRow("ASSY") << "ASSY" << "assy" << "ASSY";
     QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "GREENSPOT";
     QTest::newRow("assy in small letters") << "assy" << "assy" << "ASSY";
@@ -436,11 +436,12 @@ void TestSignIn::closingWorkScreen_data()
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("backToSignIn");
-    QTest::newRow("unloading") << "UNLOAD" << "unload1" << true;
-    QTest::newRow("status change") << "STATUS" << "statuschange" << true;
-    QTest::newRow("assembly") << "ASSY" << "assy" << true;
-    QTest::newRow("final inspection") << "GREENSPOT" << "greenspot" << false;
-    QTest::newRow("expedite") << "EX" << "expedite" << false;
+    QTest::addColumn<QString>("logOut");   // the screen's button that leaves it; none: close
+    QTest::newRow("unloading") << "UNLOAD" << "unload1" << true << "";
+    QTest::newRow("status change") << "STATUS" << "statuschange" << true << "Command6";
+    QTest::newRow("assembly") << "ASSY" << "assy" << true << "";
+    QTest::newRow("final inspection") << "GREENSPOT" << "greenspot" << false << "";
+    QTest::newRow("expedite") << "EX" << "expedite" << false << "";
 }
 
 void TestSignIn::closingWorkScreen()
@@ -448,6 +449,7 @@ void TestSignIn::closingWorkScreen()
     QFETCH(QString, function);
     QFETCH(QString, screen);
     QFETCH(bool, backToSignIn);
+    QFETCH(QString, logOut);
     Floor floor(TestStation::Engine::SQLite, QStringLiteral("LINE1"), function);
     ModalScript modals;
     QWidget *s = showSignIn();
@@ -455,7 +457,10 @@ void TestSignIn::closingWorkScreen()
     logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
     QWidget *work = visibleScreen(screen);
     QVERIFY(work);
-    work->close();
+    if (logOut.isEmpty())
+        work->close();
+    else
+        press(work, logOut);
     if (!backToSignIn) {
         QCOMPARE(visibleScreens(), QStringList{});
         return;
@@ -475,17 +480,25 @@ void TestSignIn::mezzanineGoesStraightToStatus()
     QVERIFY(!showSignIn());
     QVERIFY(!programStopped());
     QCOMPARE(visibleScreens(), QStringList{"statuschange"});
-    // The status function, whatever function the cell file names.
-    QCOMPARE(control<QLabel>(visibleScreen(QStringLiteral("statuschange")),
-                             QStringLiteral("Label1"))->text(),
-             QStringLiteral("The cell function \"STATUS\" is not available yet at this station."));
+    // Whatever function the cell file names; nobody is signed on.
+    QPointer<QWidget> status = visibleScreen(QStringLiteral("statuschange"));
+    QCOMPARE(control<QLabel>(status, QStringLiteral("Label1"))->text(), QString());
+    QVERIFY(!control<QPushButton>(status, QStringLiteral("Command1_4"))->isEnabled());
     QCOMPARE(floor.st.signedOn().myuser, QString());
     QVERIFY(floor.st.settings().autologon);
 
-    // Its log out brings the sign-in back, which finds the status-change screen still up and
-    // lets it close: nothing is left open and the program ends.
-    visibleScreen(QStringLiteral("statuschange"))->close();
-    QCOMPARE(visibleScreens(), QStringList{});
+    // Its log out brings the sign-in back, which opens a fresh status-change screen before
+    // the old one goes: one is left, and whoever had scanned a badge is signed off.
+    floor.st.signedOn() = Operator{annLee, true};
+    press(status, QStringLiteral("Command6"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!status);
+    QCOMPARE(visibleScreens(), QStringList{"statuschange"});
+    QCOMPARE(floor.st.signedOn().myuser, QString());
+    QVERIFY(!floor.st.signedOn().canrelabel);
+    status = visibleScreen(QStringLiteral("statuschange"));
+    QCOMPARE(control<QLabel>(status, QStringLiteral("Label1"))->text(), QString());
+    QVERIFY(!programStopped());
     QVERIFY(modals.unexpected().isEmpty());
 }
 

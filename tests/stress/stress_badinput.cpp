@@ -508,7 +508,8 @@ void StressBadInput::signInTexts()
                                          : SignInRules::scanIdMessage;
         if (set != expectedSet)
             failures.append(QStringLiteral("set code %1: \"%2\"").arg(in.name, set));
-        const bool signedIn = scanlogin(db, session.badges, in.value, session.signedOn);
+        const bool signedIn =
+            scanlogin(db, session.badges, in.value, session.signedOn) == BadgeScan::Accepted;
         if (signedIn != (slot == 5))
             failures.append(QStringLiteral("badge scan %1 signed in: %2").arg(in.name)
                                 .arg(signedIn));

@@ -1,0 +1,199 @@
+#include "relabelrules.h"
+
+#include "loading/partstatus.h"
+#include "platform/station.h"
+#include "status/statuschangerules.h"
+
+const QString RelabelRules::selectPartMessage = QStringLiteral("Please select a part");
+const QString RelabelRules::selectColourMessage = QStringLiteral("Please select a colour");
+const QString RelabelRules::noRightMessage =
+    QStringLiteral("Only a user with the relabel right may relabel parts");
+const QString RelabelRules::reprintMarker = QStringLiteral("****RL****");
+const QString RelabelRules::mislabelStatus = QStringLiteral("Mis-label");
+
+namespace {
+
+const QString oldJigQuery = QStringLiteral("SELECT jig_id FROM jig_detail WHERE id=?");
+const QString oldPartQuery =
+    QStringLiteral("SELECT * FROM jig_detailwithlinecolour WHERE id=?");
+// Of several set-up rows the latest entered gives the route, so every station agrees.
+const QString colourRouteQuery = QStringLiteral(
+    "SELECT route_sequence FROM partsetup WHERE code=? AND islast<>0 AND exclusion=? "
+    "ORDER BY id DESC");
+const QString anyColourRouteQuery = QStringLiteral(
+    "SELECT route_sequence FROM partsetup WHERE code=? AND islast<>0 ORDER BY id DESC");
+const QString jigCheckQuery =
+    QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE jig_id=? ORDER BY id");
+
+// The reprint jig: one position, no plan row, through no line.
+const QString reprintJig = QStringLiteral("Reprint");
+
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+RelabelRules::RelabelRules(Db &db, const QString &mycell, const StationSettings &settings,
+                           const Operator &signedOn, qint32 mypartid)
+    : m_db(db), m_cell(mycell), m_settings(settings), m_signedOn(signedOn),
+      m_mypartid(mypartid)
+{
+}
+
+const QVector<PartCodeLine> &RelabelRules::readParts()
+{
+    m_parts = partCodeLines(m_db);
+    return m_parts;
+}
+
+const QVector<ColourLine> &RelabelRules::readAllColours()
+{
+    m_colours = allColourLines(m_db);
+    return m_colours;
+}
+
+qint64 RelabelRules::readOldJigId()
+{
+    const Recordset rows = m_db.query(oldJigQuery, {m_mypartid});
+    m_oldJigId = rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("jig_id"));
+    return m_oldJigId;
+}
+
+bool RelabelRules::pickPart(int index)
+{
+    const std::optional<PartCodeLine> picked = pickpartcode(m_parts, index);
+    if (!picked)
+        return false;
+    m_code = picked->code;
+    m_description = picked->description;
+    m_colour = QStringLiteral(" ");
+    return true;
+}
+
+const QVector<ColourLine> &RelabelRules::readPartColours()
+{
+    m_colours = demandColourLines(m_db, {m_code});
+    return m_colours;
+}
+
+bool RelabelRules::pickColour(int index)
+{
+    const std::optional<QString> picked = pickcolour(m_colours, index);
+    if (!picked)
+        return false;
+    m_colour = *picked;
+    return true;
+}
+
+QString RelabelRules::choice() const
+{
+    return choiceLine(m_code, m_description, m_colour);
+}
+
+std::optional<RelabelRules::OldPart> RelabelRules::readOldPart()
+{
+    if (m_mypartid == 0)
+        return std::nullopt;
+    const Recordset rows = m_db.query(oldPartQuery, {m_mypartid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &row = rows.first();
+    OldPart old;
+    old.id = row.integer(QStringLiteral("id"));
+    if (!row.isNull(QStringLiteral("route_sequence")))
+        old.route = row.integer(QStringLiteral("route_sequence"));
+    // A part without a demand link fills no demand, as 0 and 999 say.
+    const qint64 demand = row.integer(QStringLiteral("demand_id"));
+    if (isRealDemand(demand))
+        old.realDemand = demand;
+    return old;
+}
+
+qint64 RelabelRules::setupRoute()
+{
+    for (const auto &[sql, params] :
+         {std::pair{colourRouteQuery, QVariantList{m_code, m_colour}},
+          std::pair{anyColourRouteQuery, QVariantList{m_code}}}) {
+        const Recordset rows = m_db.query(sql, params);
+        if (!rows.isEmpty())
+            return rows.first().integer(QStringLiteral("route_sequence"));
+    }
+    return defaultRoute;
+}
+
+RelabelResult RelabelRules::printLabel()
+{
+    RelabelResult result;
+    // The right of whoever is signed on when the label is asked for: a badge scanned since
+    // the screen opened counts.
+    if (!m_signedOn.canrelabel)
+        result.refusal = noRightMessage;
+    else if (blank(m_code))
+        result.refusal = selectPartMessage;
+    else if (blank(m_colour))
+        result.refusal = selectColourMessage;
+    if (!result.done())
+        return result;
+
+    Transaction tx(m_db);
+    // A new part is made only in the place of one that is there.
+    const std::optional<OldPart> old = readOldPart();
+    if (!old) {
+        result.refusal = StatusChangeRules::notFoundMessage;
+        return result;
+    }
+    writeRelabel(*old, result);
+    tx.commit();
+
+    m_mypartid = 0;
+    LabelJob job;
+    const QString newId = QString::number(result.newPartId);
+    job.writelabel(newId, m_description, m_colour, reprintMarker, m_code);
+    result.label = job.save(m_settings, newId);
+    return result;
+}
+
+void RelabelRules::writeRelabel(const OldPart &old, RelabelResult &result)
+{
+    result.route = old.route ? *old.route : setupRoute();
+    if (old.realDemand)
+        setjigstatus(m_db, *old.realDemand, old.route.value_or(0), mislabelStatus);
+    m_db.updateMany(QStringLiteral("jig_detail"), {QStringLiteral("status")},
+                    {{old.id, mislabelStatus}}, {}, {}, true);
+
+    result.newJigId = m_db.insert(QStringLiteral("jig_header"),
+                                  {{QStringLiteral("jigcode"), reprintJig},
+                                   {QStringLiteral("status"), mislabelStatus},
+                                   {QStringLiteral("description"), m_description},
+                                   {QStringLiteral("colour"), m_colour},
+                                   {QStringLiteral("line"), reprintJig},
+                                   {QStringLiteral("route_sequence"), result.route},
+                                   {QStringLiteral("runrate"), 1},
+                                   {QStringLiteral("batchtype"), BatchKind::OnePerPosition}});
+    result.newPartId = m_db.insert(QStringLiteral("jig_detail"),
+                                   {{QStringLiteral("jig_id"), result.newJigId},
+                                    {QStringLiteral("code"), m_code},
+                                    {QStringLiteral("status"), m_cell},
+                                    {QStringLiteral("demand_id"), NoDemand},
+                                    {QStringLiteral("lastprocess"), 1},
+                                    {QStringLiteral("parts"), 1}});
+
+    addaudits(m_db, m_cell, m_signedOn,
+              {AuditRow{NoDemand, m_cell + QStringLiteral(" reprint"), QStringLiteral("OK"),
+                        result.newPartId, result.route, 1},
+               AuditRow{old.realDemand.value_or(NoDemand), m_cell, mislabelStatus, old.id,
+                        result.route, 1}});
+}
+
+QVector<JigCheckRow> RelabelRules::jigcheck()
+{
+    QVector<JigCheckRow> rows;
+    for (const Row &row : m_db.query(jigCheckQuery, {m_oldJigId})) {
+        rows.append({row.integer(QStringLiteral("jig_id")), row.integer(QStringLiteral("id")),
+                     row.text(QStringLiteral("partsetup_description")),
+                     row.text(QStringLiteral("colour")), row.text(QStringLiteral("status"))});
+    }
+    return rows;
+}

@@ -1,0 +1,8 @@
+#include "statusscreens.h"
+
+#include "statuschange.h"
+
+QWidget *createStatusChangeScreen(const WorkContext &context)
+{
+    return new StatusChangeScreen(context);
+}
