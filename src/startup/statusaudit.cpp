@@ -3,8 +3,12 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/dbsettings.h"
 #include "platform/screenstart.h"
 #include "platform/station.h"
+
+#include <QCoreApplication>
+#include <memory>
 
 namespace {
 
@@ -19,6 +23,39 @@ QVariant routeValue(const QString &myseq)
     if (!value)
         return QVariant(QMetaType(QMetaType::LongLong));
     return qint64(*value);
+}
+
+// The audit's own connection, kept from one call to the next: the status-change screen audits
+// every OK, Scrap and Rework, and a new connection to a database server costs many times the
+// audit itself. It is given up at the program's end.
+std::unique_ptr<Db> &auditDb()
+{
+    static std::unique_ptr<Db> db;
+    return db;
+}
+
+void closeAuditDb()
+{
+    auditDb().reset();
+}
+
+// The connection for this call. The database folder, the cell name and the database settings
+// are read again as every screen start reads them; the kept connection serves while they
+// name the same database, else a new one is opened. A settings file that cannot be read or a
+// database that cannot be reached throws a fatal Fault. `kept` tells whether the connection
+// was opened by an earlier call.
+Db &auditConnection(bool &kept)
+{
+    const QString dbdrive = rereadScreenSettings(station());
+    std::unique_ptr<Db> &db = auditDb();
+    kept = db && db->config() == readDbConfig(station().mypath, dbdrive);
+    if (!kept) {
+        db.reset();
+        db = openDatabase(dbdrive);
+        static const bool closedAtEnd = (qAddPostRoutine(closeAuditDb), true);
+        Q_UNUSED(closedAtEnd);
+    }
+    return *db;
 }
 
 } // namespace
@@ -68,12 +105,21 @@ StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid
 StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error)
 {
-    ScreenStart start = opendb();
-    try {
-        return checkPstatusOn(*start.db, cstatus, mypcid, myseq);
-    } catch (const Fault &e) {
-        if (error)
-            *error = e.message();
-        return StatusAudit::Failed;
+    for (int attempt = 1;; ++attempt) {
+        bool kept = false;
+        Db &db = auditConnection(kept);
+        try {
+            return checkPstatusOn(db, cstatus, mypcid, myseq);
+        } catch (const Fault &e) {
+            // A failed connection is not kept. One kept from an earlier call may have been
+            // lost since (a restarted server): the call is made once more on a new one, as a
+            // connection of its own would have served it.
+            closeAuditDb();
+            if (kept && attempt == 1)
+                continue;
+            if (error)
+                *error = e.message();
+            return StatusAudit::Failed;
+        }
     }
 }
