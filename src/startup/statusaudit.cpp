@@ -27,16 +27,11 @@ QVariant routeValue(const QString &myseq)
 
 // The audit's own connection, kept from one call to the next: the status-change screen audits
 // every OK, Scrap and Rework, and a new connection to a database server costs many times the
-// audit itself. It is given up at the program's end.
+// audit itself.
 std::unique_ptr<Db> &auditDb()
 {
     static std::unique_ptr<Db> db;
     return db;
-}
-
-void closeAuditDb()
-{
-    auditDb().reset();
 }
 
 // The connection for this call. The database folder, the cell name and the database settings
@@ -52,7 +47,7 @@ Db &auditConnection(bool &kept)
     if (!kept) {
         db.reset();
         db = openDatabase(dbdrive);
-        static const bool closedAtEnd = (qAddPostRoutine(closeAuditDb), true);
+        static const bool closedAtEnd = (qAddPostRoutine(closeStatusAudit), true);
         Q_UNUSED(closedAtEnd);
     }
     return *db;
@@ -114,7 +109,7 @@ StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QS
             // A failed connection is not kept. One kept from an earlier call may have been
             // lost since (a restarted server): the call is made once more on a new one, as a
             // connection of its own would have served it.
-            closeAuditDb();
+            closeStatusAudit();
             if (kept && attempt == 1)
                 continue;
             if (error)
@@ -122,4 +117,9 @@ StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QS
             return StatusAudit::Failed;
         }
     }
+}
+
+void closeStatusAudit()
+{
+    auditDb().reset();
 }

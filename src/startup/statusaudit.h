@@ -33,3 +33,7 @@ StatusAudit checkPstatusOn(Db &db, const QString &cstatus, const QString &mypcid
 // move it audits goes on.
 StatusAudit checkPstatus(const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error = nullptr);
+
+// Gives up the audit's connection, as the screens that audit do when they close; the next
+// call opens a new one. The program's end gives it up as well.
+void closeStatusAudit();
