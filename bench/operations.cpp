@@ -630,7 +630,6 @@ QVector<Timing> OperationBench::timeSignIn()
     Timing process =
         timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
     delete m_screen;
-    const QString previous = QDir::currentPath();
     QDir::setCurrent(m_setup.stationRoot);
     for (int run = 0; run < total(); ++run) {
         resetStation();
@@ -662,13 +661,14 @@ QVector<Timing> OperationBench::timeSignIn()
                  + QString::fromLocal8Bit(child.readAllStandardError()));
         keep(process, run, ms);
     }
-    QDir::setCurrent(previous);
     resetStation();
     return {inProcess, process};
 }
 
 QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)> &progress)
 {
+    // The screens run in the station folder; the caller's folder is entered again at the end.
+    const QString previous = QDir::currentPath();
     Clock::pin(m_setup.now);
     completeQueue(30);
     registerScreens();
@@ -700,6 +700,7 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
     }
     setModalHook({});
     Clock::release();
+    QDir::setCurrent(previous);
     return all;
 }
 
