@@ -101,19 +101,27 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
     EngineRun run;
     run.engine = engine;
     run.scale = o.scale.name;
+    double seedSeconds = 0;
     {
-        Db db(config);
+        // Seeding has a connection of its own, with the page cache it needs to build the
+        // indexes; nothing is timed on it.
+        Db seeding(config);
         Clock::pin(now);
         say(QStringLiteral("[%1 %2] seeding %3 plan rows, %4 part rows, %5 history rows")
                 .arg(engine, o.scale.name).arg(o.scale.planRows).arg(o.scale.partRows())
                 .arg(o.scale.historyRows()));
-        QElapsedTimer seeding;
-        seeding.start();
-        seedScale(db, o.scale, line, now);
-        const double seedSeconds = double(seeding.elapsed()) / 1000.0;
+        QElapsedTimer timer;
+        timer.start();
+        seedScale(seeding, o.scale, line, now);
+        seedSeconds = double(timer.elapsed()) / 1000.0;
+        Clock::release();
         say(QStringLiteral("[%1 %2] seeded in %3 s").arg(engine, o.scale.name)
                 .arg(seedSeconds, 0, 'f', 1));
-
+    }
+    {
+        // The benchmark's own rows go through a connection as the program opens it; the
+        // screens open theirs from the station folder.
+        Db db(config);
         OperationBench::Setup setup;
         setup.line = line;
         setup.now = now;
@@ -132,7 +140,6 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
                        .arg(o.scale.planRows).arg(o.scale.partRows()).arg(o.scale.historyRows())
                        .arg(seedSeconds, 0, 'f', 1).arg(o.runs).arg(o.warmup)
                        .arg(QThread::idealThreadCount());
-        Clock::release();
     }
     if (!o.keep) {
         if (engine == QLatin1String("postgresql"))

@@ -4,27 +4,28 @@
 #include "seed.h"
 
 #include "app/stationscreens.h"
-#include "loading/addjigsrules.h"
-#include "loading/comments.h"
-#include "loading/emptiesrules.h"
 #include "loading/loaddialogrules.h"
-#include "loading/plangrid.h"
-#include "loading/planqueue.h"
-#include "loading/recalc.h"
-#include "loading/replan.h"
 #include "platform/clock.h"
-#include "platform/convert.h"
 #include "platform/flexgrid.h"
+#include "platform/modal.h"
 #include "startup/actions.h"
 #include "startup/router.h"
 #include "startup/session.h"
 #include "startup/statusaudit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QTimer>
 #include <cstdio>
+#include <exception>
 #include <tuple>
 
 namespace {
@@ -32,6 +33,8 @@ namespace {
 // Demand ids of the benchmark's own jigs, above the history's.
 constexpr qint64 freshDemandBase = 50000000;
 const QString user = QStringLiteral("Ann Lee - 1042");
+const QString userClock = QStringLiteral("1042");
+const QString userPassword = QStringLiteral("1234");
 const QString missedReason = QStringLiteral("Part damaged");
 const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
@@ -52,6 +55,64 @@ Timing timing(const char *key, const QString &caption, double targetMs = 0)
     t.caption = caption;
     t.targetMs = targetMs;
     return t;
+}
+
+// The control `name` of a screen, as the operator finds it.
+template<class T>
+T *named(QWidget *screen, const char *name)
+{
+    T *found = screen->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        fail(QStringLiteral("%1 has no %2").arg(screen->objectName(), QLatin1String(name)));
+    return found;
+}
+
+void press(QWidget *screen, const char *button)
+{
+    named<QAbstractButton>(screen, button)->click();
+}
+
+// A touch on row `r` of a grid, in its first column that is shown.
+void touchRow(FlexGrid *grid, int r)
+{
+    int c = grid->fixedCols();
+    while (c < grid->cols() && grid->colWidth(c) <= 0)
+        ++c;
+    if (!grid->touch(r, c))
+        fail(QStringLiteral("row %1 of %2 cannot be touched").arg(r).arg(grid->objectName()));
+}
+
+void touchCell(FlexGrid *grid, int r, int c)
+{
+    if (!grid->touch(r, c))
+        fail(QStringLiteral("cell %1,%2 of %3 cannot be touched")
+                 .arg(r).arg(c).arg(grid->objectName()));
+}
+
+// The first data row of a grid whose cell in column `c` reads `text`.
+int rowReading(const FlexGrid *grid, int c, const QString &text)
+{
+    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+        if (grid->text(r, c) == text)
+            return r;
+    }
+    fail(QStringLiteral("%1 lists no \"%2\"").arg(grid->objectName(), text));
+}
+
+QWidget *shownScreen(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    }
+    fail(QStringLiteral("the screen %1 is not shown").arg(name));
+}
+
+void expectRows(const FlexGrid *grid, int rows)
+{
+    if (grid->rows() != rows)
+        fail(QStringLiteral("%1 shows %2 rows, not %3").arg(grid->objectName())
+                 .arg(grid->rows()).arg(rows));
 }
 
 // The hand-written floor of "Load": the fewest statements that make the same writes as the
@@ -159,12 +220,17 @@ struct OperationBench::FreshJig
 {
     seed::JigIds ids;
     QVector<qint64> demandIds;
-    PlanPick pick;
 };
 
 OperationBench::OperationBench(Db &db, Setup setup)
     : m_db(db), m_setup(std::move(setup)), m_nextDemand(freshDemandBase)
 {
+}
+
+OperationBench::~OperationBench()
+{
+    setModalHook({});
+    delete m_screen;
 }
 
 void OperationBench::keep(Timing &t, int run, double ms) const
@@ -173,11 +239,12 @@ void OperationBench::keep(Timing &t, int run, double ms) const
         t.ms.append(ms);
 }
 
-// A planned jig of the benchmark's line, after the queue: a 12-position "1p" jig whose
-// positions each fill a demand row, or a 4-position quantity jig of 10 parts a position.
-OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, int k)
+// A planned jig of the benchmark's line at `fcastin`: a 12-position "1p" jig whose positions
+// each fill a demand row, or a 4-position quantity jig of 10 parts a position.
+OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, const QDateTime &fcastin)
 {
     using namespace benchjigs;
+    const int k = ++m_freshJigs;
     FreshJig fresh;
     seed::Jig jig;
     jig.line = m_setup.line;
@@ -186,7 +253,8 @@ OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, int k)
         positionMode ? QStringLiteral("Door handle jig") : QStringLiteral("Clip rack");
     jig.colour = QStringLiteral("RED");
     jig.batchtype = positionMode ? QStringLiteral("1p") : QStringLiteral("batch");
-    jig.fcastin = m_setup.now.addSecs(86400 + 60 * (++m_freshJigs));
+    jig.fcastin = fcastin;
+    Transaction tx(m_db);
     for (int i = 0; i < (positionMode ? 12 : 4); ++i) {
         seed::Position p;
         p.lastprocess = true;
@@ -203,29 +271,8 @@ OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, int k)
         jig.positions.append(p);
     }
     fresh.ids = seed::addJig(m_db, jig);
-    return fresh;
-}
-
-QVector<OperationBench::FreshJig> OperationBench::planFreshJigs(bool positionMode, int count)
-{
-    QVector<FreshJig> jigs;
-    Transaction tx(m_db);
-    for (int k = 0; k < count; ++k)
-        jigs.append(planFreshJig(positionMode, k));
     tx.commit();
-    // Each jig picked from its row of the plan grid, as the screen picks it.
-    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{});
-    QHash<qint64, PlanPick> picks;
-    for (int i = 0; i < queue.read().size(); ++i) {
-        const PlanPick pick = *queue.pick(i);
-        picks.insert(pick.planId, pick);
-    }
-    for (FreshJig &fresh : jigs) {
-        if (!picks.contains(fresh.ids.planId))
-            fail(QStringLiteral("the queue does not list plan row %1").arg(fresh.ids.planId));
-        fresh.pick = picks.value(fresh.ids.planId);
-    }
-    return jigs;
+    return fresh;
 }
 
 // Tops the line's queue up to `wanted` planned jigs, as a busy line's queue stands.
@@ -234,87 +281,165 @@ void OperationBench::completeQueue(int wanted)
     const Recordset rs = m_db.query(
         QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE status=? AND line=?"),
         {1, m_setup.line});
-    const int have = int(rs.first().integer(QStringLiteral("n")));
-    if (have < wanted)
-        planFreshJigs(true, wanted - have);
+    for (qint64 have = rs.first().integer(QStringLiteral("n")); have < wanted; ++have)
+        planFreshJig(true, m_setup.now.addSecs(86400 + 60 * m_freshJigs));
+}
+
+qint64 OperationBench::lastPlanId()
+{
+    return m_db.query(QStringLiteral("SELECT MAX(id) AS id FROM plan"))
+        .first().integer(QStringLiteral("id"));
+}
+
+// The jigs a timed run planned after `planId` leave the queue as if they had run.
+void OperationBench::retirePlannedAfter(qint64 planId)
+{
+    m_db.exec(QStringLiteral("UPDATE plan SET status=? WHERE status=? AND line=? AND id>?"),
+              {3, 1, m_setup.line, planId});
+}
+
+// Signs on at the station's sign-in screen as a user with the relabel right; the station's
+// function opens the loading screen. Its minute timer is stopped, so that no recalculation
+// of its own falls into a timed run.
+void OperationBench::signIn()
+{
+    QDir::setCurrent(m_setup.stationRoot);
+    m_session = Session();
+    ScreenRouter::useSession(&m_session);
+    QWidget *signin = ScreenRouter::showSignIn();
+    if (!signin || programStopped())
+        fail(QStringLiteral("the sign-in screen did not load"));
+    auto *users = named<QComboBox>(signin, "userlist");
+    users->setCurrentIndex(users->findData(userClock));
+    named<QLineEdit>(signin, "mypassword")->setText(userPassword);
+    press(signin, "Command1");
+    QCoreApplication::processEvents();
+    checkNoMessage();
+    m_screen = shownScreen(QStringLiteral("load1"));
+    named<QTimer>(m_screen, "Timer1")->stop();
+}
+
+void OperationBench::onModal(QDialog *dialog)
+{
+    const auto answer = m_answers.constFind(dialog->objectName());
+    if (answer != m_answers.cend()) {
+        (*answer)(dialog);
+        return;
+    }
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts.append(label->text());
+    m_messages.append(dialog->objectName() + QStringLiteral(": ")
+                      + texts.join(QLatin1Char(' ')).simplified());
+    dialog->reject();
+}
+
+// An action that showed a message did not do its work: the run fails with the message.
+void OperationBench::checkNoMessage()
+{
+    if (!m_messages.isEmpty())
+        fail(QStringLiteral("the screen said ") + m_messages.join(QStringLiteral("; ")));
 }
 
 QVector<Timing> OperationBench::timeQueueRefresh()
 {
-    Timing fill = timing("refresh", QStringLiteral("queue refresh: getgrid fill (30 jigs)"), 10);
-    Timing paint = timing("refresh_paint", QStringLiteral("queue refresh: fill and paint"), 10);
-    PlanQueue queue(m_db, m_setup.line, PlanGridStyle{PlanList::Queue, 2});
-    FlexGrid grid;
-    grid.resize(1500, 800);
-    grid.show();
-    QCoreApplication::processEvents();
+    Timing fill = timing("refresh", QStringLiteral("Refresh: queue read and grid filled (30)"),
+                         10);
+    Timing paint = timing("refresh_paint", QStringLiteral("Refresh and the grid painted"), 10);
+    auto *grid = named<FlexGrid>(m_screen, "loadgrid");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
         t.start();
-        fillPlanGrid(grid, queue.read(), queue.style());
+        press(m_screen, "Command1");
         const double filled = elapsedMs(t);
-        grid.repaint();
+        grid->repaint();
         keep(fill, run, filled);
         keep(paint, run, elapsedMs(t));
-        if (grid.rows() != 31)
-            fail(QStringLiteral("the queue lists %1 jigs, not 30").arg(grid.rows() - 1));
+        expectRows(grid, 31);
     }
+    checkNoMessage();
     return {fill, paint};
 }
 
+// "Recalc times" in the load dialog, open on the next jig due.
 Timing OperationBench::timeRecalc()
 {
-    Timing t = timing("recalc30", QStringLiteral("recalctimes (30 queued jigs)"), 20);
-    ExpectedTimes times = ExpectedTimes::forLine(m_db, m_setup.line);
+    Timing t = timing("recalc30", QStringLiteral("Recalc times (30 queued jigs)"), 20);
+    touchRow(named<FlexGrid>(m_screen, "loadgrid"), 1);
+    auto *dialog = named<QWidget>(m_screen, "loadframe");
+    if (!dialog->isVisible())
+        fail(QStringLiteral("the load dialog did not open"));
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
-        const RecalcResult result = times.recalctimes();
+        press(dialog, "Command13");
         keep(t, run, elapsedMs(timer));
-        if (result != RecalcResult::Done)
-            fail(QStringLiteral("recalctimes did not run"));
     }
+    press(dialog, "Command5");
+    checkNoMessage();
     return t;
 }
 
+// A touch on the next jig due opens the load dialog; the operator marks a missed position
+// (position mode) or changes two counts, and "Load" loads the jig and leaves the refilled
+// queue on the screen. The floor then makes the same writes by hand for a jig of its own
+// and refreshes the same screen; both meet a queue of 30 jigs after their load.
 QVector<Timing> OperationBench::timeLoad(bool positionMode)
 {
     Timing open = positionMode
         ? timing("open12", QStringLiteral("load dialog open (12 positions)"))
         : timing("open4", QStringLiteral("load dialog open (4 positions)"));
     Timing load = positionMode
-        ? timing("load12", QStringLiteral("Load, 12 positions, position mode"), 15)
-        : timing("load4", QStringLiteral("Load, 4 positions, quantity mode"), 15);
+        ? timing("load12", QStringLiteral("Load to refilled queue, 12 positions"), 15)
+        : timing("load4", QStringLiteral("Load to refilled queue, 4 in quantity"), 15);
     Timing floor = positionMode
-        ? timing("floor12", QStringLiteral("  floor: same writes by hand (12)"))
-        : timing("floor4", QStringLiteral("  floor: same writes by hand (4)"));
-    const QVector<FreshJig> jigs = planFreshJigs(positionMode, 2 * total());
-    const bool skipcheck = readLineSettings(m_db, m_setup.line).skipcheck;
+        ? timing("floor12", QStringLiteral("  floor: same writes by hand, Refresh (12)"))
+        : timing("floor4", QStringLiteral("  floor: same writes by hand, Refresh (4)"));
+    // Due before every queued jig: the next one due, so no out-of-sequence question.
+    const QDateTime due = m_setup.now.addSecs(-2 * 3600);
+    auto *grid = named<FlexGrid>(m_screen, "loadgrid");
+    auto *dialog = named<QWidget>(m_screen, "loadframe");
+    auto *jigGrid = named<FlexGrid>(dialog, "jiggrid");
     LoadFloor handWritten(m_db);
     constexpr int missed = 5;
+    constexpr int decisionCol = 3, lowerCol = 7, raiseCol = 8;
+    const int positions = positionMode ? 12 : 4;
     for (int run = 0; run < total(); ++run) {
-        // The rules and the floor take turns, so that both meet the same state of the files.
-        const FreshJig &real = jigs.at(2 * run);
-        LoadDialogRules rules(m_db, m_setup.line, m_operator);
+        const FreshJig real = planFreshJig(positionMode, due);
+        press(m_screen, "Command1");
+        if (grid->text(1, 0) != QString::number(real.ids.planId))
+            fail(QStringLiteral("the new jig is not the next one due"));
         QElapsedTimer timer;
         timer.start();
-        rules.open(real.pick, skipcheck);
+        touchRow(grid, 1);
         keep(open, run, elapsedMs(timer));
+        if (!dialog->isVisible())
+            fail(QStringLiteral("the load dialog did not open"));
+        expectRows(jigGrid, positions + 1);
         if (positionMode) {
-            rules.toggle(missed);
-            rules.answerMissed(missed, missedReason);
+            touchCell(jigGrid, missed + 1, decisionCol);
+            auto *reasons = named<QListWidget>(dialog, "fpllist");
+            const QList<QListWidgetItem *> found =
+                reasons->findItems(missedReason, Qt::MatchExactly);
+            if (found.isEmpty())
+                fail(QStringLiteral("no reason \"%1\" to choose").arg(missedReason));
+            reasons->setCurrentItem(found.first());
+            press(named<QWidget>(dialog, "fplframe"), "Command10");
         } else {
-            rules.lower(0);
-            rules.raise(1);
+            touchCell(jigGrid, 1, lowerCol);
+            touchCell(jigGrid, 2, raiseCol);
         }
         timer.restart();
-        const LoadDialogRules::LoadResult result = rules.load();
+        press(dialog, "Command4");
         keep(load, run, elapsedMs(timer));
-        if (result.outcome != LoadDialogRules::LoadOutcome::Loaded
-            || !result.missingParts.isEmpty())
+        checkNoMessage();
+        const Recordset moved = m_db.query(QStringLiteral("SELECT status FROM plan WHERE id=?"),
+                                           {real.ids.planId});
+        if (dialog->isVisible() || moved.first().integer(QStringLiteral("status")) != 2)
             fail(QStringLiteral("Load did not load the jig"));
+        expectRows(grid, 31);
 
-        const FreshJig &other = jigs.at(2 * run + 1);
+        const FreshJig other = planFreshJig(positionMode, due);
         timer.restart();
         if (positionMode) {
             handWritten.loadPositions(other.ids.planId, other.ids.partIds, other.demandIds,
@@ -325,76 +450,141 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
                                     benchjigs::partsPerClip, benchjigs::partsPerClip},
                                    benchjigs::partsPerClip, m_setup.line, Clock::now());
         }
+        press(m_screen, "Command1");
         keep(floor, run, elapsedMs(timer));
+        expectRows(grid, 31);
     }
+    checkNoMessage();
     return {open, load, floor};
 }
 
+// "Review Empties" to the filled review.
 Timing OperationBench::timeEmpties()
 {
-    Timing t = timing("empties", QStringLiteral("getempties (empties review query)"));
+    Timing t = timing("empties", QStringLiteral("Review Empties: review filled"));
+    auto *review = named<QWidget>(m_screen, "emptiesframe");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QVector<EmptyJigLine> lines = getempties(m_db, m_setup.line, Clock::now());
+        press(m_screen, "Command17");
         keep(t, run, elapsedMs(timer));
-        if (lines.isEmpty())
+        if (named<FlexGrid>(review, "emptiesgrid")->rows() < 2)
             fail(QStringLiteral("the empties review lists nothing"));
+        press(review, "Command21");
     }
+    checkNoMessage();
     return t;
 }
 
+// "Add" in the empties review on a line of it, to the refilled review. Each run brings a
+// jig of the history into the review first (loaded on the line just now, its first
+// position empty), and puts it back afterwards.
 Timing OperationBench::timeReplan()
 {
-    Timing t = timing("replan", QStringLiteral("replanjig (replacement of a 12-position jig)"));
-    const int interval = readLineSettings(m_db, m_setup.line).interval;
-    // "Add" in the empties review on the most recent history jigs, each replaced once (a jig
-    // of any line serves: the re-plan copies it onto this line). The history's plan rows
-    // carry their jig's id.
+    Timing t = timing("replan", QStringLiteral("empties Add: replanjig (12), review refilled"));
+    auto *review = named<QWidget>(m_screen, "emptiesframe");
+    auto *grid = named<FlexGrid>(review, "emptiesgrid");
     const QString replacementParts = QStringLiteral(
         "SELECT COUNT(*) AS n FROM jig_detail WHERE jig_id = "
         "(SELECT replaced_by FROM plan WHERE id=?)");
-    qint64 planId = m_setup.historyJigs;
-    for (int run = 0; run < total(); ++run, --planId) {
+    const QString moveSql =
+        QStringLiteral("UPDATE plan SET line=?, fcastin=? WHERE id=?");
+    const QString partSql = QStringLiteral("UPDATE jig_detail SET status=? WHERE id=?");
+    // The history's plan rows carry their jig's id; every third jig is a batch jig.
+    qint64 jig = m_setup.historyJigs;
+    for (int run = 0; run < total(); ++run, --jig) {
+        if (jig % 3 == 0)
+            --jig;
+        const qint64 firstPart = (jig - 1) * 12 + 1;
+        const Row was = m_db.query(QStringLiteral("SELECT p.line, p.fcastin, d.status FROM plan p "
+                                                  "JOIN jig_detail d ON d.id=? WHERE p.id=?"),
+                                   {firstPart, jig}).first();
+        {
+            Transaction tx(m_db);
+            m_db.exec(moveSql, {m_setup.line, Clock::now(), jig});
+            m_db.exec(partSql, {QStringLiteral("Empty"), firstPart});
+            tx.commit();
+        }
+        press(m_screen, "Command17");
+        touchRow(grid, rowReading(grid, 0, QString::number(jig)));
+        const qint64 planned = lastPlanId();
         QElapsedTimer timer;
         timer.start();
-        const ReplanResult::Outcome outcome =
-            addReplacement(m_db, planId, m_setup.line, interval);
+        press(review, "Command18");
         keep(t, run, elapsedMs(timer));
-        if (outcome != ReplanResult::Outcome::Planned
-            || m_db.query(replacementParts, {planId}).first().integer(QStringLiteral("n")) != 12)
-            fail(QStringLiteral("replanjig did not plan the jig %1").arg(planId));
+        checkNoMessage();
+        if (m_db.query(replacementParts, {jig}).first().integer(QStringLiteral("n")) != 12)
+            fail(QStringLiteral("replanjig did not plan the jig %1").arg(jig));
+        Transaction tx(m_db);
+        m_db.exec(moveSql, {was.value(QStringLiteral("line")),
+                            was.value(QStringLiteral("fcastin")), jig});
+        m_db.exec(partSql, {was.value(QStringLiteral("status")), firstPart});
+        retirePlannedAfter(planned);
+        tx.commit();
+        press(review, "Command21");
     }
     return t;
 }
 
+// "Add to plan" on the add-jigs screen, opened by "Add Jigs": one 12-position jig after the
+// next jig due, its confirmation answered at once, to the refilled position grid.
 Timing OperationBench::timeAddToPlan()
 {
     Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"));
-    AddJigsRules rules(m_db, m_setup.line, m_operator);
-    AddJigsRequest request;
-    request.after = PlanRowChoice{m_setup.now.addSecs(3600),
-                                  QStringLiteral("JIG-BMPF"), QStringLiteral("Front bumper jig"),
-                                  QStringLiteral("RED")};
-    request.part.seljig = benchjigs::positions12;
-    request.part.seldescription = QStringLiteral("Door handle jig");
-    request.part.selexclusion = QStringLiteral("All");
-    request.part.selroute = 1;
-    request.part.selpainttype = QStringLiteral("Body");
-    request.part.selbatchtype = QStringLiteral("1p");
-    request.colour = QStringLiteral("RED");
-    request.count = 1;
-    for (int run = 0; run < total(); ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const QVector<qint64> planIds = rules.addToPlan(request);
-        keep(t, run, elapsedMs(timer));
-        if (planIds.size() != 1)
-            fail(QStringLiteral("Add to plan wrote no jig"));
-    }
+    std::exception_ptr failure;
+    m_answers.insert(QStringLiteral("confirmation"),
+                     [](QDialog *d) { press(d, "Command1_0"); });
+    m_answers.insert(QStringLiteral("addjigs"), [&](QDialog *d) {
+        // A failure must not pass through the dialog's event loop: it is thrown once the
+        // screen is closed.
+        try {
+            timeAddToPlanIn(d, t);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        press(d, "Command10");
+    });
+    press(m_screen, "Command14");
+    m_answers.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+    checkNoMessage();
+    if (t.ms.size() != m_setup.runs)
+        fail(QStringLiteral("the add-jigs screen did not open"));
     return t;
 }
 
+void OperationBench::timeAddToPlanIn(QDialog *addJigs, Timing &t)
+{
+    press(addJigs, "Command3");
+    auto *parts = named<FlexGrid>(addJigs, "partsgrid");
+    touchRow(parts, rowReading(parts, 0, benchjigs::positions12));
+    press(addJigs, "Command4");
+    auto *colours = named<FlexGrid>(addJigs, "coloursgrid");
+    touchRow(colours, rowReading(colours, 0, QStringLiteral("RED")));
+    press(addJigs, "Command1");
+    auto *positions = named<FlexGrid>(addJigs, "loadgrid");
+    const QString jigParts = QStringLiteral(
+        "SELECT COUNT(*) AS n FROM jig_detail d JOIN plan p ON p.jig_id=d.jig_id WHERE p.id=?");
+    for (int run = 0; run < total(); ++run) {
+        touchRow(positions, 1);
+        const qint64 planned = lastPlanId();
+        QElapsedTimer timer;
+        timer.start();
+        press(addJigs, "Command2");
+        keep(t, run, elapsedMs(timer));
+        checkNoMessage();
+        const qint64 added = lastPlanId();
+        if (added != planned + 1
+            || m_db.query(jigParts, {added}).first().integer(QStringLiteral("n")) != 12)
+            fail(QStringLiteral("Add to plan wrote no jig"));
+        expectRows(positions, 32);
+        retirePlannedAfter(planned);
+    }
+}
+
+// The status-transition audit on a connection of its own, read again at every call as a
+// screen start reads it.
 Timing OperationBench::timeStatusAudit()
 {
     Timing t = timing("checkpstatus", QStringLiteral("checkPstatus (transition recorded)"));
@@ -404,29 +594,37 @@ Timing OperationBench::timeStatusAudit()
     for (int run = 0; run < total(); ++run, part -= 97) {
         QElapsedTimer timer;
         timer.start();
-        const StatusAudit result =
-            checkPstatusOn(m_db, m_setup.line, m_operator, QStringLiteral("Mezzanine"),
-                           QString::number(part), QStringLiteral("1"));
+        const StatusAudit result = checkPstatus(m_session.settings, m_session.signedOn,
+                                                QStringLiteral("Mezzanine"),
+                                                QString::number(part), QStringLiteral("1"));
         keep(t, run, elapsedMs(timer));
         if (result != StatusAudit::Recorded)
             fail(QStringLiteral("checkPstatus recorded nothing for part %1").arg(part));
     }
+    closeStatusAudit();
     return t;
 }
 
+// "Add Comment" in the load dialog, on the first position of the next jig due.
 Timing OperationBench::timeComment()
 {
-    Timing t = timing("comment", QStringLiteral("addcomment"));
+    Timing t = timing("comment", QStringLiteral("Add Comment"));
+    touchRow(named<FlexGrid>(m_screen, "loadgrid"), 1);
+    auto *dialog = named<QWidget>(m_screen, "loadframe");
+    named<QLineEdit>(dialog, "mycomment")->setText(QStringLiteral("Scratch on the left edge"));
+    touchCell(named<FlexGrid>(dialog, "jiggrid"), 1, 1);
+    const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM comments");
+    const qint64 before = m_db.query(count).first().integer(QStringLiteral("n"));
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
-        const auto refusal = addcomment(m_db, m_setup.line, m_operator,
-                                        LoadDialogRules::location, qint64(run + 1),
-                                        QStringLiteral("Scratch on the left edge"));
+        press(dialog, "Command8");
         keep(t, run, elapsedMs(timer));
-        if (refusal)
-            fail(*refusal);
     }
+    press(dialog, "Command5");
+    checkNoMessage();
+    if (m_db.query(count).first().integer(QStringLiteral("n")) != before + total())
+        fail(QStringLiteral("Add Comment wrote no comment"));
     return t;
 }
 
@@ -435,9 +633,8 @@ QVector<Timing> OperationBench::timeSignIn()
     Timing inProcess = timing("signin", QStringLiteral("sign-in screen: load and show"), 500);
     Timing process =
         timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
-    const QString previous = QDir::currentPath();
+    delete m_screen;
     QDir::setCurrent(m_setup.stationRoot);
-    registerStationScreens();
     for (int run = 0; run < total(); ++run) {
         Session session;
         ScreenRouter::useSession(&session);
@@ -470,15 +667,17 @@ QVector<Timing> OperationBench::timeSignIn()
                  + QString::fromLocal8Bit(child.readAllStandardError()));
         keep(process, run, ms);
     }
-    QDir::setCurrent(previous);
     return {inProcess, process};
 }
 
 QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)> &progress)
 {
-    m_operator.myuser = user;
+    // The screens run in the station folder; the caller's folder is entered again at the end.
+    const QString previous = QDir::currentPath();
     Clock::pin(m_setup.now);
     completeQueue(30);
+    registerStationScreens();
+    setModalHook([this](QDialog *dialog) { onModal(dialog); });
 
     // Each group: the name --only picks it by, what progress says, and its timing.
     using Group = std::tuple<const char *, const char *, std::function<QVector<Timing>()>>;
@@ -498,10 +697,16 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
     for (const auto &[name, caption, time] : groups) {
         if (!m_setup.only.isEmpty() && !m_setup.only.contains(QLatin1String(name)))
             continue;
+        // Every group but the sign-in's works on the loading screen of a signed-on operator.
+        if (!m_screen && qstrcmp(name, "signin") != 0)
+            signIn();
         progress(QString::fromLatin1(caption));
         all += time();
     }
+    setModalHook({});
     Clock::release();
+    ScreenRouter::useSession(nullptr);
+    QDir::setCurrent(previous);
     return all;
 }
 

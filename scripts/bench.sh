@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark command: installs what is missing, builds, starts a throw-away PostgreSQL
-# server on the loopback, and times the loading cell's actions on SQLite and PostgreSQL at
-# the chosen scale. Results go to bench-results/ (one table per engine and scale).
+# server on a free port of the loopback, and times the loading cell's actions on SQLite and
+# PostgreSQL at the chosen scale. Results go to bench-results/ (one table per engine and
+# scale).
 #   scripts/bench.sh [small|medium|large|--large] [more floortracker-bench options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,10 +23,11 @@ fi
 cmake --build build-release -j"$(nproc)" --target floortracker-bench
 
 pgdir="$PWD/build-release/bench-pg"
-port=${FLOORTRACKER_BENCH_PG_PORT:-55439}
 stop_pg() { scripts/pgtest.sh stop "$pgdir" || true; }
 trap stop_pg EXIT
-scripts/pgtest.sh start "$pgdir" "$port"
+# Unlike the tests' server, this one flushes every commit to disk, as a plant's server does.
+FLOORTRACKER_PG_FSYNC=on scripts/pgtest.sh start "$pgdir"
+port=$(scripts/pgtest.sh port "$pgdir")
 
 QT_QPA_PLATFORM=offscreen build-release/bench/floortracker-bench \
     --scale "$scale" --engine both --pg-host 127.0.0.1 --pg-port "$port" \

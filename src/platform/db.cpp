@@ -296,6 +296,10 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
             exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            // Up to 16 MB of the database's pages stay in memory on every connection: the
+            // empties review alone reads more than the 2 MB SQLite keeps by default, and
+            // reading them again from the file doubles its time.
+            exec(QStringLiteral("PRAGMA cache_size=-16384"));
         }
         if (schema == Schema::Ensure)
             ensureSchema(*this);

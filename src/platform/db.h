@@ -41,6 +41,7 @@ struct DbConfig
     QString sqliteFile() const;   // the same as a host path
     QString caption() const;      // names the engine and the database, never a password
     QString key() const;          // names the database, for what a run keeps per database
+    bool operator==(const DbConfig &) const = default;
 };
 
 // Makes the SQLite database file of `config` when there is none: an empty file, which the

@@ -3,8 +3,12 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/dbsettings.h"
 #include "platform/screenstart.h"
 #include "platform/station.h"
+
+#include <QCoreApplication>
+#include <memory>
 
 namespace {
 
@@ -19,6 +23,35 @@ QVariant routeValue(const QString &myseq)
     if (!value)
         return QVariant(QMetaType(QMetaType::LongLong));
     return qint64(*value);
+}
+
+// The audit's own connection, kept from one call to the next: the status-change screen audits
+// every OK, Scrap and Rework, and a new connection to a database server costs many times the
+// audit itself.
+std::unique_ptr<Db> &auditDb()
+{
+    static std::unique_ptr<Db> db;
+    return db;
+}
+
+// The connection for this call. The database folder, the cell name and the database settings
+// are read again as every screen start reads them; the kept connection serves while they
+// name the same database, else a new one is opened. A settings file that cannot be read or a
+// database that cannot be reached throws a fatal Fault. `kept` tells whether the connection
+// was opened by an earlier call; `mycell` takes the cell name read.
+Db &auditConnection(const StationSettings &settings, QString &mycell, bool &kept)
+{
+    const ScreenSettings read = rereadScreenSettings(settings);
+    mycell = read.mycell;
+    std::unique_ptr<Db> &db = auditDb();
+    kept = db && db->config() == readDbConfig(settings.mypath, read.dbdrive);
+    if (!kept) {
+        db.reset();
+        db = openDatabase(settings, read.dbdrive);
+        static const bool closedAtEnd = (qAddPostRoutine(closeStatusAudit), true);
+        Q_UNUSED(closedAtEnd);
+    }
+    return *db;
 }
 
 } // namespace
@@ -68,12 +101,27 @@ StatusAudit checkPstatus(const StationSettings &settings, const Operator &signed
                          const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error)
 {
-    ScreenStart start = opendb(settings);
-    try {
-        return checkPstatusOn(*start.db, start.mycell, signedOn, cstatus, mypcid, myseq);
-    } catch (const Fault &e) {
-        if (error)
-            *error = e.message();
-        return StatusAudit::Failed;
+    for (int attempt = 1;; ++attempt) {
+        bool kept = false;
+        QString cell;
+        Db &db = auditConnection(settings, cell, kept);
+        try {
+            return checkPstatusOn(db, cell, signedOn, cstatus, mypcid, myseq);
+        } catch (const Fault &e) {
+            // A failed connection is not kept. One kept from an earlier call may have been
+            // lost since (a restarted server): the call is made once more on a new one, as a
+            // connection of its own would have served it.
+            closeStatusAudit();
+            if (kept && attempt == 1)
+                continue;
+            if (error)
+                *error = e.message();
+            return StatusAudit::Failed;
+        }
     }
+}
+
+void closeStatusAudit()
+{
+    auditDb().reset();
 }

@@ -28,11 +28,16 @@ enum class StatusAudit {
 StatusAudit checkPstatusOn(Db &db, const QString &mycell, const Operator &signedOn,
                            const QString &cstatus, const QString &mypcid, const QString &myseq);
 
-// The audit as the screens call it: every call makes its own screen start (the database
-// folder and the cell read again, a new connection). A settings file that cannot be read or
-// a database that cannot be reached throws a fatal Fault. A failed query or save only costs the
-// history row: it gives Failed, with the reason in `error` when asked, so the move it
-// audits goes on.
+// The audit as the screens call it: every call reads the database folder, the cell and the
+// database settings again as a screen start does, and works on a connection of its own,
+// kept between calls while the settings name the same database. A settings file that cannot
+// be read or a database that cannot be reached throws a fatal Fault. A failed query or save
+// only costs the history row: it gives Failed, with the reason in `error` when asked, so the
+// move it audits goes on.
 StatusAudit checkPstatus(const StationSettings &settings, const Operator &signedOn,
                          const QString &cstatus, const QString &mypcid, const QString &myseq,
                          QString *error = nullptr);
+
+// Gives up the audit's connection, as the screens that audit do when they close; the next
+// call opens a new one. The program's end gives it up as well.
+void closeStatusAudit();

@@ -5,6 +5,7 @@
 #include "seed.h"
 #include "startup/statusaudit.h"
 
+#include <QDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StatusAudit)
@@ -66,6 +67,9 @@ private slots:
     void missingCellFileIsFatal();
     void databaseFailureDoesNotBlock_data() { addEngineColumn(); addEngineRows(); }
     void databaseFailureDoesNotBlock();
+    void anotherDatabaseFolderIsFollowed();
+    void lostConnectionIsReplaced_data();
+    void lostConnectionIsReplaced();
 };
 
 void TestStatusAudit::moves_data()
@@ -235,6 +239,63 @@ void TestStatusAudit::databaseFailureDoesNotBlock()
     QString error;
     QCOMPARE(toMezzanine(ts, part, QStringLiteral("1"), &error), StatusAudit::Failed);
     QVERIFY(!error.isEmpty());
+}
+
+// The audit keeps its connection between calls; a station whose database folder changes is
+// audited in the new database from the next call on.
+void TestStatusAudit::anotherDatabaseFolderIsFollowed()
+{
+    TestStation ts(TestStation::Engine::SQLite, QStringLiteral("Mezzanine"));
+    auto first = ts.openDb();
+    addRule(*first, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    const QString part = QString::number(addPart(*first, QStringLiteral("Loaded")));
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1")),
+             StatusAudit::Recorded);
+
+    DbConfig other;
+    other.folder = QDir(ts.root()).filePath(QStringLiteral("db2"));
+    QVERIFY(QDir().mkpath(other.folder));
+    createDatabaseFile(other);
+    Db second(other);
+    addRule(second, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    QCOMPARE(QString::number(addPart(second, QStringLiteral("Rework"))), part);
+    ts.writeSetting(QStringLiteral("veskdrive.txt"), other.folder.toUtf8() + "\r\n");
+
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1")),
+             StatusAudit::Recorded);
+    QCOMPARE(auditRows(*first).size(), 1);
+    const Recordset rows = auditRows(second);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().text(QStringLiteral("status")), QStringLiteral("Rework>Mezzanine"));
+}
+
+// A kept connection that the server closed since the last call (a restart of the server)
+// costs no history row: the call is made on a new connection.
+void TestStatusAudit::lostConnectionIsReplaced_data()
+{
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+void TestStatusAudit::lostConnectionIsReplaced()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine, QStringLiteral("Mezzanine"));
+    auto db = ts.openDb();
+    addRule(*db, QStringLiteral("Mezzanine"), QStringLiteral("Unloaded"));
+    const QString part = QString::number(addPart(*db, QStringLiteral("Loaded")));
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1")),
+             StatusAudit::Recorded);
+    const Recordset ended = db->query(QStringLiteral(
+        "SELECT pg_terminate_backend(pid) AS ended FROM pg_stat_activity "
+        "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    QCOMPARE(ended.size(), 1);
+
+    QString error;
+    QCOMPARE(toMezzanine(ts, part, QStringLiteral("1"), &error),
+             StatusAudit::Recorded);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(auditRows(*db).size(), 2);
 }
 
 QTEST_MAIN(TestStatusAudit)
