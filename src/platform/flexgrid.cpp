@@ -376,6 +376,24 @@ int FlexGrid::rowPixels(int r) const
     return twipsToPixels(this, rowHeight(r));
 }
 
+void FlexGrid::fitCellFont(int r, int c)
+{
+    const Cell *cell = cellAt(r, c);
+    if (!cell || cell->text.isEmpty())
+        return;
+    const int room = colPixels(c) - 2 * textMargin - 1;
+    constexpr double smallest = 6;
+    double size = cellFontSize(r, c);
+    QFont font = m_font;
+    for (; size > smallest; size -= 0.75) {
+        font.setPointSizeF(size * formFontScale(this));
+        if (QFontMetrics(font).horizontalAdvance(cell->text) <= room)
+            break;
+    }
+    if (size != cellFontSize(r, c))
+        setCellFontSize(r, c, qMax(size, smallest));
+}
+
 int FlexGrid::colPixels(int c) const
 {
     return twipsToPixels(this, colWidth(c));

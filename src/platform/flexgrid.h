@@ -43,6 +43,9 @@ public:
     // The cell's own size, or the grid's when the cell has none.
     double cellFontSize(int r, int c) const;
     void setCellFontSize(int r, int c, double pointSize);
+    // Lowers the cell's font size until its text fits the column's width on one line, so that
+    // a caption is shown whole; a text that fits keeps its size.
+    void fitCellFont(int r, int c);
     // An empty alignment is the grid's general one: numbers right, other texts left,
     // both vertically centred.
     Qt::Alignment cellAlignment(int r, int c) const;

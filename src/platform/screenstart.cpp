@@ -25,3 +25,12 @@ ScreenStart opendb(const StationSettings &settings)
     start.caption = start.db->config().caption();
     return start;
 }
+
+void runScreenLoad(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (const Fault &e) {
+        throw Fault::fatal(e.message());
+    }
+}

@@ -3,6 +3,7 @@
 #include "db.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct StationSettings;
@@ -24,3 +25,7 @@ ScreenStart opendb(const StationSettings &settings);
 
 // The connection for a database folder the caller already read (the sign-in screen).
 std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString &dbdrive);
+
+// A screen's load. A database that fails there leaves no usable screen: like a missing
+// settings file, the fault ends the run with its message.
+void runScreenLoad(const std::function<void()> &load);

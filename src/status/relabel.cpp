@@ -87,11 +87,7 @@ RelabelScreen::RelabelScreen(const WorkContext &context, qint32 mypartid, const 
     setColours(this, Qt::black, Qt::white, ButtonFace::Painted);
     sizeForm(this, screenWidth, screenHeight);
     buildControls();
-    try {
-        load(context, mypartid, caption);
-    } catch (const Fault &e) {
-        throw Fault::fatal(e.message());
-    }
+    runScreenLoad([&] { load(context, mypartid, caption); });
 }
 
 RelabelScreen::~RelabelScreen() = default;

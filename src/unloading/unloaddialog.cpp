@@ -350,6 +350,12 @@ void UnloadDialog::showCountView()
     }
     for (int r = 1; r < g.rows(); ++r)
         g.setRowHeight(r, !one || r == *one + 1 ? dataRowTwips : 0);
+    // The count captions are wider than the narrow cells of the one-row view at the grid's
+    // size; they are shown whole.
+    if (one) {
+        for (int c = OkLess; c <= CheckCell; ++c)
+            g.fitCellFont(0, c);
+    }
     showTopRow(one ? *one + 1 : m_rules.topRow());
 }
 

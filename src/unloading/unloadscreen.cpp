@@ -65,13 +65,7 @@ UnloadScreen::UnloadScreen(const WorkContext &context, QWidget *parent)
     makeWhite(this);
     sizeForm(this, screenWidth, screenHeight);
     buildControls();
-    // A database that fails while the screen loads leaves no usable screen: like a missing
-    // settings file, it ends the run with its message.
-    try {
-        load();
-    } catch (const Fault &e) {
-        throw Fault::fatal(e.message());
-    }
+    runScreenLoad([this] { load(); });
     setWindowState(Qt::WindowMaximized);
 }
 

@@ -80,6 +80,7 @@ private slots:
     void backColoursArePainted();
     void touchedCellIsMarkedWithoutTheFocus();
     void sizesAndFontsFollowTheFormsScale();
+    void captionFittedToItsColumn();
 };
 
 void TestFlexGrid::startsInTheControlsDefaultLayout()
@@ -522,4 +523,27 @@ void TestFlexGrid::sizesAndFontsFollowTheFormsScale()
 }
 
 QTEST_MAIN(TestFlexGrid)
+void TestFlexGrid::captionFittedToItsColumn()
+{
+    FlexGrid grid;
+    grid.setGridFontName(QStringLiteral("Arial"));
+    grid.setGridFontBold(true);
+    grid.setGridFontSize(18);
+    grid.setCols(3);
+    grid.setColWidth(1, 1000);
+    grid.setColWidth(2, 1000);
+    grid.setText(0, 1, QStringLiteral("Rework"));
+    grid.setText(0, 2, QStringLiteral("OK"));
+    grid.fitCellFont(0, 1);
+    grid.fitCellFont(0, 2);
+    QVERIFY(grid.cellFontSize(0, 1) < 18);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSizeF(grid.cellFontSize(0, 1) * formFontScale(&grid));
+    QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Rework"))
+            <= twipsToPixels(&grid, 1000));
+    // A caption that fits keeps the grid's size.
+    QCOMPARE(grid.cellFontSize(0, 2), 18.0);
+}
+
 #include "tst_flexgrid.moc"
