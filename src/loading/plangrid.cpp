@@ -164,36 +164,29 @@ std::optional<int> touchedIndex(const FlexGrid &grid)
 
 void GridPager::reset(FlexGrid &grid)
 {
-    m_position = 1;
+    m_page.setPosition(1);
     if (grid.rows() > 1)
         grid.setTopRow(1);
 }
 
 void GridPager::up(FlexGrid &grid)
 {
-    if (grid.rows() <= 1)
-        return;
-    m_position -= m_pageSize;
-    if (m_position <= 0)
-        m_position = 1;
-    grid.setTopRow(m_position);
+    if (grid.rows() > 1)
+        grid.setTopRow(m_page.up());
 }
 
 void GridPager::down(FlexGrid &grid)
 {
-    if (grid.rows() <= 1)
-        return;
-    m_position += m_pageSize;
-    if (m_position > grid.rows() - 1)
-        m_position = grid.rows() - 1;
-    grid.setTopRow(m_position);
+    if (grid.rows() > 1)
+        grid.setTopRow(m_page.down(grid.rows() - 1));
 }
 
 QString GridPager::caption(const FlexGrid &grid) const
 {
     // The count takes the header row as a row of the grid, as the line has always read it.
     const int rows = grid.rows();
-    const int pages = rows % m_pageSize == 0 ? rows / m_pageSize : rows / m_pageSize + 1;
-    const int page = m_position / m_pageSize + 1;
+    const int size = m_page.pageSize();
+    const int pages = rows % size == 0 ? rows / size : rows / size + 1;
+    const int page = m_page.position() / size + 1;
     return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
 }

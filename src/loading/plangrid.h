@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loading/planqueue.h"
+#include "platform/paging.h"
 
 #include <QString>
 #include <QVector>
@@ -34,15 +35,14 @@ std::optional<int> touchedIndex(const FlexGrid &grid);
 class GridPager
 {
 public:
-    explicit GridPager(int pageSize = 11) : m_pageSize(pageSize) {}
-    int position() const { return m_position; }
-    void setPosition(int position) { m_position = position; }
+    explicit GridPager(int pageSize = 11) : m_page(pageSize) {}
+    int position() const { return m_page.position(); }
+    void setPosition(int position) { m_page.setPosition(position); }
     void reset(FlexGrid &grid);      // position 1, top row 1 when there are data rows
     void up(FlexGrid &grid);
     void down(FlexGrid &grid);
     QString caption(const FlexGrid &grid) const;   // dopages: "Page p of n"
 
 private:
-    int m_pageSize;
-    int m_position = 1;
+    PagePosition m_page;
 };

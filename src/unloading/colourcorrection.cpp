@@ -20,7 +20,7 @@ const QVector<ColourLine> &ColourCorrection::load()
 {
     m_colours = allColourLines(m_db);
     m_touched.reset();
-    m_topRow = 1;
+    m_page.setPosition(1);
     return m_colours;
 }
 
@@ -75,17 +75,4 @@ ColourCorrection::Outcome ColourCorrection::select(qint64 jigId)
     }
     tx.commit();
     return Outcome::Corrected;
-}
-
-int ColourCorrection::pageUp()
-{
-    m_topRow = qMax(m_topRow - pageSize, 1);
-    return m_topRow;
-}
-
-int ColourCorrection::pageDown()
-{
-    const int lastRow = int(m_colours.size());   // the header is row 0
-    m_topRow = qMin(m_topRow + pageSize, lastRow);
-    return m_topRow;
 }

@@ -2,6 +2,7 @@
 
 #include "loading/pickers.h"
 #include "platform/db.h"
+#include "platform/paging.h"
 
 #include <QString>
 #include <QVector>
@@ -43,13 +44,13 @@ public:
     static QString messageTitle() { return QStringLiteral("Unload"); }
 
     // "Up" and "Down" of the colour list: the grid row shown first (the header is row 0).
-    int topRow() const { return m_topRow; }
-    int pageUp();
-    int pageDown();
+    int topRow() const { return m_page.position(); }
+    int pageUp() { return m_page.up(); }
+    int pageDown() { return m_page.down(int(m_colours.size())); }
 
 private:
     Db &m_db;
     QVector<ColourLine> m_colours;
     std::optional<int> m_touched;
-    int m_topRow = 1;
+    PagePosition m_page{pageSize};
 };

@@ -80,7 +80,7 @@ void UnloadDialogRules::open(const UnloadPick &pick)
     m_oneRow.reset();
     m_jigNumber.clear();
     m_trolleyNumber.clear();
-    m_topRow = 1;
+    m_page.setPosition(1);
     if (quantity)
         readCountRows();
     else
@@ -273,17 +273,4 @@ std::optional<QString> UnloadDialogRules::addComment(const Operator &signedOn,
                                 : m_positions.at(*m_touched).partId;
     }
     return addcomment(m_db, m_cell, signedOn, commentLocation, partId, comment);
-}
-
-int UnloadDialogRules::pageDown()
-{
-    const int lastRow = rowCount();   // the header is row 0
-    m_topRow = qMin(m_topRow + pageSize, lastRow);
-    return m_topRow;
-}
-
-int UnloadDialogRules::pageUp()
-{
-    m_topRow = qMax(m_topRow - pageSize, 1);
-    return m_topRow;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "platform/paging.h"
 
 #include <QString>
 #include <QVector>
@@ -126,9 +127,9 @@ public:
     std::optional<QString> addComment(const Operator &signedOn, const QString &comment);
 
     // "Down" and "Up": the grid row to show first, 1 after each opening.
-    int topRow() const { return m_topRow; }
-    int pageDown();
-    int pageUp();
+    int topRow() const { return m_page.position(); }
+    int pageDown() { return m_page.down(rowCount()); }
+    int pageUp() { return m_page.up(); }
 
 private:
     void readPositions();
@@ -147,5 +148,5 @@ private:
     std::optional<int> m_oneRow;
     QString m_jigNumber;
     QString m_trolleyNumber;
-    int m_topRow = 1;
+    PagePosition m_page{pageSize};
 };

@@ -923,8 +923,7 @@ void TestLoadDialog::recalcTimesMessages()
         Floor floor;
         floor.addJig({position("BMP-F01")});
         Clock::pin(base);
-        floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?",
-                       {base.addSecs(-60), "LINE1"});
+        floor.setLockedtime(base.addSecs(-60));
         ModalScript modals;
         LoadScreen *s = openScreen(floor);
         QVERIFY(s->planGrid()->touch(1, PlanCol::Jig));
@@ -933,8 +932,7 @@ void TestLoadDialog::recalcTimesMessages()
         QCOMPARE(modals.messages().size(), 1);
         QVERIFY(modals.messages().first().contains("Another station"));
 
-        floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?",
-                       {base.addDays(-1), "LINE1"});
+        floor.setLockedtime(base.addDays(-1));
         click(s, "Command13");   // the line was free: nothing to say
         QCOMPARE(modals.messages().size(), 1);
         delete s;

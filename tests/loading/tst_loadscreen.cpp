@@ -269,7 +269,7 @@ void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
 {
     Floor floor;
     Clock::pin(base);
-    floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {base.addSecs(-60), "LINE1"});
+    floor.setLockedtime(base.addSecs(-60));
     floor.addJig(base.addSecs(-60), "LINE1", 2);
     const auto queued = floor.addJig(base.addDays(1));
     ModalScript modals;

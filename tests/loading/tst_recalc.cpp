@@ -90,15 +90,6 @@ struct Line : TestFloor
     }
     QDateTime in(qint64 id) { return plan(id).dateTime("fcastin"); }
     QDateTime out(qint64 id) { return plan(id).dateTime("fcastout"); }
-    QDateTime lockedtime()
-    {
-        return db->query("SELECT lockedtime FROM settings WHERE line=?", {cell})
-            .first().dateTime("lockedtime");
-    }
-    void setLockedtime(const QDateTime &value)
-    {
-        db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {value, cell});
-    }
     RecalcResult recalc()
     {
         ExpectedTimes times(*db, cell, interval, readCleaningTable(*db));

@@ -28,3 +28,14 @@ Recordset TestFloor::history() const
 {
     return db->query(QStringLiteral("SELECT * FROM demand_audit ORDER BY id"));
 }
+
+QDateTime TestFloor::lockedtime(const QString &line) const
+{
+    return db->query(QStringLiteral("SELECT lockedtime FROM settings WHERE line=?"), {line})
+        .first().dateTime(QStringLiteral("lockedtime"));
+}
+
+void TestFloor::setLockedtime(const QDateTime &value, const QString &line)
+{
+    db->exec(QStringLiteral("UPDATE settings SET lockedtime=? WHERE line=?"), {value, line});
+}

@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -26,6 +27,9 @@ public:
     Row part(qint64 id) const;   // the jig_detail row
     Row plan(qint64 id) const;
     Recordset history() const;   // the demand_audit rows in the order written
+    // The line lock of the line's settings row, as a recalculation reads and writes it.
+    QDateTime lockedtime(const QString &line = QStringLiteral("LINE1")) const;
+    void setLockedtime(const QDateTime &value, const QString &line = QStringLiteral("LINE1"));
 
     TestStation st;
     std::unique_ptr<Db> db;

@@ -1,4 +1,4 @@
-#include "teststation.h"
+#include "testfloor.h"
 
 #include "platform/clock.h"
 #include "seed.h"
@@ -36,10 +36,10 @@ const auto at = testDayAt;
 const auto freeLock = freeLineLock;
 
 // One line: its settings row and plan rows with the expected unload times a case needs.
-struct Line
+struct Line : TestFloor
 {
     explicit Line(Engine engine, int interval = 120, bool withSettings = true)
-        : ts(engine), db(ts.openDb()), interval(interval)
+        : TestFloor(engine), interval(interval)
     {
         if (withSettings)
             seed::addSettings(*db, cell, interval, false, 10);
@@ -62,21 +62,9 @@ struct Line
     qint64 inLine(const QString &fcastout) { return jig(2, at(fcastout)); }
     void unloaded(const QString &fcastout) { jig(3, at(fcastout)); }
 
-    Row plan(qint64 id) { return db->query("SELECT * FROM plan WHERE id=?", {id}).first(); }
     QDateTime out(qint64 id) { return plan(id).dateTime("fcastout"); }
-    QDateTime lockedtime()
-    {
-        return db->query("SELECT lockedtime FROM settings WHERE line=?", {cell})
-            .first().dateTime("lockedtime");
-    }
-    void setLockedtime(const QDateTime &value)
-    {
-        db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {value, cell});
-    }
     RecalcResult recalc() { return UnloadTimes(*db, cell, interval).recalctimes(); }
 
-    TestStation ts;
-    std::unique_ptr<Db> db;
     int interval;
 };
 
@@ -243,11 +231,11 @@ void TestUnloadRecalc::jigUnloadedMeanwhileKeepsItsTime()
     const qint64 leaving = line.inLine("10:40");
     Clock::pin(at("10:03"));
 
-    auto unloader = line.ts.openDb();
+    auto unloader = line.st.openDb();
     auto unload = std::make_unique<Transaction>(*unloader);
     unloader->exec("UPDATE plan SET status=3, fcastout=? WHERE id=?", {at("10:03"), leaving});
     std::atomic<int> result = -1;
-    const DbConfig config = line.ts.config();
+    const DbConfig config = line.st.config();
     std::thread recalc([&] {
         Db db(config, Db::Schema::AsItIs);
         result = int(UnloadTimes(db, cell, 120).recalctimes());
@@ -256,7 +244,7 @@ void TestUnloadRecalc::jigUnloadedMeanwhileKeepsItsTime()
         unload.reset();
         recalc.join();
     });
-    auto watcher = line.ts.openDb();
+    auto watcher = line.st.openDb();
     QVERIFY(waitForLockWait(*watcher));
     unload->commit();
     release.dismiss();

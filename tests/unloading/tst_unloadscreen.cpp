@@ -438,7 +438,7 @@ void TestUnloadScreen::timerSkipsTicksWhileTheOperatorIsBusy()
     QCOMPARE(loadgrid(s)->text(1, PlanCol::Unloadtime), QStringLiteral("Tue 10:00"));
 
     // Another station holding the line lock: the fifth tick writes nothing and says nothing.
-    floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {base.addSecs(-60), "LINE1"});
+    floor.setLockedtime(base.addSecs(-60));
     floor.db->exec("UPDATE plan SET fcastout=? WHERE id=?", {planned, jig.planId});
     for (int i = 0; i < 5; ++i)
         tick(s);
@@ -465,7 +465,7 @@ void TestUnloadScreen::recalcTimesButton()
     Floor floor;
     Clock::pin(base);
     const auto jig = floor.addJig(base.addSecs(-600));
-    floor.db->exec("UPDATE settings SET lockedtime=? WHERE line=?", {base.addSecs(-60), "LINE1"});
+    floor.setLockedtime(base.addSecs(-60));
     ModalScript modals;
     auto *s = new UnloadScreen(floor.st.context());
     s->show();
