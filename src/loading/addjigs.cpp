@@ -1,9 +1,9 @@
 #include "addjigs.h"
 
 #include "loading/addjigsrules.h"
-#include "loading/pickergrids.h"
-#include "loading/plangrid.h"
-#include "loading/recalc.h"
+#include "floor/pickergrids.h"
+#include "floor/plangrid.h"
+#include "floor/recalc.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/modal.h"

@@ -1,8 +1,8 @@
 #include "addjigsrules.h"
 
-#include "loading/partstatus.h"
-#include "loading/recalc.h"
-#include "loading/replan.h"
+#include "floor/partstatus.h"
+#include "floor/recalc.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/sqllists.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "loading/pickers.h"
-#include "loading/planqueue.h"
+#include "floor/pickers.h"
+#include "floor/planqueue.h"
 #include "platform/db.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "downtimeframe.h"
 
 #include "loadscreenrules.h"
-#include "reasonlists.h"
+#include "floor/reasonlists.h"
 
 #include "platform/controls.h"
 #include "platform/screenunits.h"

@@ -1,6 +1,6 @@
 #include "empties.h"
 
-#include "plangrid.h"
+#include "floor/plangrid.h"
 
 #include "platform/clock.h"
 #include "platform/controls.h"

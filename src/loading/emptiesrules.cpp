@@ -1,6 +1,6 @@
 #include "emptiesrules.h"
 
-#include "partstatus.h"
+#include "floor/partstatus.h"
 
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loading/replan.h"
+#include "floor/replan.h"
 #include "platform/db.h"
 
 #include <QDateTime>

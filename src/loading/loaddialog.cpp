@@ -1,8 +1,8 @@
 #include "loaddialog.h"
 
-#include "commentbox.h"
-#include "comments.h"
-#include "reasonlists.h"
+#include "floor/commentbox.h"
+#include "floor/comments.h"
+#include "floor/reasonlists.h"
 
 #include "platform/controls.h"
 #include "platform/convert.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "loading/loaddialogrules.h"
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/db.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "loaddialogrules.h"
 
-#include "partstatus.h"
+#include "floor/partstatus.h"
 
 #include "platform/clock.h"
 #include "platform/station.h"

@@ -1,6 +1,6 @@
 #include "relabel.h"
 
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"

@@ -2,7 +2,7 @@
 
 #include "status/relabelrules.h"
 
-#include "loading/pickergrids.h"
+#include "floor/pickergrids.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "relabelrules.h"
 
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/station.h"
 #include "status/statuschangerules.h"
 

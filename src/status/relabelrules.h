@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loading/pickers.h"
+#include "floor/pickers.h"
 #include "platform/db.h"
 #include "startup/labels.h"
 

@@ -9,8 +9,8 @@
 #include "startup/confirmation.h"
 #include "startup/router.h"
 #include "status/relabel.h"
-#include "unloading/nextframe.h"
-#include "unloading/qualitydialogasker.h"
+#include "floor/nextframe.h"
+#include "floor/qualitydialogasker.h"
 
 #include <QFocusEvent>
 #include <QLabel>

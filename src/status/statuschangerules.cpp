@@ -1,10 +1,10 @@
 #include "statuschangerules.h"
 
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/convert.h"
 #include "platform/station.h"
 #include "startup/statusaudit.h"
-#include "unloading/nextstep.h"
+#include "floor/nextstep.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "startup/badges.h"
-#include "unloading/qualityquestions.h"
+#include "floor/qualityquestions.h"
 
 #include "platform/db.h"
 

@@ -1,6 +1,6 @@
 #include "colourcorrection.h"
 
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "unloadaction.h"
 
-#include "loading/partstatus.h"
-#include "loading/recalc.h"
+#include "floor/partstatus.h"
+#include "floor/recalc.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/sqllists.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "nextstep.h"
-#include "qualityquestions.h"
+#include "floor/nextstep.h"
+#include "floor/qualityquestions.h"
 #include "unloaddialogrules.h"
 
-#include "loading/replan.h"
+#include "floor/replan.h"
 #include "startup/labels.h"
 
 #include <QString>

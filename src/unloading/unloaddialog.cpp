@@ -1,12 +1,12 @@
 #include "unloaddialog.h"
 
-#include "nextframe.h"
-#include "qualitydialogasker.h"
+#include "floor/nextframe.h"
+#include "floor/qualitydialogasker.h"
 
-#include "loading/commentbox.h"
-#include "loading/pickergrids.h"
-#include "loading/plangrid.h"
-#include "loading/reasonlists.h"
+#include "floor/commentbox.h"
+#include "floor/pickergrids.h"
+#include "floor/plangrid.h"
+#include "floor/reasonlists.h"
 #include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"

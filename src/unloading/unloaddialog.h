@@ -4,7 +4,7 @@
 #include "unloading/unloadaction.h"
 #include "unloading/unloaddialogrules.h"
 
-#include "loading/recalc.h"
+#include "floor/recalc.h"
 #include "startup/session.h"
 
 #include <QFrame>

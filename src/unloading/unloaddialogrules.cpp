@@ -1,7 +1,7 @@
 #include "unloaddialogrules.h"
 
-#include "loading/comments.h"
-#include "loading/partstatus.h"
+#include "floor/comments.h"
+#include "floor/partstatus.h"
 #include "platform/convert.h"
 #include "platform/sqllists.h"
 

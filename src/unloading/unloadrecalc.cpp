@@ -1,6 +1,6 @@
 #include "unloadrecalc.h"
 
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/clock.h"
 
 namespace {

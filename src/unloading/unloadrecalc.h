@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loading/recalc.h"
+#include "floor/recalc.h"
 
 #include <QDateTime>
 

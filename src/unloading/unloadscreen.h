@@ -2,7 +2,7 @@
 
 #include "startup/session.h"
 
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/db.h"
 #include "unloading/unloadscreenrules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "loading/planqueue.h"
-#include "loading/recalc.h"
+#include "floor/planqueue.h"
+#include "floor/recalc.h"
 #include "platform/db.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "loading/addjigs.h"
 #include "loading/addjigsrules.h"
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/station.h"

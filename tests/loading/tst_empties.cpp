@@ -3,8 +3,8 @@
 #include "teststation.h"
 
 #include "loading/empties.h"
-#include "loading/partstatus.h"
-#include "loading/replan.h"
+#include "floor/partstatus.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/station.h"

@@ -1,7 +1,7 @@
 #include "testfloor.h"
 #include "teststation.h"
 
-#include "loading/comments.h"
+#include "floor/comments.h"
 #include "loading/loaddialog.h"
 #include "loading/loadscreen.h"
 #include "platform/clock.h"

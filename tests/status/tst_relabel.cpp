@@ -2,7 +2,7 @@
 #include "testfloor.h"
 #include "teststation.h"
 
-#include "loading/pickers.h"
+#include "floor/pickers.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"

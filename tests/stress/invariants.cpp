@@ -4,7 +4,7 @@
 #include "stressfloor.h"
 
 #include "loading/loaddialog.h"
-#include "loading/recalc.h"
+#include "floor/recalc.h"
 #include "platform/clock.h"
 
 #include <QHash>

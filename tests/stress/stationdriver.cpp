@@ -3,10 +3,10 @@
 #include "stressfloor.h"
 
 #include "loading/addjigsrules.h"
-#include "loading/comments.h"
+#include "floor/comments.h"
 #include "loading/emptiesrules.h"
 #include "loading/loaddialogrules.h"
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 #include "startup/statusaudit.h"

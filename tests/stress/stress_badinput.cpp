@@ -10,10 +10,10 @@
 #include "stressfloor.h"
 
 #include "loading/addjigsrules.h"
-#include "loading/comments.h"
+#include "floor/comments.h"
 #include "loading/loaddialogrules.h"
 #include "loading/loadscreenrules.h"
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/dbsettings.h"

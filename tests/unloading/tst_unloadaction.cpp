@@ -1,8 +1,8 @@
 #include "demandslots.h"
 #include "testfloor.h"
 
-#include "loading/partstatus.h"
-#include "loading/recalc.h"
+#include "floor/partstatus.h"
+#include "floor/recalc.h"
 #include "platform/clock.h"
 #include "seed.h"
 #include "unloading/unloadaction.h"

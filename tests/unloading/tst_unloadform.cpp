@@ -2,7 +2,7 @@
 #include "testfloor.h"
 
 #include "app/stationscreens.h"
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "seed.h"

@@ -1,6 +1,6 @@
 #include "testfloor.h"
 
-#include "loading/plangrid.h"
+#include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
 #include "platform/station.h"

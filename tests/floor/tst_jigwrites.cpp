@@ -1,8 +1,8 @@
 #include "teststation.h"
 
 #include "loading/addjigsrules.h"
-#include "loading/partstatus.h"
-#include "loading/replan.h"
+#include "floor/partstatus.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 #include "seed.h"

@@ -1,7 +1,7 @@
 #include "teststation.h"
 
-#include "loading/plangrid.h"
-#include "loading/recalc.h"
+#include "floor/plangrid.h"
+#include "floor/recalc.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"

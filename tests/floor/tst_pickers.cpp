@@ -1,7 +1,7 @@
 #include "teststation.h"
 
-#include "loading/pickergrids.h"
-#include "loading/pickers.h"
+#include "floor/pickergrids.h"
+#include "floor/pickers.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
 #include "seed.h"

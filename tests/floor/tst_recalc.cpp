@@ -3,7 +3,7 @@
 #include "teststation.h"
 
 #include "loading/loadscreen.h"
-#include "loading/recalc.h"
+#include "floor/recalc.h"
 #include "platform/clock.h"
 #include "seed.h"
 

@@ -1,7 +1,7 @@
 #include "demandslots.h"
 #include "teststation.h"
 
-#include "loading/partstatus.h"
+#include "floor/partstatus.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 #include "seed.h"

@@ -1,8 +1,8 @@
 #include "teststation.h"
 
 #include "platform/screenunits.h"
-#include "unloading/nextframe.h"
-#include "unloading/nextstep.h"
+#include "floor/nextframe.h"
+#include "floor/nextstep.h"
 
 #include <QLabel>
 #include <QPushButton>

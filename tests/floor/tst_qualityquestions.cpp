@@ -1,8 +1,8 @@
 #include "teststation.h"
 
 #include "platform/clock.h"
-#include "unloading/qualitydialogasker.h"
-#include "unloading/qualityquestions.h"
+#include "floor/qualitydialogasker.h"
+#include "floor/qualityquestions.h"
 
 #include <QLabel>
 #include <QTest>

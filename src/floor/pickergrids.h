@@ -1,7 +1,7 @@
 #pragma once
 
-#include "loading/pickers.h"
-#include "loading/plangrid.h"
+#include "floor/pickers.h"
+#include "floor/plangrid.h"
 
 #include <QList>
 #include <QVector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loading/planqueue.h"
+#include "floor/planqueue.h"
 #include "platform/paging.h"
 
 #include <QString>
