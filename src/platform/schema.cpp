@@ -220,6 +220,30 @@ QVector<Step> buildSteps()
         // dialogs: one definition serves both names.
         "CREATE VIEW jig_detailwithlinecolour AS SELECT * FROM jig_detailwithlinecolour2",
     }});
+
+    // Version 5: what the assembly and final-inspection cells read and write: the completion
+    // row of a car and part family, the demands of a car with the family of each demanded
+    // part, and the look-ups of a car's parts and completions.
+    all.append({5, {
+        R"(CREATE TABLE IF NOT EXISTS finalproduct (id {id}, sequence INTEGER, product TEXT,
+            "timestamp" {ts}, status TEXT, colour TEXT))",
+        "CREATE INDEX IF NOT EXISTS finalproduct_car ON finalproduct (sequence, product)",
+        "CREATE INDEX IF NOT EXISTS demand_car ON demand (car_id)",
+        "CREATE INDEX IF NOT EXISTS jig_detail_finalcar ON jig_detail (finalcar_id)",
+        // A demanded part without a parts row has no family and is not excluded.
+        R"(CREATE VIEW demandbycarwithfg AS SELECT d.id AS id, d.car_id AS car_id,
+            d.code AS code, d.colour AS colour, pt.description AS description,
+            pt.generictype AS generictype,
+            COALESCE(pt.excludefromassy, 0) AS excludefromassy,
+            d.lastprocess AS lastprocess, d.demand_type AS demand_type,
+            d.sequence AS sequence
+            FROM demand d
+            LEFT JOIN parts pt ON pt.code = d.code)",
+        R"(CREATE VIEW demandwithassyarea AS SELECT d.id AS id, d.car_id AS car_id,
+            pt.generictype AS generictype
+            FROM demand d
+            LEFT JOIN parts pt ON pt.code = d.code)",
+    }});
     return all;
 }
 
