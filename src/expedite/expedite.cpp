@@ -210,7 +210,8 @@ void ExpediteScreen::placegrids()
 void ExpediteScreen::closeEvent(QCloseEvent *event)
 {
     // No sign-in comes back: with the board's window gone the program has nothing to show
-    // and ends. A rebuild still running finishes; none starts any more.
+    // and ends. A rebuild still running finishes (the screen goes once its handler has
+    // returned); none starts any more.
     m_timer->stop();
     if (m_rules)
         m_rules->stop();

@@ -193,7 +193,7 @@ void ExpediteBoard::perform(Request r)
         // change.
         m_demandtype = demandtype;
         m_currentgrid = currentgrid;
-        showCaption(QStringLiteral("Assembly requirements not calculated: ") + e.message());
+        m_caption = QStringLiteral("Assembly requirements not calculated: ") + e.message();
     }
 }
 
@@ -218,26 +218,34 @@ void ExpediteBoard::rebuild(const QVector<int> &grids)
     QStringList names;
     for (int k : grids)
         names.append(families[k]);
-    showCaption(calculatingCaption(names.first(), m_demandtype));
+    m_caption = calculatingCaption(names.first(), m_demandtype);
+    if (m_progress)
+        m_progress();
+
     const QVector<Car> cars = readCars(names);
     DemandsByCar demands;
-    QStringList codes;
-    QSet<QString> seen;
+    // Of each code, as many units per area as parts of it in one colour are demanded.
+    QVector<StockNeed> needs;
+    QHash<QString, qsizetype> needOf;
+    QHash<QPair<QString, QString>, int> demanded;
     for (const Demanded &d : readDemands(cars, names)) {
         demands[{d.carId, d.family}].append(d);
-        if (!d.code.isEmpty() && !seen.contains(d.code)) {
-            seen.insert(d.code);
-            codes.append(d.code);
+        if (d.code.isEmpty() || d.colour.isEmpty())
+            continue;
+        const qsizetype at = needOf.value(d.code, needs.size());
+        if (at == needs.size()) {
+            needOf.insert(d.code, at);
+            needs.append({d.code, 0});
         }
+        needs[at].units = qMax(needs[at].units, ++demanded[{d.code, d.colour}]);
     }
 
     std::array<QVector<BoardLine>, familyCount> filled;
     {
         Transaction tx(m_db);
-        m_stock.calculate(codes);
+        m_stock.calculate(needs);
         UnitPool pool(m_stock.freeUnits());
         for (int k : grids) {
-            showCaption(calculatingCaption(families[k], m_demandtype));
             QVector<Car> mine;
             for (const Car &c : cars) {
                 if (c.family == families[k])
@@ -254,8 +262,8 @@ void ExpediteBoard::rebuild(const QVector<int> &grids)
         ++m_grids[k].revision;
     }
     m_label = QStringLiteral("Showing ") + m_demandtype;
-    showCaption(calculatingCaption(names.last(), m_demandtype) + QStringLiteral(" complete ")
-                + Clock::now().toString(QStringLiteral("hh:mm:ss")));
+    m_caption = calculatingCaption(names.last(), m_demandtype) + QStringLiteral(" complete ")
+        + Clock::now().toString(QStringLiteral("hh:mm:ss"));
 }
 
 // The first cars of each family in build order; a car without a place in it comes last.
@@ -356,11 +364,4 @@ QVector<BoardLine> ExpediteBoard::fillFamily(const QVector<Car> &cars,
         }
     }
     return lines;
-}
-
-void ExpediteBoard::showCaption(const QString &caption)
-{
-    m_caption = caption;
-    if (m_progress)
-        m_progress();
 }

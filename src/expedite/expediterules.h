@@ -58,8 +58,8 @@ public:
     // the board's rows in the stock table.
     ExpediteBoard(Db &db, const QString &station);
 
-    // Heard whenever the caption changes while a rebuild runs, so the screen can show it
-    // and take in the operator's touches meanwhile.
+    // Heard as each rebuild starts, its caption set: the screen shows it and takes in the
+    // operator's touches and the timer meanwhile.
     void setProgress(std::function<void()> progress) { m_progress = std::move(progress); }
 
     // The board's events. A rebuild that another rebuild's progress calls for is held and
@@ -103,7 +103,6 @@ private:
     QVector<Demanded> readDemands(const QVector<Car> &cars, const QStringList &families);
     QVector<BoardLine> fillFamily(const QVector<Car> &cars, const DemandsByCar &demands,
                                   UnitPool &pool) const;
-    void showCaption(const QString &caption);
     static QString otherCustomer(const QString &demandtype);
 
     Db &m_db;

@@ -16,9 +16,10 @@ const QString loaded = QStringLiteral("Loaded");
 constexpr qsizetype codesPerStatement = 400;
 constexpr qsizetype idsPerStatement = 500;
 
-// The parts of the codes in the stock areas, read through the index of code and status; each
-// part once, from its first row in the view of parts on jigs (a jig planned more than once has
-// a row per plan row, a code with more than one parts row a row per parts row).
+// The parts of the codes in the stock areas, read through the index of code and status: of
+// each code, colour and area the oldest ones, as many as the code wants. Each part once, from its first
+// row in the view of parts on jigs (a jig planned more than once has a row per plan row, a code
+// with more than one parts row a row per parts row).
 const QString snapshotSql = QStringLiteral(R"(
     INSERT INTO expstock (station, id, jig_id, code, status, line, jig_header_description,
         fcastout, colour, expr1, partsetup_description, demand_id, history_id, route_sequence,
@@ -40,12 +41,23 @@ const QString snapshotSql = QStringLiteral(R"(
                                ORDER BY v.plan_id, pt.id) AS nth
           FROM jig_detailwithlinecolour1 v
           LEFT JOIN parts pt ON pt.code = v.code
-          WHERE v.id IN (SELECT x.id FROM jig_detail x
-                         WHERE x.code IN (%1) AND x.status IN (?, ?, ?)
-                         UNION ALL
-                         SELECT x.id FROM jig_detail x
-                         WHERE x.code IN (%1) AND x.status >= ? AND x.status < ?
-                           AND substr(x.status, 1, 6) = ?)) f
+          WHERE v.id IN (
+            SELECT r.id FROM (
+              SELECT u.id AS id, ROW_NUMBER() OVER (PARTITION BY u.code, u.colour, u.area
+                                                    ORDER BY u.id) AS place,
+                CASE u.code %2 ELSE 0 END AS wanted
+              FROM (SELECT x.id AS id, x.code AS code, h.colour AS colour,
+                      CASE WHEN x.status = ? THEN 0 WHEN x.status = ? THEN 2 ELSE 3 END AS area
+                    FROM jig_detail x
+                    JOIN jig_header h ON h.id = x.jig_id
+                    WHERE x.code IN (%1) AND x.status IN (?, ?, ?)
+                    UNION ALL
+                    SELECT x.id, x.code, h.colour, 1
+                    FROM jig_detail x
+                    JOIN jig_header h ON h.id = x.jig_id
+                    WHERE x.code IN (%1) AND x.status >= ? AND x.status < ?
+                      AND substr(x.status, 1, 6) = ?) u) r
+            WHERE r.place <= r.wanted)) f
     WHERE f.nth = 1)");
 
 } // namespace
@@ -65,7 +77,7 @@ std::optional<StockArea> stockAreaOf(const QString &status)
 
 StockTable::StockTable(Db &db, const QString &station) : m_db(db), m_station(station) {}
 
-void StockTable::calculate(const QStringList &codes)
+void StockTable::calculate(const QVector<StockNeed> &needs)
 {
     // Two boards of one station rebuild one after the other: the second replaces the rows
     // the first committed rather than adding its own beside them. (SQLite takes its one
@@ -75,20 +87,24 @@ void StockTable::calculate(const QStringList &codes)
                    {m_station});
     }
     m_db.exec(QStringLiteral("DELETE FROM expstock WHERE station=?"), {m_station});
-    for (qsizetype first = 0; first < codes.size(); first += codesPerStatement)
-        insertSnapshot(codes.mid(first, codesPerStatement));
+    for (qsizetype first = 0; first < needs.size(); first += codesPerStatement)
+        insertSnapshot(needs.mid(first, codesPerStatement));
 }
 
-void StockTable::insertSnapshot(const QStringList &codes)
+void StockTable::insertSnapshot(const QVector<StockNeed> &needs)
 {
     QVariantList params{m_station};
-    for (const QString &code : codes)
-        params.append(code);
-    params << mezzanine << unloaded << loaded;
-    for (const QString &code : codes)
-        params.append(code);
-    params << polishPrefix << afterPolish << polishPrefix;
-    m_db.exec(snapshotSql.arg(valueMarks(codes.size())), params);
+    QStringList wanted;
+    for (const StockNeed &need : needs) {
+        wanted.append(QStringLiteral("WHEN ? THEN ?"));
+        params << need.code << need.units;
+    }
+    QVariantList codes;
+    for (const StockNeed &need : needs)
+        codes.append(need.code);
+    params << mezzanine << unloaded << codes << mezzanine << unloaded << loaded << codes
+           << polishPrefix << afterPolish << polishPrefix;
+    m_db.exec(snapshotSql.arg(valueMarks(needs.size()), wanted.join(QLatin1Char(' '))), params);
 }
 
 QVector<StockUnit> StockTable::freeUnits()

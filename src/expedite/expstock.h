@@ -29,16 +29,27 @@ struct StockUnit
     StockArea area = StockArea::Mezzanine;
 };
 
+// A part code the board gives units to, and the most parts of it in one colour its cars
+// demand.
+struct StockNeed
+{
+    QString code;
+    int units = 0;
+};
+
 class StockTable
 {
 public:
     StockTable(Db &db, const QString &station);
 
-    // "Calculate stock": the station's rows are replaced by the parts of `codes` that stand
-    // in a stock area now, every unit free. The board reads only units of the codes its cars
-    // demand, so the snapshot holds those and no others. Runs inside the caller's
-    // transaction; a board of the same station elsewhere waits for it.
-    void calculate(const QStringList &codes);
+    // "Calculate stock": the station's rows are replaced by the parts of the codes that stand
+    // in a stock area now, every unit free. The board gives units only to the parts its cars
+    // demand, each the oldest free unit of its code and colour in the first area that has
+    // one; so the snapshot holds, of each code the cars demand and of each colour and area,
+    // the oldest units, as many as parts of the code in one colour are demanded, and no
+    // others. Runs inside the caller's transaction; a board of the same station elsewhere
+    // waits for it.
+    void calculate(const QVector<StockNeed> &needs);
 
     // The station's free units, oldest part first.
     QVector<StockUnit> freeUnits();
@@ -47,7 +58,7 @@ public:
     void markUtilised(const QVector<qint64> &ids);
 
 private:
-    void insertSnapshot(const QStringList &codes);
+    void insertSnapshot(const QVector<StockNeed> &needs);
 
     Db &m_db;
     QString m_station;

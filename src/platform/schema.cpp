@@ -273,8 +273,9 @@ QVector<Step> buildSteps()
             firstofbatchtype TEXT, parts INTEGER, lastprocess SMALLINT, generictype TEXT,
             finalcar_id INTEGER, excludefromassy SMALLINT,
             utilised INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (station, id)))",
-        // The parts of a code in a status: the stock areas the board takes units from.
-        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status)",
+        // The parts of a code in a status, with their jig (its colour): the stock areas the
+        // board takes units from.
+        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status, jig_id)",
         // Only the demands not yet assembled: the history of assembled cars is never read.
         QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type ON demand "
                        "(demand_type, car_id) WHERE %1")

@@ -454,14 +454,11 @@ void TestExpedite::rebuildAskedForDuringARebuildWaits()
     });
     rules.load();
     QVERIFY(!rules.rebuilding());
-    // Load (ORV_STD), the switch (ZN), then the second tick's refresh of Rear, for ORV_STD
-    // again since the full rebuild left the board at its last family.
-    QCOMPARE(seen.first(), QStringLiteral("Calculating assembly requirements - Rear ORV_STD"));
-    QVERIFY(seen.contains(completeCaption(orv)));
-    QVERIFY(seen.contains(completeCaption(zn)));
-    QCOMPARE(seen.indexOf(completeCaption(orv)) < seen.indexOf(completeCaption(zn)), true);
-    QCOMPARE(rules.caption(),
-             QStringLiteral("Calculating assembly requirements - Rear ORV_STD complete 10:00:00"));
+    // The load (ORV_STD), the switch (ZN), then the second tick's refresh of Rear: the full
+    // rebuild left the board at its last family, so the customer changes back.
+    const QString starting = QStringLiteral("Calculating assembly requirements - Rear %1");
+    QCOMPARE(seen, (QStringList{starting.arg(orv), starting.arg(zn), starting.arg(orv)}));
+    QCOMPARE(rules.caption(), starting.arg(orv) + QStringLiteral(" complete 10:00:00"));
     QCOMPARE(rules.currentgrid(), 0);
     QCOMPARE(rules.grid(0).demandtype, orv);
     QCOMPARE(rules.grid(1).demandtype, zn);
@@ -514,6 +511,18 @@ void TestExpedite::closingEndsTheProgram()
     screen->close();
     QTRY_VERIFY(!screen);
     QVERIFY(!timer);
+    QCOMPARE(visibleScreens(), QStringList());
+
+    // Closed while a rebuild runs (its progress lets the close in): the rebuild ends first,
+    // then the screen goes.
+    screen = ScreenRouter::openScreen(QStringLiteral("expedite"));
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    QTimer::singleShot(0, screen, [&] { screen->close(); });
+    QTest::mouseClick(control<QPushButton>(screen, QStringLiteral("Command5")), Qt::LeftButton);
+    QVERIFY(screen);
+    QVERIFY(!screen->isVisible());
+    QCOMPARE(screen->windowTitle(), completeCaption(zn));
+    QTRY_VERIFY(!screen);
     QCOMPARE(visibleScreens(), QStringList());
 }
 
