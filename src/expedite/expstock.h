@@ -58,7 +58,7 @@ public:
     void markUtilised(const QVector<qint64> &ids);
 
 private:
-    void insertSnapshot(const QVector<StockNeed> &needs);
+    QVariantList offeredParts(const QVector<StockNeed> &needs);
 
     Db &m_db;
     QString m_station;

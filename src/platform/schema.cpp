@@ -258,8 +258,7 @@ QVector<Step> buildSteps()
 
     // Version 6: the expedite board. Its stock table holds each board station's own snapshot
     // of the parts on jigs, so that boards never rebuild one another's rows. The parts on
-    // jigs with their jig's details (a jig planned more than once gives a row per plan row),
-    // and the cars in demand per customer and part family.
+    // jigs with their jig's details, and the cars in demand per customer and part family.
     //
     // A car is in demand for a family while it has a demand of that type for a part of the
     // family that is assembled on the line (not excluded) and whose demand slot of its last
@@ -280,18 +279,20 @@ QVector<Step> buildSteps()
         QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type ON demand "
                        "(demand_type, car_id) WHERE %1")
             .arg(openDemand(QString())),
+        // One row per part; the expected unload time is that of the jig's latest plan row.
         R"(CREATE VIEW jig_detailwithlinecolour1 AS SELECT jd.id AS id, jd.jig_id AS jig_id,
             jd.code AS code, jd.status AS status, h.line AS line,
-            h.description AS "jig_header.description", p.fcastout AS fcastout,
+            h.description AS "jig_header.description",
+            (SELECT p.fcastout FROM plan p WHERE p.jig_id = jd.jig_id
+              ORDER BY p.id DESC LIMIT 1) AS fcastout,
             h.colour AS colour, jd.code || ' ' || COALESCE(h.colour, '') AS expr1,
             (SELECT MIN(ps.description) FROM partsetup ps
               WHERE ps.code = jd.code AND ps.cell = h.line) AS "partsetup.description",
             jd.demand_id AS demand_id, jd.history_id AS history_id,
             h.route_sequence AS route_sequence, h.batchtype AS batchtype, jd.parts AS parts,
-            jd.lastprocess AS lastprocess, jd.finalcar_id AS finalcar_id, p.id AS plan_id
+            jd.lastprocess AS lastprocess, jd.finalcar_id AS finalcar_id
             FROM jig_detail jd
-            LEFT JOIN jig_header h ON h.id = jd.jig_id
-            LEFT JOIN plan p ON p.jig_id = jd.jig_id)",
+            LEFT JOIN jig_header h ON h.id = jd.jig_id)",
         QStringLiteral(R"(CREATE VIEW master_demandwithstatus_generic AS
             SELECT g.demand_type AS demand_type, g.generictype AS generictype,
             fd.colour AS firstofcolourx, g.car_id AS car_id, g.sequence AS sequence
