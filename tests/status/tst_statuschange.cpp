@@ -280,6 +280,7 @@ void TestStatusChange::notFoundWritesNothing_data()
     QTest::newRow("fraction") << "1.5" << "1.5";
     QTest::newRow("negative") << "-1" << "-1";
     QTest::newRow("no such part") << "987" << "987";
+    QTest::newRow("blanks inside") << " 9 8 7" << "987";
     QTest::newRow("beyond any label") << "4294967297" << "4294967297";
 }
 
