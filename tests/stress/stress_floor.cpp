@@ -144,6 +144,8 @@ private slots:
     void checkerFindsDatabaseFaults();
     void checkerFindsLogFaults_data();
     void checkerFindsLogFaults();
+    void reworkLeavesItsDemandToItsRepaint_data();
+    void reworkLeavesItsDemandToItsRepaint();
 };
 
 void StressFloor::concurrency_data()
@@ -453,6 +455,46 @@ void StressFloor::checkerFindsLogFaults()
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
                                                 .arg(rule, all)));
+}
+
+void StressFloor::reworkLeavesItsDemandToItsRepaint_data()
+{
+    QTest::addColumn<bool>("repaintLater");   // the other holder is a later part row
+    QTest::newRow("repaint planned after the rework") << true;
+    QTest::newRow("a rework part beside an earlier holder") << false;
+}
+
+// A part that came off for rework keeps its demand, and its repaint, planned as a new part
+// row, fills the same demand: the rework part no longer counts as a live holder then. A part
+// in rework with no later holder still does.
+void StressFloor::reworkLeavesItsDemandToItsRepaint()
+{
+    QFETCH(bool, repaintLater);
+    WorkedLine line;
+    QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
+    Db &db = *line.floor.db;
+    const qint64 loaded = line.loadedPart();
+    const qint64 planned = line.plannedPart();
+    QVERIFY(loaded > 0 && planned > 0);
+    const qint64 demand = db.query("SELECT demand_id FROM jig_detail WHERE id=?", {loaded})
+                              .first().integer("demand_id");
+    const qint64 plannedJig = db.query("SELECT jig_id FROM jig_detail WHERE id=?", {planned})
+                                  .first().integer("jig_id");
+    if (repaintLater) {
+        // Its jig came off the line, the part for rework; the repaint joins a planned jig.
+        db.exec("UPDATE plan SET status = 3 WHERE jig_id = "
+                "(SELECT jig_id FROM jig_detail WHERE id = ?)", {loaded});
+        db.exec("UPDATE jig_detail SET status = 'Rework' WHERE id = ?", {loaded});
+        db.insert("jig_detail", {{"jig_id", plannedJig}, {"code", "REPAINT"},
+                                 {"status", "Planned"}, {"demand_id", demand}});
+    } else {
+        db.insert("jig_detail", {{"jig_id", plannedJig}, {"code", "REWORK"},
+                                 {"status", "Rework"}, {"demand_id", demand}});
+    }
+    stress::InvariantReport report;
+    stress::checkDatabase(db, lineOptions(), report);
+    const QString all = report.violations.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("two live parts")) != repaintLater, qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(StressFloor)
