@@ -374,7 +374,8 @@ void TestEmpties::reworkCopiesPositionsNotGood()
         db->query("SELECT code, demand_id FROM jig_detail WHERE jig_id=? ORDER BY id", {r.jigId});
     QStringList copies;
     for (const Row &part : parts)
-        copies.append(QStringLiteral("%1 %2").arg(part.text("code")).arg(part.integer("demand_id")));
+        copies.append(
+            QStringLiteral("%1 %2").arg(part.text("code")).arg(part.integer("demand_id")));
     QCOMPARE(copies, (QStringList{"RB1 1002", "RB2 1005", "FB2 0"}));
     const Row plan = db->query("SELECT * FROM plan WHERE id=?", {r.planId}).first();
     QCOMPARE(plan.text("plan_comment"), QStringLiteral("Rework"));

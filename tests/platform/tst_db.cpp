@@ -338,7 +338,8 @@ void TestDb::upgradeDescribesRelabelledParts()
     {
         Db old(ts.config(), Db::Schema::AsItIs);
         upgradeSchemaTo(old, 5);
-        old.insert("partsetup", {{"code", "GRL-01"}, {"cell", "LINE2"}, {"description", "Grille"}});
+        old.insert("partsetup",
+                   {{"code", "GRL-01"}, {"cell", "LINE2"}, {"description", "Grille"}});
         old.insert("partsetup", {{"code", "GRL-01"}, {"cell", "LINE1"},
                                  {"description", "Radiator grille"}});
         const qint64 line = old.insert("jig_header", {{"jigcode", "JG"}, {"colour", "Black"},
