@@ -34,6 +34,11 @@ const QColor cellRed(192, 0, 0);
 const QColor foundRed(255, 0, 0);
 const QColor placedGreen(0, 255, 0);
 
+QFont formLayoutFont()
+{
+    return stationFont(QStringLiteral("MS Sans Serif"), 18);
+}
+
 QFont narrowFont()
 {
     return stationFont(QStringLiteral("Arial Narrow"), 18);
@@ -95,7 +100,7 @@ AssyScreen::AssyScreen(const WorkContext &context, QWidget *parent)
     setObjectName(QStringLiteral("assy"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Assembly"));
-    setFont(stationFont(QStringLiteral("MS Sans Serif"), 18));
+    setFont(formLayoutFont());
     makeWhite(this);
     sizeForm(this, screenWidth, screenHeight);
     buildControls();
@@ -392,7 +397,7 @@ void AssyScreen::showPart(const PartScan &scan)
     const bool onCar = scan.outcome == PartScan::Outcome::Placed
         || scan.outcome == PartScan::Outcome::AlreadyPlaced;
     setColours(m_thispart, onCar ? placedGreen : foundRed, Qt::white);
-    showCaption(m_thispart, scan.caption, font());
+    showCaption(m_thispart, scan.caption, formLayoutFont());
     if (scan.outcome == PartScan::Outcome::Placed)
         refreshRows();
 }

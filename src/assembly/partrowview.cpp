@@ -67,6 +67,7 @@ void PartRowView::addElement()
     QLineEdit *stock = addRowBox(m_frame, QStringLiteral("availableparts") + index,
                                  m_columns.stock, top);
     stock->setEnabled(false);
+    paintBox(stock, Qt::white);
     m_stock.append(stock);
 
     QLineEdit *part = addRowBox(m_frame, QStringLiteral("selectedpart") + index, m_columns.part,

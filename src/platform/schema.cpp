@@ -244,6 +244,13 @@ QVector<Step> buildSteps()
             FROM demand d
             LEFT JOIN parts pt ON pt.code = d.code)",
     }});
+
+    // Version 6: the stock count of a part code and status (the assembly screen counts the
+    // parts of a code in its cell's stock for every row of a car), so that it reads those
+    // parts only rather than every part the plant ever painted.
+    all.append({6, {
+        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status)",
+    }});
     return all;
 }
 
