@@ -7,12 +7,12 @@
 #include "platform/station.h"
 #include "quality/scrapanalysis.h"
 #include "startup/actions.h"
+#include "startup/badgebox.h"
 #include "startup/confirmation.h"
 #include "startup/router.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,14 +52,6 @@ QFont buttonFont()
 QFont largeFont()
 {
     return stationFont(QStringLiteral("Arial"), 26.25, true);
-}
-
-QLineEdit *addBox(QWidget *parent, const QString &name, const QRect &twips)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    placeControl(box, twips.left(), twips.top(), twips.width(), twips.height());
-    return box;
 }
 
 // The picture on the scrap-or-rework button: a part with a red cross over it.
@@ -113,10 +105,10 @@ void AssyScreen::buildControls()
 {
     addCaption(this, QStringLiteral("Label2"), QStringLiteral("Car ID"), narrowFont(), Qt::black,
                {600, 240, 2175, 375});
-    m_myid = addBox(this, QStringLiteral("myid"), {600, 720, 4335, 555});
+    m_myid = addTextBox(this, QStringLiteral("myid"), {600, 720, 4335, 555});
     addCaption(this, QStringLiteral("Label9"), QStringLiteral("Part ID selected"), narrowFont(),
                Qt::black, {5400, 240, 2175, 375});
-    m_scanitem = addBox(this, QStringLiteral("scanitem"), {5280, 720, 3375, 555});
+    m_scanitem = addTextBox(this, QStringLiteral("scanitem"), {5280, 720, 3375, 555});
 
     // The last part found lies beneath the picture button it reaches under.
     m_thispart = addLabel(this, QStringLiteral("thispart"), QString(), std::nullopt,
@@ -142,12 +134,12 @@ void AssyScreen::buildControls()
                                     buttonFont(), {3480, 6840, 2295, 1215});
     m_scanLabel = addCaption(this, QStringLiteral("Label10"), QStringLiteral("Scan login"),
                              buttonFont(), Qt::black, {6120, 6720, 2655, 495});
-    m_myscanid = addBox(this, QStringLiteral("myscanid"), {6120, 7200, 4335, 555});
+    m_myscanid = addTextBox(this, QStringLiteral("myscanid"), {6120, 7200, 4335, 555});
     m_userLabel = addCaption(this, QStringLiteral("Label1"), QStringLiteral("Part ID    accepted"),
                              narrowFont(), Qt::black, {11040, 7080, 6495, 615});
     QPushButton *previous = addButton(this, QStringLiteral("Command3"), QStringLiteral("<"),
                                       std::nullopt, {9600, 7920, 1095, 735});
-    m_tassy = addBox(this, QStringLiteral("tassy"), {10680, 7920, 3615, 615});
+    m_tassy = addTextBox(this, QStringLiteral("tassy"), {10680, 7920, 3615, 615});
     // The families come from the cell's file; the box shows the one chosen.
     m_tassy->setReadOnly(true);
     QPushButton *next = addButton(this, QStringLiteral("Command4"), QStringLiteral(">"),
@@ -167,7 +159,7 @@ void AssyScreen::buildControls()
     connect(m_myid, &QLineEdit::returnPressed, this, &AssyScreen::loadcar);
     connect(m_scanitem, &QLineEdit::returnPressed, this, &AssyScreen::placepart);
     connect(m_myscanid, &QLineEdit::returnPressed, this, &AssyScreen::scanBadge);
-    m_myscanid->installEventFilter(this);
+    emptyOnEntry(m_myscanid);
     connect(picture, &QPushButton::clicked, this, &AssyScreen::scrapOrRework);
     connect(completeButton, &QPushButton::clicked, this, &AssyScreen::complete);
     connect(reject, &QPushButton::clicked, this,
@@ -238,8 +230,8 @@ void AssyScreen::load()
     });
 
     m_tassy->setText(m_rules->assyType());
-    showCaption(m_cellLabel, start.mycell, largeFont());
-    showCaption(m_userLabel, m_context.signedOn.myuser, narrowFont());
+    setCaptionText(m_cellLabel, start.mycell, largeFont());
+    setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_scanitem->setEnabled(false);
     m_myid->setEnabled(true);
     waitForBadgeOrCar();
@@ -259,15 +251,6 @@ void AssyScreen::waitForBadgeOrCar()
         return;
     m_myid->setEnabled(false);
     m_myscanid->setEnabled(true);
-}
-
-// The captions that show a text of the moment take their layout font again before they are
-// fitted to the new text.
-void AssyScreen::showCaption(QLabel *label, const QString &text, const QFont &layoutFont)
-{
-    label->setText(text);
-    label->setFont(formFont(label, layoutFont));
-    fitCaption(label);
 }
 
 void AssyScreen::refreshRows()
@@ -295,18 +278,6 @@ void AssyScreen::focusEntryBox()
     QLineEdit *box = badgeMode() && !m_myid->isEnabled() ? m_myscanid : m_myid;
     if (box->isEnabled() && box->isVisible())
         box->setFocus(Qt::OtherFocusReason);
-}
-
-bool AssyScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    // The focus entering the badge box starts a new scan; coming back to the window where
-    // it had the focus is no new entry.
-    if (watched == m_myscanid && event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_myscanid->clear();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // The function keys reach the screen from whichever control has the focus: no control takes
@@ -397,7 +368,7 @@ void AssyScreen::showPart(const PartScan &scan)
     const bool onCar = scan.outcome == PartScan::Outcome::Placed
         || scan.outcome == PartScan::Outcome::AlreadyPlaced;
     setColours(m_thispart, onCar ? placedGreen : foundRed, Qt::white);
-    showCaption(m_thispart, scan.caption, formLayoutFont());
+    setCaptionText(m_thispart, scan.caption, formLayoutFont());
     if (scan.outcome == PartScan::Outcome::Placed)
         refreshRows();
 }
@@ -411,7 +382,7 @@ void AssyScreen::scanBadge()
         plainMessage(badgeScanMessage(scan));
         return;
     }
-    showCaption(m_userLabel, m_context.signedOn.myuser, narrowFont());
+    setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_myid->clear();
     m_myid->setEnabled(true);
     m_myid->setFocus();

@@ -32,7 +32,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -42,7 +41,6 @@ private:
     void refreshRows();
     void load();
     bool badgeMode() const;
-    void showCaption(QLabel *label, const QString &text, const QFont &layoutFont);
     void focusEntryBox();
     void waitForBadgeOrCar();
 
