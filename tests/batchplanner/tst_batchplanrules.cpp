@@ -7,6 +7,7 @@
 
 #include "batchplanner/batchplanrules.h"
 #include "batchplanner/planplace.h"
+#include "platform/dbsettings.h"
 #include "platform/settingsfiles.h"
 
 #include <QtTest>
@@ -89,6 +90,7 @@ class TestBatchPlanRules : public QObject
     Q_OBJECT
 
 private slots:
+    void planDatabaseIsNotTheStations();
     void startReadsTheLineAndItsSetup_data();
     void startReadsTheLineAndItsSetup();
     void startPositionsOnTheWeek_data();
@@ -102,6 +104,23 @@ private slots:
     void jigChangeAgainstThePreviousCycle_data();
     void jigChangeAgainstThePreviousCycle();
 };
+
+// The plan folder's files name the plan database, never the stations' one by default.
+void TestBatchPlanRules::planDatabaseIsNotTheStations()
+{
+    TestPlanFolder plan;
+    const QString folder = plan.folder();
+    QCOMPARE(QFileInfo(hostPath(plan.db->config().sqliteName())).fileName(),
+             QStringLiteral("paintsystem.db"));
+    QFile file(QDir(folder).filePath(QStringLiteral("database.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("postgresql,dbhost\r\n");
+    file.close();
+    const DbConfig config = readDbConfig(folder, folder, QStringLiteral("paintsystem"));
+    QCOMPARE(config.engine, DbConfig::Engine::PostgreSQL);
+    QCOMPARE(config.host, QStringLiteral("dbhost"));
+    QCOMPARE(config.name, QStringLiteral("paintsystem"));
+}
 
 void TestBatchPlanRules::startReadsTheLineAndItsSetup_data()
 {
