@@ -1,10 +1,13 @@
 // Every form and frame of the station on the screen it opens on: ctest runs this once per
 // screen size, each time on an offscreen screen of that size (see tests/CMakeLists.txt).
 
+#include "planfolder.h"
+#include "planseed.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "app/stationscreens.h"
+#include "batchplanner/tovranebatch.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
@@ -42,6 +45,7 @@ private slots:
     void dialogsFit();
     void screensAtWorkFit_data();
     void screensAtWorkFit();
+    void batchPlannerFits();
 };
 
 namespace {
@@ -332,6 +336,26 @@ void TestScreenFit::screensAtWorkFit()
     QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
     QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.messages().join(QLatin1Char(','))));
+}
+
+// The batch planner is a program of its own: its screen on the demo's week of plan.
+void TestScreenFit::batchPlannerFits()
+{
+    TestPlanFolder plan;
+    seed::seedDemoPlan(*plan.db, QStringLiteral("1"), Clock::now());
+    ModalScript script;
+    QPointer<QWidget> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(planner));
+    QCoreApplication::processEvents();
+
+    FormCheck check = checkForm(planner);
+    saveScreenshot(planner, planner->objectName());
+    checkFrames(planner, check);
+    check.misplaced.removeDuplicates();
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestScreenFit)
