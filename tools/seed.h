@@ -74,6 +74,9 @@ struct StationFiles
     QString cellstatus = QStringLiteral("Mezzanine");
     QString function = QStringLiteral("LOAD");
     QString printer = QStringLiteral("DemoLabelPrinter");
+    // The part families of "myassy.txt"; none: no file.
+    QStringList assyTypes = {QStringLiteral("BMPF"), QStringLiteral("BMPR"),
+                             QStringLiteral("MIR"), QStringLiteral("SPL")};
     QString dbFolder;       // host paths
     QString labelFolder;
     QStringList database;   // the items of "database.txt"; none: no file (SQLite in dbFolder)

@@ -87,7 +87,7 @@ void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
     tx.commit();
 }
 
-qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, const QVariant &demandId,
                 const QString &location, const QString &status, qint64 partId, qint64 route,
                 const QVariant &parts)
 {

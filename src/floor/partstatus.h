@@ -58,8 +58,9 @@ inline const QString Batch = QStringLiteral("batch");
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
 
 // Appends one history row. Its line is `mycell`, the cell of the screen that writes it; its
-// user the operator signed on at the moment of the write; its time stamp the clock's.
-qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+// user the operator signed on at the moment of the write; its time stamp the clock's. A null
+// `demandId` leaves the row without a demand.
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, const QVariant &demandId,
                 const QString &location, const QString &status, qint64 partId, qint64 route,
                 const QVariant &parts);
 
@@ -74,7 +75,7 @@ void setjigstatuses(Db &db, const QVector<SlotWrite> &writes);
 
 struct AuditRow
 {
-    qint64 demandId = 0;
+    QVariant demandId;   // a null value leaves the row without a demand
     QString location;
     QString status;
     qint64 partId = 0;

@@ -28,11 +28,7 @@ QString forEngine(const Db &db, QString ddl)
     return ddl;
 }
 
-struct Step
-{
-    int version;
-    QStringList statements;
-};
+using Step = SchemaStep;
 
 const QString planDetailsColumns = QStringLiteral(R"(
     p.id AS id, p.jig_id AS jig_id, p.status AS status, p.line AS line,
@@ -254,12 +250,20 @@ QVector<Step> buildSteps()
             FROM demand d
             LEFT JOIN parts pt ON pt.code = d.code)",
     }});
-    // Version 6: a part on a jig whose line has no set-up row for its code (a relabelled part)
+
+    // Version 6: the stock count of a part code and status (the assembly screen counts the
+    // parts of a code in its cell's stock for every row of a car), so that it reads those
+    // parts only rather than every part the plant ever painted.
+    all.append({6, {
+        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status)",
+    }});
+
+    // Version 7: a part on a jig whose line has no set-up row for its code (a relabelled part)
     // takes its description from the set-up of the other lines. The view keeps its columns,
     // so the views defined on it stay as they are: PostgreSQL replaces it in place (it will
     // not drop a view that others use); SQLite, which has no such statement, drops and makes
     // it again in this step's transaction.
-    all.append({6, {
+    all.append({7, {
         "CREATE INDEX IF NOT EXISTS partsetup_code ON partsetup (code)",
         QStringLiteral("pg:CREATE OR REPLACE VIEW jig_detailwithlinecolour2 AS ")
             + partViewSelect.arg(anyLineDescription),
@@ -270,20 +274,21 @@ QVector<Step> buildSteps()
     return all;
 }
 
-const QVector<Step> &steps()
+const SchemaDefinition &stationSchema()
 {
-    static const QVector<Step> all = buildSteps();
-    return all;
+    static const SchemaDefinition schema{QStringLiteral("schema_version"), 7421001,
+                                         buildSteps()};
+    return schema;
 }
 
 QMutex schemaMutex;
 QSet<QString> checkedDatabases;
 
-void lockSchema(Db &db)
+void lockSchema(Db &db, const SchemaDefinition &schema)
 {
     // Stations that start at once must not both create the same tables.
     if (db.isPostgres())
-        db.query(QStringLiteral("SELECT pg_advisory_xact_lock(7421001)"));
+        db.query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {schema.lockKey});
 }
 
 bool columnExists(Db &db, const QString &table, const QString &column)
@@ -317,15 +322,20 @@ bool exists(Db &db, Kind kind, const QString &name)
                 .isEmpty();
 }
 
+int lastVersion(const SchemaDefinition &schema)
+{
+    return schema.steps.last().version;
+}
+
 // A newer program at another station changed the tables in ways this one does not know;
 // working on them could spoil its rows.
-void refuseNewer(int found)
+void refuseNewer(const SchemaDefinition &schema, int found)
 {
-    if (found > currentSchemaVersion()) {
+    if (found > lastVersion(schema)) {
         throw Fault(QObject::tr("The database has been brought up to a newer version (%1) "
                                   "than this program knows (%2). Install the newer program "
                                   "at this station.")
-                          .arg(found).arg(currentSchemaVersion()));
+                          .arg(found).arg(lastVersion(schema)));
     }
 }
 
@@ -353,52 +363,70 @@ void runStatement(Db &db, const QString &statement)
 
 } // namespace
 
-int currentSchemaVersion()
+int schemaVersion(Db &db, const SchemaDefinition &schema)
 {
-    return steps().last().version;
-}
-
-int schemaVersion(Db &db)
-{
-    if (!exists(db, Kind::Table, QStringLiteral("schema_version")))
+    if (!exists(db, Kind::Table, schema.versionTable))
         return 0;
-    const Recordset rs = db.query(QStringLiteral("SELECT MAX(version) AS version FROM schema_version"));
+    const Recordset rs = db.query(QStringLiteral("SELECT MAX(version) AS version FROM %1")
+                                      .arg(schema.versionTable));
     return rs.isEmpty() ? 0 : static_cast<int>(rs.first().integer(QStringLiteral("version")));
 }
 
-void upgradeSchemaTo(Db &db, int version)
+void upgradeSchemaTo(Db &db, const SchemaDefinition &schema, int version)
 {
     // Versions only grow, so a database read as far enough along stays so: the usual start
     // finds nothing to do and takes no lock. A step to do is decided again under the lock.
-    const int seen = schemaVersion(db);
-    refuseNewer(seen);
+    const int seen = schemaVersion(db, schema);
+    refuseNewer(schema, seen);
     if (seen >= version)
         return;
-    for (const Step &step : steps()) {
+    for (const Step &step : schema.steps) {
         if (step.version > version)
             break;
         if (step.version <= seen)
             continue;
         Transaction tx(db);
-        lockSchema(db);
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER)"));
-        const int found = schemaVersion(db);
-        refuseNewer(found);
+        lockSchema(db, schema);
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER)")
+                    .arg(schema.versionTable));
+        const int found = schemaVersion(db, schema);
+        refuseNewer(schema, found);
         if (found >= step.version)
             continue;
         for (const QString &statement : step.statements)
             runStatement(db, statement);
-        db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {step.version});
+        db.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (?)").arg(schema.versionTable),
+                {step.version});
         tx.commit();
     }
 }
 
-void ensureSchema(Db &db)
+void ensureSchema(Db &db, const SchemaDefinition &schema)
 {
     QMutexLocker locker(&schemaMutex);
-    const QString key = db.config().key();
+    const QString key = db.config().key() + QLatin1Char('|') + schema.versionTable;
     if (checkedDatabases.contains(key))
         return;
-    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, schema, lastVersion(schema));
     checkedDatabases.insert(key);
+}
+
+int currentSchemaVersion()
+{
+    return lastVersion(stationSchema());
+}
+
+int schemaVersion(Db &db)
+{
+    return schemaVersion(db, stationSchema());
+}
+
+void upgradeSchemaTo(Db &db, int version)
+{
+    upgradeSchemaTo(db, stationSchema(), version);
+}
+
+void ensureSchema(Db &db)
+{
+    ensureSchema(db, stationSchema());
 }

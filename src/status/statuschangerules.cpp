@@ -5,8 +5,7 @@
 #include "platform/station.h"
 #include "startup/statusaudit.h"
 #include "floor/nextstep.h"
-
-#include <limits>
+#include "floor/scannedids.h"
 
 const QString StatusChangeRules::notFoundMessage =
     QStringLiteral("Item not found please scan again or type in the number");
@@ -95,14 +94,13 @@ StatusChangeRules::StatusChangeRules(Db &db, const QString &mycell,
 
 QString StatusChangeRules::normalisedPartId(const QString &text)
 {
-    return plainNumber(leadingNumber(text));
+    return numericText(text);
 }
 
 std::optional<StatusPart> StatusChangeRules::lookUp(const QString &partId)
 {
-    // Labels carry 32-bit part ids; 0, a negative number and a fraction are no part.
-    const std::optional<qint64> id = wholeNumber(partId);
-    if (!id || *id < 1 || *id > std::numeric_limits<qint32>::max())
+    const std::optional<qint32> id = partIdNumber(partId);
+    if (!id)
         return std::nullopt;
     const Recordset rows = m_db.query(lookUpQuery, {*id});
     if (rows.isEmpty())

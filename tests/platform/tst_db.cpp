@@ -326,7 +326,7 @@ void TestDb::upgradeFromPreviousVersionKeepsRows()
         QVERIFY2(db.query(QStringLiteral("SELECT * FROM %1").arg(table)).isEmpty(), table);
 }
 
-// The step (version 6) that describes a part on a jig whose line has no set-up for its code
+// The step (version 7) that describes a part on a jig whose line has no set-up for its code
 // (a relabelled part on its reprint jig) by the set-up of the other lines; a part on its own
 // line keeps its line's description. Both part views say so.
 void TestDb::upgradeDescribesRelabelledParts()
@@ -337,7 +337,7 @@ void TestDb::upgradeDescribesRelabelledParts()
     qint64 reprinted = 0;
     {
         Db old(ts.config(), Db::Schema::AsItIs);
-        upgradeSchemaTo(old, 5);
+        upgradeSchemaTo(old, 6);
         old.insert("partsetup",
                    {{"code", "GRL-01"}, {"cell", "LINE2"}, {"description", "Grille"}});
         old.insert("partsetup", {{"code", "GRL-01"}, {"cell", "LINE1"},

@@ -392,9 +392,9 @@ void TestSignIn::routing_data()
     QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "";
     QTest::newRow("STATUS") << "STATUS" << "statuschange" << "";
     QTest::newRow("STOCK") << "STOCK" << "statuschange" << "";
-    QTest::newRow("ASSY") << "ASSY" << "assy" << "ASSY";
+    QTest::newRow("ASSY") << "ASSY" << "assy" << "";
     QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "GREENSPOT";
-    QTest::newRow("assy in small letters") << "assy" << "assy" << "ASSY";
+    QTest::newRow("assy in small letters") << "assy" << "assy" << "";
     QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "GREENSPOT";
 }
 

@@ -112,25 +112,6 @@ void press(QWidget *s, const char *name)
     control<QPushButton>(s, QString::fromLatin1(name))->click();
 }
 
-void enter(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->clear();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
-// Whether the box has the focus once the screen is active again: offscreen, no window
-// manager activates it when a dialog over it closes.
-bool inFocus(QWidget *s, QWidget *box)
-{
-    if (!s->isActiveWindow()) {
-        s->activateWindow();
-        QTest::qWaitForWindowActive(s);
-    }
-    return box->hasFocus();
-}
-
 QString partStatus(TestFloor &floor, qint64 id)
 {
     return floor.part(id).text("status");
