@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds the program and the demo tool, prepares the
 # demo station for the user who runs it and starts the program there.
-# FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh.
+# FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh. "--planner" starts the batch planner
+# on the demo's plan folder instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 scripts/deps.sh
+
+program=floortracker
+if [ "${1:-}" = --planner ]; then
+    program=floortracker-batchplanner
+    shift
+fi
 
 # The station's settings folder is named by the signed-on user (USERNAME, else USER).
 if [ -z "${USERNAME:-}" ] && [ -z "${USER:-}" ]; then
@@ -47,7 +54,7 @@ station="$PWD/demo-station"
 station_usable "$station" || station="${XDG_DATA_HOME:-$HOME/.local/share}/floortracker/demo-station"
 
 # Only what starts the program: the tests, the benchmark and the fuzz targets are left out.
-FLOORTRACKER_BUILD_DIR="$build" scripts/build.sh floortracker floortracker-demo
+FLOORTRACKER_BUILD_DIR="$build" scripts/build.sh "$program" floortracker-demo
 
 if [ "${FLOORTRACKER_DEMO_RESET:-0}" = 1 ]; then
     rm -rf "$station"
@@ -55,4 +62,8 @@ fi
 # Made once; each user who runs it gets a settings folder of their own in it.
 "$build/tools/floortracker-demo" "$station"
 cd "$station"
-exec "$build/src/floortracker" "$@"
+# The planner finds its plan through "C:\paintdrive.txt", kept in the demo's own drive folder.
+if [ "$program" = floortracker-batchplanner ]; then
+    export FLOORTRACKER_DRIVE_ROOT="$station/drive"
+fi
+exec "$build/src/$program" "$@"

@@ -1,5 +1,7 @@
 // Prepares the demo station folder that the run command starts the program in: the whole
-// station the first time, and a settings folder of their own for each user who runs it.
+// station the first time, and a settings folder of their own for each user who runs it; and
+// the batch planner's plan folder beside it.
+#include "planseed.h"
 #include "seed.h"
 
 #include <QGuiApplication>
@@ -19,7 +21,8 @@ int main(int argc, char **argv)
     const QString root = args.at(1);
     QString error;
     bool made = true;
-    switch (seed::demoStationState(root)) {
+    const seed::DemoStationState state = seed::demoStationState(root);
+    switch (state) {
     case seed::DemoStationState::Missing:
         made = seed::makeDemoStation(root, &error);
         break;
@@ -27,12 +30,18 @@ int main(int argc, char **argv)
         made = seed::addDemoStationUser(root, &error);
         break;
     case seed::DemoStationState::Ready:
-        return 0;
+        break;
     }
+    // Also for a demo station made before it had a plan folder.
+    const bool planMissing = made && !seed::demoPlanReady(root);
+    if (planMissing)
+        made = seed::makeDemoPlan(root, &error);
     if (!made) {
         QTextStream(stderr) << "The demo station could not be made: " << error << "\n";
         return 1;
     }
+    if (state == seed::DemoStationState::Ready && !planMissing)
+        return 0;
     QTextStream(stdout) << "Demo station ready in " << root << "\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "stationscreens.h"
 
+#include "assembly/assemblyscreens.h"
 #include "expedite/expeditescreens.h"
 #include "loading/loadingscreens.h"
 #include "startup/router.h"
@@ -19,6 +20,9 @@ void registerStationScreens()
     });
     ScreenRouter::registerScreen(QStringLiteral("statuschange"), [](Session &session) {
         return createStatusChangeScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("assy"), [](Session &session) {
+        return createAssyScreen(WorkContext::of(session));
     });
     ScreenRouter::registerScreen(QStringLiteral("expedite"), [](Session &session) {
         return createExpediteScreen(WorkContext::of(session));

@@ -112,7 +112,7 @@ QHash<QString, QHash<QString, QString>> knownColumnTypes;
 
 QString DbConfig::sqliteName() const
 {
-    return joinWindowsPath(folder, QStringLiteral("trelm_sf.db"));
+    return joinWindowsPath(folder, databaseName + QStringLiteral(".db"));
 }
 
 QString DbConfig::sqliteFile() const

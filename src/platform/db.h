@@ -36,6 +36,9 @@ struct DbConfig
     QString name;          // PostgreSQL database name
     QString user;          // empty: the signed-on user, as the PostgreSQL client takes it
     QString password;      // never shown in a caption or a message
+    // The database's own name: the SQLite file in the folder is it with ".db", and it is the
+    // PostgreSQL database when a settings file names none.
+    QString databaseName = QStringLiteral("trelm_sf");
 
     QString sqliteName() const;   // the SQLite file in the database folder, in Windows form
     QString sqliteFile() const;   // the same as a host path

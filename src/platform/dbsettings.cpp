@@ -115,10 +115,12 @@ QString stationPassword(const QString &settingsFolder)
 
 } // namespace
 
-DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
+DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
+                      const QString &databaseName)
 {
     DbConfig config;
     config.folder = dbdrive;
+    config.databaseName = databaseName;
     const QString path = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
     if (!QFile::exists(hostPath(path)))
         return config;
@@ -144,7 +146,7 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive)
                       .arg(quotedWord(port))));
     }
     config.port = static_cast<int>(*number);
-    config.name = item(3, QStringLiteral("trelm_sf"));
+    config.name = item(3, databaseName);
     config.user = items->value(4);
     if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
         config.password = qEnvironmentVariable("PGPASSWORD");

@@ -6,10 +6,12 @@
 
 // The database choice of the station: "database.txt" in the settings folder selects
 // PostgreSQL (items: postgresql, host, port, database, user; an empty item takes localhost,
-// 5432, trelm_sf and the signed-on user); without the file, SQLite in dbdrive. A file naming
-// another engine, or a port that is not a whole number from 1 to 65535, is a fault that ends
-// the program. The PostgreSQL password comes from the first of: PGPASSWORD; an entry of the
-// PostgreSQL password file (PGPASSFILE, else ~/.pgpass) for this server, database and user;
-// item 1 of "dbpassword.txt" in the settings folder, whose default (no file) is the stations'
-// database password.
-DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive);
+// 5432, the database's own name and the signed-on user); without the file, SQLite in
+// dbdrive. A file naming another engine, or a port that is not a whole number from 1 to
+// 65535, is a fault that ends the program. The PostgreSQL password comes from the first of:
+// PGPASSWORD; an entry of the PostgreSQL password file (PGPASSFILE, else ~/.pgpass) for this
+// server, database and user; item 1 of "dbpassword.txt" in the settings folder, whose default
+// (no file) is the stations' database password. `databaseName` is the stations' database
+// unless another is given (the batch planner's plan database).
+DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
+                      const QString &databaseName = QStringLiteral("trelm_sf"));

@@ -28,11 +28,7 @@ QString forEngine(const Db &db, QString ddl)
     return ddl;
 }
 
-struct Step
-{
-    int version;
-    QStringList statements;
-};
+using Step = SchemaStep;
 
 const QString planDetailsColumns = QStringLiteral(R"(
     p.id AS id, p.jig_id AS jig_id, p.status AS status, p.line AS line,
@@ -52,6 +48,25 @@ const QString planDetailsFrom = QStringLiteral(R"(
     LEFT JOIN demand d ON d.id = (SELECT MIN(x.demand_id) FROM jig_detail x
                                   WHERE x.jig_id = p.jig_id AND x.demand_id <> 0
                                     AND x.demand_id <> 999))");
+
+// A part's row with its jig's values, the part's description given by %1.
+const QString partViewSelect = QStringLiteral(R"(SELECT jd.id AS id, jd.jig_id AS jig_id,
+            jd.code AS code, jd.status AS status, jd.demand_id AS demand_id,
+            jd.history_id AS history_id, jd.parts AS parts, jd.lastprocess AS lastprocess,
+            jd.finalcar_id AS finalcar_id, h.route_sequence AS route_sequence,
+            h.colour AS colour, h.line AS line, %1 AS partsetup_description,
+            pt.excludefromassy AS excludefromassy, pt.generictype AS generictype
+            FROM jig_detail jd
+            LEFT JOIN jig_header h ON h.id = jd.jig_id
+            LEFT JOIN parts pt ON pt.code = jd.code)");
+// The description of the part's code in the set-up of the jig's own line.
+const QString lineDescription = QStringLiteral(R"((SELECT MIN(ps.description) FROM partsetup ps
+              WHERE ps.code = jd.code AND ps.cell = h.line))");
+// The same, and where the jig's line has none for the code (a relabelled part's reprint jig,
+// whose line is "Reprint"), the lowest of the code's descriptions on any line.
+const QString anyLineDescription = QStringLiteral(R"(COALESCE(%1,
+            (SELECT MIN(ps.description) FROM partsetup ps WHERE ps.code = jd.code)))")
+                                       .arg(lineDescription);
 
 // A demand not yet assembled: the slot of its last route step does not read "Assembled".
 // The view and the index that serves it give the same condition, so that the engines use
@@ -141,17 +156,8 @@ QVector<Step> buildSteps()
             (SELECT MAX(x.lastprocess) FROM jig_detail x WHERE x.jig_id = p.jig_id)
                 AS islastprocess
             %2)").arg(planDetailsColumns, planDetailsFrom),
-        R"(CREATE VIEW jig_detailwithlinecolour2 AS SELECT jd.id AS id, jd.jig_id AS jig_id,
-            jd.code AS code, jd.status AS status, jd.demand_id AS demand_id,
-            jd.history_id AS history_id, jd.parts AS parts, jd.lastprocess AS lastprocess,
-            jd.finalcar_id AS finalcar_id, h.route_sequence AS route_sequence,
-            h.colour AS colour, h.line AS line,
-            (SELECT MIN(ps.description) FROM partsetup ps
-              WHERE ps.code = jd.code AND ps.cell = h.line) AS partsetup_description,
-            pt.excludefromassy AS excludefromassy, pt.generictype AS generictype
-            FROM jig_detail jd
-            LEFT JOIN jig_header h ON h.id = jd.jig_id
-            LEFT JOIN parts pt ON pt.code = jd.code)",
+        QStringLiteral("CREATE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(lineDescription),
         // Demand ids 0 and 999 mark parts without a demand row; the database's own ids
         // start above both.
         R"(sqlite:INSERT INTO sqlite_sequence (name, seq) SELECT 'demand', 999
@@ -256,7 +262,28 @@ QVector<Step> buildSteps()
             LEFT JOIN parts pt ON pt.code = d.code)",
     }});
 
-    // Version 6: the expedite board. Its stock table holds each board station's own snapshot
+    // Version 6: the stock count of a part code and status (the assembly screen counts the
+    // parts of a code in its cell's stock for every row of a car), so that it reads those
+    // parts only rather than every part the plant ever painted.
+    all.append({6, {
+        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status)",
+    }});
+
+    // Version 7: a part on a jig whose line has no set-up row for its code (a relabelled part)
+    // takes its description from the set-up of the other lines. The view keeps its columns,
+    // so the views defined on it stay as they are: PostgreSQL replaces it in place (it will
+    // not drop a view that others use); SQLite, which has no such statement, drops and makes
+    // it again in this step's transaction.
+    all.append({7, {
+        "CREATE INDEX IF NOT EXISTS partsetup_code ON partsetup (code)",
+        QStringLiteral("pg:CREATE OR REPLACE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(anyLineDescription),
+        "sqlite:DROP VIEW IF EXISTS jig_detailwithlinecolour2",
+        QStringLiteral("sqlite:CREATE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(anyLineDescription),
+    }});
+
+    // Version 8: the expedite board. Its stock table holds each board station's own snapshot
     // of the parts on jigs, so that boards never rebuild one another's rows. The parts on
     // jigs with their jig's details, and the cars in demand per customer and part family.
     //
@@ -264,7 +291,7 @@ QVector<Step> buildSteps()
     // family that is assembled on the line (not excluded) and whose demand slot of its last
     // route step does not read "Assembled". The car's colour for the family is that of its
     // first such demand, its place in the build order the lowest sequence among them.
-    all.append({6, {
+    all.append({8, {
         R"(CREATE TABLE IF NOT EXISTS expstock (station TEXT NOT NULL, id INTEGER NOT NULL,
             jig_id INTEGER, code TEXT, status TEXT, line TEXT, jig_header_description TEXT,
             fcastout {ts}, colour TEXT, expr1 TEXT, partsetup_description TEXT,
@@ -272,27 +299,24 @@ QVector<Step> buildSteps()
             firstofbatchtype TEXT, parts INTEGER, lastprocess SMALLINT, generictype TEXT,
             finalcar_id INTEGER, excludefromassy SMALLINT,
             utilised INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (station, id)))",
-        // The parts of a code in a status, with their jig (its colour): the stock areas the
-        // board takes units from.
-        "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status, jig_id)",
         // Only the demands not yet assembled: the history of assembled cars is never read.
         QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type ON demand "
                        "(demand_type, car_id) WHERE %1")
             .arg(openDemand(QString())),
         // One row per part; the expected unload time is that of the jig's latest plan row.
-        R"(CREATE VIEW jig_detailwithlinecolour1 AS SELECT jd.id AS id, jd.jig_id AS jig_id,
-            jd.code AS code, jd.status AS status, h.line AS line,
+        QStringLiteral(R"(CREATE VIEW jig_detailwithlinecolour1 AS SELECT jd.id AS id,
+            jd.jig_id AS jig_id, jd.code AS code, jd.status AS status, h.line AS line,
             h.description AS "jig_header.description",
             (SELECT p.fcastout FROM plan p WHERE p.jig_id = jd.jig_id
               ORDER BY p.id DESC LIMIT 1) AS fcastout,
             h.colour AS colour, jd.code || ' ' || COALESCE(h.colour, '') AS expr1,
-            (SELECT MIN(ps.description) FROM partsetup ps
-              WHERE ps.code = jd.code AND ps.cell = h.line) AS "partsetup.description",
+            %1 AS "partsetup.description",
             jd.demand_id AS demand_id, jd.history_id AS history_id,
             h.route_sequence AS route_sequence, h.batchtype AS batchtype, jd.parts AS parts,
             jd.lastprocess AS lastprocess, jd.finalcar_id AS finalcar_id
             FROM jig_detail jd
-            LEFT JOIN jig_header h ON h.id = jd.jig_id)",
+            LEFT JOIN jig_header h ON h.id = jd.jig_id)")
+            .arg(anyLineDescription),
         QStringLiteral(R"(CREATE VIEW master_demandwithstatus_generic AS
             SELECT g.demand_type AS demand_type, g.generictype AS generictype,
             fd.colour AS firstofcolourx, g.car_id AS car_id, g.sequence AS sequence
@@ -309,20 +333,21 @@ QVector<Step> buildSteps()
     return all;
 }
 
-const QVector<Step> &steps()
+const SchemaDefinition &stationSchema()
 {
-    static const QVector<Step> all = buildSteps();
-    return all;
+    static const SchemaDefinition schema{QStringLiteral("schema_version"), 7421001,
+                                         buildSteps()};
+    return schema;
 }
 
 QMutex schemaMutex;
 QSet<QString> checkedDatabases;
 
-void lockSchema(Db &db)
+void lockSchema(Db &db, const SchemaDefinition &schema)
 {
     // Stations that start at once must not both create the same tables.
     if (db.isPostgres())
-        db.query(QStringLiteral("SELECT pg_advisory_xact_lock(7421001)"));
+        db.query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {schema.lockKey});
 }
 
 bool columnExists(Db &db, const QString &table, const QString &column)
@@ -356,15 +381,20 @@ bool exists(Db &db, Kind kind, const QString &name)
                 .isEmpty();
 }
 
+int lastVersion(const SchemaDefinition &schema)
+{
+    return schema.steps.last().version;
+}
+
 // A newer program at another station changed the tables in ways this one does not know;
 // working on them could spoil its rows.
-void refuseNewer(int found)
+void refuseNewer(const SchemaDefinition &schema, int found)
 {
-    if (found > currentSchemaVersion()) {
+    if (found > lastVersion(schema)) {
         throw Fault(QObject::tr("The database has been brought up to a newer version (%1) "
                                   "than this program knows (%2). Install the newer program "
                                   "at this station.")
-                          .arg(found).arg(currentSchemaVersion()));
+                          .arg(found).arg(lastVersion(schema)));
     }
 }
 
@@ -392,52 +422,70 @@ void runStatement(Db &db, const QString &statement)
 
 } // namespace
 
-int currentSchemaVersion()
+int schemaVersion(Db &db, const SchemaDefinition &schema)
 {
-    return steps().last().version;
-}
-
-int schemaVersion(Db &db)
-{
-    if (!exists(db, Kind::Table, QStringLiteral("schema_version")))
+    if (!exists(db, Kind::Table, schema.versionTable))
         return 0;
-    const Recordset rs = db.query(QStringLiteral("SELECT MAX(version) AS version FROM schema_version"));
+    const Recordset rs = db.query(QStringLiteral("SELECT MAX(version) AS version FROM %1")
+                                      .arg(schema.versionTable));
     return rs.isEmpty() ? 0 : static_cast<int>(rs.first().integer(QStringLiteral("version")));
 }
 
-void upgradeSchemaTo(Db &db, int version)
+void upgradeSchemaTo(Db &db, const SchemaDefinition &schema, int version)
 {
     // Versions only grow, so a database read as far enough along stays so: the usual start
     // finds nothing to do and takes no lock. A step to do is decided again under the lock.
-    const int seen = schemaVersion(db);
-    refuseNewer(seen);
+    const int seen = schemaVersion(db, schema);
+    refuseNewer(schema, seen);
     if (seen >= version)
         return;
-    for (const Step &step : steps()) {
+    for (const Step &step : schema.steps) {
         if (step.version > version)
             break;
         if (step.version <= seen)
             continue;
         Transaction tx(db);
-        lockSchema(db);
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER)"));
-        const int found = schemaVersion(db);
-        refuseNewer(found);
+        lockSchema(db, schema);
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER)")
+                    .arg(schema.versionTable));
+        const int found = schemaVersion(db, schema);
+        refuseNewer(schema, found);
         if (found >= step.version)
             continue;
         for (const QString &statement : step.statements)
             runStatement(db, statement);
-        db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {step.version});
+        db.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (?)").arg(schema.versionTable),
+                {step.version});
         tx.commit();
     }
 }
 
-void ensureSchema(Db &db)
+void ensureSchema(Db &db, const SchemaDefinition &schema)
 {
     QMutexLocker locker(&schemaMutex);
-    const QString key = db.config().key();
+    const QString key = db.config().key() + QLatin1Char('|') + schema.versionTable;
     if (checkedDatabases.contains(key))
         return;
-    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, schema, lastVersion(schema));
     checkedDatabases.insert(key);
+}
+
+int currentSchemaVersion()
+{
+    return lastVersion(stationSchema());
+}
+
+int schemaVersion(Db &db)
+{
+    return schemaVersion(db, stationSchema());
+}
+
+void upgradeSchemaTo(Db &db, int version)
+{
+    upgradeSchemaTo(db, stationSchema(), version);
+}
+
+void ensureSchema(Db &db)
+{
+    ensureSchema(db, stationSchema());
 }

@@ -1,10 +1,13 @@
 // Every form and frame of the station on the screen it opens on: ctest runs this once per
 // screen size, each time on an offscreen screen of that size (see tests/CMakeLists.txt).
 
+#include "planfolder.h"
+#include "planseed.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "app/stationscreens.h"
+#include "batchplanner/tovranebatch.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
@@ -40,6 +43,9 @@ private slots:
     void screensFit();
     void dialogsFit_data();
     void dialogsFit();
+    void screensAtWorkFit_data();
+    void screensAtWorkFit();
+    void batchPlannerFits();
 };
 
 namespace {
@@ -289,6 +295,70 @@ void TestScreenFit::dialogsFit()
     });
     open(floor.st);
     QVERIFY2(seen.contains(dialogName), qPrintable(seen.join(QLatin1Char(' '))));
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+}
+
+void TestScreenFit::screensAtWorkFit_data()
+{
+    // Screens whose controls change with the work: each opened and brought to that state.
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<Opener>("open");
+    QTest::newRow("assy with a car") << QStringLiteral("assy") << Opener([](TestStation &st) {
+        st.settings().cellstatus = QStringLiteral("Mezzanine");
+        QWidget *assy = ScreenRouter::openScreen(QStringLiteral("assy"));
+        QVERIFY(assy);
+        // The mirror caps of a demo car whose parts are in stock, one of them scanned.
+        for (int n = 0; n < 2; ++n)
+            control<QAbstractButton>(assy, QStringLiteral("Command4"))->click();
+        auto db = st.openDb();
+        const Recordset part = db->query(QStringLiteral(
+            "SELECT MIN(j.id) AS id FROM jig_detail j JOIN demand d ON d.id = j.demand_id "
+            "WHERE d.car_id = 5030 AND d.code = 'MIR-L01'"));
+        enter(control<QLineEdit>(assy, QStringLiteral("myid")), QStringLiteral("5030"));
+        enter(control<QLineEdit>(assy, QStringLiteral("scanitem")),
+              part.first().text(QStringLiteral("id")));
+        QVERIFY(control<QLabel>(assy, QStringLiteral("Label5_1"))->isVisible());
+    });
+}
+
+void TestScreenFit::screensAtWorkFit()
+{
+    QFETCH(QString, screenName);
+    QFETCH(Opener, open);
+    Floor floor;
+    ModalScript script;
+    open(floor.st);
+    QPointer<QWidget> screen;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == screenName && w->isVisible())
+            screen = w;
+    }
+    QVERIFY2(screen, qPrintable(screenName + QStringLiteral(" is not shown")));
+    QCoreApplication::processEvents();
+    FormCheck check = checkForm(screen);
+    saveScreenshot(screen, screenName + QStringLiteral("-at-work"));
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.messages().join(QLatin1Char(','))));
+}
+
+// The batch planner is a program of its own: its screen on the demo's week of plan.
+void TestScreenFit::batchPlannerFits()
+{
+    TestPlanFolder plan;
+    seed::seedDemoPlan(*plan.db, QStringLiteral("1"), Clock::now());
+    ModalScript script;
+    QPointer<QWidget> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(planner));
+    QCoreApplication::processEvents();
+
+    FormCheck check = checkForm(planner);
+    saveScreenshot(planner, planner->objectName());
+    checkFrames(planner, check);
+    check.misplaced.removeDuplicates();
     QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
     QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
 }

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <optional>
+
+// The batch planner's rules: the load of the planner screen, the plan grid and the counts
+// panel of the batch to load next. No widgets: the screen and the tests call the same rules.
+//
+// A batch is a run of `ofnumber` consecutive plan positions (`plan_urn`) of one line, a plan
+// row per jig; its product, colour and parts per jig are those of its first row.
+
+// How the jigs of a batch change type against the same jigs one cycle earlier.
+enum class JigChange { None, Cam, Trolley };
+
+// A row of the plan grid: a batch, from its first plan row. Empty numbers read 0 and empty
+// texts blank.
+struct BatchRow
+{
+    QString description;
+    qint64 ofnumber = 0;
+    qint64 parts = 0;           // the batch's parts over all its columns; 0 without a colour
+    QString colour;
+    qint64 jignumber = 0;
+    qint64 cycle = 0;
+    QString instructions;       // special instruction and the product's loading instructions
+    JigChange change = JigChange::None;
+    QDateTime fcastin;          // invalid when the row has none
+    qint64 planUrn = 0;
+
+    // The Instructions cell: " change cam" or " change trolley" in place of the instructions
+    // when the batch changes jig type.
+    QString instructionsCell() const;
+    // The forecast as the grid shows it: day name, day of the month, hours and minutes
+    // ("Tue-05 14:03"); blank without one.
+    QString fcastinText() const;
+};
+
+// The counts panel of the batch at the current position: its parts in three columns ("LH",
+// "RH", "RH"; one per parts-per-jig field), split into virgin, rework and empty.
+struct CountsPanel
+{
+    static constexpr int columns = 3;
+    qint64 nojigs = 0;
+    QString plandescription;
+    QString colour;
+    QString instructions;
+    std::array<qint64, columns> virgin{};
+    std::array<qint64, columns> rework{};
+    std::array<qint64, columns> empty{};
+    // The parts of each column over the whole batch (batchparts, batchparts2, batchparts3).
+    std::array<qint64, columns> batchparts{};
+    // Whether the second and third columns are shown; the first always is.
+    bool column1Shown = true;
+    bool column2Shown = true;
+};
+
+// What the screen's load found: the lists it offers and whether the week has a position.
+struct PlannerStart
+{
+    qint64 week = 0;
+    QStringList emptyreasons;    // "None", then the reasons for empty places
+    QStringList changereasons;   // "None", then the reasons for a changed load
+    QStringList parts;           // "Choose a part", then every product of the catalogue
+    // The message for a week without a planned row of the line; none when positioned.
+    std::optional<QString> noData;
+};
+
+class BatchPlanRules
+{
+public:
+    static const QString title;         // "Kessivar": the title of the planner's messages
+    static const QString none;          // "None": no reason chosen
+    static const QString choosePart;    // "Choose a part": no product chosen
+    static const QString emptyBatch;    // "Empty": the description of a batch of empty jigs
+    // The choices of the menu "Number of jigs to show", and the one checked at the start.
+    static const std::array<int, 6> jigsToShow;
+    static constexpr int defaultJigsToShow = 40;
+
+    // `db` the planner's connection to the plan database, `myline` the line it plans.
+    BatchPlanRules(Db &db, const QString &myline);
+
+    const QString &myline() const { return m_myline; }
+
+    // The load: the line's setup row, the lists and the week's position (the lowest planned
+    // position of the week's cycles). Throws a Fault when the line has no setup row.
+    PlannerStart start();
+
+    // "No data for week <week>. Check with IT department or planning"
+    static QString noDataMessage(qint64 week);
+
+    // Whether the screen stands on a plan position; false after a load that found no
+    // planned row in the week.
+    bool positioned() const { return m_positioned; }
+    qint64 currenturn() const { return m_currenturn; }
+    // The minutes a jig spends in the paint line, jigsinpaint x minutesperjig rounded
+    // (halves to the even number).
+    qint16 minutesinpaint() const { return m_minutesinpaint; }
+
+    int numjigstoshow() const { return m_numjigstoshow; }
+    void setNumjigstoshow(int positions) { m_numjigstoshow = positions; }
+
+    // getnextjigs: reads the batches whose first rows lie in the `numjigstoshow` plan
+    // positions from the current one and fills the counts panel from the first. A read that
+    // finds no batch leaves the panel as it was.
+    void getnextjigs();
+    const QVector<BatchRow> &batches() const { return m_batches; }
+    const CountsPanel &panel() const { return m_panel; }
+
+private:
+    JigChange jigChange(const Row &batchRow);
+    QString loadingInstructions(const Row &batchRow);
+    void fillPanel(const Row &batchRow, const QString &instructions);
+
+    Db &m_db;
+    QString m_myline;
+    bool m_positioned = false;
+    qint64 m_currenturn = 0;
+    qint16 m_minutesinpaint = 0;
+    int m_numjigstoshow = defaultJigsToShow;
+    QVector<BatchRow> m_batches;
+    CountsPanel m_panel;
+};

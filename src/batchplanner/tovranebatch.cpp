@@ -1,0 +1,406 @@
+#include "tovranebatch.h"
+
+#include "batchplanner/planplace.h"
+#include "platform/controls.h"
+#include "platform/flexgrid.h"
+#include "platform/screenunits.h"
+#include "startup/actions.h"
+#include "startup/confirmation.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The screen's client area in twips: the change-part frame, laid over the whole screen, is
+// the largest thing on it. The menu bar lies above it.
+constexpr int clientWidth = 20295;
+constexpr int clientHeight = 11055;
+constexpr int menuHeight = 360;
+
+constexpr int timerInterval = 60000;
+
+// The grid's columns: header and width in twips.
+struct GridColumn
+{
+    const char *header;
+    int width;
+};
+constexpr GridColumn gridColumns[] = {
+    {"Parts", 3000},  {"No of Jigs", 1100}, {"No of Parts", 1100},
+    {"Colour", 1500}, {"Jig", 1000},        {"Cycle", 800},
+    {"Instructions", 2200}, {"F'cast in", 2000}, {"Plan URN", 1000},
+};
+enum GridColumnIndex {
+    partsColumn, jigsColumn, partsCountColumn, colourColumn, jigColumn, cycleColumn,
+    instructionsColumn, fcastColumn, urnColumn
+};
+
+// The count buttons: index, caption and place; "<" left and ">" right of their column's
+// boxes, on the rework row (top 1800) and the empty row (top 2760).
+struct CountButton
+{
+    int index;
+    const char *caption;
+    int left;
+    int top;
+};
+constexpr CountButton countButtons[] = {
+    {0, "<", 1440, 1800},  {1, "<", 1440, 2760},  {4, ">", 4200, 1800},  {5, ">", 4200, 2760},
+    {2, "<", 5280, 1800},  {3, "<", 5280, 2760},  {6, ">", 8040, 1800},  {7, ">", 8040, 2760},
+    {11, "<", 9240, 1800}, {10, "<", 9240, 2760}, {9, ">", 12000, 1800}, {8, ">", 12000, 2760},
+};
+// The buttons of the second and third columns, shown with their column.
+constexpr int column1Buttons[] = {2, 3, 6, 7};
+constexpr int column2Buttons[] = {8, 9, 10, 11};
+
+constexpr int columnLefts[CountsPanel::columns] = {2520, 6360, 10320};
+constexpr int titleLefts[CountsPanel::columns] = {3000, 6600, 10560};
+
+const QColor changeRed(255, 0, 0);
+const QColor changeYellow(255, 255, 0);
+
+QFont sansSerif(double size)
+{
+    return stationFont(QStringLiteral("MS Sans Serif"), size);
+}
+
+QString n(qint64 value)
+{
+    return QString::number(value);
+}
+
+// A text box the operator cannot type into. Its text stays black: the counts are read from
+// across the cell.
+QLineEdit *addBox(QWidget *parent, const QString &name, const QRect &twips, double size = 24,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setFont(formFont(box, sansSerif(size)));
+    box->setAlignment(alignment);
+    box->setEnabled(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    box->setPalette(palette);
+    placeControl(box, twips.left(), twips.top(), twips.width(), twips.height());
+    return box;
+}
+
+QComboBox *addList(QWidget *parent, const QString &name, const QRect &twips, double size,
+                   bool editable = false)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setFont(formFont(list, sansSerif(size)));
+    list->setEditable(editable);
+    if (editable)
+        list->setInsertPolicy(QComboBox::NoInsert);
+    placeControl(list, twips.left(), twips.top(), twips.width(), twips.height());
+    return list;
+}
+
+QString elementName(const char *array, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+}
+
+} // namespace
+
+TovraneBatch *TovraneBatch::open()
+{
+    auto *form = new TovraneBatch;
+    try {
+        form->load();
+    } catch (const Fault &e) {
+        delete form;
+        messageBox(BatchPlanRules::title, e.message());
+        return nullptr;
+    }
+    return form;
+}
+
+TovraneBatch::TovraneBatch()
+{
+    setObjectName(QStringLiteral("tovranebatch"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Kessivar -  Loading System"));
+    setFont(sansSerif(8.25));
+    sizeForm(this, clientWidth, clientHeight + menuHeight);
+    buildMenus();
+    buildControls();
+}
+
+TovraneBatch::~TovraneBatch() = default;
+
+void TovraneBatch::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setFont(formFont(bar, sansSerif(10)));
+    bar->setFixedHeight(twipsToPixels(this, menuHeight));
+
+    QMenu *show = bar->addMenu(QStringLiteral("Number of jigs to show"));
+    show->setObjectName(QStringLiteral("menu_jigs"));
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const int positions : BatchPlanRules::jigsToShow) {
+        QAction *item = show->addAction(n(positions));
+        item->setObjectName(elementName("menu_jigs", positions));
+        item->setCheckable(true);
+        item->setChecked(positions == BatchPlanRules::defaultJigsToShow);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, positions] {
+            chooseJigsToShow(positions);
+        });
+        m_jigsToShow.append(item);
+    }
+
+    QMenu *move = bar->addMenu(QStringLiteral("Move to next weeks plan"));
+    move->setObjectName(QStringLiteral("menu_move"));
+    m_moveNextWeek = move->addAction(QStringLiteral("Move to next week"));
+    m_moveNextWeek->setObjectName(QStringLiteral("menu_movenextweek"));
+
+    QMenu *recal = bar->addMenu(QStringLiteral("Recalculate load times"));
+    recal->setObjectName(QStringLiteral("menu_recal"));
+    m_recalculate = recal->addAction(QStringLiteral("Recalculate load times"));
+    m_recalculate->setObjectName(QStringLiteral("menu_recal_do"));
+}
+
+void TovraneBatch::buildControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    buildPanel(client);
+
+    m_load = addButton(client, QStringLiteral("Command1"), QStringLiteral("Load"), sansSerif(24),
+                       {13440, 1800, 2535, 735});
+    m_goBack = addButton(client, QStringLiteral("Command5"), QStringLiteral("Go back"),
+                         sansSerif(24), {5280, 3720, 2175, 675});
+    m_emptyreasonlist =
+        addList(client, QStringLiteral("emptyreasonlist"), {12000, 3720, 4575, 675}, 24);
+    m_changeload = new QCheckBox(QStringLiteral("Changed load"), client);
+    m_changeload->setObjectName(QStringLiteral("changeload"));
+    placeControl(m_changeload, 120, 120, 1935, 255);
+    m_changeloadlist =
+        addList(client, QStringLiteral("changeloadlist"), {120, 360, 2295, 420}, 12);
+    m_changeloadlist->hide();
+
+    m_jiggrid = new FlexGrid(client);
+    m_jiggrid->setObjectName(QStringLiteral("jiggrid"));
+    placeControl(m_jiggrid, 240, 7080, 14895, 3255);
+    // A week without a plan says so where the grid would be.
+    m_nodata = addLabel(client, QStringLiteral("nodatamessage"), QString(), sansSerif(24),
+                        LabelOption::PlainText | LabelOption::WordWrap,
+                        {240, 7080, 14895, 3255});
+    m_nodata->hide();
+
+    m_changepart = addButton(client, QStringLiteral("changepart"), QStringLiteral("Change part"),
+                             sansSerif(24), {18360, 240, 1935, 1335});
+    m_changepart->hide();
+    buildFrames(client);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(timerInterval);
+}
+
+void TovraneBatch::buildPanel(QWidget *client)
+{
+    addLabel(client, QStringLiteral("Label2"), QStringLiteral("Virgin"), sansSerif(18), {},
+             {120, 1080, 1695, 735});
+    addLabel(client, QStringLiteral("Label3"), QStringLiteral("Rework"), sansSerif(18), {},
+             {120, 1920, 1935, 735});
+    addLabel(client, QStringLiteral("Label4"), QStringLiteral("Empty"), sansSerif(18), {},
+             {120, 2880, 1815, 735});
+    const QStringList titles = {QStringLiteral("LH"), QStringLiteral("RH"), QStringLiteral("RH")};
+    for (int c = 0; c < CountsPanel::columns; ++c) {
+        m_columnTitles[c] = addLabel(client, elementName("Label1", c), titles.at(c),
+                                     sansSerif(24), {}, {titleLefts[c], 120, 975, 615});
+        const auto box = [&](const char *name, int top) {
+            return addBox(client, elementName(name, c), {columnLefts[c], top, 1575, 735}, 24,
+                          Qt::AlignCenter);
+        };
+        m_myvirgin[c] = box("myvirgin", 840);
+        m_myrework[c] = box("myrework", 1800);
+        m_myempty[c] = box("myempty", 2760);
+    }
+    for (const CountButton &b : countButtons) {
+        m_changenumber[b.index] =
+            addButton(client, elementName("changenumber", b.index), QLatin1String(b.caption),
+                      sansSerif(24), {b.left, b.top, 975, 735});
+    }
+    addLabel(client, QStringLiteral("Label11"), QStringLiteral("No. of jigs"), sansSerif(18), {},
+             {13200, 0, 2055, 615});
+    m_mynojigs = addBox(client, QStringLiteral("mynojigs"), {13200, 720, 1935, 735});
+    addLabel(client, QStringLiteral("Label5"), QStringLiteral("Part(s)"), sansSerif(24), {},
+             {360, 3960, 3135, 735});
+    m_myplandescription =
+        addBox(client, QStringLiteral("myplandescription"), {360, 4560, 8655, 1095});
+    addLabel(client, QStringLiteral("Label6"), QStringLiteral("Colour"), sansSerif(24), {},
+             {9240, 3960, 3135, 735});
+    m_mycolour = addBox(client, QStringLiteral("mycolour"), {9240, 4560, 5775, 1095});
+    addLabel(client, QStringLiteral("Label7"), QStringLiteral("Instructions"), sansSerif(24), {},
+             {360, 6000, 2775, 735});
+    m_myinstructions =
+        addBox(client, QStringLiteral("myinstructions"), {3240, 5880, 11775, 1095});
+}
+
+// The confirmation of a load and the change-part frame lie over the screen's top left corner
+// when they show, so they are placed there from the start.
+void TovraneBatch::buildFrames(QWidget *client)
+{
+    m_confirmframe = new QFrame(client);
+    m_confirmframe->setObjectName(QStringLiteral("confirmframe"));
+    m_confirmframe->setFrameShape(QFrame::Box);
+    m_confirmframe->setAutoFillBackground(true);
+    placeControl(m_confirmframe, 0, 0, 15255, 6975);
+    m_confirmtext = addLabel(m_confirmframe, QStringLiteral("confirmtext"), QString(),
+                             sansSerif(24), LabelOption::PlainText | LabelOption::WordWrap,
+                             {720, 1080, 13095, 2175});
+    QPushButton *ok = addButton(m_confirmframe, QStringLiteral("Command4"), QStringLiteral("OK"),
+                                sansSerif(24), {6000, 4560, 2535, 1815});
+    connect(ok, &QPushButton::clicked, m_confirmframe, &QWidget::hide);
+    m_confirmframe->hide();
+
+    m_newpartframe = new QGroupBox(QStringLiteral("Select a new product"), client);
+    m_newpartframe->setObjectName(QStringLiteral("Newpartframe"));
+    m_newpartframe->setFont(formFont(m_newpartframe, sansSerif(12)));
+    setBackground(m_newpartframe, changeRed);
+    placeControl(m_newpartframe, 0, 0, 20295, 10935);
+    addLabel(m_newpartframe, QStringLiteral("Label8"), QStringLiteral("Select a new part"),
+             sansSerif(18), {}, {600, 600, 6000, 615});
+    m_partlist = addList(m_newpartframe, QStringLiteral("partlist"), {600, 1320, 9000, 735}, 24);
+    m_colourTitle = addLabel(m_newpartframe, QStringLiteral("Label9"),
+                             QStringLiteral("Select a colour"), sansSerif(18), {},
+                             {600, 2520, 6000, 615});
+    m_colourlist = addList(m_newpartframe, QStringLiteral("colourlist"), {600, 3240, 9000, 735},
+                           24, true);
+    addLabel(m_newpartframe, QStringLiteral("Label10"), QStringLiteral("Selected Jig"),
+             sansSerif(18), {}, {10800, 600, 4000, 615});
+    m_selectedjig =
+        addBox(m_newpartframe, QStringLiteral("selectedjig"), {10800, 1320, 6000, 735});
+    addButton(m_newpartframe, QStringLiteral("Command2"), QStringLiteral("Save new part"),
+              sansSerif(24), {600, 5040, 4575, 1335});
+    addButton(m_newpartframe, QStringLiteral("Command3"), QStringLiteral("Cancel"),
+              sansSerif(24), {5760, 5040, 4575, 1335});
+    m_newpartframe->hide();
+}
+
+void TovraneBatch::load()
+{
+    const PlanPlace place = readPlanPlace();
+    setWindowTitle(QStringLiteral("Kessivar - Loading System - Line ") + place.myline);
+    m_db = openPlanDb(place.folder);
+    m_rules = std::make_unique<BatchPlanRules>(*m_db, place.myline);
+    const PlannerStart start = m_rules->start();
+    m_emptyreasonlist->addItems(start.emptyreasons);
+    m_changeloadlist->addItems(start.changereasons);
+    m_partlist->addItems(start.parts);
+    if (start.noData) {
+        messageBox(BatchPlanRules::title, *start.noData);
+        showNoData(*start.noData);
+        return;
+    }
+    setgridup();
+    m_rules->getnextjigs();
+    showPlan();
+    m_timer->start();
+}
+
+void TovraneBatch::setgridup()
+{
+    m_jiggrid->setCols(int(std::size(gridColumns)));
+    m_jiggrid->setRows(1);
+    for (int c = 0; c < int(std::size(gridColumns)); ++c) {
+        m_jiggrid->setText(0, c, QLatin1String(gridColumns[c].header));
+        m_jiggrid->setColWidth(c, gridColumns[c].width);
+    }
+}
+
+// The screen of a week without planned jigs: the message stands where the grid would be.
+void TovraneBatch::showNoData(const QString &message)
+{
+    m_jiggrid->hide();
+    m_nodata->setText(message);
+    m_nodata->show();
+}
+
+// The grid and the panel as the last getnextjigs read them; the reason controls start again.
+void TovraneBatch::showPlan()
+{
+    m_nodata->hide();
+    m_jiggrid->show();
+    m_jiggrid->setRedraw(false);
+    m_jiggrid->setRows(1);
+    for (const BatchRow &batch : m_rules->batches()) {
+        const int r = m_jiggrid->addRow();
+        m_jiggrid->setText(r, partsColumn, batch.description);
+        m_jiggrid->setText(r, colourColumn, batch.colour);
+        m_jiggrid->setText(r, instructionsColumn, batch.instructionsCell());
+        m_jiggrid->setText(r, partsCountColumn, n(batch.parts));
+        m_jiggrid->setText(r, cycleColumn, n(batch.cycle));
+        m_jiggrid->setText(r, jigColumn, n(batch.jignumber));
+        m_jiggrid->setText(r, jigsColumn, n(batch.ofnumber));
+        m_jiggrid->setText(r, fcastColumn, batch.fcastinText());
+        m_jiggrid->setText(r, urnColumn, n(batch.planUrn));
+        if (batch.change != JigChange::None) {
+            m_jiggrid->setCellBackColor(
+                r, instructionsColumn,
+                batch.change == JigChange::Trolley ? changeYellow : changeRed);
+        }
+    }
+    m_jiggrid->setRedraw(true);
+    if (!m_rules->batches().isEmpty())
+        showPanel();
+    m_changeload->setChecked(false);
+    m_changeloadlist->hide();
+    m_emptyreasonlist->setCurrentIndex(0);
+    m_emptyreasonlist->hide();
+}
+
+void TovraneBatch::showPanel()
+{
+    const CountsPanel &panel = m_rules->panel();
+    m_mynojigs->setText(n(panel.nojigs));
+    for (int c = 0; c < CountsPanel::columns; ++c) {
+        m_myvirgin[c]->setText(n(panel.virgin[c]));
+        m_myrework[c]->setText(n(panel.rework[c]));
+        m_myempty[c]->setText(n(panel.empty[c]));
+    }
+    const auto showColumn = [this](int c, bool shown, const int(&buttons)[4]) {
+        m_myvirgin[c]->setVisible(shown);
+        m_myrework[c]->setVisible(shown);
+        m_myempty[c]->setVisible(shown);
+        for (const int b : buttons)
+            m_changenumber[b]->setVisible(shown);
+    };
+    showColumn(2, panel.column2Shown, column2Buttons);
+    m_columnTitles[2]->setVisible(panel.column2Shown);
+    showColumn(1, panel.column1Shown, column1Buttons);
+    // "LH" and "RH" only mean something while the jig has two sides.
+    m_columnTitles[1]->setVisible(panel.column1Shown);
+    m_columnTitles[0]->setVisible(panel.column1Shown);
+    m_myplandescription->setText(panel.plandescription);
+    m_mycolour->setText(panel.colour);
+    m_myinstructions->setText(panel.instructions);
+}
+
+void TovraneBatch::chooseJigsToShow(int positions)
+{
+    m_rules->setNumjigstoshow(positions);
+    // Without a position there is no plan to show; the week's message stays.
+    if (!m_rules->positioned())
+        return;
+    runAction([this] {
+        m_rules->getnextjigs();
+        showPlan();
+    });
+}
