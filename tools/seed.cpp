@@ -95,7 +95,7 @@ JigIds addJig(Db &db, const Jig &jig)
                           {{"jigcode", jig.jigcode}, {"status", "Planned"},
                            {"description", jig.description}, {"colour", jig.colour},
                            {"line", jig.line}, {"route_sequence", jig.route},
-                           {"runrate", jig.runrate}, {"comment", QString()},
+                           {"runrate", jig.runrate}, {"comment", jig.comment},
                            {"batchtype", jig.batchtype}});
     for (const Position &p : jig.positions) {
         ids.partIds.append(db.insert(QStringLiteral("jig_detail"),
@@ -219,6 +219,40 @@ void addLineJigs(Db &db, const QString &line, const QStringList &colours, const 
     }
 }
 
+// The assembly cell's work: the last cars of the demand have every part painted yesterday
+// and waiting in the stock status of the demo cell ("Mezzanine"), each on a jig of its own
+// whose further positions are spare parts of the car's colour. The first of them also needs
+// a bracket that is fitted elsewhere, not on the assembly screen.
+void addAssemblyWork(Db &db, const QString &line, const QVector<QVector<qint64>> &demandByCar,
+                     const QStringList &carColours, qint64 nextDemandId, const QDateTime &now)
+{
+    constexpr int firstCar = 30;
+    constexpr int cars = 3;
+    const QString stock = QStringLiteral("Mezzanine");
+    addPart(db, QStringLiteral("BRK-F01"), QStringLiteral("brk-f01"),
+            QStringLiteral("Front bumper bracket"), QStringLiteral("BMPF"), true);
+    const QString firstColour = carColours.at(firstCar % carColours.size());
+    const QString colourCode =
+        db.query(QStringLiteral("SELECT colour_code FROM colours WHERE colour=?"), {firstColour})
+            .first().text(QStringLiteral("colour_code"));
+    addDemand(db, nextDemandId, 5000 + firstCar, QStringLiteral("BRK-F01"), firstColour,
+              colourCode);
+    for (int car = firstCar; car < firstCar + cars; ++car) {
+        const QString colour = carColours.at(car % carColours.size());
+        const QVector<qint64> &demands = demandByCar.at(car);
+        qsizetype next = 0;
+        for (const DemoPart &p : demoParts()) {
+            if (p.batchtype != QLatin1String("1p"))
+                continue;
+            Jig jig = demoJig(p, line, colour, now.addDays(-1), 3);
+            for (Position &pos : jig.positions)
+                pos.status = stock;
+            jig.positions.first().demandId = demands.at(next++);
+            addJig(db, jig);
+        }
+    }
+}
+
 } // namespace
 
 void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
@@ -231,7 +265,9 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
     addUser(db, QStringLiteral("1100"), QStringLiteral("Cara"), QStringLiteral("Mills"),
             hashPassword(QStringLiteral("paint")), QStringLiteral("N"));
     addLocation(db, line, false);
-    addLocation(db, QStringLiteral("Mezzanine"), true);
+    // The Mezzanine station opens without the sign-in screen, where badge codes are set, so
+    // it cannot work in badge-scan mode.
+    addLocation(db, QStringLiteral("Mezzanine"), false);
     addSettings(db, line, 120, true, 10);
     db.insert(QStringLiteral("cells"), {{"cell", line}, {"default_runrate", 95}});
 
@@ -306,6 +342,7 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
         due = due.addSecs(120);
     }
     addLineJigs(db, line, carColours, now);
+    addAssemblyWork(db, line, demandByCar, carColours, demandId, now);
     db.insert(QStringLiteral("unavailabletime"),
               {{"starttime", QDateTime(now.date(), QTime(12, 0), Qt::UTC)},
                {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},
@@ -341,6 +378,12 @@ QString writeStationFiles(const QString &root, const StationFiles &files)
     ok = ok && writeItems(path("label.txt"), {labelLayout});
     if (!files.database.isEmpty())
         ok = ok && writeItems(path("database.txt"), {files.database});
+    if (!files.assyTypes.isEmpty()) {
+        QList<QStringList> families;
+        for (const QString &family : files.assyTypes)
+            families.append({family});
+        ok = ok && writeItems(path("myassy.txt"), families);
+    }
     return ok ? QString() : QStringLiteral("cannot write the settings files");
 }
 

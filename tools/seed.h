@@ -52,6 +52,7 @@ struct Jig
     QDateTime fcastin;
     int planStatus = 1;
     QString planComment;
+    QString comment;        // the jig header's
     QVector<Position> positions;
 };
 
@@ -73,6 +74,9 @@ struct StationFiles
     QString cellstatus = QStringLiteral("Mezzanine");
     QString function = QStringLiteral("LOAD");
     QString printer = QStringLiteral("DemoLabelPrinter");
+    // The part families of "myassy.txt"; none: no file.
+    QStringList assyTypes = {QStringLiteral("BMPF"), QStringLiteral("BMPR"),
+                             QStringLiteral("MIR"), QStringLiteral("SPL")};
     QString dbFolder;       // host paths
     QString labelFolder;
     QStringList database;   // the items of "database.txt"; none: no file (SQLite in dbFolder)

@@ -1,5 +1,6 @@
 #include "stationscreens.h"
 
+#include "assembly/assemblyscreens.h"
 #include "loading/loadingscreens.h"
 #include "startup/router.h"
 #include "startup/session.h"
@@ -18,5 +19,8 @@ void registerStationScreens()
     });
     ScreenRouter::registerScreen(QStringLiteral("statuschange"), [](Session &session) {
         return createStatusChangeScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("assy"), [](Session &session) {
+        return createAssyScreen(WorkContext::of(session));
     });
 }

@@ -87,7 +87,7 @@ void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
     tx.commit();
 }
 
-qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, const QVariant &demandId,
                 const QString &location, const QString &status, qint64 partId, qint64 route,
                 const QVariant &parts)
 {
@@ -126,6 +126,22 @@ QHash<qint64, Row> readPartRows(Db &db, const QVector<qint64> &ids)
             found.insert(row.integer(QStringLiteral("id")), row);
     }
     return found;
+}
+
+bool savePartWhileStatus(Db &db, qint64 partId, const std::optional<QString> &readStatus,
+                         const Fields &fields)
+{
+    QStringList columns;
+    QVariantList values{partId};
+    for (const auto &[column, value] : fields) {
+        columns.append(column);
+        values.append(value);
+    }
+    const QString condition = readStatus ? QStringLiteral("jig_detail.status = ?")
+                                         : QStringLiteral("jig_detail.status IS NULL");
+    const QVariantList conditionParams = readStatus ? QVariantList{*readStatus} : QVariantList{};
+    return db.updateMany(QStringLiteral("jig_detail"), columns, {values}, condition,
+                         conditionParams, true) == 1;
 }
 
 void saveParts(Db &db, const QVector<PartSave> &saves, const Fields &common)

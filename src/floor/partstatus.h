@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 struct Operator;
 
@@ -57,8 +58,9 @@ inline const QString Batch = QStringLiteral("batch");
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
 
 // Appends one history row. Its line is `mycell`, the cell of the screen that writes it; its
-// user the operator signed on at the moment of the write; its time stamp the clock's.
-qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, qint64 demandId,
+// user the operator signed on at the moment of the write; its time stamp the clock's. A null
+// `demandId` leaves the row without a demand.
+qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, const QVariant &demandId,
                 const QString &location, const QString &status, qint64 partId, qint64 route,
                 const QVariant &parts);
 
@@ -73,7 +75,7 @@ void setjigstatuses(Db &db, const QVector<SlotWrite> &writes);
 
 struct AuditRow
 {
-    qint64 demandId = 0;
+    QVariant demandId;   // a null value leaves the row without a demand
     QString location;
     QString status;
     qint64 partId = 0;
@@ -100,6 +102,12 @@ struct PartSave
     QString status;
     bool detach = false;
 };
+
+// Saves `fields` on part row `partId` only while its status is still `readStatus` (none: the
+// row had no status), as the screen read it: a part that another station moved meanwhile is
+// not written over. False when nothing was saved (the part moved, or is gone).
+bool savePartWhileStatus(Db &db, qint64 partId, const std::optional<QString> &readStatus,
+                         const Fields &fields);
 
 // Saves the part rows in one statement: each its status (and the detach where asked), every
 // one the `common` fields too. It fails as a whole (DbCollision) when another station saved

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -71,6 +72,21 @@ QLabel *addCaption(QWidget *parent, const QString &name, const QString &text, co
     QLabel *label = addLabel(parent, name, text, font, LabelOption::PlainText, twips);
     setColours(label, colour, Qt::white);
     return label;
+}
+
+void setCaptionText(QLabel *label, const QString &text, const QFont &layoutFont)
+{
+    label->setText(text);
+    label->setFont(formFont(label, layoutFont));
+    fitCaption(label);
+}
+
+QLineEdit *addTextBox(QWidget *parent, const QString &name, const QRect &twips)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    placeControl(box, twips.left(), twips.top(), twips.width(), twips.height());
+    return box;
 }
 
 QLabel *addLogoPicture(QWidget *parent, int top)

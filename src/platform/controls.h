@@ -11,6 +11,7 @@
 class QColor;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The small builders every station form uses for its labels, buttons and colours, so that a
@@ -50,6 +51,13 @@ QLabel *addLabel(QWidget *parent, const QString &name, const QString &text,
 // A caption: a label showing its text as it is, in the colour given, on white.
 QLabel *addCaption(QWidget *parent, const QString &name, const QString &text, const QFont &font,
                    const QColor &colour, const QRect &twips);
+
+// Shows a text of the moment in a caption: the label takes its layout font again and is then
+// fitted to the text, so that a long text shrinks only as far as it must.
+void setCaptionText(QLabel *label, const QString &text, const QFont &layoutFont);
+
+// A text box of a form.
+QLineEdit *addTextBox(QWidget *parent, const QString &name, const QRect &twips);
 
 // The logo picture "Picture2" that the forms keep at their left edge, top in twips.
 QLabel *addLogoPicture(QWidget *parent, int top);

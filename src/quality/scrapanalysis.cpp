@@ -111,9 +111,10 @@ void ScrapAnalysis::recordDefect(const ScrapRequest &request, const DefectPositi
 
 ScrapAnalysisDialog::ScrapAnalysisDialog(const StationSettings &settings,
                                          const Operator &signedOn, const ScrapRequest &request,
-                                         QWidget *parent)
+                                         QWidget *parent, DefectWrite write)
     : NoEscapeDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
     , m_request(request)
+    , m_write(write)
 {
     setObjectName(QStringLiteral("scrapanaly"));
     setWindowTitle(QStringLiteral("Scrap Analysis"));
@@ -247,20 +248,23 @@ void ScrapAnalysisDialog::pick()
     const QString defect = m_descriptions.value(r * gridColumns + c);
     if (defect.trimmed().isEmpty())
         return;
-    try {
-        m_rules->recordDefect(m_request, m_position, defect);
-    } catch (const Fault &e) {
-        plainMessage(tr("The defect was not recorded: %1").arg(e.message()));
-        return;
+    if (m_write == DefectWrite::Dialog) {
+        try {
+            m_rules->recordDefect(m_request, m_position, defect);
+        } catch (const Fault &e) {
+            plainMessage(tr("The defect was not recorded: %1").arg(e.message()));
+            return;
+        }
     }
+    m_defect = defect;
     m_recorded = true;
     accept();
 }
 
 ScrapResult runScrapAnalysis(const StationSettings &settings, const Operator &signedOn,
-                             const ScrapRequest &request, QWidget *parent)
+                             const ScrapRequest &request, QWidget *parent, DefectWrite write)
 {
-    ScrapAnalysisDialog dialog(settings, signedOn, request, parent);
+    ScrapAnalysisDialog dialog(settings, signedOn, request, parent, write);
     execModal(dialog);
-    return {dialog.recorded(), dialog.defectPosition()};
+    return {dialog.recorded(), dialog.defectPosition(), dialog.defect()};
 }

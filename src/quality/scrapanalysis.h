@@ -69,6 +69,11 @@ private:
     const Operator &m_operator;
 };
 
+// Who writes the defect the operator picks: the dialog at once on its own connection, or the
+// caller (ScrapAnalysis::recordDefect on the caller's connection), inside the transaction of
+// the action the defect belongs to, so that both stand or fall together.
+enum class DefectWrite { Dialog, Caller };
+
 // The scrap-analysis dialog `scrapanaly`: the part's picture, which the operator touches
 // at the defect; then the defect descriptions, one of which he touches to record it. The
 // dialog opens its own database connection and reads the part and the defects when it is
@@ -80,12 +85,16 @@ class ScrapAnalysisDialog : public NoEscapeDialog
 
 public:
     ScrapAnalysisDialog(const StationSettings &settings, const Operator &signedOn,
-                        const ScrapRequest &request, QWidget *parent = nullptr);
+                        const ScrapRequest &request, QWidget *parent = nullptr,
+                        DefectWrite write = DefectWrite::Dialog);
     ~ScrapAnalysisDialog() override;
 
     // Fills defectgrid from the defects table, four descriptions to a row.
     void setdefectsfound();
+    // A defect was picked (and, unless the caller writes it, recorded).
     bool recorded() const { return m_recorded; }
+    // The description picked; empty until one is.
+    const QString &defect() const { return m_defect; }
     // The last touch on the picture; the top left corner until one is made.
     DefectPosition defectPosition() const { return m_position; }
 
@@ -105,18 +114,23 @@ private:
     QLabel *m_picture = nullptr;
     QLabel *m_noImage = nullptr;
     FlexGrid *m_grid = nullptr;
+    DefectWrite m_write = DefectWrite::Dialog;
+    QString m_defect;
     bool m_recorded = false;
 };
 
-// What the scrap analysis gives back: whether a defect was recorded (not after the close box)
-// and the last touch on the picture.
+// What the scrap analysis gives back: whether a defect was picked (not after the close box;
+// with DefectWrite::Dialog it is recorded too), the last touch on the picture and the
+// description picked.
 struct ScrapResult
 {
     bool recorded = false;
     DefectPosition position;
+    QString defect;
 };
 
 // The scrap-analysis step of the calling screens: shows the dialog for the request's part and
 // mode. Throws as the dialog's constructor does.
 ScrapResult runScrapAnalysis(const StationSettings &settings, const Operator &signedOn,
-                             const ScrapRequest &request, QWidget *parent = nullptr);
+                             const ScrapRequest &request, QWidget *parent = nullptr,
+                             DefectWrite write = DefectWrite::Dialog);

@@ -6,13 +6,14 @@
 #include "platform/station.h"
 #include "quality/scrapanalysis.h"
 #include "startup/actions.h"
+#include "startup/badgebox.h"
 #include "startup/confirmation.h"
 #include "startup/router.h"
 #include "status/relabel.h"
 #include "floor/nextframe.h"
 #include "floor/qualitydialogasker.h"
 
-#include <QFocusEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,14 +36,6 @@ QFont largeFont()
 QFont buttonFont()
 {
     return stationFont(QStringLiteral("Arial"), 18, true);
-}
-
-QLineEdit *addBox(QWidget *parent, const QString &name, const QRect &twips)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    placeControl(box, twips.left(), twips.top(), twips.width(), twips.height());
-    return box;
 }
 
 } // namespace
@@ -71,7 +64,7 @@ void StatusChangeScreen::buildControls()
                              largeFont(), cellRed, {3480, 600, 4215, 615});
     addCaption(this, QStringLiteral("Label2"), QStringLiteral("Part ID"), buttonFont(),
                Qt::black, {600, 1440, 2175, 375});
-    m_myid = addBox(this, QStringLiteral("myid"), {600, 1920, 4335, 555});
+    m_myid = addTextBox(this, QStringLiteral("myid"), {600, 1920, 4335, 555});
 
     m_ok = addButton(this, QStringLiteral("Command1_0"), QStringLiteral("OK"),
                                 buttonFont(), {360, 2760, 5055, 1095});
@@ -87,7 +80,7 @@ void StatusChangeScreen::buildControls()
 
     m_scanLabel = addCaption(this, QStringLiteral("Label7"), QStringLiteral("Scan login"),
                              buttonFont(), Qt::black, {2760, 4320, 2655, 495});
-    m_myscanid = addBox(this, QStringLiteral("myscanid"), {2760, 4800, 4335, 555});
+    m_myscanid = addTextBox(this, QStringLiteral("myscanid"), {2760, 4800, 4335, 555});
 
     m_caption = addCaption(this, QStringLiteral("Label5"), QString(), largeFont(), cellRed,
                            {360, 5760, 14295, 615});
@@ -102,7 +95,7 @@ void StatusChangeScreen::buildControls()
 
     connect(m_myid, &QLineEdit::returnPressed, this, &StatusChangeScreen::lookUpPart);
     connect(m_myscanid, &QLineEdit::returnPressed, this, &StatusChangeScreen::scanBadge);
-    m_myscanid->installEventFilter(this);
+    emptyOnEntry(m_myscanid);
     connect(m_ok, &QPushButton::clicked, this, [this] { pressStatus(StatusButton::OK); });
     connect(scrap, &QPushButton::clicked, this, [this] { pressStatus(StatusButton::Scrap); });
     connect(rework, &QPushButton::clicked, this, [this] { pressStatus(StatusButton::Rework); });
@@ -141,13 +134,10 @@ void StatusChangeScreen::showUser()
     m_relabel->setEnabled(m_context.signedOn.canrelabel);
 }
 
-// The captions that show a text of the moment are all large; each takes its layout font again
-// before it is fitted to its new text.
+// The captions that show a text of the moment are all large.
 void StatusChangeScreen::showCaption(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    label->setFont(formFont(label, largeFont()));
-    fitCaption(label);
+    setCaptionText(label, text, largeFont());
 }
 
 bool StatusChangeScreen::event(QEvent *event)
@@ -167,18 +157,6 @@ void StatusChangeScreen::focusEntryBox()
     QLineEdit *box = badgeMode() ? m_myscanid : m_myid;
     if (box->isEnabled() && box->isVisible())
         box->setFocus(Qt::OtherFocusReason);
-}
-
-bool StatusChangeScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    // The focus entering the badge box starts a new scan; coming back to the window where
-    // it had the focus is no new entry.
-    if (watched == m_myscanid && event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_myscanid->clear();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // The part of the number in the part box, which shows the number as read. A number that no

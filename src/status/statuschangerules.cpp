@@ -5,8 +5,7 @@
 #include "platform/station.h"
 #include "startup/statusaudit.h"
 #include "floor/nextstep.h"
-
-#include <limits>
+#include "floor/scannedids.h"
 
 const QString StatusChangeRules::notFoundMessage =
     QStringLiteral("Item not found please scan again or type in the number");
@@ -95,14 +94,13 @@ StatusChangeRules::StatusChangeRules(Db &db, const QString &mycell,
 
 QString StatusChangeRules::normalisedPartId(const QString &text)
 {
-    return plainNumber(leadingNumber(text));
+    return numericText(text);
 }
 
 std::optional<StatusPart> StatusChangeRules::lookUp(const QString &partId)
 {
-    // Labels carry 32-bit part ids; 0, a negative number and a fraction are no part.
-    const std::optional<qint64> id = wholeNumber(partId);
-    if (!id || *id < 1 || *id > std::numeric_limits<qint32>::max())
+    const std::optional<qint32> id = partIdNumber(partId);
+    if (!id)
         return std::nullopt;
     const Recordset rows = m_db.query(lookUpQuery, {*id});
     if (rows.isEmpty())
@@ -185,20 +183,10 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
 
 bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part)
 {
-    QStringList columns{QStringLiteral("status")};
-    QVariantList values{part.id, statusWord(button, m_cell)};
-    if (button == StatusButton::Scrap) {
-        for (const auto &[column, value] : detachpart(part.row)) {
-            columns.append(column);
-            values.append(value);
-        }
-    }
+    Fields fields{{QStringLiteral("status"), statusWord(button, m_cell)}};
+    if (button == StatusButton::Scrap)
+        fields += detachpart(part.row);
     // Written only while the part still has the status this press read: a part that another
     // station moved meanwhile is not booked over its move.
-    const QString condition = part.status ? QStringLiteral("jig_detail.status = ?")
-                                          : QStringLiteral("jig_detail.status IS NULL");
-    const QVariantList conditionParams =
-        part.status ? QVariantList{*part.status} : QVariantList{};
-    return m_db.updateMany(QStringLiteral("jig_detail"), columns, {values}, condition,
-                           conditionParams, true) == 1;
+    return savePartWhileStatus(m_db, part.id, part.status, fields);
 }

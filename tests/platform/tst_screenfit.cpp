@@ -43,6 +43,8 @@ private slots:
     void screensFit();
     void dialogsFit_data();
     void dialogsFit();
+    void screensAtWorkFit_data();
+    void screensAtWorkFit();
     void batchPlannerFits();
 };
 
@@ -290,6 +292,50 @@ void TestScreenFit::dialogsFit()
     QVERIFY2(seen.contains(dialogName), qPrintable(seen.join(QLatin1Char(' '))));
     QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
     QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+}
+
+void TestScreenFit::screensAtWorkFit_data()
+{
+    // Screens whose controls change with the work: each opened and brought to that state.
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<Opener>("open");
+    QTest::newRow("assy with a car") << QStringLiteral("assy") << Opener([](TestStation &st) {
+        st.settings().cellstatus = QStringLiteral("Mezzanine");
+        QWidget *assy = ScreenRouter::openScreen(QStringLiteral("assy"));
+        QVERIFY(assy);
+        // The mirror caps of a demo car whose parts are in stock, one of them scanned.
+        for (int n = 0; n < 2; ++n)
+            control<QAbstractButton>(assy, QStringLiteral("Command4"))->click();
+        auto db = st.openDb();
+        const Recordset part = db->query(QStringLiteral(
+            "SELECT MIN(j.id) AS id FROM jig_detail j JOIN demand d ON d.id = j.demand_id "
+            "WHERE d.car_id = 5030 AND d.code = 'MIR-L01'"));
+        enter(control<QLineEdit>(assy, QStringLiteral("myid")), QStringLiteral("5030"));
+        enter(control<QLineEdit>(assy, QStringLiteral("scanitem")),
+              part.first().text(QStringLiteral("id")));
+        QVERIFY(control<QLabel>(assy, QStringLiteral("Label5_1"))->isVisible());
+    });
+}
+
+void TestScreenFit::screensAtWorkFit()
+{
+    QFETCH(QString, screenName);
+    QFETCH(Opener, open);
+    Floor floor;
+    ModalScript script;
+    open(floor.st);
+    QPointer<QWidget> screen;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == screenName && w->isVisible())
+            screen = w;
+    }
+    QVERIFY2(screen, qPrintable(screenName + QStringLiteral(" is not shown")));
+    QCoreApplication::processEvents();
+    FormCheck check = checkForm(screen);
+    saveScreenshot(screen, screenName + QStringLiteral("-at-work"));
+    QVERIFY2(check.misplaced.isEmpty(), qPrintable(check.misplaced.join(QLatin1Char('\n'))));
+    QVERIFY2(check.duplicates.isEmpty(), qPrintable(check.duplicates.join(QLatin1Char(' '))));
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.messages().join(QLatin1Char(','))));
 }
 
 // The batch planner is a program of its own: its screen on the demo's week of plan.

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTest>
@@ -195,6 +196,24 @@ bool waitForLockWait(Db &watcher)
         QThread::msleep(5);
     }
     return false;
+}
+
+void enter(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+bool inFocus(QWidget *screen, QWidget *box)
+{
+    if (!screen->isActiveWindow()) {
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(screen))
+            return false;
+    }
+    return box->hasFocus();
 }
 
 QStringList visibleScreens()

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
+
 // A station folder of its own for one test: "mypath.txt" in a temporary working folder, the
 // settings folder for the current user with every settings file, a database folder and a
 // label folder. The working folder is entered while the station lives. The folder is kept
@@ -85,6 +87,13 @@ T *control(QWidget *screen, const QString &name)
         qFatal("No control %s on %s", qPrintable(name), qPrintable(screen->objectName()));
     return found;
 }
+
+// Types `text` into the box afresh, as a scanner does, and presses Enter.
+void enter(QLineEdit *box, const QString &text);
+
+// Whether the box has the focus once its screen is active again: offscreen, no window manager
+// activates a screen when a dialog over it closes.
+bool inFocus(QWidget *screen, QWidget *box);
 
 // Removes every screen a test left open, without their close (so no sign-in comes back
 // between tests), and forgets a fatal stop.

@@ -1,0 +1,8 @@
+#include "assemblyscreens.h"
+
+#include "assy.h"
+
+QWidget *createAssyScreen(const WorkContext &context)
+{
+    return new AssyScreen(context);
+}

@@ -1,0 +1,80 @@
+#include "partrows.h"
+
+#include <QtGlobal>
+
+QString PartRow::caption() const
+{
+    return code + QStringLiteral(" : ") + description + QStringLiteral("     ") + colour;
+}
+
+void PartRowPanel::load(const QVector<PartRow> &rows)
+{
+    m_rows = rows;
+    m_rowbase = m_firstTop;
+}
+
+void PartRowPanel::clear()
+{
+    m_rows.clear();
+    m_rowbase = m_firstTop;
+}
+
+std::optional<int>
+PartRowPanel::firstRow(const std::function<bool(const PartRow &)> &accepts) const
+{
+    for (int k = 0; k < m_rows.size(); ++k) {
+        if (accepts(m_rows.at(k)))
+            return k;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PartRowPanel::firstEmptyRow(const QString &code, const QString &colour) const
+{
+    return firstRow([&](const PartRow &r) {
+        return r.isEmpty() && r.code == code && r.colour == colour;
+    });
+}
+
+std::optional<int> PartRowPanel::rowHolding(qint64 partId) const
+{
+    return firstRow([&](const PartRow &r) { return r.placedPart == partId; });
+}
+
+void PartRowPanel::place(int k, qint64 partId)
+{
+    m_rows[k].placedPart = partId;
+}
+
+int PartRowPanel::takeOff(qint64 partId)
+{
+    int taken = 0;
+    for (PartRow &r : m_rows) {
+        if (r.placedPart == partId) {
+            r.placedPart.reset();
+            ++taken;
+        }
+    }
+    return taken;
+}
+
+void PartRowPanel::toggleGreenMark(int k)
+{
+    m_rows[k].greenMark = !m_rows.at(k).greenMark;
+}
+
+void PartRowPanel::up()
+{
+    m_rowbase = qMin(m_rowbase + rowPitch, m_firstTop);
+}
+
+void PartRowPanel::down()
+{
+    m_rowbase -= rowPitch;
+}
+
+int PartRowPanel::top(int k) const
+{
+    const int t = m_rowbase + rowPitch * k;
+    return t > lowestShownTop ? t : hiddenTop;
+}

@@ -1,0 +1,84 @@
+#include "assemblyfloor.h"
+
+#include "seed.h"
+
+#include "platform/clock.h"
+#include "platform/station.h"
+
+AssemblyFloor::AssemblyFloor(TestStation::Engine engine, bool badgeScan)
+    : TestFloor(engine, cell, QStringLiteral("ASSY"))
+{
+    Clock::pin(testDayAt("10:00"));
+    st.settings().cellstatus = stockStatus;
+    st.settings().mylocation = QStringLiteral("Assembly area");
+    st.settings().autologon = badgeScan;
+    st.signedOn() = Operator{user, true};
+    st.writeSetting(QStringLiteral("myassy.txt"), "BUMPER\r\nMIRROR\r\n");
+    seed::addLocation(*db, cell, badgeScan);
+
+    struct Part { const char *code, *description, *family; bool excluded; };
+    const Part parts[] = {{"BMP-F01", "Front bumper", "BUMPER", false},
+                          {"BMP-R01", "Rear bumper", "BUMPER", false},
+                          {"BRK-F01", "Bumper bracket", "BUMPER", true},
+                          {"MIR-L01", "Mirror cap LH", "MIRROR", false}};
+    for (const Part &p : parts) {
+        seed::addPart(*db, p.code, QString::fromLatin1(p.code).toLower(), p.description,
+                      p.family, p.excluded);
+        seed::addPartSetup(*db, p.code, p.description, "JX", "LINE1", "All", "Body", 1, 1,
+                           true);
+    }
+    db->insert("defects", {{"defectdesc", "Scratch"}, {"sequence", 1}});
+}
+
+qint64 AssemblyFloor::addDemand(qint64 id, int car, const QString &code, const QString &colour)
+{
+    seed::addDemand(*db, id, car, code, colour, colour.left(1) + QStringLiteral("01"));
+    db->exec("UPDATE demand SET jig1status=?, jig2status=?, jig3status=?, jig4status=? "
+             "WHERE id=?", {"p1", "p2", "p3", "p4", id});
+    return id;
+}
+
+qint64 AssemblyFloor::addPaintedPart(const QString &code, const QString &colour,
+                                     const QString &status, qint64 demandId, bool lastprocess,
+                                     int route)
+{
+    seed::Jig j;
+    j.line = QStringLiteral("LINE1");
+    j.jigcode = QStringLiteral("JX");
+    j.description = code;
+    j.colour = colour;
+    j.route = route;
+    j.fcastin = testDayAt("06:00");
+    j.planStatus = 3;
+    j.positions = {seed::Position{code, demandId, 1, status, lastprocess}};
+    return seed::addJig(*db, j).partIds.first();
+}
+
+AssemblyFloor::BumperCar AssemblyFloor::addBumperCar(int car, qint64 firstDemand)
+{
+    const QString red = QStringLiteral("RED");
+    BumperCar c;
+    c.car = car;
+    c.frontDemand = addDemand(firstDemand, car, "BMP-F01", red);
+    c.rearDemand = addDemand(firstDemand + 1, car, "BMP-R01", "BLUE");
+    c.bracketDemand = addDemand(firstDemand + 2, car, "BRK-F01", red);
+    c.mirrorDemand = addDemand(firstDemand + 3, car, "MIR-L01", red);
+    c.secondFrontDemand = addDemand(firstDemand + 4, car, "BMP-F01", red);
+    c.frontPart = addPaintedPart("BMP-F01", red, stockStatus, c.frontDemand);
+    c.rearPart = addPaintedPart("BMP-R01", red, "mezzanine", c.rearDemand);
+    addPaintedPart("BMP-F01", red, stockStatus, c.secondFrontDemand, false);
+    return c;
+}
+
+AssyRules AssemblyFloor::rules()
+{
+    return AssyRules(*db, st.dbFolder(), cell, st.settings(), st.signedOn(),
+                     st.session().badges);
+}
+
+void AssemblyFloor::addCompletion(int car, const QString &family, const QString &status,
+                                  const QDateTime &when)
+{
+    db->insert("finalproduct", {{"sequence", car}, {"product", family}, {"timestamp", when},
+                                {"status", status}, {"colour", "RED"}});
+}
