@@ -16,12 +16,13 @@
 
 class QDialog;
 
-// The operator actions of the loading cell and the expedite board, timed as the operator waits for them: from the
-// touch on a button or a grid row of the station's own screens, signed on as an operator and
-// shown off screen, to the screen that the touch leaves behind (a filled dialog, a refilled
-// grid). The screens work on the connections the program opens for them. Every run of an
-// action that writes works on rows of its own, made before the timing, and what it added to
-// the line's queue is taken out after it, so that every run meets a queue of the same length.
+// The operator actions of the loading cell and the expedite board, timed as the operator waits
+// for them: from the touch on a button or a grid row (or the board's timer tick) of the
+// station's own screens, signed on as an operator and shown off screen, to the screen that the
+// touch leaves behind (a filled dialog, a refilled grid). The screens work on the connections
+// the program opens for them. Every run of an action that writes works on rows of its own,
+// made before the timing, and what it added to the line's queue is taken out after it, so that
+// every run meets a queue of the same length.
 class OperationBench
 {
 public:
