@@ -5,9 +5,11 @@
 #include "operations.h"
 #include "report.h"
 #include "scale.h"
+#include "planseed.h"
 #include "seed.h"
 
 #include "platform/clock.h"
+#include "platform/settingsfiles.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +23,8 @@
 namespace {
 
 const QString line = QStringLiteral("LINE1");
+// The line the batch planner plans, in its own database.
+const QString planLine = QStringLiteral("1");
 
 struct Options
 {
@@ -73,16 +77,10 @@ DbConfig freshDatabase(const Options &o, const QString &engine, const QString &f
     return config;
 }
 
-// A station folder whose settings name the benchmark's database: the line's loading cell,
-// or a cell of another function.
-QString makeStation(const QString &root, const DbConfig &config,
-                    const QString &function = QStringLiteral("LOAD"),
-                    const QString &cell = line)
+// A station folder whose settings name the benchmark's database.
+QString makeStation(const QString &root, const DbConfig &config, seed::StationFiles files)
 {
     QDir(root).removeRecursively();
-    seed::StationFiles files;
-    files.function = function;
-    files.cell = cell;
     files.dbFolder = root + QStringLiteral("/db");
     files.labelFolder = root + QStringLiteral("/labels");
     if (config.engine == DbConfig::Engine::PostgreSQL) {
@@ -96,6 +94,31 @@ QString makeStation(const QString &root, const DbConfig &config,
     return root;
 }
 
+// The batch planner's plan folder: its own SQLite "paintsystem.db", or on PostgreSQL the
+// benchmark's database, named by the folder's "database.txt" (a plant may keep both schemas
+// in one database). The planner machine's files point at the folder.
+DbConfig makePlanFolder(const DbConfig &stations, const QString &folder,
+                        const QString &driveRoot)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    DbConfig config = stations;
+    if (stations.engine == DbConfig::Engine::PostgreSQL) {
+        if (!writeItems(QDir(folder).filePath(QStringLiteral("database.txt")),
+                        {{QStringLiteral("postgresql"), stations.host,
+                          QString::number(stations.port), stations.name, stations.user}}))
+            throw Fault(QStringLiteral("the plan folder cannot be made"));
+    } else {
+        config.folder = QDir(folder).absolutePath();
+        config.databaseName = QStringLiteral("paintsystem");
+        createDatabaseFile(config);
+    }
+    if (const QString error = seed::writePlannerFiles(driveRoot, folder, planLine);
+        !error.isEmpty())
+        throw Fault(error);
+    return config;
+}
+
 EngineRun benchEngine(const Options &o, const QString &engine, const QString &program)
 {
     const QString base = QDir(o.work).absoluteFilePath(o.scale.name + QLatin1Char('-') + engine);
@@ -107,38 +130,50 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
     run.engine = engine;
     run.scale = o.scale.name;
     double seedSeconds = 0;
+    const QString planFolder = base + QStringLiteral("/plan");
+    const QString driveRoot = base + QStringLiteral("/drive");
+    const DbConfig planConfig = makePlanFolder(config, planFolder, driveRoot);
     {
-        // Seeding has a connection of its own, with the page cache it needs to build the
-        // indexes; nothing is timed on it.
+        // Seeding has connections of its own, with the page cache it needs to build the
+        // indexes; nothing is timed on them.
         Db seeding(config);
+        Db planSeeding(planConfig, Db::Schema::AsItIs);
         Clock::pin(now);
-        say(QStringLiteral("[%1 %2] seeding %3 plan rows, %4 part rows, %5 history rows")
+        say(QStringLiteral("[%1 %2] seeding %3 plan rows, %4 part rows, %5 history rows, "
+                           "%3 batch plan rows")
                 .arg(engine, o.scale.name).arg(o.scale.planRows).arg(o.scale.partRows())
                 .arg(o.scale.historyRows()));
         QElapsedTimer timer;
         timer.start();
         seedScale(seeding, o.scale, line, now);
+        seedPlanScale(planSeeding, o.scale, planLine, now);
         seedSeconds = double(timer.elapsed()) / 1000.0;
         Clock::release();
         say(QStringLiteral("[%1 %2] seeded in %3 s").arg(engine, o.scale.name)
                 .arg(seedSeconds, 0, 'f', 1));
     }
     {
-        // The benchmark's own rows go through a connection as the program opens it; the
-        // screens open theirs from the station folder.
+        // The benchmark's own rows go through connections as the program opens them; the
+        // screens open theirs from the station folders.
         Db db(config);
+        Db planDb(planConfig, Db::Schema::AsItIs);
         OperationBench::Setup setup;
         setup.line = line;
         setup.now = now;
         setup.runs = o.runs;
         setup.warmup = o.warmup;
         setup.historyJigs = o.scale.planRows;
-        setup.stationRoot = makeStation(base + QStringLiteral("/station"), config);
-        setup.boardStationRoot = makeStation(base + QStringLiteral("/station-ex"), config,
-                                             QStringLiteral("EX"), benchboard::cell);
+        setup.stationRoot =
+            makeStation(base + QStringLiteral("/station"), config, seed::StationFiles());
+        setup.station = [&](const QString &name, const seed::StationFiles &files) {
+            return makeStation(base + QLatin1Char('/') + name, config, files);
+        };
+        setup.planFolder = planFolder;
+        setup.planDriveRoot = driveRoot;
+        setup.planLine = planLine;
         setup.program = program;
         setup.only = o.only;
-        OperationBench bench(db, setup);
+        OperationBench bench(db, planDb, setup);
         run.timings = bench.runAll([&](const QString &what) {
             say(QStringLiteral("[%1 %2] timing %3").arg(engine, o.scale.name, what));
         });

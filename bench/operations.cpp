@@ -1,5 +1,7 @@
 #include "operations.h"
 
+#include "benchkit.h"
+#include "floors.h"
 #include "scale.h"
 #include "seed.h"
 
@@ -28,202 +30,20 @@
 #include <exception>
 #include <tuple>
 
+using namespace benchkit;
+
 namespace {
 
 // Demand ids of the benchmark's own jigs, above the history's.
 constexpr qint64 freshDemandBase = 50000000;
-const QString user = QStringLiteral("Ann Lee - 1042");
 const QString userClock = QStringLiteral("1042");
 const QString userPassword = QStringLiteral("1234");
 const QString missedReason = QStringLiteral("Part damaged");
-const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-[[noreturn]] void fail(const QString &what)
-{
-    throw Fault(QStringLiteral("benchmark: ") + what);
-}
-
-Timing timing(const char *key, const QString &caption, double targetMs = 0)
-{
-    Timing t;
-    t.key = QString::fromLatin1(key);
-    t.caption = caption;
-    t.targetMs = targetMs;
-    return t;
-}
-
-// The control `name` of a screen, as the operator finds it.
-template<class T>
-T *named(QWidget *screen, const char *name)
-{
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        fail(QStringLiteral("%1 has no %2").arg(screen->objectName(), QLatin1String(name)));
-    return found;
-}
-
-void press(QWidget *screen, const char *button)
-{
-    named<QAbstractButton>(screen, button)->click();
-}
-
-// A touch on row `r` of a grid, in its first column that is shown.
-void touchRow(FlexGrid *grid, int r)
-{
-    int c = grid->fixedCols();
-    while (c < grid->cols() && grid->colWidth(c) <= 0)
-        ++c;
-    if (!grid->touch(r, c))
-        fail(QStringLiteral("row %1 of %2 cannot be touched").arg(r).arg(grid->objectName()));
-}
-
-void touchCell(FlexGrid *grid, int r, int c)
-{
-    if (!grid->touch(r, c))
-        fail(QStringLiteral("cell %1,%2 of %3 cannot be touched")
-                 .arg(r).arg(c).arg(grid->objectName()));
-}
-
-// The first data row of a grid whose cell in column `c` reads `text`.
-int rowReading(const FlexGrid *grid, int c, const QString &text)
-{
-    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
-        if (grid->text(r, c) == text)
-            return r;
-    }
-    fail(QStringLiteral("%1 lists no \"%2\"").arg(grid->objectName(), text));
-}
-
-QWidget *shownScreen(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    }
-    fail(QStringLiteral("the screen %1 is not shown").arg(name));
-}
-
-void expectRows(const FlexGrid *grid, int rows)
-{
-    if (grid->rows() != rows)
-        fail(QStringLiteral("%1 shows %2 rows, not %3").arg(grid->objectName())
-                 .arg(grid->rows()).arg(rows));
-}
-
-// The hand-written floor of "Load": the fewest statements that make the same writes as the
-// rules (plan row, slots, part rows, history rows, count rows, loss rows) for a whole jig,
-// bound, in one transaction, with no reads.
-class LoadFloor
-{
-public:
-    explicit LoadFloor(Db &db) : m_db(db) {}
-
-    // Position mode: every position loaded but `missed`, which goes in empty and detached.
-    void loadPositions(qint64 planId, const QVector<qint64> &parts,
-                       const QVector<qint64> &demands, int missed, const QString &line,
-                       const QDateTime &now)
-    {
-        const bool pg = m_db.isPostgres();
-        const QString integer = pg ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?");
-        const QString text = pg ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?");
-        QStringList slotRows, partRows, historyRows;
-        QVariantList slotValues, partValues, historyValues;
-        for (int i = 0; i < parts.size(); ++i) {
-            const QString status =
-                i == missed ? QStringLiteral("Empty") : QStringLiteral("Loaded");
-            slotRows.append(QStringLiteral("(%1,%2)").arg(integer, text));
-            slotValues << demands.at(i) << status;
-            partRows.append(QStringLiteral("(%1,%2,%1,%1)").arg(integer, text));
-            partValues << parts.at(i) << status << (i == missed ? 0 : demands.at(i))
-                       << (i == missed ? QVariant(demands.at(i)) : QVariant(QMetaType(QMetaType::Int)));
-            historyRows.append(QStringLiteral("(?,?,?,?,?,?,?,?,?)"));
-            historyValues << demands.at(i) << LoadDialogRules::location << status << user
-                          << parts.at(i) << now.toString(timestampFormat) << 1 << line << 1;
-        }
-        Transaction tx(m_db);
-        movePlan(planId, now);
-        m_db.exec(QStringLiteral("WITH v(id, s) AS (VALUES %1) UPDATE demand SET jig1status=v.s, "
-                                 "rowver=rowver+1 FROM v WHERE demand.id=v.id")
-                      .arg(slotRows.join(QLatin1Char(','))), slotValues);
-        m_db.exec(QStringLiteral("WITH v(id, s, d, h) AS (VALUES %1) UPDATE jig_detail SET "
-                                 "status=v.s, demand_id=v.d, "
-                                 "history_id=COALESCE(v.h, jig_detail.history_id), "
-                                 "rowver=rowver+1 FROM v WHERE jig_detail.id=v.id")
-                      .arg(partRows.join(QLatin1Char(','))), partValues);
-        insertHistory(historyRows, historyValues);
-        m_db.exec(QStringLiteral("INSERT INTO fitpointlosses (jig_detail_id, \"timestamp\", "
-                                 "reason, qty, code, colour, cell, user_id, description) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?)"),
-                  {parts.at(missed), now.toString(timestampFormat), missedReason, 1,
-                   QStringLiteral("BMP"), QStringLiteral("RED"), line, user,
-                   QStringLiteral("Bumper")});
-        tx.commit();
-    }
-
-    // Quantity mode: each position loaded with its count.
-    void loadCounts(qint64 planId, const QVector<qint64> &parts, const QVector<int> &counts,
-                    int full, const QString &line, const QDateTime &now)
-    {
-        QStringList marks, countRows, historyRows;
-        QVariantList ids, countValues, historyValues;
-        for (int i = 0; i < parts.size(); ++i) {
-            marks.append(QStringLiteral("?"));
-            ids << parts.at(i);
-            countRows.append(QStringLiteral("(?,?,?)"));
-            countValues << parts.at(i) << counts.at(i) << full - counts.at(i);
-            historyRows.append(QStringLiteral("(?,?,?,?,?,?,?,?,?)"));
-            historyValues << 999 << LoadDialogRules::location << QStringLiteral("Loaded") << user
-                          << parts.at(i) << now.toString(timestampFormat) << 1 << line
-                          << counts.at(i);
-        }
-        Transaction tx(m_db);
-        movePlan(planId, now);
-        m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, rowver=rowver+1 WHERE id IN (%1)")
-                      .arg(marks.join(QLatin1Char(','))),
-                  QVariantList{QStringLiteral("Loaded")} + ids);
-        m_db.exec(QStringLiteral("INSERT INTO jig_detail_parts (jig_detail_id, loaded, empty) "
-                                 "VALUES %1").arg(countRows.join(QLatin1Char(','))), countValues);
-        insertHistory(historyRows, historyValues);
-        tx.commit();
-    }
-
-private:
-    void movePlan(qint64 planId, const QDateTime &now)
-    {
-        const qint64 moved = m_db.exec(
-            QStringLiteral("UPDATE plan SET status=?, fcastin=?, fcastout=?, rowver=rowver+1 "
-                           "WHERE id=? AND status=?"),
-            {2, now.toString(timestampFormat), now.addSecs(90 * 60).toString(timestampFormat),
-             planId, 1});
-        if (moved != 1)
-            fail(QStringLiteral("floor: plan row not moved"));
-    }
-
-    void insertHistory(const QStringList &rows, const QVariantList &values)
-    {
-        m_db.exec(QStringLiteral("INSERT INTO demand_audit (demand_id, location, status, user_id, "
-                                 "jig_detail_id, \"timestamp\", route_sequence, line, parts) "
-                                 "VALUES %1").arg(rows.join(QLatin1Char(','))), values);
-    }
-
-    Db &m_db;
-};
 
 } // namespace
 
-struct OperationBench::FreshJig
-{
-    seed::JigIds ids;
-    QVector<qint64> demandIds;
-};
-
-OperationBench::OperationBench(Db &db, Setup setup)
-    : m_db(db), m_setup(std::move(setup)), m_nextDemand(freshDemandBase)
+OperationBench::OperationBench(Db &db, Db &planDb, Setup setup)
+    : m_db(db), m_planDb(planDb), m_setup(std::move(setup)), m_nextDemand(freshDemandBase)
 {
 }
 
@@ -239,12 +59,17 @@ void OperationBench::keep(Timing &t, int run, double ms) const
         t.ms.append(ms);
 }
 
-// A planned jig of the benchmark's line at `fcastin`: a 12-position "1p" jig whose positions
-// each fill a demand row, or a 4-position quantity jig of 10 parts a position.
-OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, const QDateTime &fcastin)
+// A jig of the benchmark's line at `fcastin`: a 12-position "1p" jig whose positions each
+// fill a demand row, or a 4-position quantity jig of 10 parts a position. A jig in the paint
+// line has its parts loaded, their demand slots saying so, and the count rows of a counted
+// jig.
+OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, const QDateTime &fcastin,
+                                                      int planStatus)
 {
     using namespace benchjigs;
     const int k = ++m_freshJigs;
+    const bool inLine = planStatus == 2;
+    const QString status = inLine ? QStringLiteral("Loaded") : QStringLiteral("Planned");
     FreshJig fresh;
     seed::Jig jig;
     jig.line = m_setup.line;
@@ -254,10 +79,12 @@ OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, const Q
     jig.colour = QStringLiteral("RED");
     jig.batchtype = positionMode ? QStringLiteral("1p") : QStringLiteral("batch");
     jig.fcastin = fcastin;
+    jig.planStatus = planStatus;
     Transaction tx(m_db);
     for (int i = 0; i < (positionMode ? 12 : 4); ++i) {
         seed::Position p;
         p.lastprocess = true;
+        p.status = status;
         if (positionMode) {
             p.code = code12;
             p.demandId = m_nextDemand++;
@@ -271,6 +98,15 @@ OperationBench::FreshJig OperationBench::planFreshJig(bool positionMode, const Q
         jig.positions.append(p);
     }
     fresh.ids = seed::addJig(m_db, jig);
+    if (inLine && positionMode) {
+        m_db.exec(QStringLiteral("UPDATE demand SET jig1status=? WHERE id>=? AND id<=?"),
+                  {status, fresh.demandIds.first(), fresh.demandIds.last()});
+    } else if (inLine) {
+        for (const qint64 part : std::as_const(fresh.ids.partIds)) {
+            m_db.insert(QStringLiteral("jig_detail_parts"),
+                        {{"jig_detail_id", part}, {"loaded", partsPerClip}, {"empty", 0}});
+        }
+    }
     tx.commit();
     return fresh;
 }
@@ -283,6 +119,25 @@ void OperationBench::completeQueue(int wanted)
         {1, m_setup.line});
     for (qint64 have = rs.first().integer(QStringLiteral("n")); have < wanted; ++have)
         planFreshJig(true, m_setup.now.addSecs(86400 + 60 * m_freshJigs));
+}
+
+// Tops the jigs in the paint line up to `wanted`, loaded in the last hours.
+void OperationBench::completeLine(int wanted)
+{
+    const Recordset rs = m_db.query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE status=? AND line=?"),
+        {2, m_setup.line});
+    for (qint64 have = rs.first().integer(QStringLiteral("n")); have < wanted; ++have)
+        planFreshJig(have % 3 != 0, m_setup.now.addSecs(-3600 + 60 * int(have)), 2);
+}
+
+QVector<qint64> OperationBench::partsOf(qint64 jigId)
+{
+    QVector<qint64> ids;
+    for (const Row &row : m_db.query(
+             QStringLiteral("SELECT id FROM jig_detail WHERE jig_id=? ORDER BY id"), {jigId}))
+        ids.append(row.integer(QStringLiteral("id")));
+    return ids;
 }
 
 qint64 OperationBench::lastPlanId()
@@ -317,14 +172,28 @@ QWidget *OperationBench::signInAt(const QString &root, Session &session,
     QCoreApplication::processEvents();
     checkNoMessage();
     QWidget *screen = shownScreen(screenName);
-    named<QTimer>(screen, "Timer1")->stop();
+    if (auto *timer = screen->findChild<QTimer *>(QStringLiteral("Timer1")))
+        timer->stop();
     return screen;
+}
+
+QWidget *OperationBench::signInCell(const QString &name, const seed::StationFiles &files,
+                                    Session &session, const QString &screenName)
+{
+    return signInAt(m_setup.station(name, files), session, screenName);
 }
 
 // The loading screen of the line's loading cell.
 void OperationBench::signIn()
 {
     m_screen = signInAt(m_setup.stationRoot, m_session, QStringLiteral("load1"));
+}
+
+// After another cell's screens: the loading cell's folder and session again.
+void OperationBench::backToLoading()
+{
+    QDir::setCurrent(m_setup.stationRoot);
+    ScreenRouter::useSession(&m_session);
 }
 
 void OperationBench::onModal(QDialog *dialog)
@@ -351,28 +220,27 @@ void OperationBench::checkNoMessage()
 
 QVector<Timing> OperationBench::timeQueueRefresh()
 {
-    Timing fill = timing("refresh", QStringLiteral("Refresh: queue read and grid filled (30)"),
-                         10);
-    Timing paint = timing("refresh_paint", QStringLiteral("Refresh and the grid painted"), 10);
+    Timing refresh = timing("refresh", QStringLiteral("Refresh (30 jigs)"), actionMs);
+    Timing paint = timing("paint_load", QStringLiteral("  of which the screen's paint"));
     auto *grid = named<FlexGrid>(m_screen, "loadgrid");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
         t.start();
         press(m_screen, "Command1");
-        const double filled = elapsedMs(t);
-        grid->repaint();
-        keep(fill, run, filled);
-        keep(paint, run, elapsedMs(t));
+        keep(refresh, run, paintedMs(t, m_screen));
         expectRows(grid, 31);
+        t.restart();
+        paintNow(m_screen);
+        keep(paint, run, elapsedMs(t));
     }
     checkNoMessage();
-    return {fill, paint};
+    return {refresh, paint};
 }
 
 // "Recalc times" in the load dialog, open on the next jig due.
 Timing OperationBench::timeRecalc()
 {
-    Timing t = timing("recalc30", QStringLiteral("Recalc times (30 queued jigs)"), 20);
+    Timing t = timing("recalc30", QStringLiteral("Recalc times (30 queued jigs)"), actionMs);
     touchRow(named<FlexGrid>(m_screen, "loadgrid"), 1);
     auto *dialog = named<QWidget>(m_screen, "loadframe");
     if (!dialog->isVisible())
@@ -381,7 +249,7 @@ Timing OperationBench::timeRecalc()
         QElapsedTimer timer;
         timer.start();
         press(dialog, "Command13");
-        keep(t, run, elapsedMs(timer));
+        keep(t, run, paintedMs(timer, m_screen));
     }
     press(dialog, "Command5");
     checkNoMessage();
@@ -395,20 +263,22 @@ Timing OperationBench::timeRecalc()
 QVector<Timing> OperationBench::timeLoad(bool positionMode)
 {
     Timing open = positionMode
-        ? timing("open12", QStringLiteral("load dialog open (12 positions)"))
-        : timing("open4", QStringLiteral("load dialog open (4 positions)"));
+        ? timing("open12", QStringLiteral("touch on a jig: load dialog (12 positions)"),
+                 actionMs)
+        : timing("open4", QStringLiteral("touch on a jig: load dialog (4 positions)"),
+                 actionMs);
     Timing load = positionMode
-        ? timing("load12", QStringLiteral("Load to refilled queue, 12 positions"), 15)
-        : timing("load4", QStringLiteral("Load to refilled queue, 4 in quantity"), 15);
+        ? timing("load12", QStringLiteral("Load, 12 positions, one missed"), actionMs)
+        : timing("load4", QStringLiteral("Load, 4 positions by quantity"), actionMs);
     Timing floor = positionMode
-        ? timing("floor12", QStringLiteral("  floor: same writes by hand, Refresh (12)"))
-        : timing("floor4", QStringLiteral("  floor: same writes by hand, Refresh (4)"));
+        ? timing("floor12", QStringLiteral("  floor: same writes by hand, Refresh"))
+        : timing("floor4", QStringLiteral("  floor: same writes by hand, Refresh"));
     // Due before every queued jig: the next one due, so no out-of-sequence question.
     const QDateTime due = m_setup.now.addSecs(-2 * 3600);
     auto *grid = named<FlexGrid>(m_screen, "loadgrid");
     auto *dialog = named<QWidget>(m_screen, "loadframe");
     auto *jigGrid = named<FlexGrid>(dialog, "jiggrid");
-    LoadFloor handWritten(m_db);
+    HandWritten handWritten(m_db, m_setup.line, user);
     constexpr int missed = 5;
     constexpr int decisionCol = 3, lowerCol = 7, raiseCol = 8;
     const int positions = positionMode ? 12 : 4;
@@ -420,7 +290,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         QElapsedTimer timer;
         timer.start();
         touchRow(grid, 1);
-        keep(open, run, elapsedMs(timer));
+        keep(open, run, paintedMs(timer, m_screen));
         if (!dialog->isVisible())
             fail(QStringLiteral("the load dialog did not open"));
         expectRows(jigGrid, positions + 1);
@@ -439,7 +309,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         }
         timer.restart();
         press(dialog, "Command4");
-        keep(load, run, elapsedMs(timer));
+        keep(load, run, paintedMs(timer, m_screen));
         checkNoMessage();
         const Recordset moved = m_db.query(QStringLiteral("SELECT status FROM plan WHERE id=?"),
                                            {real.ids.planId});
@@ -451,15 +321,15 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         timer.restart();
         if (positionMode) {
             handWritten.loadPositions(other.ids.planId, other.ids.partIds, other.demandIds,
-                                      missed, m_setup.line, Clock::now());
+                                      missed, missedReason, Clock::now());
         } else {
             handWritten.loadCounts(other.ids.planId, other.ids.partIds,
                                    {benchjigs::partsPerClip - 1, benchjigs::partsPerClip + 1,
                                     benchjigs::partsPerClip, benchjigs::partsPerClip},
-                                   benchjigs::partsPerClip, m_setup.line, Clock::now());
+                                   benchjigs::partsPerClip, Clock::now());
         }
         press(m_screen, "Command1");
-        keep(floor, run, elapsedMs(timer));
+        keep(floor, run, paintedMs(timer, m_screen));
         expectRows(grid, 31);
     }
     checkNoMessage();
@@ -469,13 +339,13 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
 // "Review Empties" to the filled review.
 Timing OperationBench::timeEmpties()
 {
-    Timing t = timing("empties", QStringLiteral("Review Empties: review filled"));
+    Timing t = timing("empties", QStringLiteral("Review Empties"), actionMs);
     auto *review = named<QWidget>(m_screen, "emptiesframe");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
         timer.start();
         press(m_screen, "Command17");
-        keep(t, run, elapsedMs(timer));
+        keep(t, run, paintedMs(timer, m_screen));
         if (named<FlexGrid>(review, "emptiesgrid")->rows() < 2)
             fail(QStringLiteral("the empties review lists nothing"));
         press(review, "Command21");
@@ -489,7 +359,8 @@ Timing OperationBench::timeEmpties()
 // position empty), and puts it back afterwards.
 Timing OperationBench::timeReplan()
 {
-    Timing t = timing("replan", QStringLiteral("empties Add: replanjig (12), review refilled"));
+    Timing t = timing("replan", QStringLiteral("Add in the review (replanjig, 12 positions)"),
+                      actionMs);
     auto *review = named<QWidget>(m_screen, "emptiesframe");
     auto *grid = named<FlexGrid>(review, "emptiesgrid");
     const QString replacementParts = QStringLiteral(
@@ -519,7 +390,7 @@ Timing OperationBench::timeReplan()
         QElapsedTimer timer;
         timer.start();
         press(review, "Command18");
-        keep(t, run, elapsedMs(timer));
+        keep(t, run, paintedMs(timer, m_screen));
         checkNoMessage();
         if (m_db.query(replacementParts, {jig}).first().integer(QStringLiteral("n")) != 12)
             fail(QStringLiteral("replanjig did not plan the jig %1").arg(jig));
@@ -538,7 +409,7 @@ Timing OperationBench::timeReplan()
 // next jig due, its confirmation answered at once, to the refilled position grid.
 Timing OperationBench::timeAddToPlan()
 {
-    Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"));
+    Timing t = timing("addjig", QStringLiteral("Add to plan (one 12-position jig)"), actionMs);
     std::exception_ptr failure;
     m_answers.insert(QStringLiteral("confirmation"),
                      [](QDialog *d) { press(d, "Command1_0"); });
@@ -580,7 +451,7 @@ void OperationBench::timeAddToPlanIn(QDialog *addJigs, Timing &t)
         QElapsedTimer timer;
         timer.start();
         press(addJigs, "Command2");
-        keep(t, run, elapsedMs(timer));
+        keep(t, run, paintedMs(timer, addJigs));
         checkNoMessage();
         const qint64 added = lastPlanId();
         if (added != planned + 1
@@ -616,7 +487,7 @@ Timing OperationBench::timeStatusAudit()
 // "Add Comment" in the load dialog, on the first position of the next jig due.
 Timing OperationBench::timeComment()
 {
-    Timing t = timing("comment", QStringLiteral("Add Comment"));
+    Timing t = timing("comment", QStringLiteral("Add Comment"), actionMs);
     touchRow(named<FlexGrid>(m_screen, "loadgrid"), 1);
     auto *dialog = named<QWidget>(m_screen, "loadframe");
     named<QLineEdit>(dialog, "mycomment")->setText(QStringLiteral("Scratch on the left edge"));
@@ -627,7 +498,7 @@ Timing OperationBench::timeComment()
         QElapsedTimer timer;
         timer.start();
         press(dialog, "Command8");
-        keep(t, run, elapsedMs(timer));
+        keep(t, run, paintedMs(timer, m_screen));
     }
     press(dialog, "Command5");
     checkNoMessage();
@@ -642,10 +513,14 @@ Timing OperationBench::timeComment()
 // tick.
 QVector<Timing> OperationBench::timeBoard()
 {
-    Timing full = timing("board", QStringLiteral("expedite: Switch Customer, 9 families"));
-    Timing family = timing("board_family", QStringLiteral("expedite: timer refresh, 1 family"));
-    QPointer<QWidget> board =
-        signInAt(m_setup.boardStationRoot, m_boardSession, QStringLiteral("expedite"));
+    Timing full = timing("board", QStringLiteral("expedite: Switch Customer (9 families)"), 100);
+    Timing family = timing("board_family", QStringLiteral("expedite: timer refresh (1 family)"),
+                           actionMs);
+    seed::StationFiles files;
+    files.function = QStringLiteral("EX");
+    files.cell = benchboard::cell;
+    QPointer<QWidget> board = signInCell(QStringLiteral("station-ex"), files, m_otherSession,
+                                         QStringLiteral("expedite"));
     auto *timer = named<QTimer>(board, "Timer1");
     // Each rebuild ends with its caption saying so, and every family of the plant's data
     // has cars of both customers to list.
@@ -660,7 +535,7 @@ QVector<Timing> OperationBench::timeBoard()
         QElapsedTimer t;
         t.start();
         press(board, "Command5");
-        keep(full, run, elapsedMs(t));
+        keep(full, run, paintedMs(t, board));
         rebuilt(run % 9);
     }
     for (int run = 0; run < total(); ++run) {
@@ -668,19 +543,18 @@ QVector<Timing> OperationBench::timeBoard()
         QElapsedTimer t;
         t.start();
         QMetaObject::invokeMethod(timer, "timeout");
-        keep(family, run, elapsedMs(t));
+        keep(family, run, paintedMs(t, board));
         rebuilt(run % 9);
     }
     checkNoMessage();
     delete board;
-    QDir::setCurrent(m_setup.stationRoot);
-    ScreenRouter::useSession(&m_session);
+    backToLoading();
     return {full, family};
 }
 
 QVector<Timing> OperationBench::timeSignIn()
 {
-    Timing inProcess = timing("signin", QStringLiteral("sign-in screen: load and show"), 500);
+    Timing inProcess = timing("signin", QStringLiteral("sign-in screen, load and show"), 500);
     Timing process =
         timing("signin_process", QStringLiteral("program start to sign-in screen"), 500);
     delete m_screen;
@@ -691,10 +565,9 @@ QVector<Timing> OperationBench::timeSignIn()
         QElapsedTimer timer;
         timer.start();
         QWidget *screen = ScreenRouter::showSignIn();
-        QCoreApplication::processEvents();
-        keep(inProcess, run, elapsedMs(timer));
         if (!screen || programStopped())
             fail(QStringLiteral("the sign-in screen did not load"));
+        keep(inProcess, run, paintedMs(timer, screen));
         delete screen;
         QCoreApplication::processEvents();
         ScreenRouter::useSession(nullptr);
@@ -729,30 +602,39 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
     registerStationScreens();
     setModalHook([this](QDialog *dialog) { onModal(dialog); });
 
-    // Each group: the name --only picks it by, what progress says, and its timing.
-    using Group = std::tuple<const char *, const char *, std::function<QVector<Timing>()>>;
+    // Each group: the name --only picks it by, what progress says, whether it works on the
+    // loading screen, and its timing. The other groups sign on at cells of their own.
+    struct Group
+    {
+        const char *name;
+        const char *caption;
+        bool onLoadingScreen;
+        std::function<QVector<Timing>()> time;
+    };
     const QVector<Group> groups = {
-        {"refresh", "queue refresh", [&] { return timeQueueRefresh(); }},
-        {"recalc", "recalctimes", [&] { return QVector{timeRecalc()}; }},
-        {"load12", "Load, position mode", [&] { return timeLoad(true); }},
-        {"load4", "Load, quantity mode", [&] { return timeLoad(false); }},
-        {"empties", "empties", [&] { return QVector{timeEmpties()}; }},
-        {"replan", "replanjig", [&] { return QVector{timeReplan()}; }},
-        {"addjig", "Add to plan", [&] { return QVector{timeAddToPlan()}; }},
-        {"checkpstatus", "checkPstatus", [&] { return QVector{timeStatusAudit()}; }},
-        {"comment", "addcomment", [&] { return QVector{timeComment()}; }},
-        {"board", "expedite board", [&] { return timeBoard(); }},
-        {"signin", "sign-in", [&] { return timeSignIn(); }},
+        {"refresh", "queue refresh", true, [&] { return timeQueueRefresh(); }},
+        {"recalc", "recalctimes", true, [&] { return QVector{timeRecalc()}; }},
+        {"load12", "Load, position mode", true, [&] { return timeLoad(true); }},
+        {"load4", "Load, quantity mode", true, [&] { return timeLoad(false); }},
+        {"empties", "empties", true, [&] { return QVector{timeEmpties()}; }},
+        {"replan", "replanjig", true, [&] { return QVector{timeReplan()}; }},
+        {"addjig", "Add to plan", true, [&] { return QVector{timeAddToPlan()}; }},
+        {"checkpstatus", "checkPstatus", true, [&] { return QVector{timeStatusAudit()}; }},
+        {"comment", "addcomment", true, [&] { return QVector{timeComment()}; }},
+        {"unload", "unloading cell", false, [&] { return timeUnloading(); }},
+        {"status", "status-change cell", false, [&] { return timeStatusChange(); }},
+        {"board", "expedite board", false, [&] { return timeBoard(); }},
+        {"planner", "batch planner", false, [&] { return timePlanner(); }},
+        {"signin", "sign-in", false, [&] { return timeSignIn(); }},
     };
     QVector<Timing> all;
-    for (const auto &[name, caption, time] : groups) {
-        if (!m_setup.only.isEmpty() && !m_setup.only.contains(QLatin1String(name)))
+    for (const Group &group : groups) {
+        if (!m_setup.only.isEmpty() && !m_setup.only.contains(QLatin1String(group.name)))
             continue;
-        // The loading cell's groups work on the loading screen of a signed-on operator.
-        if (!m_screen && qstrcmp(name, "signin") != 0 && qstrcmp(name, "board") != 0)
+        if (group.onLoadingScreen && !m_screen)
             signIn();
-        progress(QString::fromLatin1(caption));
-        all += time();
+        progress(QString::fromLatin1(group.caption));
+        all += group.time();
     }
     setModalHook({});
     Clock::release();
@@ -769,9 +651,9 @@ int signInChild(int argc, char **argv)
     ScreenRouter::useSession(&session);
     registerStationScreens();
     QWidget *screen = ScreenRouter::showSignIn();
-    QCoreApplication::processEvents();
     if (!screen || programStopped())
         return 1;
+    benchkit::paintNow(screen);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     return 0;

@@ -1,6 +1,9 @@
 #include "scale.h"
 
+#include "planseed.h"
 #include "seed.h"
+
+#include "batchplanner/planschema.h"
 
 namespace {
 
@@ -355,4 +358,39 @@ void seedScale(Db &db, const Scale &scale, const QString &line, const QDateTime 
     }
     // A plant's database has its statistics and visibility maps up to date.
     db.exec(db.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now)
+{
+    ensurePlanSchema(db);
+    seed::seedDemoPlan(db, line, now);
+    // The week comes after the history in plan order: its positions move past the history's.
+    const qint64 history = scale.planRows;
+    db.exec(QStringLiteral("UPDATE paintplan SET plan_urn=plan_urn+?"), {history + 10000});
+    const qint64 week = qBound(1, now.date().weekNumber(), 52);
+    // Twenty jigs a cycle, two thousand a week of a line; every tenth row is the planner's
+    // line, whose earlier weeks skip the current one.
+    const QString weekOf = QStringLiteral("((%1 / 2000) % 51 + 1)");
+    const QString cycle = QStringLiteral("(CASE WHEN ") + weekOf + QStringLiteral(" >= ")
+        + QString::number(week) + QStringLiteral(" THEN ") + weekOf + QStringLiteral(" + 1 ELSE ")
+        + weekOf + QStringLiteral(" END) * 1000 + (%1 / 20) % 80 + 1");
+    const QDateTime start = now.addSecs(-86400 - history * 18);
+    runChunked(db, series(db, QStringLiteral("INSERT INTO paintplan (plan_urn, paintline, cycle, "
+                                             "jignumber, jigtype, description, colour, "
+                                             "ofnumber, partsperjig, fcastin, fcastout, status, "
+                                             "virginin, reworkin, emptyin, loadchanged, "
+                                             "reasonforemptys)"),
+                          QStringLiteral("SELECT %1, CASE WHEN %1 % 10 = 0 THEN CAST(? AS TEXT) "
+                                         "ELSE CAST(%1 % 10 + 1 AS TEXT) END, ")
+                              + cycle
+                              + QStringLiteral(", %1 % 20 + 1, 'JB1', 'Front bumper', "
+                                               "'Flame red', 5, 2, ")
+                              + minutesAfter(db, QStringLiteral("%1 * 3 / 10"))
+                              + QStringLiteral(", ")
+                              + minutesAfter(db, QStringLiteral("%1 * 3 / 10 + 24"))
+                              + QStringLiteral(", 2, 2, 0, 0, 0, 'NA'")),
+               history, {line, start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                         start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    db.exec(db.isPostgres() ? QStringLiteral("VACUUM ANALYZE paintplan")
+                            : QStringLiteral("ANALYZE"));
 }

@@ -42,3 +42,8 @@ inline const QString cell = QStringLiteral("EXPEDITE");
 // reference rows and its queue, as the demo station has them. The history ends a day before
 // `now` (the benchmark's pinned clock), so the last two days' loads of the line are in it.
 void seedScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now);
+
+// Fills the batch planner's database `db` with a week of plan for `line` as the demo has it
+// (the first cycles loaded before `now`), after as many plan rows of earlier weeks and of
+// nine more lines as the scale has plan rows, all of them loaded.
+void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now);

@@ -1,0 +1,243 @@
+#include "floors.h"
+
+#include "benchkit.h"
+
+#include "loading/loaddialogrules.h"
+
+using namespace benchkit;
+
+namespace {
+
+const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString unloadLocation = QStringLiteral("paintunload");
+const QString integerType = QStringLiteral("INTEGER");
+const QString textType = QStringLiteral("TEXT");
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(timestampFormat);
+}
+
+QString idMarks(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+QVariantList idList(const QVector<qint64> &ids)
+{
+    QVariantList values;
+    for (const qint64 id : ids)
+        values.append(id);
+    return values;
+}
+
+QVariant noValue()
+{
+    return QVariant(QMetaType(QMetaType::LongLong));
+}
+
+} // namespace
+
+HandWritten::HandWritten(Db &db, QString line, QString user)
+    : m_db(db), m_line(std::move(line)), m_user(std::move(user))
+{
+}
+
+QString HandWritten::mark(const QString &type) const
+{
+    return m_db.isPostgres() ? QStringLiteral("CAST(? AS %1)").arg(type) : QStringLiteral("?");
+}
+
+QString HandWritten::valueRows(int rows, const QStringList &types) const
+{
+    QStringList marks;
+    for (const QString &type : types)
+        marks.append(mark(type));
+    const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringList(rows, one).join(QLatin1Char(','));
+}
+
+void HandWritten::movePlan(qint64 planId, int from, int to, const QDateTime &in,
+                           const QDateTime &out)
+{
+    const qint64 moved = in.isValid()
+        ? m_db.exec(QStringLiteral("UPDATE plan SET status=?, fcastin=?, fcastout=?, "
+                                   "rowver=rowver+1 WHERE id=? AND status=?"),
+                    {to, stamp(in), stamp(out), planId, from})
+        : m_db.exec(QStringLiteral("UPDATE plan SET status=?, fcastout=?, rowver=rowver+1 "
+                                   "WHERE id=? AND status=?"),
+                    {to, stamp(out), planId, from});
+    if (moved != 1)
+        fail(QStringLiteral("floor: plan row not moved"));
+}
+
+void HandWritten::insertHistory(const QVariantList &values, int rows)
+{
+    m_db.exec(QStringLiteral("INSERT INTO demand_audit (demand_id, location, status, user_id, "
+                             "jig_detail_id, \"timestamp\", route_sequence, line, parts) "
+                             "VALUES %1")
+                  .arg(QStringList(rows, QStringLiteral("(?,?,?,?,?,?,?,?,?)"))
+                           .join(QLatin1Char(','))),
+              values);
+}
+
+void HandWritten::loadPositions(qint64 planId, const QVector<qint64> &parts,
+                                const QVector<qint64> &demands, int missed,
+                                const QString &missedReason, const QDateTime &now)
+{
+    QVariantList slotValues, partValues, historyValues;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString status = i == missed ? QStringLiteral("Empty") : QStringLiteral("Loaded");
+        slotValues << demands.at(i) << status;
+        partValues << parts.at(i) << status << (i == missed ? 0 : demands.at(i))
+                   << (i == missed ? QVariant(demands.at(i)) : noValue());
+        historyValues << demands.at(i) << LoadDialogRules::location << status << m_user
+                      << parts.at(i) << stamp(now) << 1 << m_line << 1;
+    }
+    const int n = int(parts.size());
+    Transaction tx(m_db);
+    movePlan(planId, 1, 2, now, now.addSecs(90 * 60));
+    m_db.exec(QStringLiteral("WITH v(id, s) AS (VALUES %1) UPDATE demand SET jig1status=v.s, "
+                             "rowver=rowver+1 FROM v WHERE demand.id=v.id")
+                  .arg(valueRows(n, {integerType, textType})),
+              slotValues);
+    m_db.exec(QStringLiteral("WITH v(id, s, d, h) AS (VALUES %1) UPDATE jig_detail SET "
+                             "status=v.s, demand_id=v.d, "
+                             "history_id=COALESCE(v.h, jig_detail.history_id), "
+                             "rowver=rowver+1 FROM v WHERE jig_detail.id=v.id")
+                  .arg(valueRows(n, {integerType, textType, integerType, integerType})),
+              partValues);
+    insertHistory(historyValues, n);
+    m_db.exec(QStringLiteral("INSERT INTO fitpointlosses (jig_detail_id, \"timestamp\", "
+                             "reason, qty, code, colour, cell, user_id, description) "
+                             "VALUES (?,?,?,?,?,?,?,?,?)"),
+              {parts.at(missed), stamp(now), missedReason, 1, QStringLiteral("BMP"),
+               QStringLiteral("RED"), m_line, m_user, QStringLiteral("Bumper")});
+    tx.commit();
+}
+
+void HandWritten::loadCounts(qint64 planId, const QVector<qint64> &parts,
+                             const QVector<int> &counts, int full, const QDateTime &now)
+{
+    QVariantList countValues, historyValues;
+    for (int i = 0; i < parts.size(); ++i) {
+        countValues << parts.at(i) << counts.at(i) << full - counts.at(i);
+        historyValues << 999 << LoadDialogRules::location << QStringLiteral("Loaded") << m_user
+                      << parts.at(i) << stamp(now) << 1 << m_line << counts.at(i);
+    }
+    const int n = int(parts.size());
+    Transaction tx(m_db);
+    movePlan(planId, 1, 2, now, now.addSecs(90 * 60));
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, rowver=rowver+1 WHERE id IN (%1)")
+                  .arg(idMarks(n)),
+              QVariantList{QStringLiteral("Loaded")} + idList(parts));
+    m_db.exec(QStringLiteral("INSERT INTO jig_detail_parts (jig_detail_id, loaded, empty) "
+                             "VALUES %1")
+                  .arg(QStringList(n, QStringLiteral("(?,?,?)")).join(QLatin1Char(','))),
+              countValues);
+    insertHistory(historyValues, n);
+    tx.commit();
+}
+
+void HandWritten::unloadPositions(qint64 planId, const QVector<qint64> &parts,
+                                  const QVector<qint64> &demands, const QString &status,
+                                  const QDateTime &now)
+{
+    QVariantList slotValues, historyValues;
+    for (int i = 0; i < parts.size(); ++i) {
+        slotValues << demands.at(i) << status;
+        historyValues << demands.at(i) << unloadLocation << QStringLiteral("Unloaded")
+                      << m_user << parts.at(i) << stamp(now) << 1 << m_line << 1;
+    }
+    const int n = int(parts.size());
+    Transaction tx(m_db);
+    movePlan(planId, 2, 3, {}, now);
+    m_db.exec(QStringLiteral("WITH v(id, s) AS (VALUES %1) UPDATE demand SET jig1status=v.s, "
+                             "rowver=rowver+1 FROM v WHERE demand.id=v.id")
+                  .arg(valueRows(n, {integerType, textType})),
+              slotValues);
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, trolleynum=0, jignum=0, "
+                             "rowver=rowver+1 WHERE id IN (%1)").arg(idMarks(n)),
+              QVariantList{status} + idList(parts));
+    insertHistory(historyValues, n);
+    tx.commit();
+}
+
+void HandWritten::unloadCounts(qint64 planId, const QVector<qint64> &parts,
+                               const QVector<qint64> &countRows, const QStringList &codes,
+                               int each, const QString &colour, const QDateTime &now)
+{
+    QVariantList historyValues, stockValues, countValues;
+    for (int i = 0; i < parts.size(); ++i) {
+        historyValues << 999 << unloadLocation << QStringLiteral("Unloaded") << m_user
+                      << parts.at(i) << stamp(now) << noValue() << m_line << each;
+        stockValues << codes.at(i) << colour << stamp(now) << m_line << parts.at(i)
+                    << QStringLiteral("Unloaded") << each;
+        countValues << countRows.at(i) << each << 0 << 0 << 0;
+    }
+    const int n = int(parts.size());
+    Transaction tx(m_db);
+    movePlan(planId, 2, 3, {}, now);
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, trolleynum=0, jignum=0, "
+                             "rowver=rowver+1 WHERE id IN (%1)").arg(idMarks(n)),
+              QVariantList{QStringLiteral("Unloaded")} + idList(parts));
+    insertHistory(historyValues, n);
+    m_db.exec(QStringLiteral("INSERT INTO stock (code, colour, created, source, jig_detail_id, "
+                             "status, parts) VALUES %1")
+                  .arg(QStringList(n, QStringLiteral("(?,?,?,?,?,?,?)")).join(QLatin1Char(','))),
+              stockValues);
+    m_db.exec(QStringLiteral("WITH v(id, ok, ng, rw, em) AS (VALUES %1) UPDATE jig_detail_parts "
+                             "SET p_ok=v.ok, p_ng=v.ng, p_rework=v.rw, p_empty=v.em FROM v "
+                             "WHERE jig_detail_parts.id=v.id")
+                  .arg(valueRows(n, QStringList(5, integerType))),
+              countValues);
+    tx.commit();
+}
+
+qint64 HandWritten::replanRework(qint64 jigId, int interval, int runMinutes)
+{
+    const QString after = m_db.isPostgres()
+        ? QStringLiteral("MAX(fcastin) + CAST(? AS INTEGER) * INTERVAL '1 second'")
+        : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', MAX(fcastin), "
+                         "'+' || CAST(? AS INTEGER) || ' seconds')");
+    Transaction tx(m_db);
+    const qint64 newJig =
+        m_db.query(QStringLiteral("INSERT INTO jig_header (jigcode, status, description, colour, "
+                                  "line, route_sequence, runrate, batchtype) SELECT jigcode, ?, "
+                                  "description, colour, line, route_sequence, runrate, "
+                                  "batchtype FROM jig_header WHERE id=? RETURNING id"),
+                   {QStringLiteral("Planned"), jigId})
+            .first().integer(QStringLiteral("id"));
+    m_db.exec(QStringLiteral("INSERT INTO jig_detail (jig_id, code, demand_id, status, "
+                             "lastprocess, parts) SELECT %1, code, demand_id, ?, lastprocess, "
+                             "parts FROM jig_detail WHERE jig_id=? AND status<>? AND status<>? "
+                             "ORDER BY id").arg(mark(integerType)),
+              {newJig, QStringLiteral("Planned"), jigId, QStringLiteral("Unloaded"),
+               QStringLiteral("P-Assy")});
+    const qint64 planId =
+        m_db.query(QStringLiteral("INSERT INTO plan (jig_id, fcastin, fcastout, status, "
+                                  "plan_comment, line) SELECT %1, %2, %3, 1, ?, ? FROM plan "
+                                  "WHERE status=1 AND line=? RETURNING id")
+                       .arg(mark(integerType), after, after),
+                   {newJig, interval, interval + runMinutes * 60, QStringLiteral("Rework"),
+                    m_line, m_line})
+            .first().integer(QStringLiteral("id"));
+    tx.commit();
+    return planId;
+}
+
+void HandWritten::correctColour(qint64 jigId, const QVector<qint64> &parts,
+                                const QVector<qint64> &demands, const QString &colour)
+{
+    const int n = int(parts.size());
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE jig_header SET colour=?, rowver=rowver+1 WHERE id=?"),
+              {colour, jigId});
+    m_db.exec(QStringLiteral("UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id IN (%1)")
+                  .arg(idMarks(n)),
+              QVariantList{QStringLiteral("Unallocated")} + idList(demands));
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET history_id=demand_id, demand_id=?, "
+                             "rowver=rowver+1 WHERE id IN (%1)").arg(idMarks(n)),
+              QVariantList{999} + idList(parts));
+    tx.commit();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The hand-written floors of the actions that write: for each, the fewest statements that
+// make the same writes as the rules for the same rows, bound, in one transaction, reading
+// nothing they could do without. The benchmark times a floor followed by the same re-read and
+// paint as the action's, so that an action's time over its floor's is what the rules cost
+// beyond the writes themselves.
+class HandWritten
+{
+public:
+    HandWritten(Db &db, QString line, QString user);
+
+    // "Load", position mode: every position loaded but `missed`, which goes in empty and
+    // detached, with its loss row.
+    void loadPositions(qint64 planId, const QVector<qint64> &parts,
+                       const QVector<qint64> &demands, int missed, const QString &missedReason,
+                       const QDateTime &now);
+    // "Load", quantity mode: each position loaded with its count.
+    void loadCounts(qint64 planId, const QVector<qint64> &parts, const QVector<int> &counts,
+                    int full, const QDateTime &now);
+
+    // "Unload" of a jig of one part a position, every part good, taking `status`.
+    void unloadPositions(qint64 planId, const QVector<qint64> &parts,
+                         const QVector<qint64> &demands, const QString &status,
+                         const QDateTime &now);
+    // "Unload" of a counted jig, every part of each position good and in stock.
+    void unloadCounts(qint64 planId, const QVector<qint64> &parts,
+                      const QVector<qint64> &countRows, const QStringList &codes, int each,
+                      const QString &colour, const QDateTime &now);
+    // The re-plan of a jig's rework: a new jig with the positions that did not come off
+    // good, planned `interval` seconds after the line's last planned jig. Returns its plan
+    // row.
+    qint64 replanRework(qint64 jigId, int interval, int runMinutes);
+    // The colour correction of a jig in the line whose parts fill `demands` on route step 1.
+    void correctColour(qint64 jigId, const QVector<qint64> &parts,
+                       const QVector<qint64> &demands, const QString &colour);
+
+private:
+    // "(?,?),(?,?)": `rows` rows of the value types given (PostgreSQL types them from casts).
+    QString valueRows(int rows, const QStringList &types) const;
+    QString mark(const QString &type) const;
+    void movePlan(qint64 planId, int from, int to, const QDateTime &in, const QDateTime &out);
+    void insertHistory(const QVariantList &values, int rows);
+
+    Db &m_db;
+    QString m_line;
+    QString m_user;
+};

@@ -1,0 +1,6 @@
+#include "operations.h"
+
+QVector<Timing> OperationBench::timeStatusChange()
+{
+    return {};
+}
