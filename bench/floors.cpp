@@ -3,6 +3,7 @@
 #include "benchkit.h"
 
 #include "loading/loaddialogrules.h"
+#include "platform/clock.h"
 
 using namespace benchkit;
 
@@ -239,5 +240,52 @@ void HandWritten::correctColour(qint64 jigId, const QVector<qint64> &parts,
     m_db.exec(QStringLiteral("UPDATE jig_detail SET history_id=demand_id, demand_id=?, "
                              "rowver=rowver+1 WHERE id IN (%1)").arg(idMarks(n)),
               QVariantList{999} + idList(parts));
+    tx.commit();
+}
+
+void HandWritten::bookPart(qint64 partId, qint64 demandId, const QString &from,
+                           const QString &word, const QString &history, bool detach)
+{
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id=?"),
+              {word, demandId});
+    const QString leave = detach ? QStringLiteral("history_id=demand_id, demand_id=0, ")
+                                 : QString();
+    if (m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, %1rowver=rowver+1 "
+                                 "WHERE id=? AND status=?").arg(leave),
+                  {word, partId, from}) != 1)
+        fail(QStringLiteral("floor: the part %1 was not booked").arg(partId));
+    insertHistory({demandId, m_line, history, m_user, partId, stamp(Clock::now()), 1, m_line,
+                   1}, 1);
+    tx.commit();
+}
+
+void HandWritten::relabel(qint64 partId, qint64 demandId, const QString &from,
+                          const QString &code, const QString &description,
+                          const QString &colour)
+{
+    const QString mislabel = QStringLiteral("Mis-label");
+    const QString reprint = QStringLiteral("Reprint");
+    const QString now = stamp(Clock::now());
+    Transaction tx(m_db);
+    if (m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, rowver=rowver+1 "
+                                 "WHERE id=? AND status=?"), {mislabel, partId, from}) != 1)
+        fail(QStringLiteral("floor: the part %1 was not marked").arg(partId));
+    m_db.exec(QStringLiteral("UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id=?"),
+              {mislabel, demandId});
+    const qint64 jig =
+        m_db.query(QStringLiteral("INSERT INTO jig_header (jigcode, status, description, colour, "
+                                  "line, route_sequence, runrate, batchtype) "
+                                  "VALUES (?,?,?,?,?,?,?,?) RETURNING id"),
+                   {reprint, mislabel, description, colour, reprint, 1, 1, QStringLiteral("1p")})
+            .first().integer(QStringLiteral("id"));
+    const qint64 part =
+        m_db.query(QStringLiteral("INSERT INTO jig_detail (jig_id, code, status, demand_id, "
+                                  "lastprocess, parts) VALUES (?,?,?,?,?,?) RETURNING id"),
+                   {jig, code, m_line, 999, 1, 1})
+            .first().integer(QStringLiteral("id"));
+    insertHistory({999, m_line + QStringLiteral(" reprint"), QStringLiteral("OK"), m_user, part,
+                   now, 1, m_line, 1,
+                   demandId, m_line, mislabel, m_user, partId, now, 1, m_line, 1}, 2);
     tx.commit();
 }

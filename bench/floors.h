@@ -42,6 +42,16 @@ public:
     void correctColour(qint64 jigId, const QVector<qint64> &parts,
                        const QVector<qint64> &demands, const QString &colour);
 
+    // A status change of a part of route step 1 at the stock cell (the floor's line): its
+    // demand slot and part row take `word` while the part still has `from`, a scrapped part
+    // leaves its demand, and the history row says `history`.
+    void bookPart(qint64 partId, qint64 demandId, const QString &from, const QString &word,
+                  const QString &history, bool detach);
+    // The relabel of a part of route step 1: it and its demand slot are marked mislabelled,
+    // and a new part of `code` and `colour` on a reprint jig of its own takes its place.
+    void relabel(qint64 partId, qint64 demandId, const QString &from, const QString &code,
+                 const QString &description, const QString &colour);
+
 private:
     // "(?,?),(?,?)": `rows` rows of the value types given (PostgreSQL types them from casts).
     QString valueRows(int rows, const QStringList &types) const;
