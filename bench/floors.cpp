@@ -289,3 +289,69 @@ void HandWritten::relabel(qint64 partId, qint64 demandId, const QString &from,
                    demandId, m_line, mislabel, m_user, partId, now, 1, m_line, 1}, 2);
     tx.commit();
 }
+
+void HandWritten::loadBatch(qint64 head, int jigs, const QDateTime &now)
+{
+    Transaction tx(m_db);
+    if (m_db.exec(QStringLiteral("UPDATE paintplan SET virginin=partsperjig, reworkin=0, "
+                                 "emptyin=0, loadchanged=0, loadchangereason=?, "
+                                 "reasonforemptys=?, fcastin=?, fcastout=?, status=2 "
+                                 "WHERE paintline=? AND status=1 AND plan_urn>=? "
+                                 "AND plan_urn<?"),
+                  {QStringLiteral("NA"), QStringLiteral("None"), now, now.addSecs(24 * 60),
+                   m_line, head, head + jigs}) != jigs)
+        fail(QStringLiteral("floor: the batch at %1 was not loaded").arg(head));
+    tx.commit();
+}
+
+void HandWritten::returnBatch(qint64 head, int jigs)
+{
+    m_db.exec(QStringLiteral("UPDATE paintplan SET status=1, virginin=0, reworkin=0, emptyin=0 "
+                             "WHERE paintline=? AND plan_urn>=? AND plan_urn<?"),
+              {m_line, head, head + jigs});
+}
+
+void HandWritten::delayLastLoad(int seconds)
+{
+    const Row last = m_db.query(QStringLiteral("SELECT plan_urn, fcastin FROM paintplan "
+                                               "WHERE paintline=? AND status=2 "
+                                               "ORDER BY plan_urn DESC LIMIT 1"),
+                                {m_line}).first();
+    m_db.exec(QStringLiteral("UPDATE paintplan SET fcastin=? WHERE plan_urn=?"),
+              {last.dateTime(QStringLiteral("fcastin")).addSecs(seconds),
+               last.integer(QStringLiteral("plan_urn"))});
+}
+
+QVector<HandWritten::PlanTimes> HandWritten::weekTimesAfter(int seconds)
+{
+    QVector<PlanTimes> times;
+    for (const Row &row : m_db.query(QStringLiteral("SELECT plan_urn, fcastin, fcastout FROM "
+                                                    "paintplan WHERE paintline=? AND status=1 "
+                                                    "ORDER BY plan_urn"), {m_line})) {
+        times.append({row.integer(QStringLiteral("plan_urn")),
+                      row.dateTime(QStringLiteral("fcastin")).addSecs(seconds),
+                      row.dateTime(QStringLiteral("fcastout")).addSecs(seconds)});
+    }
+    return times;
+}
+
+void HandWritten::writeWeekTimes(const QVector<PlanTimes> &times)
+{
+    // A hundred jigs a statement: one statement of a whole week's values takes an engine
+    // longer to prepare than to run in parts.
+    constexpr qsizetype perStatement = 100;
+    Transaction tx(m_db);
+    for (qsizetype first = 0; first < times.size(); first += perStatement) {
+        const qsizetype count = qMin(perStatement, times.size() - first);
+        QVariantList values;
+        for (qsizetype i = first; i < first + count; ++i)
+            values << times.at(i).urn << times.at(i).in << times.at(i).out;
+        m_db.exec(QStringLiteral("WITH v(urn, i, o) AS (VALUES %1) UPDATE paintplan SET "
+                                 "fcastin=v.i, fcastout=v.o FROM v "
+                                 "WHERE paintplan.plan_urn=v.urn")
+                      .arg(valueRows(int(count), {integerType, QStringLiteral("TIMESTAMP"),
+                                                  QStringLiteral("TIMESTAMP")})),
+                  values);
+    }
+    tx.commit();
+}

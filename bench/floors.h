@@ -52,6 +52,25 @@ public:
     void relabel(qint64 partId, qint64 demandId, const QString &from, const QString &code,
                  const QString &description, const QString &colour);
 
+    // The batch planner's "Load" of the `jigs` jigs from `head`, every part virgin.
+    void loadBatch(qint64 head, int jigs, const QDateTime &now);
+    // Puts them back in the plan (not timed).
+    void returnBatch(qint64 head, int jigs);
+
+    // The forecast of the planner's line's planned jigs.
+    struct PlanTimes
+    {
+        qint64 urn = 0;
+        QDateTime in;
+        QDateTime out;
+    };
+    // The line's last load `seconds` later (not timed).
+    void delayLastLoad(int seconds);
+    // The planned jigs' times as they stand, `seconds` later (not timed).
+    QVector<PlanTimes> weekTimesAfter(int seconds);
+    // The recalculation's writes: every planned jig's times.
+    void writeWeekTimes(const QVector<PlanTimes> &times);
+
 private:
     // "(?,?),(?,?)": `rows` rows of the value types given (PostgreSQL types them from casts).
     QString valueRows(int rows, const QStringList &types) const;

@@ -45,6 +45,9 @@ const QString returnRowSql = QStringLiteral(
     "reworkin2=0, emptyin2=0, virginin3=0, reworkin3=0, emptyin3=0 "
     "WHERE plan_urn=? AND paintline=? AND status=2");
 
+const QString plannedRowsOfLine =
+    QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
+
 const QString emptyReasonMessage = QStringLiteral("Please select an empty jigs reason");
 const QString changeReasonMessage = QStringLiteral("Please select a CHANGE load reason");
 const QString notApplicable = QStringLiteral("NA");
@@ -179,32 +182,35 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         if (c == 0 || capacity[c] > 0)
             columns.append(c);
     }
-    QStringList sets;
+    QStringList fields;
     for (const int c : columns) {
         for (const char *field : {loadColumns[c].virgin, loadColumns[c].rework,
                                   loadColumns[c].empty})
-            sets.append(QLatin1String(field) + QStringLiteral("=?"));
+            fields.append(QLatin1String(field));
     }
-    sets << QStringLiteral("loadchanged=?") << QStringLiteral("loadchangereason=?")
-         << QStringLiteral("reasonforemptys=?") << QStringLiteral("fcastin=?")
-         << QStringLiteral("fcastout=?") << QStringLiteral("status=2");
-    const QString writeSql = QStringLiteral("UPDATE paintplan SET %1 WHERE plan_urn=? AND "
-                                            "paintline=? AND status=1")
-                                 .arg(sets.join(QLatin1Char(',')));
+    fields << QStringLiteral("loadchanged") << QStringLiteral("loadchangereason")
+           << QStringLiteral("reasonforemptys") << QStringLiteral("fcastin")
+           << QStringLiteral("fcastout") << QStringLiteral("status");
     const QDateTime now = Clock::now();
     const QDateTime out = now.addSecs(qint64(m_minutesinpaint) * 60);
+    // The batch's jigs are written in one go, each with its own counts, and only while they
+    // are still planned.
+    QVector<QVariantList> writes;
     for (const Row &row : rows) {
-        QVariantList values;
+        QVariantList values{row.integer(QStringLiteral("plan_urn"))};
         for (const int c : columns) {
             const JigCounts jig = spread(capacity[c], v[c], r[c]);
             values << jig.virgin << jig.rework << jig.empty;
         }
         values << (choice.changed ? 1 : 0)
                << (choice.changed ? choice.changeReason : notApplicable) << choice.emptyReason
-               << now << out << row.integer(QStringLiteral("plan_urn")) << m_myline;
-        if (m_db.exec(writeSql, values) != 1)
-            changedElsewhere();
+               << now << out << 2;
+        writes.append(values);
     }
+    if (m_db.updateManyByKey(QStringLiteral("paintplan"), QStringLiteral("plan_urn"), fields,
+                             writes, plannedRowsOfLine, {m_myline})
+        != writes.size())
+        changedElsewhere();
     tx.commit();
     m_currenturn = first + jigs;
     getnextjigs();

@@ -4,8 +4,12 @@
 #include "platform/fault.h"
 #include "platform/textorder.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QObject>
+
+#include <optional>
+#include <utility>
 
 const QString BatchPlanRules::title = QStringLiteral("Kessivar");
 const QString BatchPlanRules::none = QStringLiteral("None");
@@ -38,10 +42,11 @@ const QString gridRowsSql = QStringLiteral(
 const QString loadingInstSql = QStringLiteral(
     "SELECT loadinginst FROM products WHERE plandescription=?");
 const QString batchJigsSql = QStringLiteral(
-    "SELECT cycle, jignumber, jigtype FROM paintplan "
+    "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan "
     "WHERE paintline=? AND plan_urn>=? AND plan_urn<=? ORDER BY plan_urn");
-const QString previousCycleSql = QStringLiteral(
-    "SELECT jigtype FROM paintplan WHERE paintline=? AND cycle=? AND jignumber=?");
+const QString previousCyclesSql = QStringLiteral(
+    "SELECT cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
+    "AND cycle<=? ORDER BY plan_urn");
 const QString changeTypeSql = QStringLiteral("SELECT changetype FROM jigs WHERE jigtype=?");
 
 // A list's entries: its placeholder, then the column's texts in case-blind order.
@@ -58,6 +63,116 @@ bool isBlank(const QString &text)
 {
     return text.trimmed().isEmpty();
 }
+
+// What the grid's batches look up besides their own rows: the products' loading
+// instructions, the jigs of each batch and the same jigs one cycle earlier, and the change
+// type of each jig type. They are read for all the batches at once, in a few statements
+// whatever the number of batches and jigs: one statement per jig took the planner dozens of
+// round trips to its database at every read of the grid.
+class GridLookups
+{
+public:
+    GridLookups(Db &db, const QString &line, const QVector<const Row *> &batches)
+        : m_db(db)
+    {
+        if (batches.isEmpty())
+            return;
+        const qint64 from = batches.first()->integer(QStringLiteral("plan_urn"));
+        qint64 to = from;
+        for (const Row *batch : batches) {
+            to = qMax(to, batch->integer(QStringLiteral("plan_urn"))
+                              + batch->integer(QStringLiteral("ofnumber")) - 1);
+        }
+        std::optional<qint64> lowest;
+        std::optional<qint64> highest;
+        for (const Row &jig : db.query(batchJigsSql, {line, from, to})) {
+            m_jigs.append({jig.integer(QStringLiteral("plan_urn")),
+                           jig.integer(QStringLiteral("cycle")), jig.value(QStringLiteral("jignumber")),
+                           jig.text(QStringLiteral("jigtype")).trimmed()});
+            const qint64 cycle = jig.integer(QStringLiteral("cycle"));
+            lowest = qMin(lowest.value_or(cycle), cycle);
+            highest = qMax(highest.value_or(cycle), cycle);
+        }
+        if (!lowest)
+            return;
+        // Of several rows of one cycle and jig the first in plan order is the one compared.
+        for (const Row &jig : db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1})) {
+            if (jig.isNull(QStringLiteral("jignumber")))
+                continue;
+            const Key key{jig.integer(QStringLiteral("cycle")),
+                          jig.integer(QStringLiteral("jignumber"))};
+            if (!m_types.contains(key))
+                m_types.insert(key, jig.text(QStringLiteral("jigtype")).trimmed());
+        }
+    }
+
+    QString loadingInstructions(const Row &batchRow)
+    {
+        const QString description = batchRow.text(QStringLiteral("description"));
+        const auto known = m_instructions.constFind(description);
+        if (known != m_instructions.constEnd())
+            return *known;
+        const Recordset product = m_db.query(loadingInstSql, {description});
+        const QString text =
+            product.isEmpty() ? QString() : product.first().text(QStringLiteral("loadinginst"));
+        m_instructions.insert(description, text);
+        return text;
+    }
+
+    // A batch changes jig type when one of its jigs had another type one cycle earlier. The
+    // first cycle of a week is not compared. The change is a cam change when both jig types
+    // are cam jigs, a trolley change otherwise (also for a type without a jigs row); when
+    // several jigs change, the last one found counts.
+    JigChange jigChange(const Row &batchRow)
+    {
+        if (QString::number(batchRow.integer(QStringLiteral("cycle")))
+                .endsWith(QLatin1String("001")))
+            return JigChange::None;
+        const qint64 first = batchRow.integer(QStringLiteral("plan_urn"));
+        const qint64 last = first + batchRow.integer(QStringLiteral("ofnumber")) - 1;
+        const QString batchType = batchRow.text(QStringLiteral("jigtype")).trimmed();
+        JigChange change = JigChange::None;
+        for (const Jig &jig : std::as_const(m_jigs)) {
+            if (jig.urn < first || jig.urn > last)
+                continue;
+            // A jig without a row one cycle earlier has nothing to change from.
+            if (jig.number.isNull())
+                continue;
+            const auto before = m_types.constFind(Key{jig.cycle - 1, jig.number.toLongLong()});
+            if (before == m_types.constEnd() || jig.type == *before)
+                continue;
+            change = isCam(batchType) && isCam(*before) ? JigChange::Cam : JigChange::Trolley;
+        }
+        return change;
+    }
+
+private:
+    struct Jig
+    {
+        qint64 urn;
+        qint64 cycle;
+        QVariant number;
+        QString type;
+    };
+    using Key = std::pair<qint64, qint64>;   // cycle, jig number
+
+    bool isCam(const QString &jigtype)
+    {
+        const auto known = m_cam.constFind(jigtype);
+        if (known != m_cam.constEnd())
+            return *known;
+        const Recordset jig = m_db.query(changeTypeSql, {jigtype});
+        const bool cam = !jig.isEmpty() && jig.first().text(QStringLiteral("changetype")) == "cam";
+        m_cam.insert(jigtype, cam);
+        return cam;
+    }
+
+    Db &m_db;
+    QVector<Jig> m_jigs;
+    QHash<Key, QString> m_types;
+    QHash<QString, QString> m_instructions;
+    QHash<QString, bool> m_cam;
+};
 
 // The parts per jig of a column that may be left empty: none when it is.
 std::optional<qint64> partsPerJig(const Row &row, const QString &column)
@@ -152,17 +267,26 @@ void BatchPlanRules::getnextjigs()
         return;
     const Recordset rows = m_db.query(
         gridRowsSql, {m_myline, m_currenturn, m_currenturn + qint64(m_numjigstoshow)});
-    qsizetype at = 0;
-    while (at < rows.size()) {
+    // The first row of each batch, in plan order.
+    QVector<const Row *> firsts;
+    for (qsizetype at = 0; at < rows.size();) {
         const Row &batchRow = rows.at(at);
+        const qint64 jigs = batchRow.integer(QStringLiteral("ofnumber"));
+        // A batch of no jigs ends the plan; one of fewer would step back through it forever.
+        if (jigs <= 0)
+            break;
+        firsts.append(&batchRow);
+        at += jigs;
+    }
+    GridLookups lookups(m_db, m_myline, firsts);
+    for (const Row *first : std::as_const(firsts)) {
+        const Row &batchRow = *first;
         BatchRow batch;
         batch.ofnumber = batchRow.integer(QStringLiteral("ofnumber"));
-        // A batch of no jigs ends the plan; one of fewer would step back through it forever.
-        if (batch.ofnumber <= 0)
-            break;
         batch.description = batchRow.text(QStringLiteral("description"));
         batch.colour = batchRow.text(QStringLiteral("colour"));
-        batch.instructions = joinedInstructions(batchRow, loadingInstructions(batchRow));
+        batch.instructions =
+            joinedInstructions(batchRow, lookups.loadingInstructions(batchRow));
         if (m_batches.isEmpty())
             fillPanel(batchRow, batch.instructions);
         if (!isBlank(batch.colour)) {
@@ -171,21 +295,13 @@ void BatchPlanRules::getnextjigs()
                 perJig += batchRow.integer(QLatin1String(column));
             batch.parts = batch.ofnumber * perJig;
         }
-        batch.change = jigChange(batchRow);
+        batch.change = lookups.jigChange(batchRow);
         batch.jignumber = batchRow.integer(QStringLiteral("jignumber"));
         batch.cycle = batchRow.integer(QStringLiteral("cycle"));
         batch.fcastin = batchRow.dateTime(QStringLiteral("fcastin"));
         batch.planUrn = batchRow.integer(QStringLiteral("plan_urn"));
         m_batches.append(batch);
-        at += batch.ofnumber;
     }
-}
-
-QString BatchPlanRules::loadingInstructions(const Row &batchRow)
-{
-    const Recordset product =
-        m_db.query(loadingInstSql, {batchRow.text(QStringLiteral("description"))});
-    return product.isEmpty() ? QString() : product.first().text(QStringLiteral("loadinginst"));
 }
 
 void BatchPlanRules::fillPanel(const Row &batchRow, const QString &instructions)
@@ -225,33 +341,3 @@ void BatchPlanRules::fillPanel(const Row &batchRow, const QString &instructions)
     p.instructions = instructions;
 }
 
-// A batch changes jig type when one of its jigs had another type one cycle earlier. The
-// first cycle of a week is not compared. The change is a cam change when both jig types
-// are cam jigs, a trolley change otherwise (also for a type without a jigs row); when
-// several jigs change, the last one found counts.
-JigChange BatchPlanRules::jigChange(const Row &batchRow)
-{
-    if (QString::number(batchRow.integer(QStringLiteral("cycle"))).endsWith(QLatin1String("001")))
-        return JigChange::None;
-    const qint64 first = batchRow.integer(QStringLiteral("plan_urn"));
-    const qint64 last = first + batchRow.integer(QStringLiteral("ofnumber")) - 1;
-    const QString batchType = batchRow.text(QStringLiteral("jigtype")).trimmed();
-    const auto isCam = [this](const QString &jigtype) {
-        const Recordset jig = m_db.query(changeTypeSql, {jigtype});
-        return !jig.isEmpty() && jig.first().text(QStringLiteral("changetype")) == "cam";
-    };
-    JigChange change = JigChange::None;
-    for (const Row &jig : m_db.query(batchJigsSql, {m_myline, first, last})) {
-        // A jig without a row one cycle earlier has nothing to change from.
-        const Recordset previous = m_db.query(
-            previousCycleSql, {m_myline, jig.integer(QStringLiteral("cycle")) - 1,
-                               jig.value(QStringLiteral("jignumber"))});
-        if (previous.isEmpty())
-            continue;
-        const QString before = previous.first().text(QStringLiteral("jigtype")).trimmed();
-        if (jig.text(QStringLiteral("jigtype")).trimmed() == before)
-            continue;
-        change = isCam(batchType) && isCam(before) ? JigChange::Cam : JigChange::Trolley;
-    }
-    return change;
-}

@@ -196,8 +196,6 @@ private:
     std::optional<QString> positionOnWeek(qint64 week);
     // The bound values of a statement on the line's rows of a week: the line and the cycles.
     QVariantList lineAndWeek(qint64 week) const;
-    JigChange jigChange(const Row &batchRow);
-    QString loadingInstructions(const Row &batchRow);
     void fillPanel(const Row &batchRow, const QString &instructions);
 
     Db &m_db;

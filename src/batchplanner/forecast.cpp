@@ -21,8 +21,9 @@ const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?")
 const QString weekRowsSql = QStringLiteral(
     "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
     "AND cycle<? ORDER BY plan_urn");
-const QString writeTimesSql = QStringLiteral(
-    "UPDATE paintplan SET fcastin=?, fcastout=? WHERE plan_urn=? AND paintline=? AND status=1");
+// The times are written only on the line's jigs that are still planned.
+const QString writeCondition =
+    QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
 const QString moveWeekSql = QStringLiteral(
     "UPDATE setup SET currentweek=? WHERE paintline=? AND currentweek=?");
 
@@ -72,6 +73,9 @@ bool BatchPlanRules::recalcintimes()
         const qint64 inPaint = seconds(line.number(QStringLiteral("jigsinpaint")) * minutesperjig);
         const qint64 week = line.integer(QStringLiteral("currentweek"));
         QDateTime t = from.addSecs(step);
+        // The new times go in a few statements for the whole week: one a jig took the
+        // planner hundreds of round trips to its database.
+        QVector<QVariantList> times;
         for (const Row &row : m_db.query(weekRowsSql, lineAndWeek(week))) {
             // A jig with a fixed start keeps its time, and so do the jigs after it.
             if (row.flag(QStringLiteral("fixstart")))
@@ -83,10 +87,12 @@ bool BatchPlanRules::recalcintimes()
                     break;
                 }
             }
-            m_db.exec(writeTimesSql, {t, t.addSecs(inPaint),
-                                      row.integer(QStringLiteral("plan_urn")), m_myline});
+            times.append({row.integer(QStringLiteral("plan_urn")), t, t.addSecs(inPaint)});
             t = t.addSecs(step);
         }
+        m_db.updateManyByKey(QStringLiteral("paintplan"), QStringLiteral("plan_urn"),
+                             {QStringLiteral("fcastin"), QStringLiteral("fcastout")}, times,
+                             writeCondition, {m_myline});
         tx.commit();
     }
     getnextjigs();

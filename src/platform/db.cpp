@@ -1,6 +1,7 @@
 #include "db.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "clock.h"
 #include "schema.h"
@@ -21,6 +22,35 @@ namespace {
 
 QAtomicInt connectionCounter;
 const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The number written in `text` from `at` on in `digits` digits; -1 when one is not a digit.
+int digitsAt(QStringView text, qsizetype at, int digits)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + digits; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// A stored time "yyyy-MM-dd HH:mm:ss" (or with a "T") as the wall-clock time it names. It is
+// read digit by digit: reading it as a local time first would consult the time zone for
+// every value, the zone file included, which costs a station more than the query that read
+// it. Anything else is none.
+std::optional<QDateTime> storedWallClock(QStringView s)
+{
+    if (s.size() < 19 || s.at(4) != u'-' || s.at(7) != u'-'
+        || (s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' || s.at(16) != u':')
+        return std::nullopt;
+    const QDate date(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+    const int h = digitsAt(s, 11, 2), m = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
+    if (!date.isValid() || h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec))
+        return std::nullopt;
+    return wallClock(date, QTime(h, m, sec));
+}
 
 // Table and column names only ever come from the program's own text; refuse anything else.
 const QString &checkedName(const QString &name)
@@ -248,6 +278,8 @@ QDateTime Row::dateTime(const QString &column) const
     if (v.typeId() == QMetaType::QDateTime)
         return wallClock(v.toDateTime());
     QString s = v.toString().trimmed();
+    if (const std::optional<QDateTime> stored = storedWallClock(s))
+        return *stored;
     s.replace(QLatin1Char('T'), QLatin1Char(' '));
     QDateTime parsed = QDateTime::fromString(s.left(19), dateTimeFormat);
     if (!parsed.isValid())
@@ -553,12 +585,14 @@ QString Db::valueMark(const QString &table, const QString &name)
 
 qint64 Db::updateRows(const QString &table, const QStringList &columns,
                       const QVector<QVariantList> &rows, VersionRule version,
-                      const QString &condition, const QVariantList &conditionParams)
+                      const QString &condition, const QVariantList &conditionParams,
+                      const QString &key)
 {
     const bool checkVersion = version == VersionRule::Check;
     checkedName(table);
-    QStringList marks{valueMark(table, QStringLiteral("id"))};
-    QStringList names{QStringLiteral("id")};
+    checkedName(key);
+    QStringList marks{valueMark(table, key)};
+    QStringList names{QStringLiteral("v_key")};
     QStringList sets;
     for (const QString &c : columns) {
         marks.append(valueMark(table, c.toLower()));
@@ -571,7 +605,7 @@ qint64 Db::updateRows(const QString &table, const QStringList &columns,
     }
     if (version != VersionRule::Keep)
         sets.append(QStringLiteral("rowver=rowver+1"));
-    QString where = QStringLiteral("%1.id=v.id").arg(table);
+    QString where = QStringLiteral("%1.%2=v.v_key").arg(table, key);
     if (checkVersion)
         where += QStringLiteral(" AND %1.rowver=v.v_rowver").arg(table);
     if (!condition.isEmpty())
@@ -599,6 +633,13 @@ qint64 Db::updateMany(const QString &table, const QStringList &columns,
 {
     return updateRows(table, columns, rows, bumpVersion ? VersionRule::Bump : VersionRule::Keep,
                       condition, conditionParams);
+}
+
+qint64 Db::updateManyByKey(const QString &table, const QString &key,
+                           const QStringList &columns, const QVector<QVariantList> &rows,
+                           const QString &condition, const QVariantList &conditionParams)
+{
+    return updateRows(table, columns, rows, VersionRule::Keep, condition, conditionParams, key);
 }
 
 void Db::updateReadMany(const QString &table, const QVector<Row> &read,

@@ -129,6 +129,11 @@ public:
     qint64 updateMany(const QString &table, const QStringList &columns,
                       const QVector<QVariantList> &rows, const QString &condition = {},
                       const QVariantList &conditionParams = {}, bool bumpVersion = false);
+    // The same for a table keyed by another column than `id` (each row holds its `key`
+    // first), no row version kept.
+    qint64 updateManyByKey(const QString &table, const QString &key, const QStringList &columns,
+                           const QVector<QVariantList> &rows, const QString &condition = {},
+                           const QVariantList &conditionParams = {});
     // The same for rows read earlier (each carrying `id` and `rowver`): a row that another
     // station saved since it was read fails the whole update (DbCollision).
     void updateReadMany(const QString &table, const QVector<Row> &read,
@@ -155,7 +160,8 @@ private:
     enum class VersionRule { Keep, Bump, Check };
     qint64 updateRows(const QString &table, const QStringList &columns,
                       const QVector<QVariantList> &rows, VersionRule version,
-                      const QString &condition, const QVariantList &conditionParams);
+                      const QString &condition, const QVariantList &conditionParams,
+                      const QString &key = QStringLiteral("id"));
     void run(class QSqlQuery &q, const QVariantList &params);
     void rollbackNow();
     void close();

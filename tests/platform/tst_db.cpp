@@ -3,6 +3,7 @@
 #include "teststation.h"
 
 #include "platform/db.h"
+#include "platform/clock.h"
 #include "platform/dbsettings.h"
 #include "platform/schema.h"
 #include "platform/screenstart.h"
@@ -63,6 +64,10 @@ private slots:
     void manyReadRowsCollide();
     void captionNamesDatabaseOnly();
     void foreignNamesRefused();
+    void storedTimesReadAsWallClock_data();
+    void storedTimesReadAsWallClock();
+    void keyedTableUpdatedInFewStatements_data() { addEngineColumn(); addEngineRows(); }
+    void keyedTableUpdatedInFewStatements();
 };
 
 void TestDb::insertUpdateDelete()
@@ -686,6 +691,56 @@ void TestDb::foreignNamesRefused()
     auto db = ts.openDb();
     QVERIFY_THROWS_EXCEPTION(Fault, db->insert("plan; DROP TABLE plan", {{"status", 1}}));
     QVERIFY_THROWS_EXCEPTION(Fault, db->insert("plan", {{"status=1 --", 1}}));
+}
+
+// A time stored as text reads as the wall-clock time it names, whatever its form.
+void TestDb::storedTimesReadAsWallClock_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDateTime>("read");
+    const QDateTime at = wallClock(QDate(2024, 3, 14), QTime(10, 5, 7));
+    QTest::newRow("blank between") << QVariant("2024-03-14 10:05:07") << at;
+    QTest::newRow("T between, fraction") << QVariant("2024-03-14T10:05:07.123") << at;
+    QTest::newRow("padded") << QVariant("  2024-03-14 10:05:07 ") << at;
+    QTest::newRow("date only") << QVariant("2024-03-14")
+                               << wallClock(QDate(2024, 3, 14), QTime(0, 0));
+    QTest::newRow("no such day") << QVariant("2024-02-30 10:05:07") << QDateTime();
+    QTest::newRow("no such hour: the day") << QVariant("2024-03-14 25:05:07")
+                                           << wallClock(QDate(2024, 3, 14), QTime(0, 0));
+    QTest::newRow("not a time") << QVariant("10:05 on the 14th") << QDateTime();
+}
+
+void TestDb::storedTimesReadAsWallClock()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDateTime, read);
+    const Row row(QSharedPointer<const QStringList>::create(QStringList{"t"}), {stored});
+    QCOMPARE(row.dateTime("t"), read);
+}
+
+// A table keyed by a column of its own is written many rows a statement, each row only while
+// the condition holds.
+void TestDb::keyedTableUpdatedInFewStatements()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    db->exec("CREATE TABLE keyed (urn INTEGER PRIMARY KEY, line TEXT, status INTEGER, "
+             "note TEXT)");
+    QVector<QVariantList> rows;
+    for (int urn = 1; urn <= 250; ++urn) {
+        db->exec("INSERT INTO keyed (urn, line, status, note) VALUES (?,?,?,?)",
+                 {urn, urn % 2 ? "A" : "B", urn == 3 ? 2 : 1, "old"});
+        rows.append({urn, QStringLiteral("new %1").arg(urn)});
+    }
+    const qint64 changed = db->updateManyByKey("keyed", "urn", {"note"}, rows,
+                                               "keyed.line = ? AND keyed.status = 1", {"A"});
+    QCOMPARE(changed, 124);
+    QCOMPARE(db->query("SELECT note FROM keyed WHERE urn=1").first().text("note"),
+             QStringLiteral("new 1"));
+    for (const int untouched : {2, 3, 250})
+        QCOMPARE(db->query("SELECT note FROM keyed WHERE urn=?", {untouched}).first()
+                     .text("note"), QStringLiteral("old"));
 }
 
 QTEST_GUILESS_MAIN(TestDb)
