@@ -33,7 +33,7 @@ int setting(const char *name, int fallback)
 
 struct RunSize
 {
-    int stations = setting("FLOORTRACKER_STRESS_STATIONS", 4);
+    int stations = setting("FLOORTRACKER_STRESS_STATIONS", 6);
     int actions = setting("FLOORTRACKER_STRESS_ACTIONS", 200);
     int kills = setting("FLOORTRACKER_STRESS_KILLS", 10);
     QString pause = qEnvironmentVariable("FLOORTRACKER_STRESS_PAUSE", QStringLiteral("0:4"));
@@ -60,10 +60,20 @@ public:
     {
         logs = QDir(st.root()).filePath(QStringLiteral("logs"));
         QDir().mkpath(logs);
-        figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now());
+        figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now(),
+                                    stress::stockCarsFor(totalActions));
     }
 
-    QStringList driverArgs(int station, int actions, quint64 seed, const QString &pause,
+    // Station `station` of a run of `stations`, at its place of the line-up.
+    QStringList driverArgs(int station, int stations, int actions, quint64 seed,
+                           const QString &pause, const QString &stopFile = QString()) const
+    {
+        return driverArgs(stress::stationLineUp(stations).at(station - 1), station, actions,
+                          seed, pause, stopFile);
+    }
+
+    QStringList driverArgs(const stress::StationPlace &place, int station, int actions,
+                           quint64 seed, const QString &pause,
                            const QString &stopFile = QString()) const
     {
         const DbConfig c = st.config();
@@ -73,7 +83,9 @@ public:
                  << "--pg-db" << c.name << "--pg-user" << c.user;
         else
             args << "--sqlite" << c.folder;
-        args << "--cell" << stress::floorCell << "--station" << QString::number(station)
+        args << "--kind" << place.kind << "--cell" << place.cell
+             << "--folder" << QDir(st.root()).filePath(QStringLiteral("station-%1").arg(station))
+             << "--station" << QString::number(station)
              << "--actions" << QString::number(actions) << "--seed" << QString::number(seed)
              << "--pause" << pause << "--log" << logFile(station);
         if (!stopFile.isEmpty())
@@ -162,7 +174,8 @@ void StressFloor::concurrency()
 
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= size.stations; ++s)
-        stations.push_back(floor.start(floor.driverArgs(s, size.actions, 1000 + s, size.pause)));
+        stations.push_back(floor.start(
+            floor.driverArgs(s, size.stations, size.actions, 1000 + s, size.pause)));
     QStringList failures;
     for (int s = 1; s <= size.stations; ++s) {
         const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
@@ -177,6 +190,8 @@ void StressFloor::concurrency()
         stress::checkFloor(*floor.db, options, floor.events(size.stations));
     report.add(QStringLiteral("stations"), size.stations);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
+    report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
+    report.add(QStringLiteral("cars seeded completed"), floor.figures.carsCompleted);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("concurrency on %1: %2 stations x %3 actions")
                       .arg(engineTitle(engine)).arg(size.stations).arg(size.actions),
@@ -207,11 +222,15 @@ void StressFloor::crash()
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= others; ++s)
         stations.push_back(floor.start(
-            floor.driverArgs(s, 1000000, 2000 + s, size.pause, stopFile)));
+            floor.driverArgs(s, victim, 1000000, 2000 + s, size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
+    // The victim comes back as a station of each kind in turn, so that every kind of action
+    // is cut off now and then.
+    const QVector<stress::StationPlace> kinds = stress::stationLineUp(6);
     for (int k = 0; k < size.kills; ++k) {
-        auto p = floor.start(floor.driverArgs(victim, 1000000, 5000 + k, size.pause));
+        auto p = floor.start(floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
+                                              5000 + k, size.pause));
         if (!p->waitForReadyRead(60000)) {
             failures.append(QStringLiteral("the killed station did not start again (%1): %2")
                                 .arg(k).arg(QString::fromUtf8(p->readAllStandardError())));
@@ -225,7 +244,7 @@ void StressFloor::crash()
         ++kills;
     }
     // Started once more after the last kill: it finds the line as the kills left it.
-    auto last = floor.start(floor.driverArgs(victim, 30, 9999, size.pause));
+    auto last = floor.start(floor.driverArgs(kinds.first(), victim, 30, 9999, size.pause));
     const QString lastWhy = finished(*last, victim, 600000);
     if (!lastWhy.isEmpty())
         failures.append(lastWhy);
@@ -260,7 +279,7 @@ struct WorkedLine
 {
     WorkedLine() : floor(TestStation::Engine::SQLite, 80)
     {
-        auto p = floor.start(floor.driverArgs(1, 80, 77, QStringLiteral("0:0")));
+        auto p = floor.start(floor.driverArgs(1, 1, 80, 77, QStringLiteral("0:0")));
         why = finished(*p, 1, 120000);
         events = floor.events(1);
     }
