@@ -85,7 +85,9 @@ private:
                      : n < 95 ? stockStatus
                               : QStringLiteral("Rejected");
         }
-        return anyOf(ids(partsOfStatusSql, {status}));
+        const qint64 part = anyOf(ids(partsOfStatusSql, {status}));
+        // Nothing of that kind about: the cell's own stock is always at hand.
+        return part != 0 ? part : anyOf(ids(partsOfStatusSql, {stockStatus}));
     }
 
     QStringList book()
