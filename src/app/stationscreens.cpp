@@ -23,4 +23,7 @@ void registerStationScreens()
     ScreenRouter::registerScreen(QStringLiteral("assy"), [](Session &session) {
         return createAssyScreen(WorkContext::of(session));
     });
+    ScreenRouter::registerScreen(QStringLiteral("greenspot"), [](Session &session) {
+        return createGreenspotScreen(WorkContext::of(session));
+    });
 }

@@ -1,7 +1,9 @@
 #include "assy.h"
 
+#include "assembly/greenspot.h"
 #include "assembly/partrowview.h"
 #include "platform/controls.h"
+#include "platform/modal.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
@@ -17,8 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -54,23 +55,6 @@ QFont largeFont()
     return stationFont(QStringLiteral("Arial"), 26.25, true);
 }
 
-// The picture on the scrap-or-rework button: a part with a red cross over it.
-QPixmap scrapPicture(const QSize &size)
-{
-    QPixmap picture(size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF part = QRectF(picture.rect()).adjusted(3, 3, -3, -3);
-    painter.setPen(QPen(Qt::darkGray, 1));
-    painter.setBrush(QColor(200, 200, 200));
-    painter.drawRoundedRect(part, 3, 3);
-    painter.setPen(QPen(foundRed, 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(part.topLeft(), part.bottomRight());
-    painter.drawLine(part.bottomLeft(), part.topRight());
-    return picture;
-}
-
 // The screens the assembly screen opens over itself, and what the operator knows each by.
 struct SubScreen
 {
@@ -81,7 +65,6 @@ struct SubScreen
 constexpr SubScreen subScreens[] = {
     {"aftermarket", "Aftermarket"},
     {"obespoke", "Orvenna Bespoke"},
-    {"greenspot", "Final inspection"},
 };
 
 } // namespace
@@ -117,9 +100,7 @@ void AssyScreen::buildControls()
     setColours(m_thispart, foundRed, Qt::white);
     QPushButton *picture = addButton(this, QStringLiteral("Command10"), QString(), std::nullopt,
                                      {8760, 840, 615, 495});
-    const QSize iconSize = picture->size() - QSize(6, 6);
-    picture->setIcon(QIcon(scrapPicture(iconSize)));
-    picture->setIconSize(iconSize);
+    setDefectPicture(picture);
     picture->setToolTip(QStringLiteral("Scrap or rework"));
     QPushButton *completeButton = addButton(this, QStringLiteral("Command1"),
                                             QStringLiteral("Complete"), buttonFont(),
@@ -303,15 +284,29 @@ void AssyScreen::closeEvent(QCloseEvent *event)
 
 void AssyScreen::showSubScreen(const QString &screenName, qint32 inspectid)
 {
-    Q_UNUSED(inspectid)
+    if (screenName == QLatin1String("greenspot")) {
+        inspect(inspectid);
+        return;
+    }
     QString caption = screenName;
     for (const SubScreen &screen : subScreens) {
         if (screenName == QLatin1String(screen.name))
             caption = QString::fromLatin1(screen.caption);
     }
-    // The aftermarket, bespoke and final-inspection screens are not part of this version.
+    // The aftermarket and bespoke screens are not part of this version.
     plainMessage(QStringLiteral("The screen \"%1\" is not available yet at this station.")
                      .arg(caption));
+}
+
+// Final inspection over this screen, loaded afresh for each opening; this screen reloads
+// nothing when it closes.
+void AssyScreen::inspect(qint32 inspectid)
+{
+    QPointer<GreenspotScreen> greenspot;
+    if (!runAction([&] { greenspot = new GreenspotScreen(m_context, inspectid, this); }))
+        return;
+    execModal(*greenspot);
+    delete greenspot.data();
 }
 
 void AssyScreen::loadcar()
