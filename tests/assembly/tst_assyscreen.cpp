@@ -331,20 +331,18 @@ void TestAssyScreen::subScreensSayTheyAreNotThereYet()
     ModalScript modals;
     AssyScreen *s = floor.openScreen();
     QLineEdit *myid = box(s, "myid");
-    for (int n = 0; n < 6; ++n)
+    for (int n = 0; n < 5; ++n)
         modals.expectOk();
     myid->setFocus();
     QTest::keyClick(myid, Qt::Key_F11);
     QTest::keyClick(myid, Qt::Key_F12, Qt::ShiftModifier);
     press(s, "Command7_0");
     press(s, "Command7_1");
-    press(s, "Command5");
     press(s, "Command1");
     const QString later = QStringLiteral("The screen \"%1\" is not available yet at this station.");
     QCOMPARE(modals.messages(),
              (QStringList{later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
                           later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
-                          later.arg("Final inspection"),
                           QStringLiteral("\"Complete\" is not available yet at this station.")}));
     QVERIFY(s->isVisible());
 }

@@ -315,6 +315,32 @@ void TestScreenFit::screensAtWorkFit_data()
               part.first().text(QStringLiteral("id")));
         QVERIFY(control<QLabel>(assy, QStringLiteral("Label5_1"))->isVisible());
     });
+    QTest::newRow("greenspot with a car") << QStringLiteral("greenspot")
+                                          << Opener([](TestStation &st) {
+        // The mirror caps of a demo car, assembled into it and waiting for inspection.
+        auto db = st.openDb();
+        const Recordset parts = db->query(QStringLiteral(
+            "SELECT j.id AS id, p.generictype AS generictype FROM jig_detail j "
+            "JOIN demand d ON d.id = j.demand_id JOIN parts p ON p.code = j.code "
+            "WHERE d.car_id = 5030 AND d.code = 'MIR-L01' ORDER BY j.id"));
+        QVERIFY(!parts.isEmpty());
+        for (const Row &part : parts) {
+            db->exec(QStringLiteral("UPDATE jig_detail SET status='Assembled', finalcar_id=5030 "
+                                    "WHERE id=?"),
+                     {part.integer(QStringLiteral("id"))});
+        }
+        db->insert(QStringLiteral("finalproduct"),
+                   {{QStringLiteral("sequence"), 5030},
+                    {QStringLiteral("product"), parts.first().text(QStringLiteral("generictype"))},
+                    {QStringLiteral("timestamp"), Clock::now()},
+                    {QStringLiteral("status"), QStringLiteral("Assembled")},
+                    {QStringLiteral("colour"), QStringLiteral("RED")}});
+        QWidget *greenspot = ScreenRouter::openScreen(QStringLiteral("greenspot"));
+        QVERIFY(greenspot);
+        enter(control<QLineEdit>(greenspot, QStringLiteral("scanitem")),
+              parts.first().text(QStringLiteral("id")));
+        QVERIFY(control<QLabel>(greenspot, QStringLiteral("Label5_0"))->isVisible());
+    });
 }
 
 void TestScreenFit::screensAtWorkFit()
