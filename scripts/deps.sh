@@ -5,7 +5,11 @@
 # The fuzz targets' compiler and runtime (clang with libFuzzer) are optional: when this Debian
 # has none to offer, or they cannot be installed, the build leaves the fuzz targets out and
 # this script still succeeds.
+# While another installation holds the package manager's lock (say the run command still
+# installs when the test command starts), it waits for the lock, up to 20 minutes, and says so.
 set -euo pipefail
+
+lock_wait=1200   # seconds
 
 required=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
           libqt6sql6-psql libgl-dev fonts-liberation fonts-urw-base35 postgresql)
@@ -47,9 +51,39 @@ if [ "$(id -u)" != 0 ]; then
     fi
 fi
 
+waiting_note() {
+    echo "deps.sh: another package installation holds the package manager's lock; waiting" \
+         "for it to finish (up to $lock_wait seconds)"
+}
+
+# apt-get waits for the lock itself (DPkg::Lock::Timeout); of its output only the note that it
+# waits is shown, once.
 apt_install() {
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq \
-        --no-install-recommends "$@" >/dev/null
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q \
+        --no-install-recommends -o DPkg::Lock::Timeout="$lock_wait" "$@" |
+        while IFS= read -r line; do
+            if [[ $line == "Waiting for cache lock"* && -z ${noted:-} ]]; then
+                waiting_note
+                noted=1
+            fi
+        done
+}
+
+# The update takes the package lists' lock, which apt-get does not wait for: an update that
+# finds it held is tried again until the same time is up.
+apt_update() {
+    local waited=0 errors
+    while ! errors=$("${as_root[@]}" apt-get update -qq -o DPkg::Lock::Timeout="$lock_wait" \
+                         2>&1 >/dev/null); do
+        if [[ $errors != *"Could not get lock"* ]] || [ "$waited" -ge "$lock_wait" ]; then
+            printf '%s\n' "$errors" >&2
+            return 1
+        fi
+        [ "$waited" -gt 0 ] || waiting_note
+        sleep 5
+        waited=$((waited + 5))
+    done
+    [ -z "$errors" ] || printf '%s\n' "$errors" >&2
 }
 
 # A package this Debian offers (apt knows a version to install).
@@ -59,7 +93,7 @@ offered() {
     [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
 }
 
-if ! "${as_root[@]}" apt-get update -qq; then
+if ! apt_update; then
     if [ ${#missing[@]} -gt 0 ]; then
         echo "deps.sh: apt-get update failed; cannot install ${missing[*]}" >&2
         exit 1

@@ -2,6 +2,7 @@
 
 #include "seed.h"
 
+#include "batchplanner/batchplanrules.h"
 #include "batchplanner/planplace.h"
 #include "platform/clock.h"
 #include "platform/settingsfiles.h"
@@ -218,19 +219,23 @@ void seedDemoPlan(Db &db, const QString &line, const QDateTime &now)
             row.partsperjig3 = product ? perJig(product->partsperjig3) : QVariant();
             if (++batchNumber % 7 == 0)
                 row.specialinstruction = QStringLiteral("KEEP CLEAR");
-            // The first two cycles went in before now; the rest follow one jig step apart.
+            // The first two cycles went in before now; the rest follow one jig step apart
+            // until the planner's recalculation moves them past the hours the line stands.
             const qint64 jigsFromNow = urn - 1000 - demoLoadedCycles * demoJigsPerCycle;
             row.fcastin = now.addSecs(jigsFromNow * step);
             row.fcastout = now.addSecs(jigsFromNow * step + 8 * step);
             row.status = loaded ? 2 : 1;
-            // The third day's first cycle starts at a time agreed with the plant.
-            row.fixstart = cycle == 33 && jig == 1;
             addPlanBatch(db, row, b.jigs);
             urn += b.jigs;
             jig += b.jigs;
         }
     }
     tx.commit();
+    // The forecasts as the planner keeps them: around the hours the line stands.
+    BatchPlanRules rules(db, line);
+    rules.start();
+    rules.getnextjigs();
+    rules.recalcintimes();
 }
 
 QString demoPlanFolder(const QString &root)
@@ -245,8 +250,10 @@ QString demoDriveRoot(const QString &root)
 
 bool demoPlanReady(const QString &root)
 {
-    return QFileInfo::exists(QDir(demoPlanFolder(root)).filePath(QStringLiteral("paintsystem.db")))
-        && QFileInfo::exists(QDir(demoDriveRoot(root)).filePath(QStringLiteral("c/paintdrive.txt")));
+    const QDir plan(demoPlanFolder(root));
+    const QDir drive(demoDriveRoot(root));
+    return QFileInfo::exists(plan.filePath(QStringLiteral("paintsystem.db")))
+        && QFileInfo::exists(drive.filePath(QStringLiteral("c/paintdrive.txt")));
 }
 
 bool makeDemoPlan(const QString &root, QString *error)

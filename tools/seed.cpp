@@ -95,7 +95,7 @@ JigIds addJig(Db &db, const Jig &jig)
                           {{"jigcode", jig.jigcode}, {"status", "Planned"},
                            {"description", jig.description}, {"colour", jig.colour},
                            {"line", jig.line}, {"route_sequence", jig.route},
-                           {"runrate", jig.runrate}, {"comment", QString()},
+                           {"runrate", jig.runrate}, {"comment", jig.comment},
                            {"batchtype", jig.batchtype}});
     for (const Position &p : jig.positions) {
         ids.partIds.append(db.insert(QStringLiteral("jig_detail"),
@@ -265,7 +265,9 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
     addUser(db, QStringLiteral("1100"), QStringLiteral("Cara"), QStringLiteral("Mills"),
             hashPassword(QStringLiteral("paint")), QStringLiteral("N"));
     addLocation(db, line, false);
-    addLocation(db, QStringLiteral("Mezzanine"), true);
+    // The Mezzanine station opens without the sign-in screen, where badge codes are set, so
+    // it cannot work in badge-scan mode.
+    addLocation(db, QStringLiteral("Mezzanine"), false);
     addSettings(db, line, 120, true, 10);
     db.insert(QStringLiteral("cells"), {{"cell", line}, {"default_runrate", 95}});
 

@@ -52,6 +52,7 @@ struct Jig
     QDateTime fcastin;
     int planStatus = 1;
     QString planComment;
+    QString comment;        // the jig header's
     QVector<Position> positions;
 };
 

@@ -11,6 +11,14 @@ const QString BatchPlanRules::title = QStringLiteral("Kessivar");
 const QString BatchPlanRules::none = QStringLiteral("None");
 const QString BatchPlanRules::choosePart = QStringLiteral("Choose a part");
 const QString BatchPlanRules::emptyBatch = QStringLiteral("Empty");
+const QString BatchPlanRules::chooseColour = QStringLiteral("Choose a colour");
+const QString BatchPlanRules::noJig = QStringLiteral("None");
+const QString BatchPlanRules::planNotFound =
+    QStringLiteral("Plan URN not found - contact planning");
+const QString BatchPlanRules::partNotFound = QStringLiteral("Part not found");
+const QString BatchPlanRules::noJigSetup = QStringLiteral("No jig setup for this part");
+const QString BatchPlanRules::choosePartAndColour =
+    QStringLiteral("Please choose a part and colour");
 const std::array<int, 6> BatchPlanRules::jigsToShow = {20, 40, 60, 100, 150, 202};
 
 namespace {
@@ -116,16 +124,25 @@ PlannerStart BatchPlanRules::start()
     start.changereasons = listOf(m_db, changeReasonsSql, QStringLiteral("emptyreason"), none);
     start.parts = listOf(m_db, productListSql, QStringLiteral("plandescription"), choosePart);
 
-    const Recordset first =
-        m_db.query(weekPositionSql, {m_myline, 1000 * start.week, 1000 * (start.week + 1)});
-    if (first.isEmpty()) {
-        m_positioned = false;
-        start.noData = noDataMessage(start.week);
-        return start;
-    }
-    m_positioned = true;
-    m_currenturn = first.first().integer(QStringLiteral("plan_urn"));
+    start.noData = positionOnWeek(start.week);
     return start;
+}
+
+// A week's plan rows are those of its cycles, week x 1000 + 1 and on.
+QVariantList BatchPlanRules::lineAndWeek(qint64 week) const
+{
+    return {m_myline, 1000 * week, 1000 * (week + 1)};
+}
+
+// The week's position: its lowest planned position. None leaves the screen without one.
+std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
+{
+    const Recordset first = m_db.query(weekPositionSql, lineAndWeek(week));
+    m_positioned = !first.isEmpty();
+    if (!m_positioned)
+        return noDataMessage(week);
+    m_currenturn = first.first().integer(QStringLiteral("plan_urn"));
+    return std::nullopt;
 }
 
 void BatchPlanRules::getnextjigs()

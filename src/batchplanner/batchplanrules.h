@@ -71,6 +71,35 @@ struct PlannerStart
     std::optional<QString> noData;
 };
 
+// The operator's choices beside the counts when he loads a batch.
+struct LoadChoice
+{
+    bool changed = false;   // "Changed load" ticked
+    QString changeReason;   // the text of the change-reason list
+    QString emptyReason;    // the text of the empty-reason list
+};
+
+// What a press of "Load", "Go back" or "Save new part" came to.
+struct PlanAction
+{
+    enum class Outcome {
+        Nothing,   // no batch in the grid: nothing to act on
+        Refused,   // `message` says why; nothing written
+        Done,      // written, and the grid and panel read again
+    };
+    Outcome outcome = Outcome::Nothing;
+    QString message;       // the message of a refusal
+    QString confirmtext;   // a load's confirmation: "3 jigs of Door mirror Flame red loaded"
+};
+
+// A product chosen in the change-part frame: its colours on offer and its jig type.
+struct ProductChoice
+{
+    bool found = false;   // the catalogue has the product
+    QString jigtype;      // the jig type of its first row; "None" when it has none
+    QStringList colours;  // "Choose a colour", then the colours on offer
+};
+
 class BatchPlanRules
 {
 public:
@@ -78,6 +107,12 @@ public:
     static const QString none;          // "None": no reason chosen
     static const QString choosePart;    // "Choose a part": no product chosen
     static const QString emptyBatch;    // "Empty": the description of a batch of empty jigs
+    static const QString chooseColour;  // "Choose a colour": no colour chosen
+    static const QString noJig;         // "None": the jig type of a product without one
+    static const QString planNotFound;  // "Plan URN not found - contact planning"
+    static const QString partNotFound;  // "Part not found"
+    static const QString noJigSetup;    // "No jig setup for this part"
+    static const QString choosePartAndColour;   // "Please choose a part and colour"
     // The choices of the menu "Number of jigs to show", and the one checked at the start.
     static const std::array<int, 6> jigsToShow;
     static constexpr int defaultJigsToShow = 40;
@@ -112,7 +147,55 @@ public:
     const QVector<BatchRow> &batches() const { return m_batches; }
     const CountsPanel &panel() const { return m_panel; }
 
+    // One press of the count button changenumber(index): "<" takes one off the rework or
+    // empty count of its column ("<" on 0 first goes round to the column's total less its
+    // other count), ">" adds one while the column has virgin parts left; then every column's
+    // virgin count is its total less rework and empty. False when the press changed nothing.
+    bool changenumber(int index);
+    // Whether the panel holds empty places, which need a reason.
+    bool hasEmpties() const;
+
+    // "Load": the batch at the head of the grid, each of its jigs written as loaded with its
+    // share of the counts, the reasons and its times, as one transaction. Only the line's
+    // planned rows of the batch are loaded, all of them or none. A jig that another planner
+    // loaded between the read and the write is a DbCollision, and nothing is written.
+    PlanAction load(const LoadChoice &choice);
+    // "Go back": the loaded batch before the head of the grid is planned again, its counts
+    // cleared, as one transaction; likewise all of its rows of the line or none.
+    PlanAction goBack();
+
+    // recalcintimes: the forecast times of the week's planned jigs, one jig step apart from
+    // the last loaded jig, moved past the hours the line stands, up to the first jig with a
+    // fixed start; one transaction, after which the grid is read again. False, with nothing
+    // changed, without a batch in the grid or a loaded jig on the line.
+    bool recalcintimes();
+    // A tick of the minute timer: true on every tenth, when the times are recalculated.
+    bool tick();
+    // The caption after a timed recalculation at `moment`.
+    static QString recalculatedCaption(const QDateTime &moment);
+
+    // The line's plan week as the setup row holds it now.
+    qint64 currentweek();
+    // The week after `week`: 1 after 52. Week 51 asks whether week 52 is planned.
+    static qint64 weekAfter(qint64 week);
+    static bool asksForWeek52(qint64 week) { return week == 51; }
+    // Moves the line from week `from` to week `to` and positions the screen on the new week's
+    // first planned jig, reading the grid again. The message of a week without a plan, which
+    // leaves the screen without a position. Throws a Fault, with nothing changed, when another
+    // planner moved the week meanwhile.
+    std::optional<QString> moveToWeek(qint64 from, qint64 to);
+
+    // The change-part frame: a product chosen, and "Save new part" for the plan row at the
+    // head of the grid.
+    ProductChoice chooseProduct(const QString &description);
+    // False while either list shows its placeholder ("Please choose a part and colour").
+    static bool partAndColourChosen(const QString &description, const QString &colour);
+    PlanAction changePart(const QString &description, const QString &colour);
+
 private:
+    std::optional<QString> positionOnWeek(qint64 week);
+    // The bound values of a statement on the line's rows of a week: the line and the cycles.
+    QVariantList lineAndWeek(qint64 week) const;
     JigChange jigChange(const Row &batchRow);
     QString loadingInstructions(const Row &batchRow);
     void fillPanel(const Row &batchRow, const QString &instructions);
@@ -125,4 +208,5 @@ private:
     int m_numjigstoshow = defaultJigsToShow;
     QVector<BatchRow> m_batches;
     CountsPanel m_panel;
+    qint32 m_tickcount = 0;
 };

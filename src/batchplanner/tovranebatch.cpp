@@ -1,6 +1,7 @@
 #include "tovranebatch.h"
 
 #include "batchplanner/planplace.h"
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
@@ -210,6 +211,7 @@ void TovraneBatch::buildControls()
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(timerInterval);
+    connectControls();
 }
 
 void TovraneBatch::buildPanel(QWidget *client)
@@ -287,11 +289,33 @@ void TovraneBatch::buildFrames(QWidget *client)
              sansSerif(18), {}, {10800, 600, 4000, 615});
     m_selectedjig =
         addBox(m_newpartframe, QStringLiteral("selectedjig"), {10800, 1320, 6000, 735});
-    addButton(m_newpartframe, QStringLiteral("Command2"), QStringLiteral("Save new part"),
-              sansSerif(24), {600, 5040, 4575, 1335});
-    addButton(m_newpartframe, QStringLiteral("Command3"), QStringLiteral("Cancel"),
-              sansSerif(24), {5760, 5040, 4575, 1335});
+    m_saveNewPart = addButton(m_newpartframe, QStringLiteral("Command2"),
+                              QStringLiteral("Save new part"), sansSerif(24),
+                              {600, 5040, 4575, 1335});
+    m_cancelNewPart = addButton(m_newpartframe, QStringLiteral("Command3"),
+                                QStringLiteral("Cancel"), sansSerif(24), {5760, 5040, 4575, 1335});
     m_newpartframe->hide();
+}
+
+void TovraneBatch::connectControls()
+{
+    for (int index = 0; index < int(m_changenumber.size()); ++index) {
+        connect(m_changenumber[index], &QPushButton::clicked, this,
+                [this, index] { pressCount(index); });
+    }
+    connect(m_changeload, &QCheckBox::clicked, m_changeloadlist, &QWidget::setVisible);
+    connect(m_load, &QPushButton::clicked, this, &TovraneBatch::loadBatch);
+    connect(m_goBack, &QPushButton::clicked, this, &TovraneBatch::goBack);
+    connect(m_timer, &QTimer::timeout, this, &TovraneBatch::timerTick);
+    connect(m_recalculate, &QAction::triggered, this, [this] {
+        recalculate();
+        messageBox(QStringLiteral("Paint Plan"), QStringLiteral("Load times re-calculated"));
+    });
+    connect(m_moveNextWeek, &QAction::triggered, this, &TovraneBatch::moveNextWeek);
+    connect(m_changepart, &QPushButton::clicked, this, &TovraneBatch::openNewPart);
+    connect(m_partlist, qOverload<int>(&QComboBox::activated), this, &TovraneBatch::choosePart);
+    connect(m_saveNewPart, &QPushButton::clicked, this, &TovraneBatch::saveNewPart);
+    connect(m_cancelNewPart, &QPushButton::clicked, m_newpartframe, &QWidget::hide);
 }
 
 void TovraneBatch::load()
@@ -366,15 +390,21 @@ void TovraneBatch::showPlan()
     m_emptyreasonlist->hide();
 }
 
-void TovraneBatch::showPanel()
+void TovraneBatch::showCounts()
 {
     const CountsPanel &panel = m_rules->panel();
-    m_mynojigs->setText(n(panel.nojigs));
     for (int c = 0; c < CountsPanel::columns; ++c) {
         m_myvirgin[c]->setText(n(panel.virgin[c]));
         m_myrework[c]->setText(n(panel.rework[c]));
         m_myempty[c]->setText(n(panel.empty[c]));
     }
+}
+
+void TovraneBatch::showPanel()
+{
+    const CountsPanel &panel = m_rules->panel();
+    m_mynojigs->setText(n(panel.nojigs));
+    showCounts();
     const auto showColumn = [this](int c, bool shown, const int(&buttons)[4]) {
         m_myvirgin[c]->setVisible(shown);
         m_myrework[c]->setVisible(shown);
@@ -403,4 +433,163 @@ void TovraneBatch::chooseJigsToShow(int positions)
         m_rules->getnextjigs();
         showPlan();
     });
+}
+
+// After an action that failed the plan is read again, as another planner may have moved it.
+void TovraneBatch::refreshAfterFault()
+{
+    runAction([this] {
+        m_rules->getnextjigs();
+        showPlan();
+    });
+}
+
+void TovraneBatch::pressCount(int index)
+{
+    if (!m_rules->changenumber(index))
+        return;
+    showCounts();
+    m_emptyreasonlist->setVisible(m_rules->hasEmpties());
+}
+
+void TovraneBatch::loadBatch()
+{
+    const LoadChoice choice{m_changeload->isChecked(), m_changeloadlist->currentText(),
+                            m_emptyreasonlist->currentText()};
+    PlanAction loaded;
+    if (!runAction([&] { loaded = m_rules->load(choice); })) {
+        refreshAfterFault();
+        return;
+    }
+    if (loaded.outcome == PlanAction::Outcome::Refused) {
+        plainMessage(loaded.message);
+    } else if (loaded.outcome == PlanAction::Outcome::Done) {
+        m_confirmtext->setText(loaded.confirmtext);
+        m_confirmframe->show();
+        m_confirmframe->raise();
+        showPlan();
+    }
+}
+
+void TovraneBatch::goBack()
+{
+    if (m_rules->batches().isEmpty())
+        return;
+    if (!askOkCancel(QStringLiteral("Return to previous batch?")))
+        return;
+    PlanAction returned;
+    if (!runAction([&] { returned = m_rules->goBack(); })) {
+        refreshAfterFault();
+        return;
+    }
+    if (returned.outcome == PlanAction::Outcome::Refused)
+        plainMessage(returned.message);
+    else if (returned.outcome == PlanAction::Outcome::Done)
+        showPlan();
+}
+
+void TovraneBatch::recalculate()
+{
+    runAction([this] {
+        if (m_rules->recalcintimes())
+            showPlan();
+    });
+}
+
+void TovraneBatch::timerTick()
+{
+    if (!m_rules->tick())
+        return;
+    setWindowTitle(BatchPlanRules::recalculatedCaption(Clock::now()));
+    recalculate();
+}
+
+void TovraneBatch::moveNextWeek()
+{
+    const QString &title = BatchPlanRules::title;
+    if (!messageBoxOkCancel(title, QStringLiteral("Are you sure you want to move to next week ?")))
+        return;
+    qint64 week = 0;
+    std::optional<QString> noData;
+    const bool moved = runAction([&] {
+        const qint64 from = m_rules->currentweek();
+        week = BatchPlanRules::weekAfter(from);
+        if (BatchPlanRules::asksForWeek52(from)) {
+            week = messageBoxOkCancel(title, QStringLiteral("Currently in Week 51 - Move to week "
+                                                            "1? (press cancel if you are loading "
+                                                            "week 52)"))
+                ? 1
+                : 52;
+        }
+        noData = m_rules->moveToWeek(from, week);
+    });
+    if (!moved)
+        return;
+    messageBoxOkCancel(title, QStringLiteral("Moved to week %1").arg(week));
+    if (noData) {
+        messageBox(title, *noData);
+        showNoData(*noData);
+        return;
+    }
+    setgridup();
+    showPlan();
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+// "Change part": the frame over the screen, with no product chosen yet.
+void TovraneBatch::openNewPart()
+{
+    if (!askOkCancel(QStringLiteral("Are you sure you want to modify the part on this position?")))
+        return;
+    m_partlist->setCurrentIndex(0);
+    m_colourlist->hide();
+    m_colourTitle->hide();
+    m_selectedjig->clear();
+    m_newpartframe->move(0, 0);
+    m_newpartframe->show();
+    m_newpartframe->raise();
+}
+
+void TovraneBatch::choosePart()
+{
+    const QString description = m_partlist->currentText();
+    if (description == BatchPlanRules::choosePart)
+        return;
+    ProductChoice choice;
+    if (!runAction([&] { choice = m_rules->chooseProduct(description); }))
+        return;
+    m_colourlist->clear();
+    m_colourlist->addItems(choice.colours);
+    m_colourlist->setCurrentIndex(0);
+    m_colourlist->show();
+    m_colourTitle->show();
+    if (!choice.found) {
+        messageBoxOkCancel(BatchPlanRules::title, BatchPlanRules::partNotFound);
+        return;
+    }
+    if (choice.jigtype == BatchPlanRules::noJig)
+        messageBoxOkCancel(BatchPlanRules::title, BatchPlanRules::noJigSetup);
+    m_selectedjig->setText(choice.jigtype);
+}
+
+void TovraneBatch::saveNewPart()
+{
+    const QString description = m_partlist->currentText();
+    const QString colour = m_colourlist->currentText();
+    if (!BatchPlanRules::partAndColourChosen(description, colour)) {
+        plainMessage(BatchPlanRules::choosePartAndColour);
+        return;
+    }
+    if (!askOkCancel(QStringLiteral("Are you sure you want to modify the part on this position?")))
+        return;
+    PlanAction changed;
+    if (!runAction([&] { changed = m_rules->changePart(description, colour); }))
+        return;
+    if (changed.outcome == PlanAction::Outcome::Refused) {
+        plainMessage(changed.message);
+        return;
+    }
+    showPlan();
+    m_newpartframe->hide();
 }

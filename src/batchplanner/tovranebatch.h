@@ -39,12 +39,24 @@ private:
     void buildPanel(QWidget *client);
     void buildFrames(QWidget *client);
     void buildMenus();
+    void connectControls();
     void load();
     void setgridup();
     void showPlan();
     void showPanel();
     void showNoData(const QString &message);
+    void showCounts();
+    void refreshAfterFault();
     void chooseJigsToShow(int positions);
+    void pressCount(int index);
+    void loadBatch();
+    void goBack();
+    void recalculate();
+    void timerTick();
+    void moveNextWeek();
+    void openNewPart();
+    void choosePart();
+    void saveNewPart();
 
     std::unique_ptr<Db> m_db;
     std::unique_ptr<BatchPlanRules> m_rules;
@@ -71,6 +83,8 @@ private:
     QGroupBox *m_newpartframe = nullptr;
     QComboBox *m_partlist = nullptr;
     QLabel *m_colourTitle = nullptr;
+    QPushButton *m_saveNewPart = nullptr;
+    QPushButton *m_cancelNewPart = nullptr;
     QComboBox *m_colourlist = nullptr;
     QLineEdit *m_selectedjig = nullptr;
     QTimer *m_timer = nullptr;

@@ -149,6 +149,22 @@ QHash<qint64, Row> readPartRows(Db &db, const QVector<qint64> &ids)
     return found;
 }
 
+bool savePartWhileStatus(Db &db, qint64 partId, const std::optional<QString> &readStatus,
+                         const Fields &fields)
+{
+    QStringList columns;
+    QVariantList values{partId};
+    for (const auto &[column, value] : fields) {
+        columns.append(column);
+        values.append(value);
+    }
+    const QString condition = readStatus ? QStringLiteral("jig_detail.status = ?")
+                                         : QStringLiteral("jig_detail.status IS NULL");
+    const QVariantList conditionParams = readStatus ? QVariantList{*readStatus} : QVariantList{};
+    return db.updateMany(QStringLiteral("jig_detail"), columns, {values}, condition,
+                         conditionParams, true) == 1;
+}
+
 void saveParts(Db &db, const QVector<PartSave> &saves, const Fields &common)
 {
     if (saves.isEmpty())

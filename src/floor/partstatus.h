@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 struct Operator;
 
@@ -107,6 +108,12 @@ struct PartSave
     QString status;
     bool detach = false;
 };
+
+// Saves `fields` on part row `partId` only while its status is still `readStatus` (none: the
+// row had no status), as the screen read it: a part that another station moved meanwhile is
+// not written over. False when nothing was saved (the part moved, or is gone).
+bool savePartWhileStatus(Db &db, qint64 partId, const std::optional<QString> &readStatus,
+                         const Fields &fields);
 
 // Saves the part rows in one statement: each its status (and the detach where asked), every
 // one the `common` fields too. It fails as a whole (DbCollision) when another station saved

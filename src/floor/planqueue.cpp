@@ -19,7 +19,7 @@ std::optional<qint64> optionalInteger(const Row &rec, const QString &column)
     return rec.isNull(column) ? std::nullopt : std::optional(rec.integer(column));
 }
 
-PlanRow planRow(const Row &rec)
+PlanRow planRow(const Row &rec, const PlanGridStyle &style)
 {
     PlanRow row;
     row.planId = rec.integer(QStringLiteral("id"));
@@ -37,7 +37,9 @@ PlanRow planRow(const Row &rec)
     row.partsPerJig = optionalInteger(rec, QStringLiteral("parts_per_jig"));
     row.fcastin = rec.dateTime(QStringLiteral("fcastin"));
     row.fcastout = rec.dateTime(QStringLiteral("fcastout"));
-    row.comment = rec.text(QStringLiteral("plan_comment"));
+    // The unloading cell shows the jig's own comment; the loading cell the plan row's.
+    row.comment = rec.text(style.unloading() ? QStringLiteral("comment")
+                                             : QStringLiteral("plan_comment"));
     row.colourCode = rec.text(QStringLiteral("d_colour_code"));
     row.batchtype = rec.text(QStringLiteral("batchtype"));
     return row;
@@ -86,7 +88,7 @@ const QVector<PlanRow> &PlanQueue::read()
     QVector<PlanRow> rows;
     rows.reserve(rs.size());
     for (const Row &rec : rs)
-        rows.append(planRow(rec));
+        rows.append(planRow(rec, m_style));
     m_rows = std::move(rows);
     return m_rows;
 }

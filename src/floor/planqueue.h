@@ -48,7 +48,9 @@ struct PlanRow
     std::optional<qint64> partsPerJig;   // parts a jig of its type carries
     QDateTime fcastin;               // the expected load time; invalid when there is none
     QDateTime fcastout;              // the expected unload time, the unload time once unloaded
-    QString comment;                 // the planner's comment
+    // The planner's comment the list shows: the plan row's in the loading cell's lists, the
+    // jig's own (its header's) in the unloading cell's.
+    QString comment;
     QString colourCode;              // the colour code of the jig's demand
     QString batchtype;
 };

@@ -57,7 +57,8 @@ Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
 
 // The copies of `positions`, in the order of the old ones, each with the demand link it
 // takes.
-QVector<NewJigPosition> copiedPositions(Db &db, const Recordset &positions)
+QVector<NewJigPosition> copiedPositions(Db &db, const Recordset &positions,
+                                        ReplanPositions which)
 {
     if (positions.isEmpty())
         return {};
@@ -89,9 +90,14 @@ QVector<NewJigPosition> copiedPositions(Db &db, const Recordset &positions)
     QVector<NewJigPosition> copies;
     copies.reserve(positions.size());
     for (const Row &part : positions) {
+        // A part that came off for rework goes round again as this copy: the demand it was
+        // painted for waits for the copy.
+        const bool repaint = which == ReplanPositions::NotGood
+                             && part.text(QStringLiteral("status")) == PartWord::Rework;
         const qint64 link =
             replannedDemandLink(part.integer(QStringLiteral("demand_id")),
-                                part.value(QStringLiteral("history_id")), heldElsewhere);
+                                part.value(QStringLiteral("history_id")), repaint,
+                                heldElsewhere);
         if (isRealDemand(link))
             takenBack.insert(link);
         copies.append({part.value(QStringLiteral("code")), link,
@@ -119,9 +125,11 @@ ReplanResult::Outcome claimPlanRow(Db &db, qint64 planId)
 
 } // namespace
 
-qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId,
+qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere)
 {
+    if (repaint && isRealDemand(demandId))
+        return demandId;
     if (demandId == NoDemand || isRealDemand(demandId))
         return NoDemand;
     const qint64 former = historyId.isNull() ? Detached : historyId.toLongLong();
@@ -212,7 +220,8 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request)
     jig.route = header.value(QStringLiteral("route_sequence"));
     jig.runrate = header.value(QStringLiteral("runrate"));
     jig.batchtype = header.value(QStringLiteral("batchtype"));
-    jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request.positions));
+    jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request.positions),
+                                    request.positions);
     jig.planLine = request.cell;
     jig.fcastin = queueEnd(db, request.cell).addSecs(request.interval);
     jig.fcastout = jig.fcastin.addSecs(runDuration(db, jigId));

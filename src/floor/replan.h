@@ -96,6 +96,8 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
 // The demand link a copied position gets, so that no demand is filled by two live parts and
 // none is lost:
+//  - the source part came off the line for rework still filling a demand, and the copy is its
+//    repaint (`repaint`): the copy fills that demand in the source's place;
 //  - the source part still fills a demand (a real id): the copy has no demand (999);
 //  - the source was taken off its demand (0) and history_id holds the real demand it left:
 //    the copy takes that demand back, unless another part carries it by now or the demand
@@ -104,5 +106,5 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request);
 //  - the source was taken off with no real demand in history_id: 0.
 // `heldElsewhere` answers whether a demand id cannot be taken back (some part row already
 // carries it, or it has no demand row).
-qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId,
+qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere);

@@ -60,13 +60,13 @@ bool AddJigsRules::cellHasSettings()
 
 QString AddJigsRules::countDown(const QString &text)
 {
-    const double value = leadingNumber(text);
+    const double value = numberAtStart(text);
     return value > 1 ? plainNumber(value - 1) : text;
 }
 
 QString AddJigsRules::countUp(const QString &text)
 {
-    return plainNumber(leadingNumber(text) + 1);
+    return plainNumber(numberAtStart(text) + 1);
 }
 
 const QVector<PartLine> &AddJigsRules::readParts()
@@ -129,7 +129,7 @@ AddJigsRequest AddJigsRules::request(const QString &countText, std::optional<int
 
 int AddJigsRules::jigCount(const QString &text)
 {
-    const double value = std::floor(leadingNumber(text));
+    const double value = std::floor(numberAtStart(text));
     if (value < 1)
         return 0;
     return static_cast<int>(std::min(value, double(std::numeric_limits<int>::max())));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-double leadingNumber(const QString &text)
+double numberAtStart(const QString &text)
 {
     static const QRegularExpression number(
         QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
@@ -16,6 +16,17 @@ double leadingNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return 0.0;
     return value;
+}
+
+double leadingNumber(const QString &text)
+{
+    QString packed;
+    packed.reserve(text.size());
+    for (const QChar ch : text) {
+        if (!ch.isSpace())
+            packed.append(ch);
+    }
+    return numberAtStart(packed);
 }
 
 template<typename Int>

@@ -6,9 +6,16 @@
 
 // Number and date conversions that the screens share, with the station's own rules.
 
-// The number at the start of a text ("12abc" gives 12, " 7" gives 7, "-3.5x" gives -3.5);
-// a text that starts with no number gives 0.
+// The leading number of a typed or scanned text (a part id, a user code, a jig or trolley
+// number): blanks anywhere in the text are skipped, then the number it starts with is read
+// ("12abc" gives 12, " 7" gives 7, "1 2" gives 12, "-3.5x" gives -3.5); a text that starts
+// with no number gives 0.
 double leadingNumber(const QString &text);
+
+// The number at the start of a text, blanks before it skipped but none inside it ("1 2" gives
+// 1); a text that starts with no number gives 0. The loading cell's count box and the route
+// steps the program hands on are read so.
+double numberAtStart(const QString &text);
 
 // Rounding to a 16-bit whole number, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Empty when the value does not fit 16 bits.

@@ -28,10 +28,13 @@ FlexGrid::FlexGrid(QWidget *parent)
     , m_fontName(QStringLiteral("MS Sans Serif"))
     , m_fontSize(8.25)
     , m_vbar(new QScrollBar(Qt::Vertical, this))
+    , m_hbar(new QScrollBar(Qt::Horizontal, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_vbar->hide();
+    m_hbar->hide();
     connect(m_vbar, &QScrollBar::valueChanged, this, &FlexGrid::scrollBarMoved);
+    connect(m_hbar, &QScrollBar::valueChanged, this, &FlexGrid::sidewaysBarMoved);
     fontChanged();
     setCols(2);
     setRows(2);
@@ -40,6 +43,7 @@ FlexGrid::FlexGrid(QWidget *parent)
     m_row = 1;
     m_col = 1;
     m_topRow = 1;
+    m_leftCol = 1;
     relayout();
 }
 
@@ -81,7 +85,7 @@ void FlexGrid::setCols(int n)
     m_colWidths.resize(n, -1);
     m_fixedCols = qMin(m_fixedCols, n);
     m_col = qBound(0, m_col, qMax(0, n - 1));
-    refresh();
+    relayout();
 }
 
 int FlexGrid::fixedRows() const
@@ -108,8 +112,14 @@ int FlexGrid::fixedCols() const
 
 void FlexGrid::setFixedCols(int n)
 {
-    m_fixedCols = qBound(0, n, cols());
-    refresh();
+    n = qBound(0, n, cols());
+    if (n == m_fixedCols)
+        return;
+    // A grid shown from its first scrollable column keeps showing it.
+    if (leftCol() <= m_fixedCols)
+        m_leftCol = n;
+    m_fixedCols = n;
+    relayout();
 }
 
 int FlexGrid::addRow()
@@ -290,7 +300,7 @@ void FlexGrid::setColWidth(int c, int twips)
     if (c < 0 || c >= cols())
         return;
     m_colWidths[c] = qMax(-1, twips);
-    refresh();
+    relayout();
 }
 
 int FlexGrid::rowHeight(int r) const
@@ -317,6 +327,17 @@ int FlexGrid::topRow() const
 void FlexGrid::setTopRow(int r)
 {
     m_topRow = r;
+    relayout();
+}
+
+int FlexGrid::leftCol() const
+{
+    return qMax(m_fixedCols, qMin(m_leftCol, maxLeftCol()));
+}
+
+void FlexGrid::setLeftCol(int c)
+{
+    m_leftCol = c;
     relayout();
 }
 
@@ -403,8 +424,15 @@ QRect FlexGrid::contentRect() const
 {
     QRect area = rect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth);
     if (m_barShown)
-        area.setRight(m_vbar->geometry().left() - 1);
+        area.setRight(area.right() - barExtent());
+    if (m_hbarShown)
+        area.setBottom(area.bottom() - barExtent());
     return area;
+}
+
+int FlexGrid::barExtent() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 int FlexGrid::scrollableHeight() const
@@ -435,9 +463,10 @@ int FlexGrid::maxTopRow() const
     return firstRowEndingAt(rows() - 1);
 }
 
-void FlexGrid::clampTopRow()
+void FlexGrid::clampScroll()
 {
     m_topRow = topRow();
+    m_leftCol = leftCol();
 }
 
 void FlexGrid::scrollRowIntoView(int r)
@@ -455,6 +484,75 @@ void FlexGrid::scrollRowIntoView(int r)
     if (bottom <= scrollableHeight())
         return;
     setTopRow(firstRowEndingAt(r));
+}
+
+QList<int> FlexGrid::scrollableCols() const
+{
+    QList<int> shown;
+    for (int c = m_fixedCols; c < cols(); ++c) {
+        if (colPixels(c) > 0)
+            shown.append(c);
+    }
+    return shown;
+}
+
+int FlexGrid::scrollableWidth() const
+{
+    int available = contentRect().width();
+    for (int c = 0; c < m_fixedCols; ++c)
+        available -= colPixels(c);
+    return available;
+}
+
+int FlexGrid::firstColEndingAt(int last) const
+{
+    // Walk left from `last` over the shown columns while they still fit.
+    const QList<int> shown = scrollableCols();
+    qsizetype i = shown.indexOf(last);
+    if (i < 0)
+        return last;
+    const int available = scrollableWidth();
+    int used = colPixels(last);
+    while (i > 0 && used + colPixels(shown.at(i - 1)) <= available) {
+        --i;
+        used += colPixels(shown.at(i));
+    }
+    return shown.at(i);
+}
+
+int FlexGrid::maxLeftCol() const
+{
+    const QList<int> shown = scrollableCols();
+    if (shown.isEmpty())
+        return m_fixedCols;
+    const int first = firstColEndingAt(shown.last());
+    return first == shown.first() ? m_fixedCols : first;
+}
+
+int FlexGrid::sidewaysSteps() const
+{
+    const int maxLeft = maxLeftCol();
+    int steps = 0;
+    for (const int c : scrollableCols())
+        steps += c < maxLeft ? 1 : 0;
+    return steps;
+}
+
+void FlexGrid::scrollColIntoView(int c)
+{
+    if (c < m_fixedCols || colPixels(c) <= 0)
+        return;
+    const int left = leftCol();
+    if (c < left) {
+        setLeftCol(c);
+        return;
+    }
+    int right = 0;
+    for (int i = left; i <= c; ++i)
+        right += colPixels(i);
+    if (right <= scrollableWidth())
+        return;
+    setLeftCol(firstColEndingAt(c));
 }
 
 QList<FlexGrid::Span> FlexGrid::visibleRows() const
@@ -480,12 +578,16 @@ QList<FlexGrid::Span> FlexGrid::visibleCols() const
     const QRect area = contentRect();
     QList<Span> spans;
     int x = area.left();
-    for (int c = 0; c < cols() && x <= area.right(); ++c) {
+    auto add = [&](int c) {
         const int w = colPixels(c);
         if (w > 0)
             spans.append(Span{c, x, w});
         x += w;
-    }
+    };
+    for (int c = 0; c < m_fixedCols && x <= area.right(); ++c)
+        add(c);
+    for (int c = leftCol(); c < cols() && x <= area.right(); ++c)
+        add(c);
     return spans;
 }
 
@@ -523,10 +625,11 @@ QRect FlexGrid::cellRect(int r, int c) const
 
 void FlexGrid::relayout()
 {
-    clampTopRow();
+    clampScroll();
     if (!m_redraw)
         return;
-    updateScrollBar();
+    updateScrollBars();
+    clampScroll();
     update();
 }
 
@@ -536,13 +639,22 @@ void FlexGrid::refresh()
         update();
 }
 
-void FlexGrid::updateScrollBar()
+void FlexGrid::updateScrollBars()
 {
+    // Each bar takes room from the other direction, so the two are decided together: showing
+    // one can only make the other needed, and two rounds settle both.
+    m_barShown = false;
+    m_hbarShown = false;
+    for (int round = 0; round < 2; ++round) {
+        m_barShown = maxTopRow() > m_fixedRows;
+        m_hbarShown = sidewaysSteps() > 0;
+    }
     const int maxTop = maxTopRow();
-    const bool needed = maxTop > m_fixedRows;
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int extent = barExtent();
     m_vbar->setGeometry(width() - frameWidth - extent, frameWidth, extent,
-                        qMax(0, height() - 2 * frameWidth));
+                        qMax(0, height() - 2 * frameWidth - (m_hbarShown ? extent : 0)));
+    m_hbar->setGeometry(frameWidth, height() - frameWidth - extent,
+                        qMax(0, width() - 2 * frameWidth - (m_barShown ? extent : 0)), extent);
     {
         const QSignalBlocker blocker(m_vbar);
         m_vbar->setRange(0, maxTop - m_fixedRows);
@@ -552,16 +664,37 @@ void FlexGrid::updateScrollBar()
         m_vbar->setPageStep(qMax(1, shown));
         m_vbar->setValue(topRow() - m_fixedRows);
     }
-    if (needed != m_barShown) {
-        m_barShown = needed;
-        m_vbar->setVisible(needed);
+    {
+        const QSignalBlocker blocker(m_hbar);
+        const int left = leftCol();
+        int before = 0;
+        for (const int c : scrollableCols())
+            before += c < left ? 1 : 0;
+        int shown = 0;
+        for (const Span &span : visibleCols())
+            shown += span.index >= m_fixedCols ? 1 : 0;
+        m_hbar->setRange(0, sidewaysSteps());
+        m_hbar->setPageStep(qMax(1, shown));
+        m_hbar->setValue(before);
     }
+    m_vbar->setVisible(m_barShown);
+    m_hbar->setVisible(m_hbarShown);
 }
 
 void FlexGrid::scrollBarMoved(int value)
 {
     m_topRow = m_fixedRows + value;
-    clampTopRow();
+    clampScroll();
+    refresh();
+}
+
+void FlexGrid::sidewaysBarMoved(int value)
+{
+    const QList<int> shown = scrollableCols();
+    if (value < 0 || value >= shown.size())
+        return;
+    m_leftCol = shown.at(value);
+    clampScroll();
     refresh();
 }
 
@@ -687,11 +820,15 @@ void FlexGrid::mousePressEvent(QMouseEvent *event)
 void FlexGrid::wheelEvent(QWheelEvent *event)
 {
     const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) {
+    const int sideways = event->angleDelta().x() / 120;
+    if (notches == 0 && (sideways == 0 || !m_hbarShown)) {
         event->ignore();
         return;
     }
-    setTopRow(topRow() - notches * wheelRows);
+    if (notches != 0)
+        setTopRow(topRow() - notches * wheelRows);
+    else
+        m_hbar->setValue(m_hbar->value() - sideways);
     event->accept();
 }
 
@@ -712,6 +849,7 @@ bool FlexGrid::touch(int r, int c)
     if (!isCell(r, c) || !isEnabled())
         return false;
     scrollRowIntoView(r);
+    scrollColIntoView(c);
     const QRect target = cellRect(r, c);
     if (target.isEmpty())
         return false;

@@ -10,8 +10,10 @@ class QScrollBar;
 
 // The large touch grid of the station screens: rows of cells under fixed header rows and beside
 // fixed header columns, with per-cell text formats, widths and heights in twips, a settable top
-// row and a vertical scroll bar. Row and column indexes count from 0 and include the fixed ones.
-// Widths, heights and fonts are drawn at the scale of the form the grid lies on.
+// row and left column, a vertical scroll bar when the rows are taller than the grid and a
+// horizontal one when the columns are wider (the fixed rows and columns stay in place). Row and
+// column indexes count from 0 and include the fixed ones. Widths, heights and fonts are drawn
+// at the scale of the form the grid lies on.
 //
 // A new grid has 2 rows, 2 columns, 1 fixed row, 1 fixed column, the font "MS Sans Serif" 8.25
 // and its current cell at (1, 1). Setters ignore cells outside the grid; getters answer with
@@ -77,6 +79,10 @@ public:
     // the point where the last row is at the bottom; topRow() answers where it really stands.
     int topRow() const;
     void setTopRow(int r);
+    // The same sideways: the first scrollable column shown beside the fixed columns. The grid
+    // never scrolls further than the point where the last shown column is at the right edge.
+    int leftCol() const;
+    void setLeftCol(int c);
     // While off the grid neither repaints nor lays out its scroll bar; turning it on does both.
     bool redraw() const;
     void setRedraw(bool on);
@@ -142,16 +148,24 @@ private:
     int scrollableHeight() const;       // pixels under the fixed rows
     int firstRowEndingAt(int last) const;   // the top row that shows `last` at the bottom
     int maxTopRow() const;
-    void clampTopRow();
+    void clampScroll();                 // the top row and left column as they can stand
     void scrollRowIntoView(int r);
+    QList<int> scrollableCols() const;  // the shown (not zero-width) columns beside the fixed
+    int scrollableWidth() const;        // pixels beside the fixed columns
+    int firstColEndingAt(int last) const;   // the left column that shows `last` at the right
+    int maxLeftCol() const;
+    int sidewaysSteps() const;          // the left columns the grid can scroll to, after the first
+    void scrollColIntoView(int c);
     QList<Span> visibleRows() const;
     QList<Span> visibleCols() const;
     static int spanAt(const QList<Span> &spans, int pos);
     void relayout();
     void refresh();
-    void updateScrollBar();
+    int barExtent() const;
+    void updateScrollBars();
     void fontChanged();
     void scrollBarMoved(int value);
+    void sidewaysBarMoved(int value);
     void paintCell(QPainter &painter, const QRect &rect, int r, int c) const;
     void paintCurrentMark(QPainter &painter) const;
 
@@ -162,6 +176,7 @@ private:
     int m_row = 0;
     int m_col = 0;
     int m_topRow = 0;
+    int m_leftCol = 0;
     int m_mouseRow = -1;
     int m_mouseCol = -1;
     QString m_fontName;
@@ -172,5 +187,7 @@ private:
     bool m_wordWrap = false;
     bool m_redraw = true;
     bool m_barShown = false;
+    bool m_hbarShown = false;
     QScrollBar *m_vbar = nullptr;
+    QScrollBar *m_hbar = nullptr;
 };

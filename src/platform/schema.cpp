@@ -49,6 +49,25 @@ const QString planDetailsFrom = QStringLiteral(R"(
                                   WHERE x.jig_id = p.jig_id AND x.demand_id <> 0
                                     AND x.demand_id <> 999))");
 
+// A part's row with its jig's values, the part's description given by %1.
+const QString partViewSelect = QStringLiteral(R"(SELECT jd.id AS id, jd.jig_id AS jig_id,
+            jd.code AS code, jd.status AS status, jd.demand_id AS demand_id,
+            jd.history_id AS history_id, jd.parts AS parts, jd.lastprocess AS lastprocess,
+            jd.finalcar_id AS finalcar_id, h.route_sequence AS route_sequence,
+            h.colour AS colour, h.line AS line, %1 AS partsetup_description,
+            pt.excludefromassy AS excludefromassy, pt.generictype AS generictype
+            FROM jig_detail jd
+            LEFT JOIN jig_header h ON h.id = jd.jig_id
+            LEFT JOIN parts pt ON pt.code = jd.code)");
+// The description of the part's code in the set-up of the jig's own line.
+const QString lineDescription = QStringLiteral(R"((SELECT MIN(ps.description) FROM partsetup ps
+              WHERE ps.code = jd.code AND ps.cell = h.line))");
+// The same, and where the jig's line has none for the code (a relabelled part's reprint jig,
+// whose line is "Reprint"), the lowest of the code's descriptions on any line.
+const QString anyLineDescription = QStringLiteral(R"(COALESCE(%1,
+            (SELECT MIN(ps.description) FROM partsetup ps WHERE ps.code = jd.code)))")
+                                       .arg(lineDescription);
+
 QVector<Step> buildSteps()
 {
     QVector<Step> all;
@@ -126,17 +145,8 @@ QVector<Step> buildSteps()
             (SELECT MAX(x.lastprocess) FROM jig_detail x WHERE x.jig_id = p.jig_id)
                 AS islastprocess
             %2)").arg(planDetailsColumns, planDetailsFrom),
-        R"(CREATE VIEW jig_detailwithlinecolour2 AS SELECT jd.id AS id, jd.jig_id AS jig_id,
-            jd.code AS code, jd.status AS status, jd.demand_id AS demand_id,
-            jd.history_id AS history_id, jd.parts AS parts, jd.lastprocess AS lastprocess,
-            jd.finalcar_id AS finalcar_id, h.route_sequence AS route_sequence,
-            h.colour AS colour, h.line AS line,
-            (SELECT MIN(ps.description) FROM partsetup ps
-              WHERE ps.code = jd.code AND ps.cell = h.line) AS partsetup_description,
-            pt.excludefromassy AS excludefromassy, pt.generictype AS generictype
-            FROM jig_detail jd
-            LEFT JOIN jig_header h ON h.id = jd.jig_id
-            LEFT JOIN parts pt ON pt.code = jd.code)",
+        QStringLiteral("CREATE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(lineDescription),
         // Demand ids 0 and 999 mark parts without a demand row; the database's own ids
         // start above both.
         R"(sqlite:INSERT INTO sqlite_sequence (name, seq) SELECT 'demand', 999
@@ -246,6 +256,20 @@ QVector<Step> buildSteps()
     // parts only rather than every part the plant ever painted.
     all.append({6, {
         "CREATE INDEX IF NOT EXISTS jig_detail_code_status ON jig_detail (code, status)",
+    }});
+
+    // Version 7: a part on a jig whose line has no set-up row for its code (a relabelled part)
+    // takes its description from the set-up of the other lines. The view keeps its columns,
+    // so the views defined on it stay as they are: PostgreSQL replaces it in place (it will
+    // not drop a view that others use); SQLite, which has no such statement, drops and makes
+    // it again in this step's transaction.
+    all.append({7, {
+        "CREATE INDEX IF NOT EXISTS partsetup_code ON partsetup (code)",
+        QStringLiteral("pg:CREATE OR REPLACE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(anyLineDescription),
+        "sqlite:DROP VIEW IF EXISTS jig_detailwithlinecolour2",
+        QStringLiteral("sqlite:CREATE VIEW jig_detailwithlinecolour2 AS ")
+            + partViewSelect.arg(anyLineDescription),
     }});
     return all;
 }

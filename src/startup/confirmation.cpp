@@ -80,10 +80,21 @@ bool askOkCancel(const QString &text)
     return showConfirmation(text, true) == 1;
 }
 
-void messageBox(const QString &title, const QString &text)
+static QMessageBox::StandardButton showMessageBox(const QString &title, const QString &text,
+                                                  QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msgbox"));
     execModal(box);
+    return box.standardButton(box.clickedButton());
+}
+
+void messageBox(const QString &title, const QString &text)
+{
+    showMessageBox(title, text, QMessageBox::Ok);
+}
+
+bool messageBoxOkCancel(const QString &title, const QString &text)
+{
+    return showMessageBox(title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }

@@ -36,3 +36,5 @@ bool askOkCancel(const QString &text);
 // A plain message box of the system's own kind, with a title and "OK" only (object name
 // "msgbox"); some screens say their warnings so rather than in the confirmation dialog.
 void messageBox(const QString &title, const QString &text);
+// The same with "OK" and "Cancel": true when the operator pressed "OK".
+bool messageBoxOkCancel(const QString &title, const QString &text);

@@ -19,7 +19,7 @@ const QString partSql = QStringLiteral("SELECT status, demand_id FROM jig_detail
 // The number value of the route step text; a value no route field can hold is left empty.
 QVariant routeValue(const QString &myseq)
 {
-    const std::optional<qint32> value = roundToInt32(leadingNumber(myseq));
+    const std::optional<qint32> value = roundToInt32(numberAtStart(myseq));
     if (!value)
         return QVariant(QMetaType(QMetaType::LongLong));
     return qint64(*value);

@@ -8,12 +8,17 @@ const QString RelabelRules::selectPartMessage = QStringLiteral("Please select a 
 const QString RelabelRules::selectColourMessage = QStringLiteral("Please select a colour");
 const QString RelabelRules::noRightMessage =
     QStringLiteral("Only a user with the relabel right may relabel parts");
+const QString RelabelRules::changedElsewhereMessage = QStringLiteral(
+    "This part was changed at another station while you worked on it. No label was made: "
+    "please scan it again.");
+const QString RelabelRules::alreadyRelabelledMessage =
+    QStringLiteral("This part has already been relabelled.");
 const QString RelabelRules::reprintMarker = QStringLiteral("****RL****");
 const QString RelabelRules::mislabelStatus = QStringLiteral("Mis-label");
 
 namespace {
 
-const QString oldJigQuery = QStringLiteral("SELECT jig_id FROM jig_detail WHERE id=?");
+const QString oldJigQuery = QStringLiteral("SELECT jig_id, status FROM jig_detail WHERE id=?");
 const QString oldPartQuery =
     QStringLiteral("SELECT * FROM jig_detailwithlinecolour WHERE id=?");
 // Of several set-up rows the latest entered gives the route, so every station agrees.
@@ -57,7 +62,15 @@ const QVector<ColourLine> &RelabelRules::readAllColours()
 qint64 RelabelRules::readOldJigId()
 {
     const Recordset rows = m_db.query(oldJigQuery, {m_mypartid});
-    m_oldJigId = rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("jig_id"));
+    m_oldFound = m_mypartid != 0 && !rows.isEmpty();
+    m_oldJigId = 0;
+    m_oldStatus.reset();
+    if (m_oldFound) {
+        const Row &part = rows.first();
+        m_oldJigId = part.integer(QStringLiteral("jig_id"));
+        if (!part.isNull(QStringLiteral("status")))
+            m_oldStatus = part.text(QStringLiteral("status"));
+    }
     return m_oldJigId;
 }
 
@@ -137,8 +150,24 @@ RelabelResult RelabelRules::printLabel()
     if (!result.done())
         return result;
 
+    // A new part is made only in the place of one that is there, once.
+    if (!m_oldFound) {
+        result.refusal = StatusChangeRules::notFoundMessage;
+        return result;
+    }
+    if (m_oldStatus == mislabelStatus) {
+        result.refusal = alreadyRelabelledMessage;
+        return result;
+    }
     Transaction tx(m_db);
-    // A new part is made only in the place of one that is there.
+    // The old part is marked first, and only while it has the status the screen read: of two
+    // stations relabelling one part, the second finds it moved and makes nothing.
+    if (!savePartWhileStatus(m_db, m_mypartid, m_oldStatus,
+                             {{QStringLiteral("status"), mislabelStatus}})) {
+        const bool gone = m_db.query(oldJigQuery, {m_mypartid}).isEmpty();
+        result.refusal = gone ? StatusChangeRules::notFoundMessage : changedElsewhereMessage;
+        return result;
+    }
     const std::optional<OldPart> old = readOldPart();
     if (!old) {
         result.refusal = StatusChangeRules::notFoundMessage;
@@ -148,6 +177,7 @@ RelabelResult RelabelRules::printLabel()
     tx.commit();
 
     m_mypartid = 0;
+    m_oldFound = false;
     LabelJob job;
     const QString newId = QString::number(result.newPartId);
     job.writelabel(newId, m_description, m_colour, reprintMarker, m_code);
@@ -160,8 +190,6 @@ void RelabelRules::writeRelabel(const OldPart &old, RelabelResult &result)
     result.route = old.route ? *old.route : setupRoute();
     if (old.realDemand)
         setjigstatus(m_db, *old.realDemand, old.route.value_or(0), mislabelStatus);
-    m_db.updateMany(QStringLiteral("jig_detail"), {QStringLiteral("status")},
-                    {{old.id, mislabelStatus}}, {}, {}, true);
 
     result.newJigId = m_db.insert(QStringLiteral("jig_header"),
                                   {{QStringLiteral("jigcode"), reprintJig},

@@ -43,6 +43,8 @@ public:
     static const QString selectPartMessage;
     static const QString selectColourMessage;
     static const QString noRightMessage;
+    static const QString changedElsewhereMessage;
+    static const QString alreadyRelabelledMessage;
     static const QString reprintMarker;
     // The statuses of the old part and the new reprint jig.
     static const QString mislabelStatus;
@@ -55,7 +57,8 @@ public:
     RelabelRules(Db &db, const QString &mycell, const StationSettings &settings,
                  const Operator &signedOn, qint32 mypartid);
 
-    // The load: the picker lists and the jig of the part handed over (0 when it has none).
+    // The load: the picker lists, and the jig of the part handed over (0 when it has none)
+    // with the part's status as the screen reads it, which "Print Label" must find unchanged.
     const QVector<PartCodeLine> &readParts();
     // Also "Show all colours": every colour, each once, replaces the colour list.
     const QVector<ColourLine> &readAllColours();
@@ -83,8 +86,9 @@ public:
     // "Print Label": the old part and its demand slot marked "Mis-label", the reprint jig and
     // the new part with their route, both history rows, as one transaction; then the new
     // part's label job. Refused when the operator signed on now may not relabel, nothing is
-    // chosen, or the old part is not there; so a second press, once the part handed over is
-    // relabelled and let go, makes nothing.
+    // chosen, the old part is not there, was relabelled already, or has another status than
+    // the screen read (another station moved it); so a second press, once the part handed
+    // over is relabelled and let go, makes nothing.
     RelabelResult printLabel();
 
     // The parts of the old part's jig, by part id.
@@ -107,6 +111,8 @@ private:
     const Operator &m_signedOn;
     qint32 m_mypartid = 0;
     qint64 m_oldJigId = 0;
+    bool m_oldFound = false;                // the part handed over was there at the load
+    std::optional<QString> m_oldStatus;     // its status then; none: the row had none
 
     QVector<PartCodeLine> m_parts;
     QVector<ColourLine> m_colours;

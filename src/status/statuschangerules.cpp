@@ -183,20 +183,10 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
 
 bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part)
 {
-    QStringList columns{QStringLiteral("status")};
-    QVariantList values{part.id, statusWord(button, m_cell)};
-    if (button == StatusButton::Scrap) {
-        for (const auto &[column, value] : detachpart(part.row)) {
-            columns.append(column);
-            values.append(value);
-        }
-    }
+    Fields fields{{QStringLiteral("status"), statusWord(button, m_cell)}};
+    if (button == StatusButton::Scrap)
+        fields += detachpart(part.row);
     // Written only while the part still has the status this press read: a part that another
     // station moved meanwhile is not booked over its move.
-    const QString condition = part.status ? QStringLiteral("jig_detail.status = ?")
-                                          : QStringLiteral("jig_detail.status IS NULL");
-    const QVariantList conditionParams =
-        part.status ? QVariantList{*part.status} : QVariantList{};
-    return m_db.updateMany(QStringLiteral("jig_detail"), columns, {values}, condition,
-                           conditionParams, true) == 1;
+    return savePartWhileStatus(m_db, part.id, part.status, fields);
 }

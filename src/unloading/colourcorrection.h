@@ -4,6 +4,8 @@
 #include "platform/db.h"
 #include "platform/paging.h"
 
+class UnloadDialogRules;
+
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -31,16 +33,20 @@ public:
     std::optional<QString> chosen() const;
 
     enum class Outcome {
-        NoColour,    // nothing touched (or an empty colour): say noColourMessage; stay open
-        Unchanged,   // the jig has that colour already, or is gone: nothing written
-        Corrected    // the jig and its parts are written
+        NoColour,          // nothing touched (or an empty colour): say noColourMessage; stay open
+        Unchanged,         // the jig has that colour already, or is gone: nothing written
+        AlreadyUnloaded,   // another station took the jig off the line: nothing written
+        PartsChanged,      // another station changed its parts since the opening: nothing written
+        Corrected          // the jig and its parts are written
     };
-    // "Select" for the open jig, one transaction: the header's colour, then every part that
-    // fills a demand: its demand's slot of the jig's route step becomes "Unallocated", and
-    // the part keeps the demand in history_id and links to 999. Parts linked to 0 or 999
+    // "Select" for the jig open in `dialog`, one transaction, only while the jig is still in
+    // the line and its parts are as the dialog read them: the header's colour, then every part
+    // that fills a demand: its demand's slot of the jig's route step becomes "Unallocated",
+    // and the part keeps the demand in history_id and links to 999. Parts linked to 0 or 999
     // are passed over.
-    Outcome select(qint64 jigId);
+    Outcome select(const UnloadDialogRules &dialog);
     static QString noColourMessage() { return QStringLiteral("Please seelct a colour"); }
+    static QString partsChangedMessage();
     static QString messageTitle() { return QStringLiteral("Unload"); }
 
     // "Up" and "Down" of the colour list: the grid row shown first (the header is row 0).

@@ -106,6 +106,14 @@ QString UnloadAction::alreadyUnloadedMessage()
     return QStringLiteral("This jig has already been unloaded at another station.");
 }
 
+QString UnloadAction::changedPartMessage(qint64 partId, const QString &code)
+{
+    return QStringLiteral("Part %1 %2 was changed at another station since this jig was "
+                          "opened, so the jig has not been unloaded. Please open it again.")
+        .arg(partId)
+        .arg(code);
+}
+
 QString UnloadAction::missingCountsMessage(qint64 partId, const QString &code)
 {
     return QStringLiteral("%1 - Jig ID not found. The counts of part %1 %2 cannot be "
@@ -138,10 +146,45 @@ bool UnloadAction::numbersMissing(const UnloadDialogRules &dialog) const
                || leadingNumber(dialog.trolleyNumber()) == 0);
 }
 
-bool UnloadAction::movePlan(qint64 planId)
+// Inside the Unload's transaction: the plan row out of the line, then the jig's part rows
+// read and checked against the dialog's reading. The plan row's update makes a second station
+// unloading or correcting the same jig wait for this one.
+UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
 {
-    return m_db.exec(movePlanSql,
-                     {PlanStatus::Unloaded, Clock::now(), planId, PlanStatus::Loaded}) > 0;
+    Found found;
+    const QVariantList move{PlanStatus::Unloaded, Clock::now(), dialog.pick().planId,
+                            PlanStatus::Loaded};
+    if (m_db.exec(movePlanSql, move) == 0) {
+        found.state = JigState::AlreadyUnloaded;
+        return found;
+    }
+    QVector<qint64> ids;
+    for (const PartAsRead &part : dialog.partsAsRead())
+        ids.append(part.partId);
+    found.parts = readPartRows(m_db, ids);
+    found.changed = firstChangedPart(dialog.partsAsRead(), found.parts);
+    if (found.changed)
+        found.state = JigState::PartsChanged;
+    return found;
+}
+
+// Says why the transaction wrote nothing, once it is over.
+bool UnloadAction::refused(const Found &found, const UnloadPrompts &prompts,
+                           Result &result) const
+{
+    switch (found.state) {
+    case JigState::Moved:
+        return false;
+    case JigState::AlreadyUnloaded:
+        prompts.tell(alreadyUnloadedMessage());
+        result.outcome = Outcome::AlreadyUnloaded;
+        return true;
+    case JigState::PartsChanged:
+        prompts.tell(changedPartMessage(found.changed->partId, found.changed->code));
+        result.outcome = Outcome::PartsChanged;
+        return true;
+    }
+    return false;
 }
 
 // The numbers go into every part row of the jig, whatever its result; an empty box is 0.
@@ -176,9 +219,6 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
 
     NextStepList nextSteps;
     LabelJob labels;
-    QVector<SlotWrite> slotWrites;
-    QVector<AuditRow> history;
-    QVector<qint64> ids;
     bool rework = false;
     for (const UnloadPosition &p : positions) {
         const ResultWrite w = writeOf(p);
@@ -189,40 +229,20 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
         if (w.labelled && p.label)
             labels.writelabel(QString::number(p.partId), p.description, p.colour, w.marker,
                               p.code);
-        if (p.demandId && *p.demandId != NoDemand)
-            slotWrites.append({*p.demandId, p.route, w.status});
-        // The history keeps the demand the part had when it came off, also when it leaves it.
-        history.append({p.demandId.value_or(Detached), historyLocation, w.history, p.partId,
-                        p.route, 1});
-        ids.append(p.partId);
         rework = rework || !w.scrapMode.isEmpty();
     }
 
-    bool moved = false;
+    Found found;
     {
         Transaction tx(m_db);
-        moved = movePlan(dialog.pick().planId);
-        if (moved) {
-            // A part row deleted since the opening has no row to write; the rest goes on.
-            const QHash<qint64, Row> found = readPartRows(m_db, ids);
-            QVector<PartSave> saves;
-            for (const UnloadPosition &p : positions) {
-                const auto part = found.constFind(p.partId);
-                if (part != found.constEnd())
-                    saves.append({*part, writeOf(p).status, writeOf(p).detach});
-            }
-            setjigstatuses(m_db, slotWrites);
-            saveParts(m_db, saves, numberFields(dialog));
-            writeQcAudit(m_db, confirmed);
-            addaudits(m_db, m_place.cell, m_operator, history);
+        found = moveJig(dialog);
+        if (found.state == JigState::Moved) {
+            writePositions(dialog, found.parts, confirmed);
             tx.commit();
         }
     }
-    if (!moved) {
-        prompts.tell(alreadyUnloadedMessage());
-        result.outcome = Outcome::AlreadyUnloaded;
+    if (refused(found, prompts, result))
         return result;
-    }
     result.outcome = Outcome::Unloaded;
     result.nextSteps = nextSteps.entries();
 
@@ -261,6 +281,34 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
     return result;
 }
 
+// The rows of a jig of one part a position, inside the Unload's transaction: each part's
+// demand slot and history row take the demand link of its row as read there.
+void UnloadAction::writePositions(const UnloadDialogRules &dialog,
+                                  const QHash<qint64, Row> &parts,
+                                  const QVector<QcAuditRow> &confirmed)
+{
+    const QString link = QStringLiteral("demand_id");
+    QVector<SlotWrite> slotWrites;
+    QVector<AuditRow> history;
+    QVector<PartSave> saves;
+    for (const UnloadPosition &p : dialog.positions()) {
+        const Row part = parts.value(p.partId);
+        const ResultWrite w = writeOf(p);
+        const std::optional<qint64> demand =
+            part.isNull(link) ? std::nullopt : std::optional(part.integer(link));
+        if (demand && *demand != NoDemand)
+            slotWrites.append({*demand, p.route, w.status});
+        // The history keeps the demand the part had when it came off, also when it leaves it.
+        history.append({demand.value_or(Detached), historyLocation, w.history, p.partId,
+                        p.route, 1});
+        saves.append({part, w.status, w.detach});
+    }
+    setjigstatuses(m_db, slotWrites);
+    saveParts(m_db, saves, numberFields(dialog));
+    writeQcAudit(m_db, confirmed);
+    addaudits(m_db, m_place.cell, m_operator, history);
+}
+
 UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
                                                 const UnloadPrompts &prompts)
 {
@@ -291,22 +339,19 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
     if (instruction)
         nextSteps.addInstruction(first.description, first.colour, *instruction);
 
-    bool moved = false;
+    Found found;
     std::optional<QString> refusal;
     {
         Transaction tx(m_db);
-        moved = movePlan(dialog.pick().planId);
-        if (moved) {
-            refusal = writeCounts(dialog);
+        found = moveJig(dialog);
+        if (found.state == JigState::Moved) {
+            refusal = writeCounts(dialog, found.parts);
             if (!refusal)
                 tx.commit();
         }
     }
-    if (!moved) {
-        prompts.tell(alreadyUnloadedMessage());
-        result.outcome = Outcome::AlreadyUnloaded;
+    if (refused(found, prompts, result))
         return result;
-    }
     if (refusal) {
         prompts.tell(*refusal);
         return result;
@@ -328,15 +373,16 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
     return result;
 }
 
-// The rows of a counted jig, inside the Unload's transaction. Returns the refusal when a
-// position loaded with a count has no count row: its counts would be lost.
-std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog)
+// The rows of a counted jig, inside the Unload's transaction, from the part rows read there.
+// Returns the refusal when a position loaded with a count has no count row: its counts would
+// be lost.
+std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog,
+                                                 const QHash<qint64, Row> &parts)
 {
     const QVector<UnloadCountRow> &rows = dialog.countRows();
     QVector<qint64> ids;
     for (const UnloadCountRow &r : rows)
         ids.append(r.partId);
-    const QHash<qint64, Row> found = readPartRows(m_db, ids);
     const QHash<qint64, qint64> countRows = countRowIds(m_db, ids);
 
     const QDateTime now = Clock::now();
@@ -348,12 +394,12 @@ std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog
         const auto countRow = countRows.constFind(r.partId);
         if (countRow == countRows.constEnd() && r.loaded)
             return missingCountsMessage(r.partId, r.code);
-        const auto part = found.constFind(r.partId);
-        if (part != found.constEnd())
-            saves.append({*part, PartWord::Unloaded, false});
+        const Row part = parts.value(r.partId);
+        saves.append({part, PartWord::Unloaded, false});
+        const qint64 demand = part.integer(QStringLiteral("demand_id"));
         if (r.ok > 0) {
-            history.append({r.demandId, historyLocation, PartWord::Unloaded, r.partId,
-                            noRoute(), r.ok});
+            history.append({demand, historyLocation, PartWord::Unloaded, r.partId, noRoute(),
+                            r.ok});
             // Finished parts go to stock.
             if (r.label) {
                 stock.append({r.code, r.colour, now, m_place.cell, r.partId, PartWord::Unloaded,
@@ -361,9 +407,9 @@ std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog
             }
         }
         if (r.ng > 0)
-            history.append({r.demandId, historyLocation, unloadedNg, r.partId, r.route, r.ng});
+            history.append({demand, historyLocation, unloadedNg, r.partId, r.route, r.ng});
         if (r.rework > 0) {
-            history.append({r.demandId, historyLocation, unloadedRework, r.partId, r.route,
+            history.append({demand, historyLocation, unloadedRework, r.partId, r.route,
                             r.rework});
         }
         // A position loaded with no parts has no count row and nothing to count.

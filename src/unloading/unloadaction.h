@@ -50,8 +50,10 @@ struct UnloadPlace
 // position gets each part's result (its quality questions asked first, the label job, the
 // scrap analysis and the rework question after); a counted jig its counts, stock and printed
 // labels. Everything the Unload writes is one transaction, and only while the jig's plan row
-// is still in the line; nothing is written before every question is answered. Labels,
-// dialogs and the re-plan come after the commit and never undo it.
+// is still in the line and every part row is as the dialog read it; what it writes of the
+// parts (their demand links above all) comes from the rows read in that transaction. Nothing
+// is written before every question is answered. Labels, dialogs and the re-plan come after the
+// commit and never undo it.
 class UnloadAction
 {
 public:
@@ -61,6 +63,7 @@ public:
         Refused,           // a check stopped it, its message said why; nothing written
         Abandoned,         // a question was not answered "OK"; nothing written
         AlreadyUnloaded,   // another station unloaded the jig first; nothing written
+        PartsChanged,      // another station changed a part since the opening; nothing written
         Unloaded,
     };
     struct Result
@@ -83,14 +86,28 @@ public:
     static QString noPartsMessage();
     static QString alreadyUnloadedMessage();
     static QString missingCountsMessage(qint64 partId, const QString &code);
+    static QString changedPartMessage(qint64 partId, const QString &code);
 
 private:
+    // What the transaction found of the jig before it wrote.
+    enum class JigState { Moved, AlreadyUnloaded, PartsChanged };
+    struct Found
+    {
+        JigState state = JigState::Moved;
+        std::optional<PartAsRead> changed;   // the first part found changed
+        QHash<qint64, Row> parts;            // the part rows as they stand, by id
+    };
+
     bool numbersMissing(const UnloadDialogRules &dialog) const;
-    bool movePlan(qint64 planId);
+    Found moveJig(const UnloadDialogRules &dialog);
+    bool refused(const Found &found, const UnloadPrompts &prompts, Result &result) const;
     Fields numberFields(const UnloadDialogRules &dialog) const;
     Result unloadPositions(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
+    void writePositions(const UnloadDialogRules &dialog, const QHash<qint64, Row> &parts,
+                        const QVector<QcAuditRow> &confirmed);
     Result unloadCounts(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
-    std::optional<QString> writeCounts(const UnloadDialogRules &dialog);
+    std::optional<QString> writeCounts(const UnloadDialogRules &dialog,
+                                       const QHash<qint64, Row> &parts);
 
     Db &m_db;
     UnloadPlace m_place;

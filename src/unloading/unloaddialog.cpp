@@ -427,8 +427,12 @@ void UnloadDialog::onUnload()
         UnloadAction action(m_db, UnloadPlace::of(m_context.settings, m_cell, m_line),
                             m_context.signedOn);
         const UnloadAction::Result result = action.unload(m_rules, prompts());
-        if (result.outcome == UnloadAction::Outcome::AlreadyUnloaded)
+        // The jig as the dialog shows it is out of date: the list is read again, for the jig
+        // to be opened afresh.
+        if (result.outcome == UnloadAction::Outcome::AlreadyUnloaded
+            || result.outcome == UnloadAction::Outcome::PartsChanged) {
             finish();
+        }
     });
 }
 
@@ -467,11 +471,15 @@ void UnloadDialog::onCorrectColour()
 void UnloadDialog::onSelectColour()
 {
     runAction([this] {
-        const ColourCorrection::Outcome outcome = m_colours.select(m_rules.pick().jigId);
+        const ColourCorrection::Outcome outcome = m_colours.select(m_rules);
         if (outcome == ColourCorrection::Outcome::NoColour) {
             ::messageBox(ColourCorrection::messageTitle(), ColourCorrection::noColourMessage());
             return;
         }
+        if (outcome == ColourCorrection::Outcome::AlreadyUnloaded)
+            plainMessage(UnloadAction::alreadyUnloadedMessage());
+        else if (outcome == ColourCorrection::Outcome::PartsChanged)
+            plainMessage(ColourCorrection::partsChangedMessage());
         m_colourFrame->hide();
         finish();
     });

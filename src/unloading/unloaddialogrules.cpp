@@ -24,6 +24,20 @@ std::optional<qint64> optionalInteger(const Row &row, const QString &column)
     return row.integer(column);
 }
 
+std::optional<QString> optionalText(const Row &row, const QString &column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.text(column);
+}
+
+PartAsRead partAsRead(const Row &row)
+{
+    return {row.integer(QStringLiteral("id")), row.text(QStringLiteral("code")),
+            optionalInteger(row, QStringLiteral("demand_id")),
+            optionalText(row, QStringLiteral("status"))};
+}
+
 // The last route step of each demand that the parts link to, read in a few statements. A
 // demand whose last step is not recorded is not among them with a value.
 QHash<qint64, std::optional<qint64>> demandLastSteps(Db &db,
@@ -51,6 +65,20 @@ QString rowCheckNumbers(qint64 loaded, qint64 total)
 
 } // namespace
 
+std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
+                                           const QHash<qint64, Row> &found)
+{
+    for (const PartAsRead &part : read) {
+        const auto now = found.constFind(part.partId);
+        if (now == found.constEnd())
+            return part;
+        const PartAsRead asNow = partAsRead(*now);
+        if (asNow.demandId != part.demandId || asNow.status != part.status)
+            return part;
+    }
+    return std::nullopt;
+}
+
 QString resultWord(UnloadResult result)
 {
     switch (result) {
@@ -76,6 +104,7 @@ void UnloadDialogRules::open(const UnloadPick &pick)
     m_hasJig = true;
     m_positions.clear();
     m_countRows.clear();
+    m_partsRead.clear();
     m_touched.reset();
     m_oneRow.reset();
     m_jigNumber.clear();
@@ -106,6 +135,7 @@ void UnloadDialogRules::readPositions()
             p.label = false;
         }
         m_positions.append(p);
+        m_partsRead.append(partAsRead(row));
     }
     // A part that fills a demand is labelled when this pass is its demand's last step; a
     // part without a demand row goes by its own last-pass mark.
@@ -134,6 +164,7 @@ void UnloadDialogRules::readCountRows()
         r.label = row.flag(QStringLiteral("lastprocess"));
         r.ok = r.loaded.value_or(0);
         m_countRows.append(r);
+        m_partsRead.append(partAsRead(row));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db.h"
 #include "platform/paging.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -18,6 +19,22 @@ struct UnloadPick
     QString batchtype;
     QString plannerComment;
 };
+
+// A part of the open jig as the opening read it. What acts on the jig (the Unload, the colour
+// correction) goes ahead only while every part row still has this demand link and status:
+// another station may have moved a part since.
+struct PartAsRead
+{
+    qint64 partId = 0;
+    QString code;
+    std::optional<qint64> demandId;   // none: the row had no link at all
+    std::optional<QString> status;    // none: the row had no status
+};
+
+// The first of `read` that the part rows as they stand now (`found`, by id) no longer show as
+// read: gone, or with another demand link or status. None when every one is as read.
+std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
+                                           const QHash<qint64, Row> &found);
 
 // What the operator says a part came off the line as.
 enum class UnloadResult { OK, NG, Rework, Empty };
@@ -79,6 +96,8 @@ public:
     bool quantityMode() const { return m_quantityMode; }
     const QVector<UnloadPosition> &positions() const { return m_positions; }
     const QVector<UnloadCountRow> &countRows() const { return m_countRows; }
+    // Every part of the jig as the opening read it, in the order of its rows.
+    const QVector<PartAsRead> &partsAsRead() const { return m_partsRead; }
     int rowCount() const;
 
     // A touch on a part's row: the row "Add Comment" is for. Every operation on a row below
@@ -144,6 +163,7 @@ private:
     bool m_quantityMode = false;
     QVector<UnloadPosition> m_positions;
     QVector<UnloadCountRow> m_countRows;
+    QVector<PartAsRead> m_partsRead;
     std::optional<int> m_touched;
     std::optional<int> m_oneRow;
     QString m_jigNumber;

@@ -59,16 +59,6 @@ struct PlanFloor : TestPlanFolder
         seed::addPlanSetup(*db, QStringLiteral("1"), 1.5, 9, 7);
     }
 
-    // The rules positioned by the load on the week's first planned row.
-    BatchPlanRules positioned()
-    {
-        BatchPlanRules rules(*db, QStringLiteral("1"));
-        const PlannerStart start = rules.start();
-        if (start.noData)
-            qWarning() << "The fixture has no planned row in week 7";
-        return rules;
-    }
-
     void setStatus(qint64 urn, int status)
     {
         db->exec(QStringLiteral("UPDATE paintplan SET status=? WHERE plan_urn=?"), {status, urn});

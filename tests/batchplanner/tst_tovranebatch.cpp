@@ -7,6 +7,7 @@
 #include "teststation.h"
 
 #include "batchplanner/tovranebatch.h"
+#include "platform/clock.h"
 #include "platform/flexgrid.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -48,6 +50,8 @@ struct PlannerFloor : TestPlanFolder
         addBatch(506, 7002, 6, "JB2", 1, 1);
         addBatch(700, 7003, 1, "JB1", 2, 1);
     }
+
+    ~PlannerFloor() { Clock::release(); }
 
     void addBatch(qint64 urn, qint64 cycle, int firstJig, const char *jigtype, int jigs,
                   int status, const char *description = "Bumper", int ppj = 2,
@@ -88,6 +92,40 @@ QString boxText(QWidget *w, const QString &name)
     return child<QLineEdit>(w, name)->text();
 }
 
+void click(QWidget *w, const QString &name)
+{
+    child<QAbstractButton>(w, name)->click();
+}
+
+void choose(QComboBox *list, const QString &entry)
+{
+    const int index = list->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// Answers a message box with the button given.
+ModalScript::Handler answer(QMessageBox::StandardButton button)
+{
+    return [button](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box) {
+            qWarning() << "Expected a message box, got" << dialog->objectName();
+            dialog->reject();
+            return;
+        }
+        box->button(button)->click();
+    };
+}
+
+qint64 planStatus(Db &db, qint64 urn)
+{
+    return db.query(QStringLiteral("SELECT status FROM paintplan WHERE plan_urn=?"), {urn})
+        .first()
+        .integer(QStringLiteral("status"));
+}
+
 } // namespace
 
 class TestTovraneBatch : public QObject
@@ -101,6 +139,11 @@ private slots:
     void weekWithoutAPlanStaysOpen();
     void startFailures_data();
     void startFailures();
+    void loadAndGoBack();
+    void recalculationByMenuAndTimer();
+    void moveToTheNextWeek_data();
+    void moveToTheNextWeek();
+    void changeThePart();
 };
 
 void TestTovraneBatch::cleanup()
@@ -275,6 +318,217 @@ void TestTovraneBatch::startFailures()
     for (const QString &word : words)
         QVERIFY2(box.contains(word), qPrintable(box));
     QVERIFY(visibleScreens().isEmpty());
+}
+
+void TestTovraneBatch::loadAndGoBack()
+{
+    PlannerFloor floor;
+    Clock::pin(testDayAt("10:00"));
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    auto *emptyReasons = child<QComboBox>(planner, "emptyreasonlist");
+    auto *changeReasons = child<QComboBox>(planner, "changeloadlist");
+    auto *changeload = child<QCheckBox>(planner, "changeload");
+    auto *grid = child<FlexGrid>(planner, "jiggrid");
+
+    click(planner, "changenumber_5");
+    QCOMPARE(boxText(planner, "myempty_0"), QStringLiteral("1"));
+    QCOMPARE(boxText(planner, "myvirgin_0"), QStringLiteral("17"));
+    QVERIFY(emptyReasons->isVisible());
+    script.expectOk();
+    click(planner, "Command1");
+    emptyReasons->setCurrentText(QStringLiteral("Jig damaged"));
+    changeload->click();
+    QVERIFY(changeReasons->isVisible());
+    script.expectOk();
+    click(planner, "Command1");
+    QCOMPARE(script.messages(), (QStringList{"Please select an empty jigs reason",
+                                             "Please select a CHANGE load reason"}));
+    QCOMPARE(planStatus(*floor.db, 500), 1);
+
+    changeReasons->setCurrentText(QStringLiteral("Planning change"));
+    click(planner, "Command1");
+    QCOMPARE(script.messages().size(), 2);
+    QVERIFY(child<QWidget>(planner, "confirmframe")->isVisible());
+    QCOMPARE(child<QLabel>(planner, "confirmtext")->text(),
+             QStringLiteral("3 jigs of Door mirror Flame red loaded"));
+    QCOMPARE(planStatus(*floor.db, 502), 2);
+    QCOMPARE(grid->text(1, 8), QStringLiteral("503"));
+    // The next batch starts with the reasons as at the start.
+    QVERIFY(emptyReasons->isHidden());
+    QCOMPARE(emptyReasons->currentText(), QStringLiteral("None"));
+    QVERIFY(!changeload->isChecked());
+    QVERIFY(changeReasons->isHidden());
+    click(planner, "Command4");
+    QVERIFY(child<QWidget>(planner, "confirmframe")->isHidden());
+
+    script.expectCancel();
+    click(planner, "Command5");
+    QCOMPARE(grid->text(1, 8), QStringLiteral("503"));
+    QCOMPARE(planStatus(*floor.db, 500), 2);
+    script.expectOk();
+    click(planner, "Command5");
+    QCOMPARE(script.messages().mid(2),
+             (QStringList{"Return to previous batch?", "Return to previous batch?"}));
+    QCOMPARE(grid->text(1, 8), QStringLiteral("500"));
+    QCOMPARE(planStatus(*floor.db, 500), 1);
+    QCOMPARE(boxText(planner, "myvirgin_0"), QStringLiteral("18"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+void TestTovraneBatch::recalculationByMenuAndTimer()
+{
+    PlannerFloor floor;
+    Clock::pin(testDayAt("15:20"));
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    auto *grid = child<FlexGrid>(planner, "jiggrid");
+    // The last loaded jig of the line went in at 14:03: the next 1.5 minutes later.
+    script.expectOk();
+    planner->findChild<QAction *>(QStringLiteral("menu_recal_do"))->trigger();
+    QCOMPARE(script.boxes(), QStringList{"Paint Plan: Load times re-calculated"});
+    QCOMPARE(grid->text(1, 7), QStringLiteral("Tue-05 14:04"));
+    QCOMPARE(planner->windowTitle(), QStringLiteral("Kessivar - Loading System - Line 2"));
+
+    // Every tenth tick of the minute timer recalculates and says when in the caption.
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET fcastin=? WHERE status=1"),
+                   {testDayAt("09:00")});
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    timer->setInterval(1);
+    QTRY_COMPARE(planner->windowTitle(),
+                 QStringLiteral("Kessivar - Loading system - in times recalculated at 15:20"));
+    QCOMPARE(grid->text(1, 7), QStringLiteral("Tue-05 14:04"));
+    QCOMPARE(script.boxes().size(), 1);
+}
+
+void TestTovraneBatch::moveToTheNextWeek_data()
+{
+    using Answers = QList<QMessageBox::StandardButton>;
+    QTest::addColumn<qint64>("week");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<qint64>("newWeek");
+    QTest::addColumn<QStringList>("boxes");
+    const QString sure = QStringLiteral("Kessivar: Are you sure you want to move to next week ?");
+    const QString week51 = QStringLiteral("Kessivar: Currently in Week 51 - Move to week 1? "
+                                          "(press cancel if you are loading week 52)");
+    const auto noData = [](int week) {
+        return QStringLiteral("Kessivar: No data for week %1. Check with IT department or "
+                              "planning").arg(week);
+    };
+    QTest::newRow("not sure") << qint64(7) << Answers{QMessageBox::Cancel} << qint64(7)
+                              << QStringList{sure};
+    QTest::newRow("51 to 1") << qint64(51)
+                             << Answers{QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+                                        QMessageBox::Ok}
+                             << qint64(1)
+                             << QStringList{sure, week51, "Kessivar: Moved to week 1", noData(1)};
+    QTest::newRow("51 to 52") << qint64(51)
+                              << Answers{QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Cancel,
+                                         QMessageBox::Ok}
+                              << qint64(52)
+                              << QStringList{sure, week51, "Kessivar: Moved to week 52",
+                                             noData(52)};
+    QTest::newRow("52 to a planned week 1")
+        << qint64(52) << Answers{QMessageBox::Ok, QMessageBox::Ok} << qint64(1)
+        << QStringList{sure, "Kessivar: Moved to week 1"};
+}
+
+void TestTovraneBatch::moveToTheNextWeek()
+{
+    using Answers = QList<QMessageBox::StandardButton>;
+    QFETCH(qint64, week);
+    QFETCH(Answers, answers);
+    QFETCH(qint64, newWeek);
+    QFETCH(QStringList, boxes);
+    PlannerFloor floor;
+    floor.db->exec(QStringLiteral("UPDATE setup SET currentweek=?"), {week});
+    const bool plannedWeek1 = week == 52;
+    if (plannedWeek1)
+        floor.addBatch(800, 1002, 1, "JB1", 2, 1);
+    ModalScript script;
+    // A week the fixture has no plan for opens with its message.
+    if (week != 7)
+        script.expectOk();
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    const int atOpen = int(script.boxes().size());
+    for (const QMessageBox::StandardButton button : answers)
+        script.expect(answer(button));
+    planner->findChild<QAction *>(QStringLiteral("menu_movenextweek"))->trigger();
+    QCOMPARE(script.boxes().mid(atOpen), boxes);
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(floor.db->query("SELECT currentweek FROM setup WHERE paintline='2'").first()
+                 .integer("currentweek"), newWeek);
+    if (plannedWeek1) {
+        QVERIFY(child<QWidget>(planner, "jiggrid")->isVisible());
+        QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 8), QStringLiteral("800"));
+        QVERIFY(planner->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    } else if (newWeek != week) {
+        QVERIFY(planner->isVisible());
+        QVERIFY(child<QLabel>(planner, "nodatamessage")->isVisible());
+        QVERIFY(child<QWidget>(planner, "jiggrid")->isHidden());
+    }
+}
+
+void TestTovraneBatch::changeThePart()
+{
+    PlannerFloor floor;
+    seed::addProduct(*floor.db, {"Door mirror", "Silver", false, {}, 6, {}, "JM1", "J6"});
+    floor.db->exec(QStringLiteral("UPDATE products SET jigtype='JM1'"));
+    seed::addProduct(*floor.db, {"Chrome trim", flameRed, true, {}, 3, 3, {}, "J3"});
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    auto *frame = child<QWidget>(planner, "Newpartframe");
+    auto *parts = child<QComboBox>(planner, "partlist");
+    auto *colours = child<QComboBox>(planner, "colourlist");
+
+    // The hidden "Change part" button, pressed all the same.
+    script.expectCancel();
+    click(planner, "changepart");
+    QVERIFY(frame->isHidden());
+    script.expectOk();
+    click(planner, "changepart");
+    QVERIFY(frame->isVisible());
+    QCOMPARE(parts->currentText(), QStringLiteral("Choose a part"));
+    QVERIFY(colours->isHidden());
+
+    script.expectOk();
+    choose(parts, QStringLiteral("Chrome trim"));
+    QCOMPARE(child<QLineEdit>(planner, "selectedjig")->text(), QStringLiteral("None"));
+    QVERIFY(colours->isVisible());
+    script.expectOk();
+    click(planner, "Command2");   // no colour chosen yet
+    choose(parts, QStringLiteral("Door mirror"));
+    QCOMPARE(child<QLineEdit>(planner, "selectedjig")->text(), QStringLiteral("JM1"));
+    QCOMPARE(entries(colours), (QStringList{"Choose a colour", "Flame red"}));
+    colours->setEditText(QStringLiteral("Silver"));
+    script.expectOk();
+    click(planner, "Command2");
+    QCOMPARE(script.boxes(), QStringList{"Kessivar: No jig setup for this part"});
+    QCOMPARE(script.messages(),
+             (QStringList{"Are you sure you want to modify the part on this position?",
+                          "Are you sure you want to modify the part on this position?",
+                          "Please choose a part and colour",
+                          "Are you sure you want to modify the part on this position?"}));
+    QVERIFY(frame->isHidden());
+    auto *grid = child<FlexGrid>(planner, "jiggrid");
+    QCOMPARE(grid->text(1, 0), QStringLiteral("Door mirror"));
+    QCOMPARE(grid->text(1, 3), QStringLiteral("Silver"));
+    QCOMPARE(boxText(planner, "mycolour"), QStringLiteral("Silver"));
+    QCOMPARE(floor.db->query("SELECT jigtype FROM paintplan WHERE plan_urn=500").first()
+                 .text("jigtype"), QStringLiteral("JM1"));
+
+    script.expectOk();
+    click(planner, "changepart");
+    click(planner, "Command3");
+    QVERIFY(frame->isHidden());
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestTovraneBatch)

@@ -353,10 +353,12 @@ void TestEmpties::reworkCopiesPositionsNotGood()
     auto db = ts.openDb();
     Clock::pin(wednesdayNow);
     seed::addDemand(*db, 1002, 2, "RB1", "SILVER", "S1");
+    seed::addDemand(*db, 1005, 2, "RB2", "SILVER", "S1");
+    // A part sent to rework keeps its demand, which its repaint then fills.
     const seed::JigIds old = jig(*db, "JFB", at(2, 9, 0), 3,
                                  {pos("FB1", "Unloaded", 1001), pos("RB1", "Rework", 0),
                                   pos("FB2", "Unloaded", 1003), pos("FB3", "P-Assy", 1004),
-                                  pos("FB2", "Empty", 0)});
+                                  pos("RB2", "Rework", 1005), pos("FB2", "Empty", 0)});
     db->update("jig_detail", old.partIds[1], {{"history_id", 1002}});
 
     ReplanRequest request;
@@ -367,14 +369,14 @@ void TestEmpties::reworkCopiesPositionsNotGood()
     request.interval = 60;
     const ReplanResult r = replanjig(*db, request);
     QVERIFY(r.outcome == ReplanResult::Outcome::Planned);
-    QCOMPARE(r.partIds.size(), 2);
+    QCOMPARE(r.partIds.size(), 3);
     const Recordset parts =
         db->query("SELECT code, demand_id FROM jig_detail WHERE jig_id=? ORDER BY id", {r.jigId});
-    QCOMPARE(parts.size(), 2);
-    QCOMPARE(parts.at(0).text("code"), QStringLiteral("RB1"));
-    QCOMPARE(parts.at(0).integer("demand_id"), 1002);
-    QCOMPARE(parts.at(1).text("code"), QStringLiteral("FB2"));
-    QCOMPARE(parts.at(1).integer("demand_id"), Detached);
+    QStringList copies;
+    for (const Row &part : parts)
+        copies.append(
+            QStringLiteral("%1 %2").arg(part.text("code")).arg(part.integer("demand_id")));
+    QCOMPARE(copies, (QStringList{"RB1 1002", "RB2 1005", "FB2 0"}));
     const Row plan = db->query("SELECT * FROM plan WHERE id=?", {r.planId}).first();
     QCOMPARE(plan.text("plan_comment"), QStringLiteral("Rework"));
     // Without a plan row to replace, the old one is left unmarked.

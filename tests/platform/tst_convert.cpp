@@ -30,21 +30,29 @@ void TestConvert::leadingNumbers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
-    QTest::newRow("digits") << "200" << 200.0;
-    QTest::newRow("digits then text") << "12abc" << 12.0;
-    QTest::newRow("blank first") << "  7" << 7.0;
-    QTest::newRow("fraction") << "12.7" << 12.7;
-    QTest::newRow("negative") << "-0.5" << -0.5;
-    QTest::newRow("no number") << "abc" << 0.0;
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("huge") << "1e999" << 0.0;
+    QTest::addColumn<double>("atStart");   // blanks inside the number not skipped
+    QTest::newRow("digits") << "200" << 200.0 << 200.0;
+    QTest::newRow("digits then text") << "12abc" << 12.0 << 12.0;
+    QTest::newRow("blank first") << "  7" << 7.0 << 7.0;
+    QTest::newRow("fraction") << "12.7" << 12.7 << 12.7;
+    QTest::newRow("negative") << "-0.5" << -0.5 << -0.5;
+    QTest::newRow("no number") << "abc" << 0.0 << 0.0;
+    QTest::newRow("empty") << "" << 0.0 << 0.0;
+    QTest::newRow("huge") << "1e999" << 0.0 << 0.0;
+    QTest::newRow("blank inside") << "1 2" << 12.0 << 1.0;
+    QTest::newRow("blanks everywhere") << " 0 0 7 x9" << 7.0 << 0.0;
+    QTest::newRow("blank after the sign") << "- 3. 5" << -3.5 << 0.0;
+    QTest::newRow("tab inside") << "4\t2" << 42.0 << 4.0;
+    QTest::newRow("blanks only") << "   " << 0.0 << 0.0;
 }
 
 void TestConvert::leadingNumbers()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
+    QFETCH(double, atStart);
     QCOMPARE(leadingNumber(text), value);
+    QCOMPARE(numberAtStart(text), atStart);
 }
 
 void TestConvert::rounding_data()

@@ -45,6 +45,8 @@ private slots:
     void upgradeKeepsRows();
     void upgradeFromPreviousVersionKeepsRows_data() { addEngineColumn(); addEngineRows(); }
     void upgradeFromPreviousVersionKeepsRows();
+    void upgradeDescribesRelabelledParts_data() { addEngineColumn(); addEngineRows(); }
+    void upgradeDescribesRelabelledParts();
     void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
     void newerSchemaRefused();
     void missingDatabaseFileIsFatal();
@@ -281,8 +283,8 @@ void TestDb::upgradeKeepsRows()
     QVERIFY(rs.first().isNull("replaced_by"));
 }
 
-// The step that brought the unloading cell's tables: the rows of the loading cell stay, and
-// the new part views list them.
+// The step that brought the unloading cell's tables (version 4): the rows of the loading cell
+// stay, and the new part views list them.
 void TestDb::upgradeFromPreviousVersionKeepsRows()
 {
     QFETCH(TestStation::Engine, engine);
@@ -290,7 +292,7 @@ void TestDb::upgradeFromPreviousVersionKeepsRows()
     qint64 part = 0;
     {
         Db old(ts.config(), Db::Schema::AsItIs);
-        upgradeSchemaTo(old, currentSchemaVersion() - 1);
+        upgradeSchemaTo(old, 3);
         const qint64 jig = old.insert("jig_header", {{"jigcode", "J1"}, {"colour", "Red"},
                                                      {"line", "L"}, {"route_sequence", 2}});
         part = old.insert("jig_detail", {{"jig_id", jig}, {"code", "P1"}, {"status", "Loaded"},
@@ -322,6 +324,45 @@ void TestDb::upgradeFromPreviousVersionKeepsRows()
 
     for (const char *table : {"qcmessages", "qc_audit", "partsmessages", "stock"})
         QVERIFY2(db.query(QStringLiteral("SELECT * FROM %1").arg(table)).isEmpty(), table);
+}
+
+// The step (version 7) that describes a part on a jig whose line has no set-up for its code
+// (a relabelled part on its reprint jig) by the set-up of the other lines; a part on its own
+// line keeps its line's description. Both part views say so.
+void TestDb::upgradeDescribesRelabelledParts()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    qint64 onLine = 0;
+    qint64 reprinted = 0;
+    {
+        Db old(ts.config(), Db::Schema::AsItIs);
+        upgradeSchemaTo(old, 6);
+        old.insert("partsetup",
+                   {{"code", "GRL-01"}, {"cell", "LINE2"}, {"description", "Grille"}});
+        old.insert("partsetup", {{"code", "GRL-01"}, {"cell", "LINE1"},
+                                 {"description", "Radiator grille"}});
+        const qint64 line = old.insert("jig_header", {{"jigcode", "JG"}, {"colour", "Black"},
+                                                      {"line", "LINE1"}});
+        onLine = old.insert("jig_detail", {{"jig_id", line}, {"code", "GRL-01"}});
+        const qint64 reprint = old.insert("jig_header", {{"jigcode", "Reprint"},
+                                                         {"colour", "Black"},
+                                                         {"line", "Reprint"}});
+        reprinted = old.insert("jig_detail", {{"jig_id", reprint}, {"code", "GRL-01"}});
+        QVERIFY(old.query("SELECT partsetup_description FROM jig_detailwithlinecolour2 "
+                          "WHERE id=?", {reprinted}).first().isNull("partsetup_description"));
+    }
+    Db db(ts.config(), Db::Schema::AsItIs);
+    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, currentSchemaVersion());
+    for (const char *view : {"jig_detailwithlinecolour2", "jig_detailwithlinecolour"}) {
+        const QString sql = QStringLiteral("SELECT partsetup_description AS d, line FROM %1 "
+                                           "WHERE id=?").arg(view);
+        QCOMPARE(db.query(sql, {onLine}).first().text("d"), QStringLiteral("Radiator grille"));
+        const Row row = db.query(sql, {reprinted}).first();
+        QCOMPARE(row.text("d"), QStringLiteral("Grille"));
+        QCOMPARE(row.text("line"), QStringLiteral("Reprint"));
+    }
 }
 
 void TestDb::newerSchemaRefused()

@@ -38,9 +38,35 @@ void fillJigGrid(FlexGrid &grid, int positions)
     grid.setRedraw(true);
 }
 
-QScrollBar *scrollBar(const FlexGrid &grid)
+QScrollBar *scrollBar(const FlexGrid &grid, Qt::Orientation orientation = Qt::Vertical)
 {
-    return grid.findChild<QScrollBar *>();
+    for (QScrollBar *bar : grid.findChildren<QScrollBar *>()) {
+        if (bar->orientation() == orientation)
+            return bar;
+    }
+    return nullptr;
+}
+
+// The past unloads' list: 13 columns, of which the first five stay in place, wider in all than
+// the grid.
+void fillWideGrid(FlexGrid &grid, int rows)
+{
+    grid.resize(twipsRect(0, 0, 16560, 9000).size());
+    grid.setRedraw(false);
+    grid.setGridFontSize(18);
+    grid.setRows(1);
+    grid.setCols(13);
+    grid.setFixedCols(5);
+    const int widths[] = {0, 0, 2500, 0, 5500, 2500, 0, 1500, 2500, 5000, 0, 0, 0};
+    for (int c = 0; c < 13; ++c)
+        grid.setColWidth(c, widths[c]);
+    for (int k = 0; k < rows; ++k) {
+        const int r = grid.addRow();
+        grid.setRowHeight(r, 800);
+        for (int c = 0; c < 13; ++c)
+            grid.setText(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
+    }
+    grid.setRedraw(true);
 }
 
 class PaintCounter : public QObject
@@ -74,6 +100,8 @@ private slots:
     void topRowStopsWhereTheLastRowIsAtTheBottom();
     void scrollBarFollowsAndMovesTheTopRow();
     void touchScrollsTheCellIntoView();
+    void columnsWiderThanTheGridScrollSideways_data();
+    void columnsWiderThanTheGridScrollSideways();
     void gridWithoutFixedRowsTouchesEveryCell_data();
     void gridWithoutFixedRowsTouchesEveryCell();
     void redrawOffFillsWithoutPainting();
@@ -367,6 +395,59 @@ void TestFlexGrid::touchScrollsTheCellIntoView()
     grid.setEnabled(false);
     QVERIFY(!grid.touch(3, 3));
     QCOMPARE(clicked.count(), 2);
+}
+
+void TestFlexGrid::columnsWiderThanTheGridScrollSideways_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("rows that fit") << 3;
+    QTest::newRow("rows that need the bar too") << 30;
+}
+
+void TestFlexGrid::columnsWiderThanTheGridScrollSideways()
+{
+    QFETCH(int, rows);
+    FlexGrid grid;
+    fillWideGrid(grid, rows);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QScrollBar *sideways = scrollBar(grid, Qt::Horizontal);
+    QVERIFY(sideways && sideways->isVisible());
+    QCOMPARE(scrollBar(grid)->isVisible(), rows > 3);
+    QCOMPARE(grid.leftCol(), 5);
+    const int comment = 9;
+    const int commentPixels = twipsToPixels(5000);
+    QVERIFY(grid.cellRect(1, comment).width() < commentPixels);
+    const QRect jig = grid.cellRect(1, 2);
+    const QRect description = grid.cellRect(1, 4);
+
+    // A touch on the cut column brings it whole into view; the fixed columns stay in place.
+    const int last = grid.rows() - 1;
+    QVERIFY(grid.touch(last, comment));
+    QVERIFY(grid.leftCol() > 5);
+    QCOMPARE(grid.cellRect(last, comment).width(), commentPixels);
+    QCOMPARE(grid.cellRect(last, comment).height(), twipsToPixels(800));
+    const auto across = [](const QRect &cell) { return std::pair(cell.left(), cell.width()); };
+    QCOMPARE(across(grid.cellRect(last, 2)), across(jig));
+    QCOMPARE(across(grid.cellRect(last, 4)), across(description));
+    QCOMPARE(grid.mouseCol(), comment);
+    QVERIFY(grid.cellRect(last, comment).bottom() < sideways->geometry().top());
+    QCOMPARE(sideways->value(), sideways->maximum());
+
+    // Never further than the last shown column at the right edge.
+    grid.setLeftCol(12);
+    QCOMPARE(grid.cellRect(last, comment).width(), commentPixels);
+    QVERIFY(grid.cellRect(last, 5).isEmpty());
+    // The operator drags the bar back to the start.
+    sideways->setValue(0);
+    QCOMPARE(grid.leftCol(), 5);
+    QVERIFY(!grid.cellRect(last, 5).isEmpty());
+
+    // Columns that fit do not scroll sideways.
+    grid.setColWidth(comment, 1000);
+    QVERIFY(!sideways->isVisible());
+    grid.setLeftCol(8);
+    QCOMPARE(grid.leftCol(), 5);
 }
 
 void TestFlexGrid::gridWithoutFixedRowsTouchesEveryCell_data()

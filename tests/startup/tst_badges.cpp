@@ -35,6 +35,7 @@ void TestBadges::userCodeSlots_data()
     QTest::newRow("negative") << "-3" << 0;
     QTest::newRow("number then text") << "12abc" << 12;
     QTest::newRow("blanks before") << "  7" << 7;
+    QTest::newRow("blanks inside") << "1 2 " << 12;
     QTest::newRow("half to even down") << "2.5" << 2;
     QTest::newRow("half to even up") << "3.5" << 4;
     QTest::newRow("below 1 before rounding") << "0.6" << 0;

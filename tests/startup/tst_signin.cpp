@@ -9,6 +9,7 @@
 #include "startup/router.h"
 #include "startup/signin.h"
 
+#include "platform/clock.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
 
@@ -147,6 +148,7 @@ private slots:
     void closingWorkScreen();
     void mezzanineGoesStraightToStatus();
     void mezzanineInSmallLettersSignsIn();
+    void demoMezzanineBooksScannedParts();
 
     void userListMovesFocusToPassword();
     void functionCodeThenAnyKeyShowsSelector();
@@ -500,6 +502,29 @@ void TestSignIn::mezzanineGoesStraightToStatus()
     QCOMPARE(control<QLabel>(status, QStringLiteral("Label1"))->text(), QString());
     QVERIFY(!programStopped());
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+// The demo's Mezzanine station opens without the sign-in screen, where badge codes are set: it
+// takes a scanned part at once rather than waiting for a badge.
+void TestSignIn::demoMezzanineBooksScannedParts()
+{
+    TestFloor floor(TestStation::Engine::SQLite, QStringLiteral("Mezzanine"),
+                    QStringLiteral("STATUS"));
+    seed::seedDemoDatabase(*floor.db, QStringLiteral("LINE1"), Clock::now());
+    const qint64 part = floor.db->query("SELECT MIN(id) AS id FROM jig_detail "
+                                        "WHERE status='Unloaded'").first().integer("id");
+    QVERIFY(part > 0);
+    ModalScript modals;
+    QVERIFY(!showSignIn());
+    QWidget *status = visibleScreen(QStringLiteral("statuschange"));
+    QVERIFY(status);
+    QVERIFY(!floor.st.settings().autologon);
+    auto *myid = control<QLineEdit>(status, QStringLiteral("myid"));
+    QVERIFY(myid->isEnabled());
+    myid->setText(QString::number(part));
+    QTest::keyClick(myid, Qt::Key_Return);
+    QCOMPARE(floor.part(part).text("status"), QStringLiteral("Mezzanine"));
+    QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.messages().join(',')));
 }
 
 void TestSignIn::mezzanineInSmallLettersSignsIn()

@@ -59,6 +59,11 @@ struct RelabelFloor : TestFloor
     // A jig of three bumpers; the middle one is the part to relabel. Route 0: none.
     qint64 addOldPart(qint64 demandId, int route = 3)
     {
+        return addOldJig(demandId, route).partIds.at(1);
+    }
+
+    seed::JigIds addOldJig(qint64 demandId, int route = 3)
+    {
         seed::Jig j;
         j.line = QStringLiteral("LINE1");
         j.jigcode = QStringLiteral("JX");
@@ -73,7 +78,7 @@ struct RelabelFloor : TestFloor
         if (route == 0)
             db->exec("UPDATE jig_header SET route_sequence=NULL WHERE id=?", {ids.jigId});
         oldJigId = ids.jigId;
-        return ids.partIds.at(1);
+        return ids;
     }
 
     RelabelRules rules(qint32 partId)
@@ -166,6 +171,10 @@ private slots:
     void relabel();
     void refused_data();
     void refused();
+    void relabelledOnce_data();
+    void relabelledOnce();
+    void failureHalfWayLeavesNothing_data() { addEngineColumn(); addEngineRows(); }
+    void failureHalfWayLeavesNothing();
     void showAllColoursTwice();
     void touchesThatPickNothing();
     void choiceLineFont_data();
@@ -225,7 +234,8 @@ void TestRelabel::relabel()
     QFETCH(qint64, historyDemand);
     QFETCH(QString, slot);
     RelabelFloor floor(engine);
-    const qint64 oldId = floor.addOldPart(demandId, oldRoute);
+    const seed::JigIds oldJig = floor.addOldJig(demandId, oldRoute);
+    const qint64 oldId = oldJig.partIds.at(1);
     const qint64 plans = floor.count("plan");
     RelabelRules rules = floor.rules(qint32(oldId));
     QCOMPARE(rules.oldJigId(), floor.oldJigId);
@@ -283,12 +293,26 @@ void TestRelabel::relabel()
              QStringList{QStringLiteral("%1|%2|%3|****RL****|05-Mar-2024|%4")
                              .arg(result.newPartId).arg(description, colour, code)});
 
-    // The old jig's parts, the relabelled one among them.
+    // The old jig's parts in their order, the relabelled one among them.
     const QVector<JigCheckRow> check = rules.jigcheck();
-    QCOMPARE(check.size(), 3);
-    QCOMPARE(check.at(1).partId, oldId);
-    QCOMPARE(check.at(1).status, QStringLiteral("Mis-label"));
-    QCOMPARE(check.at(1).jigId, floor.oldJigId);
+    QStringList checked;
+    for (const JigCheckRow &row : check) {
+        QCOMPARE(row.jigId, floor.oldJigId);
+        checked.append(QStringLiteral("%1 %2 %3").arg(row.partId).arg(row.description,
+                                                                      row.status));
+    }
+    QCOMPARE(checked, (QStringList{
+                          QStringLiteral("%1 Front bumper Unloaded").arg(oldJig.partIds.at(0)),
+                          QStringLiteral("%1 Front bumper Mis-label").arg(oldId),
+                          QStringLiteral("%1 Front bumper Unloaded").arg(oldJig.partIds.at(2))}));
+
+    // The new part, looked up at a stock cell, has its code's description though its reprint
+    // jig's line has no set-up.
+    StatusChangeRules lookup(*floor.db, stores, floor.st.settings(), floor.st.signedOn(),
+                             floor.st.session().badges);
+    const std::optional<StatusPart> found = lookup.lookUp(QString::number(result.newPartId));
+    QVERIFY(found);
+    QCOMPARE(found->caption(), description + QLatin1Char(' ') + colour);
 
     // The part handed over is let go: a second press makes nothing.
     const QList<qint64> before = floor.counts();
@@ -341,6 +365,72 @@ void TestRelabel::refused()
     QCOMPARE(floor.part(oldId).text("status"), QStringLiteral("Unloaded"));
     QCOMPARE(slotsOf(*floor.db, oldDemand), (QStringList{"p1", "p2", "p3", "p4"}));
     QCOMPARE(floor.labelFiles(), QStringList{});
+}
+
+void TestRelabel::relabelledOnce_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("before");
+    addEngineRowsWith({"at another station", "before the opening"});
+}
+
+// One physical part gets one new label: a part relabelled at another station since this
+// screen read it, or relabelled before, is refused and nothing is written.
+void TestRelabel::relabelledOnce()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, before);
+    RelabelFloor floor(engine);
+    const qint64 oldId = floor.addOldPart(oldDemand);
+    auto other = floor.st.openDb();
+    RelabelRules theirs(*other, stores, floor.st.settings(), floor.st.signedOn(), qint32(oldId));
+    theirs.readParts();
+    theirs.readAllColours();
+    theirs.readOldJigId();
+    choose(theirs, "GRL-01", "Black");
+    const bool elsewhere = before == QLatin1String("at another station");
+    if (!elsewhere)
+        QVERIFY(theirs.printLabel().done());
+    RelabelRules rules = floor.rules(qint32(oldId));
+    choose(rules, "GRL-01", "White");
+    if (elsewhere)
+        QVERIFY(theirs.printLabel().done());
+    const QList<qint64> counts = floor.counts();
+    const QStringList files = floor.labelFiles();
+
+    QCOMPARE(rules.printLabel().refusal, elsewhere ? RelabelRules::changedElsewhereMessage
+                                                   : RelabelRules::alreadyRelabelledMessage);
+    QCOMPARE(floor.counts(), counts);
+    QCOMPARE(floor.labelFiles(), files);
+    QCOMPARE(rowCount(*floor.db, "demand_audit", "status = 'Mis-label'"), 1);
+    QCOMPARE(floor.part(oldId).text("status"), QStringLiteral("Mis-label"));
+}
+
+// "Print Label" is one transaction: a write that fails half way leaves nothing of it.
+void TestRelabel::failureHalfWayLeavesNothing()
+{
+    QFETCH(TestStation::Engine, engine);
+    RelabelFloor floor(engine);
+    const qint64 oldId = floor.addOldPart(oldDemand);
+    // The history takes one row per part and word: the old part has its "Mis-label" row
+    // already, so the last statement of the relabel fails.
+    floor.db->exec("CREATE UNIQUE INDEX test_once ON demand_audit (jig_detail_id, status)");
+    floor.db->insert("demand_audit", {{"jig_detail_id", oldId}, {"status", "Mis-label"},
+                                      {"location", "earlier"}});
+    RelabelRules rules = floor.rules(qint32(oldId));
+    choose(rules, "GRL-01", "White");
+    const QList<qint64> counts = floor.counts();
+
+    QVERIFY_THROWS_EXCEPTION(Fault, rules.printLabel());
+    QCOMPARE(floor.counts(), counts);
+    QCOMPARE(floor.part(oldId).text("status"), QStringLiteral("Unloaded"));
+    QCOMPARE(slotsOf(*floor.db, oldDemand), (QStringList{"p1", "p2", "p3", "p4"}));
+    QCOMPARE(floor.labelFiles(), QStringList{});
+    // The connection goes on working, and the part can be relabelled.
+    floor.db->exec("DROP INDEX test_once");
+    floor.db->exec("DELETE FROM demand_audit");
+    QVERIFY(rules.printLabel().done());
+    QCOMPARE(floor.part(oldId).text("status"), QStringLiteral("Mis-label"));
 }
 
 void TestRelabel::showAllColoursTwice()

@@ -219,11 +219,17 @@ void TestStatusChange::buttons()
     const qint64 id = floor.addPart(demandId);
     if (demandId == 0)
         floor.db->update("jig_detail", id, {{"history_id", realDemand}});
+    floor.addQuestion(QStringLiteral("Check the fixings"));
+    QStringList asked;
+    const QualityAsker confirmAll = [&asked](const QString &, const QStringList &questions) {
+        asked += questions;
+        return true;
+    };
 
     StatusChangeRules rules = floor.rules();
     const StatusPress press =
         rules.press(StatusButton(button), StatusChangeRules::normalisedPartId(
-                                               QStringLiteral(" 00%1").arg(id)), noQuestions);
+                                               QStringLiteral(" 00%1").arg(id)), confirmAll);
     QCOMPARE(press.outcome, StatusPress::Outcome::Booked);
     QCOMPARE(press.statusLine, statusLine);
     QCOMPARE(press.part->caption(), QStringLiteral("Front bumper Flame red"));
@@ -248,7 +254,16 @@ void TestStatusChange::buttons()
         QCOMPARE(r.integer("parts"), 1);
         QCOMPARE(r.dateTime("timestamp"), testDayAt("10:00"));
     }
-    QCOMPARE(floor.count("qc_audit"), 0);
+    // Only "OK" asks the questions; its record names the demand only where the part fills
+    // one, and no demand for 999 or 0.
+    const bool ok = StatusButton(button) == StatusButton::OK;
+    QCOMPARE(asked, ok ? QStringList{"Check the fixings"} : QStringList());
+    const Recordset audit = floor.db->query("SELECT * FROM qc_audit");
+    QCOMPARE(audit.size(), ok ? 1 : 0);
+    if (ok) {
+        QCOMPARE(audit.first().isNull("demand_id"), demandId != realDemand);
+        QCOMPARE(audit.first().integer("demand_id"), demandId == realDemand ? realDemand : 0);
+    }
 }
 
 void TestStatusChange::notFoundWritesNothing_data()
@@ -261,6 +276,7 @@ void TestStatusChange::notFoundWritesNothing_data()
     QTest::newRow("fraction") << "1.5" << "1.5";
     QTest::newRow("negative") << "-1" << "-1";
     QTest::newRow("no such part") << "987" << "987";
+    QTest::newRow("blanks inside") << " 9 8 7" << "987";
     QTest::newRow("beyond any label") << "4294967297" << "4294967297";
 }
 

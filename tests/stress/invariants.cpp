@@ -129,10 +129,13 @@ void checkDemandLinks(Db &db, const CheckOptions &o, InvariantReport &r)
 {
     RuleRows twice(r, QStringLiteral("no demand linked to two live parts"));
     for (const Row &d : db.query(QStringLiteral(
-             "SELECT demand_id, COUNT(*) AS n FROM jig_detail "
+             "SELECT demand_id, COUNT(*) AS n FROM jig_detail jd "
              "WHERE demand_id <> 0 AND demand_id <> 999 AND status NOT IN (?, ?, ?) "
+             "AND NOT (status = ? AND EXISTS (SELECT 1 FROM jig_detail c "
+             "  WHERE c.demand_id = jd.demand_id AND c.id > jd.id)) "
              "GROUP BY demand_id HAVING COUNT(*) > 1"),
-             {emptyStatus, QStringLiteral("Mis-label"), QStringLiteral("Reordered")})) {
+             {emptyStatus, QStringLiteral("Mis-label"), QStringLiteral("Reordered"),
+              QStringLiteral("Rework")})) {
         twice.add(QStringLiteral("demand %1 is held by %2 live parts")
                       .arg(d.integer("demand_id")).arg(d.integer("n")));
     }

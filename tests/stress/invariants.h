@@ -12,9 +12,10 @@
 // killed half way: checked over the database and over the stations' logs.
 //
 // A part is "live" when it may still fill its demand: every jig_detail row except those that
-// went into the line empty ("Empty") and those replaced by another part row ("Mis-label",
-// "Reordered"). A demand id other than 0 (taken off its demand) and 999 (no demand) may be
-// held by one live part at most.
+// went into the line empty ("Empty"), those replaced by another part row ("Mis-label",
+// "Reordered"), and a part sent to rework ("Rework") once its repaint is planned: the repaint,
+// a later part row, then holds the demand in its place. A demand id other than 0 (taken off
+// its demand) and 999 (no demand) may be held by one live part at most.
 namespace stress {
 
 struct InvariantReport

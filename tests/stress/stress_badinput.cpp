@@ -337,7 +337,7 @@ void StressBadInput::statusAuditScans()
                 continue;
             const Recordset row = db.query(QStringLiteral(
                 "SELECT route_sequence FROM demand_audit ORDER BY id DESC LIMIT 1"));
-            const double n = std::nearbyint(leadingNumber(in.value));
+            const double n = std::nearbyint(numberAtStart(in.value));
             const QVariant route = row.first().value(QStringLiteral("route_sequence"));
             const bool routeOk = std::fabs(n) > 2147483647.0
                 ? route.isNull() : !route.isNull() && route.toLongLong() == qint64(n);
@@ -532,16 +532,16 @@ void StressBadInput::countBox()
     for (const Input &in : badInputs()) {
         inputsTried += 4;
         const qint64 jigs = AddJigsRules::jigCount(in.value);
-        const double value = leadingNumber(in.value);
+        const double value = numberAtStart(in.value);
         const qint64 expected = value < 1 ? 0
             : qint64(std::min(std::floor(value), double(std::numeric_limits<int>::max())));
         if (jigs != expected)
             failures.append(QStringLiteral("%1 asks for %2 jigs").arg(in.name).arg(jigs));
         const QString up = AddJigsRules::countUp(in.value);
-        if (leadingNumber(up) != value + 1 && std::fabs(value) < 1e15)
+        if (numberAtStart(up) != value + 1 && std::fabs(value) < 1e15)
             failures.append(QStringLiteral("%1 counts up to \"%2\"").arg(in.name, up.left(40)));
         const QString down = AddJigsRules::countDown(in.value);
-        if (value > 1 && std::fabs(value) < 1e15 && leadingNumber(down) != value - 1)
+        if (value > 1 && std::fabs(value) < 1e15 && numberAtStart(down) != value - 1)
             failures.append(
                 QStringLiteral("%1 counts down to \"%2\"").arg(in.name, down.left(40)));
         AddJigsRequest request;

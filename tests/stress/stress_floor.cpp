@@ -315,39 +315,49 @@ void StressFloor::checkerQuietOnSoundLine()
 
 enum class DbFault {
     SecondLoadHistory, HistoryOfPlannedJig, PlanMovedTwice, PositionLeftPlanned, DemandTwice,
-    CountedRowOfPlannedPart, HeaderWithoutPlan, UnfinishedReplacement, LossRowWithoutLoad,
-    LossRowOfAnotherUser, LockNeverFreed
+    ReworkBesideHolder, ReworkAndItsRepaint, CountedRowOfPlannedPart, HeaderWithoutPlan,
+    UnfinishedReplacement, LossRowWithoutLoad, LossRowOfAnotherUser, LockNeverFreed
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
 {
     QTest::addColumn<DbFault>("fault");
     QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("reported");   // false: a sound change the rule must pass
     QTest::newRow("second load history row") << DbFault::SecondLoadHistory
-                                             << "exactly one load history row";
-    QTest::newRow("history of a planned jig") << DbFault::HistoryOfPlannedJig
-                                              << "no load history for a jig never loaded";
-    QTest::newRow("plan row moved twice") << DbFault::PlanMovedTwice << "loaded at most once";
+                                             << "exactly one load history row" << true;
+    QTest::newRow("history of a planned jig")
+        << DbFault::HistoryOfPlannedJig << "no load history for a jig never loaded" << true;
+    QTest::newRow("plan row moved twice") << DbFault::PlanMovedTwice << "loaded at most once"
+                                          << true;
     QTest::newRow("position left planned") << DbFault::PositionLeftPlanned
-                                           << "no position left unloaded";
-    QTest::newRow("demand held twice") << DbFault::DemandTwice << "two live parts";
+                                           << "no position left unloaded" << true;
+    QTest::newRow("demand held twice") << DbFault::DemandTwice << "two live parts" << true;
+    // A part sent to rework keeps its demand, and its repaint, planned as a later part row,
+    // fills it in its place: the rework part no longer counts then. Without a later holder it
+    // still does.
+    QTest::newRow("rework part beside an earlier holder") << DbFault::ReworkBesideHolder
+                                                           << "two live parts" << true;
+    QTest::newRow("rework part and its repaint") << DbFault::ReworkAndItsRepaint
+                                                 << "two live parts" << false;
     QTest::newRow("counted row of a planned part") << DbFault::CountedRowOfPlannedPart
-                                                   << "counted-parts row belongs";
-    QTest::newRow("jig without plan row") << DbFault::HeaderWithoutPlan << "half written";
+                                                   << "counted-parts row belongs" << true;
+    QTest::newRow("jig without plan row") << DbFault::HeaderWithoutPlan << "half written" << true;
     QTest::newRow("unfinished replacement") << DbFault::UnfinishedReplacement
-                                            << "mark was left unfinished";
+                                            << "mark was left unfinished" << true;
     QTest::newRow("loss row without load") << DbFault::LossRowWithoutLoad
-                                           << "a loss row belongs";
+                                           << "a loss row belongs" << true;
     QTest::newRow("loss row of another user") << DbFault::LossRowOfAnotherUser
-                                              << "written by the Load of its jig";
+                                              << "written by the Load of its jig" << true;
     QTest::newRow("lock never free") << DbFault::LockNeverFreed
-                                     << "the last recalculation runs";
+                                     << "the last recalculation runs" << true;
 }
 
 void StressFloor::checkerFindsDatabaseFaults()
 {
     QFETCH(DbFault, fault);
     QFETCH(QString, rule);
+    QFETCH(bool, reported);
     WorkedLine line;
     QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
     Db &db = *line.floor.db;
@@ -373,6 +383,24 @@ void StressFloor::checkerFindsDatabaseFaults()
         db.exec("UPDATE jig_detail SET demand_id = (SELECT demand_id FROM jig_detail "
                 "WHERE id = ?) WHERE id = ?", {loaded, planned});
         break;
+    case DbFault::ReworkBesideHolder:
+    case DbFault::ReworkAndItsRepaint: {
+        const qint64 demand = db.query("SELECT demand_id FROM jig_detail WHERE id=?", {loaded})
+                                  .first().integer("demand_id");
+        const qint64 plannedJig = db.query("SELECT jig_id FROM jig_detail WHERE id=?", {planned})
+                                      .first().integer("jig_id");
+        const bool repaint = fault == DbFault::ReworkAndItsRepaint;
+        if (repaint) {
+            // Its jig came off the line, the part for rework; the repaint joins a planned jig.
+            db.exec("UPDATE plan SET status = 3 WHERE jig_id = "
+                    "(SELECT jig_id FROM jig_detail WHERE id = ?)", {loaded});
+            db.exec("UPDATE jig_detail SET status = 'Rework' WHERE id = ?", {loaded});
+        }
+        db.insert("jig_detail", {{"jig_id", plannedJig}, {"code", "REPAINT"},
+                                 {"status", repaint ? "Planned" : "Rework"},
+                                 {"demand_id", demand}});
+        break;
+    }
     case DbFault::CountedRowOfPlannedPart:
         db.insert("jig_detail_parts", {{"jig_detail_id", planned}, {"loaded", 1}, {"empty", 0}});
         break;
@@ -400,8 +428,9 @@ void StressFloor::checkerFindsDatabaseFaults()
     stress::checkDatabase(db, lineOptions(), report);
     stress::checkQueueAfterRecalc(db, lineOptions(), report);
     const QString all = report.violations.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
-                                                .arg(rule, all)));
+    QVERIFY2(all.contains(rule) == reported,
+             qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
+                            .arg(rule, reported ? "not reported" : "reported", all)));
 }
 
 void StressFloor::checkerFindsLogFaults_data()

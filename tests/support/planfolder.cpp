@@ -18,7 +18,8 @@ TestPlanFolder::TestPlanFolder(TestStation::Engine engine, const QString &line)
         QFile::copy(QDir(st.settingsFolder()).filePath(QStringLiteral("database.txt")),
                     QDir(folder()).filePath(QStringLiteral("database.txt")));
     } else {
-        QFile(QDir(folder()).filePath(QStringLiteral("paintsystem.db"))).open(QIODevice::WriteOnly);
+        QFile file(QDir(folder()).filePath(QStringLiteral("paintsystem.db")));
+        file.open(QIODevice::WriteOnly);
     }
     const QString error = seed::writePlannerFiles(driveRoot(), folder(), line);
     if (!error.isEmpty())
@@ -51,4 +52,17 @@ void TestPlanFolder::writeDriveFile(const QString &name, const QByteArray &conte
 std::unique_ptr<Db> TestPlanFolder::openDb() const
 {
     return openPlanDb(folder());
+}
+
+BatchPlanRules TestPlanFolder::positioned(const QString &line) const
+{
+    BatchPlanRules rules(*db, line);
+    rules.start();
+    rules.getnextjigs();
+    return rules;
+}
+
+Row TestPlanFolder::plan(qint64 urn) const
+{
+    return db->query(QStringLiteral("SELECT * FROM paintplan WHERE plan_urn=?"), {urn}).first();
 }

@@ -3,6 +3,7 @@
 #include "scopedenv.h"
 #include "teststation.h"
 
+#include "batchplanner/batchplanrules.h"
 #include "platform/db.h"
 
 #include <QString>
@@ -25,6 +26,12 @@ public:
     void writeDriveFile(const QString &name, const QByteArray &content);
 
     std::unique_ptr<Db> openDb() const;
+
+    // The planner's rules for `line` as the screen's load leaves them: on the week's first
+    // planned jig, the grid read.
+    BatchPlanRules positioned(const QString &line = QStringLiteral("1")) const;
+    // The paintplan row at a plan position.
+    Row plan(qint64 urn) const;
 
     TestStation st;   // the temporary folder, and the PostgreSQL database
     std::unique_ptr<Db> db;

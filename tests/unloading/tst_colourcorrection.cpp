@@ -3,6 +3,7 @@
 
 #include "seed.h"
 #include "unloading/colourcorrection.h"
+#include "unloading/unloaddialogrules.h"
 
 #include <QTest>
 
@@ -21,14 +22,16 @@ QString jigColour(Db &db, qint64 jigId)
     return db.query("SELECT colour FROM jig_header WHERE id=?", {jigId}).first().text("colour");
 }
 
-// The jig of the tests: painted at route step `route`, its parts linked to two demands, to
-// a demand row that is gone, to no demand (999) and detached (0).
+// The jig of the tests, in the line and open in the unload dialog: painted at route step
+// `route`, its parts linked to two demands, to a demand row that is gone, to no demand (999)
+// and detached (0).
 struct Fixture
 {
     seed::JigIds jig;
     seed::JigIds other;
+    UnloadDialogRules dialog;
 
-    Fixture(Db &db, int route)
+    Fixture(Db &db, int route) : dialog(db, QStringLiteral("LINE1"))
     {
         seed::addColour(db, "Black", "K1", "NA");
         seed::addColour(db, "Flame Red", "R1", "NA");
@@ -51,6 +54,7 @@ struct Fixture
         db.exec("UPDATE jig_detail SET history_id=? WHERE id=?", {1400, jig.partIds.at(4)});
         j.positions = {{"B100", 1502}};
         other = seed::addJig(db, j);
+        dialog.open({jig.planId, jig.jigId, QStringLiteral("1p"), QString()});
     }
 
     QStringList links(Db &db) const
@@ -96,6 +100,8 @@ private slots:
     void sameColourChangesNothing();
     void newColourTakesThePartsOffTheirDemands_data();
     void newColourTakesThePartsOffTheirDemands();
+    void changedAtAnotherStation_data();
+    void changedAtAnotherStation();
     void paging();
 };
 
@@ -122,14 +128,14 @@ void TestColourCorrection::nothingWithoutATouchedColour()
     Fixture f(*db, 2);
     ColourCorrection correction = shownFrame(*db);
 
-    QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::NoColour);
+    QCOMPARE(correction.select(f.dialog), ColourCorrection::Outcome::NoColour);
     QCOMPARE(ColourCorrection::noColourMessage(), QStringLiteral("Please seelct a colour"));
     QCOMPARE(ColourCorrection::messageTitle(), QStringLiteral("Unload"));
 
     // A colour touched in an earlier showing of the frame is no choice in this one.
     correction.touch(rowOf(correction, "Black"));
     correction.start();
-    QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::NoColour);
+    QCOMPARE(correction.select(f.dialog), ColourCorrection::Outcome::NoColour);
     QCOMPARE(jigColour(*db, f.jig.jigId), QStringLiteral("Flame Red"));
     QCOMPARE(f.links(*db), untouchedLinks);
     QCOMPARE(slotsOf(*db, 1500), untouchedSlots);
@@ -144,13 +150,15 @@ void TestColourCorrection::sameColourChangesNothing()
     ColourCorrection correction = shownFrame(*db);
     correction.touch(rowOf(correction, "Flame Red"));
 
-    QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::Unchanged);
+    QCOMPARE(correction.select(f.dialog), ColourCorrection::Outcome::Unchanged);
 
     QCOMPARE(f.links(*db), untouchedLinks);
     QCOMPARE(slotsOf(*db, 1500), untouchedSlots);
     QCOMPARE(slotsOf(*db, 1501), untouchedSlots);
     // A jig that is gone is nothing to correct either.
-    QCOMPARE(correction.select(f.jig.jigId + 100), ColourCorrection::Outcome::Unchanged);
+    UnloadDialogRules gone(*db, QStringLiteral("LINE1"));
+    gone.open({f.jig.planId, f.jig.jigId + 100, QStringLiteral("1p"), QString()});
+    QCOMPARE(correction.select(gone), ColourCorrection::Outcome::Unchanged);
 }
 
 void TestColourCorrection::newColourTakesThePartsOffTheirDemands_data()
@@ -170,7 +178,7 @@ void TestColourCorrection::newColourTakesThePartsOffTheirDemands()
     ColourCorrection correction = shownFrame(*db);
     correction.touch(rowOf(correction, "Hunter's Green"));
 
-    QCOMPARE(correction.select(f.jig.jigId), ColourCorrection::Outcome::Corrected);
+    QCOMPARE(correction.select(f.dialog), ColourCorrection::Outcome::Corrected);
 
     QCOMPARE(jigColour(*db, f.jig.jigId), QStringLiteral("Hunter's Green"));
     QCOMPARE(jigColour(*db, f.other.jigId), QStringLiteral("Flame Red"));
@@ -184,6 +192,58 @@ void TestColourCorrection::newColourTakesThePartsOffTheirDemands()
     QCOMPARE(slotsOf(*db, 1502), untouchedSlots);
     QCOMPARE(linksOf(*db, f.other.partIds.first()), QStringLiteral("1502/-"));
     QCOMPARE(db->query("SELECT id FROM demand_audit").size(), 0);
+}
+
+void TestColourCorrection::changedAtAnotherStation_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("outcome");
+    const auto add = [](const char *change, ColourCorrection::Outcome outcome) {
+        addEngineRowsNamed(change, [&](QTestData &row) {
+            row << QString::fromLatin1(change) << int(outcome);
+        });
+    };
+    add("unloaded", ColourCorrection::Outcome::AlreadyUnloaded);
+    add("demand link", ColourCorrection::Outcome::PartsChanged);
+    add("status", ColourCorrection::Outcome::PartsChanged);
+    add("part added", ColourCorrection::Outcome::PartsChanged);
+}
+
+// The jig was opened here; before "Select" another station changed it.
+void TestColourCorrection::changedAtAnotherStation()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, change);
+    QFETCH(int, outcome);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    Fixture f(*db, 2);
+    ColourCorrection correction = shownFrame(*db);
+    correction.touch(rowOf(correction, "Hunter's Green"));
+    auto other = ts.openDb();
+    const qint64 first = f.jig.partIds.first();
+    if (change == QLatin1String("unloaded")) {
+        other->exec("UPDATE plan SET status=3 WHERE id=?", {f.jig.planId});
+        other->exec("UPDATE jig_detail SET status='Unloaded' WHERE jig_id=?", {f.jig.jigId});
+        other->exec("UPDATE demand SET jig2status='Unloaded' WHERE id IN (1500, 1501)");
+    } else if (change == QLatin1String("demand link")) {
+        other->exec("UPDATE jig_detail SET demand_id=0, history_id=1500 WHERE id=?", {first});
+    } else if (change == QLatin1String("status")) {
+        other->exec("UPDATE jig_detail SET status='Rework' WHERE id=?", {first});
+    } else {
+        other->insert("jig_detail", {{"jig_id", f.jig.jigId}, {"code", "B100"},
+                                     {"status", "Loaded"}, {"demand_id", 1502}});
+    }
+    const QStringList links = f.links(*db);
+    const QStringList slots1500 = slotsOf(*db, 1500);
+
+    QCOMPARE(int(correction.select(f.dialog)), outcome);
+    QCOMPARE(jigColour(*db, f.jig.jigId), QStringLiteral("Flame Red"));
+    QCOMPARE(f.links(*db), links);
+    QCOMPARE(slotsOf(*db, 1500), slots1500);
+    QCOMPARE(slotsOf(*db, 1502), untouchedSlots);
+    QVERIFY(!ColourCorrection::partsChangedMessage().isEmpty());
 }
 
 void TestColourCorrection::paging()

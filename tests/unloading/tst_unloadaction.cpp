@@ -2,9 +2,12 @@
 #include "testfloor.h"
 
 #include "floor/partstatus.h"
+#include "floor/planqueue.h"
 #include "floor/recalc.h"
+#include "loading/loaddialogrules.h"
 #include "platform/clock.h"
 #include "seed.h"
+#include "unloading/colourcorrection.h"
 #include "unloading/unloadaction.h"
 
 #include <QDir>
@@ -159,43 +162,53 @@ QString historyLine(const Row &r)
         .join(QLatin1Char(' '));
 }
 
-// The jig of five positions: OK, NG, Rework, one missed at loading, and a good part that is
-// excluded from assembly. Each fills a demand of its own, finished at this route step.
-struct FivePartJig
+// The jig of six positions: OK, NG, Rework, one missed at loading, a good part that is
+// excluded from assembly, and one loaded that the operator finds empty. Each fills a demand of
+// its own, finished at this route step.
+struct PositionJig
 {
     seed::JigIds ids;
-    static inline const QList<qint64> demands = {1500, 1501, 1502, 1503, 1504};
+    static inline const QList<qint64> demands = {1500, 1501, 1502, 1503, 1504, 1505};
 
-    explicit FivePartJig(Floor &f)
+    explicit PositionJig(Floor &f)
     {
         f.describe("B100", "Front bumper");
         f.describe("B200", "Rear bumper");
         f.describe("B300", "Side skirt");
         f.describe("B400", "Spoiler");
         f.describe("B500", "Mirror");
+        f.describe("B600", "Grille");
         seed::addPart(*f.db, "B500", "b500.bmp", "Mirror", QString(), true);
         for (const qint64 d : demands)
             f.addDemand(d);
         ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"}, {"B200", 1501, 1, "Loaded"},
                               {"B300", 1502, 1, "Loaded"}, {"B400", 0, 1, "Empty"},
-                              {"B500", 1504, 1, "Loaded"}});
+                              {"B500", 1504, 1, "Loaded"}, {"B600", 1505, 1, "Loaded"}});
         // The spoiler was missed at loading: taken off its demand then.
         f.db->exec("UPDATE jig_detail SET history_id=? WHERE id=?", {1503, ids.partIds.at(3)});
-        // One open question for the front bumper; the next step of the front bumper.
-        f.db->insert("qcmessages", {{"message", "Clips fitted?"},
-                                    {"closedate", unloadedAt.addDays(1)},
-                                    {"location", location}, {"route", 2}, {"code", "B100"},
-                                    {"exclusion", "All"}});
+        // An open question for each part that comes off; only the good part's is asked. The
+        // next step of the front bumper.
+        const QList<std::pair<const char *, const char *>> questions = {
+            {"B100", "Clips fitted?"}, {"B200", "Edges sanded?"}, {"B300", "Holes masked?"},
+            {"B600", "Badge fitted?"}};
+        for (const auto &[code, question] : questions) {
+            f.db->insert("qcmessages", {{"message", question},
+                                        {"closedate", unloadedAt.addDays(1)},
+                                        {"location", location}, {"route", 2}, {"code", code},
+                                        {"exclusion", "All"}});
+        }
         f.db->insert("partsmessages", {{"message", "To assembly"}, {"location", location},
                                        {"route", 2}, {"code", "B100"}, {"exclusion", "All"}});
     }
 
-    // The operator's results: OK, NG, Rework, Empty (as opened), OK.
+    // The operator's results: OK, NG, Rework, Empty (as opened), OK, Empty.
     void setResults(UnloadDialogRules &dialog) const
     {
         dialog.cycleResult(1);
         dialog.cycleResult(2);
         dialog.cycleResult(2);
+        for (int k = 0; k < 3; ++k)
+            dialog.cycleResult(5);
         dialog.typeJigNumber("12");
         dialog.typeTrolleyNumber("7");
     }
@@ -246,6 +259,10 @@ private slots:
     void jigWithoutPartsIsRefused();
     void secondStationFindsTheJigUnloaded_data() { addEngineColumn(); addEngineRows(); }
     void secondStationFindsTheJigUnloaded();
+    void partChangedSinceTheOpening_data();
+    void partChangedSinceTheOpening();
+    void reworkGoesRoundAgain_data() { addEngineColumn(); addEngineRows(); }
+    void reworkGoesRoundAgain();
     void batchUnload_data();
     void batchUnload();
     void batchCountsAreCheckedAtUnload_data();
@@ -269,7 +286,7 @@ void TestUnloadAction::positionJigRowByRow()
     QFETCH(Engine, engine);
     QFETCH(bool, replan);
     Floor f(engine);
-    const FivePartJig jig(f);
+    const PositionJig jig(f);
     // The line's latest planned jig loads at 10:00.
     const seed::JigIds queued = f.addJig("1p", {{"Q1"}}, testDayAt("10:00"), 1);
     const qint64 headers = f.count("jig_header");
@@ -294,27 +311,28 @@ void TestUnloadAction::positionJigRowByRow()
     QVERIFY(result.outcome == UnloadAction::Outcome::Unloaded);
     QVERIFY2(answers.told.isEmpty(), qPrintable(answers.told.join('\n')));
 
-    // Each part by its result: the excluded good part is kept apart as "P-Assy".
+    // Each part by its result: the excluded good part is kept apart as "P-Assy"; the parts
+    // that came off rejected or empty leave their demands.
     const QList<qint64> &ids = jig.ids.partIds;
     const QStringList states = {"Unloaded 1500/-", "Rejected 0/1501", "Rework 1502/-",
-                                "Empty 0/1503", "P-Assy 1504/-"};
-    for (int k = 0; k < 5; ++k) {
+                                "Empty 0/1503", "P-Assy 1504/-", "Empty 0/1505"};
+    for (int k = 0; k < 6; ++k) {
         const Row part = f.part(ids.at(k));
         QCOMPARE(partState(part), states.at(k));
         QCOMPARE(part.integer("jignum"), 12);
         QCOMPARE(part.integer("trolleynum"), 7);
     }
     // Their demand slots of route step 2; the missed part no longer has one.
-    const QStringList slotWords = {"Unloaded", "Rejected", "Rework", "p2", "P-Assy"};
-    for (int k = 0; k < 5; ++k)
-        QCOMPARE(slotsOf(*f.db, FivePartJig::demands.at(k)).at(1), slotWords.at(k));
+    const QStringList slotWords = {"Unloaded", "Rejected", "Rework", "p2", "P-Assy", "Empty"};
+    for (int k = 0; k < 6; ++k)
+        QCOMPARE(slotsOf(*f.db, PositionJig::demands.at(k)).at(1), slotWords.at(k));
     // A history row each, with the demand the part had as it came off.
     const Recordset history = f.history();
-    QCOMPARE(history.size(), 5);
+    QCOMPARE(history.size(), 6);
     const QStringList words = {"1500 paintunload Unloaded", "1501 paintunload Rejected",
                                "1502 paintunload Rework", "0 paintunload Empty",
-                               "1504 paintunload Unloaded"};
-    for (int k = 0; k < 5; ++k) {
+                               "1504 paintunload Unloaded", "1505 paintunload Empty"};
+    for (int k = 0; k < 6; ++k) {
         QCOMPARE(historyLine(history.at(k)),
                  QStringLiteral("%1 %2 %3 2 LINE1 1").arg(words.at(k), user).arg(ids.at(k)));
         QCOMPARE(history.at(k).dateTime("timestamp"), unloadedAt);
@@ -362,8 +380,10 @@ void TestUnloadAction::positionJigRowByRow()
     for (const Row &r : copies)
         copied.append(QStringLiteral("%1 %2 %3").arg(r.text("code"), r.text("status"))
                           .arg(r.integer("demand_id")));
-    // The rejected and missed parts take their demands back; the rework part keeps its own.
-    QCOMPARE(copied, (QStringList{"B200 Planned 1501", "B300 Planned 999", "B400 Planned 1503"}));
+    // The rejected and empty parts take their demands back; the rework part's repaint fills
+    // the demand the rework part kept.
+    QCOMPARE(copied, (QStringList{"B200 Planned 1501", "B300 Planned 1502", "B400 Planned 1503",
+                                  "B600 Planned 1505"}));
     const Row newPlan = f.plan(result.replan->planId);
     QCOMPARE(newPlan.dateTime("fcastin"), testDayAt("10:02:01"));
     QCOMPARE(newPlan.dateTime("fcastout"), testDayAt("10:47:01"));
@@ -443,7 +463,7 @@ void TestUnloadAction::secondStationFindsTheJigUnloaded()
 {
     QFETCH(Engine, engine);
     Floor f(engine);
-    const FivePartJig jig(f);
+    const PositionJig jig(f);
     auto other = f.st.openDb();
     UnloadDialogRules first(*f.db, cell);
     UnloadDialogRules second(*other, cell);
@@ -470,6 +490,114 @@ void TestUnloadAction::secondStationFindsTheJigUnloaded()
     QCOMPARE(slotsOf(*f.db, 1500).at(1), QStringLiteral("Unloaded"));
     QCOMPARE(f.plan(jig.ids.planId).dateTime("fcastout"), unloadedAt);
     QCOMPARE(f.labelLines(jig.ids.partIds.first()), lines);
+}
+
+void TestUnloadAction::partChangedSinceTheOpening_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("change");
+    addEngineRowsWith({"colour corrected", "status", "counted part's demand"});
+}
+
+// The jig is open here; before "Unload" another station changes one of its parts. The Unload
+// writes nothing and names the part.
+void TestUnloadAction::partChangedSinceTheOpening()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, change);
+    Floor f(engine);
+    const bool counted = change == QLatin1String("counted part's demand");
+    f.addDemand(1500);
+    f.addDemand(1501);
+    seed::JigIds ids;
+    if (counted) {
+        ids = addCountedJig(f, {10}, {true});
+    } else {
+        f.describe("B100", "Front bumper");
+        f.describe("B200", "Rear bumper");
+        ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"}, {"B200", 1501, 1, "Loaded"}});
+    }
+    const QString batchtype = counted ? QStringLiteral("batch") : QStringLiteral("1p");
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, batchtype));
+
+    auto other = f.st.openDb();
+    qint64 changed = ids.partIds.first();
+    QString code = counted ? QStringLiteral("C0") : QStringLiteral("B100");
+    if (change == QLatin1String("colour corrected")) {
+        seed::addColour(*f.db, "Black", "K1", "NA");
+        UnloadDialogRules theirs(*other, cell);
+        theirs.open(f.pickOf(ids, batchtype));
+        ColourCorrection correction(*other);
+        correction.load();
+        correction.start();
+        correction.touch(0);
+        QCOMPARE(correction.select(theirs), ColourCorrection::Outcome::Corrected);
+    } else if (change == QLatin1String("status")) {
+        changed = ids.partIds.at(1);
+        code = QStringLiteral("B200");
+        other->exec("UPDATE jig_detail SET status='Rework' WHERE id=?", {changed});
+    } else {
+        other->exec("UPDATE jig_detail SET demand_id=0, history_id=999 WHERE id=?", {changed});
+    }
+    const QStringList slots1500 = slotsOf(*f.db, 1500);
+
+    Answers answers;
+    const UnloadAction::Result result = f.unload(dialog, answers);
+    QVERIFY(result.outcome == UnloadAction::Outcome::PartsChanged);
+    QCOMPARE(answers.told, QStringList{UnloadAction::changedPartMessage(changed, code)});
+    QVERIFY(answers.told.first().contains(QStringLiteral("Part %1 %2 ").arg(changed).arg(code)));
+    QCOMPARE(f.plan(ids.planId).integer("status"), 2);
+    QCOMPARE(f.count("demand_audit"), 0);
+    QCOMPARE(f.count("qc_audit"), 0);
+    QCOMPARE(f.count("stock"), 0);
+    QCOMPARE(slotsOf(*f.db, 1500), slots1500);
+    QCOMPARE(f.part(ids.partIds.first()).integer("jignum"), 0);
+    QVERIFY(answers.shown.isEmpty() && answers.scraps.isEmpty() && answers.printed.isEmpty());
+    QVERIFY(!QFile::exists(f.labelFile(ids.partIds.first())));
+}
+
+// A part unloaded "Rework" goes round again on a new jig, keeping its demand: the repaint is
+// loaded and comes off good, and the demand is filled.
+void TestUnloadAction::reworkGoesRoundAgain()
+{
+    QFETCH(Engine, engine);
+    Floor f(engine);
+    f.describe("B300", "Side skirt");
+    f.addDemand(1502);
+    const seed::JigIds first = f.addJig("1p", {{"B300", 1502, 1, "Loaded"}});
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(first, "1p"));
+    dialog.cycleResult(0);
+    dialog.cycleResult(0);
+    Answers answers;
+    const UnloadAction::Result reworked = f.unload(dialog, answers);
+    QVERIFY(reworked.outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY(reworked.replan && reworked.replan->outcome == ReplanResult::Outcome::Planned);
+    QCOMPARE(slotsOf(*f.db, 1502).at(1), QStringLiteral("Rework"));
+    const qint64 repaint = reworked.replan->partIds.first();
+    QCOMPARE(f.part(repaint).integer("demand_id"), 1502);
+
+    // The loading cell loads the repaint, the first jig of its queue.
+    PlanQueue queue(*f.db, cell, PlanGridStyle{PlanList::Queue});
+    queue.read();
+    const std::optional<PlanPick> pick = queue.pick(0);
+    QVERIFY(pick && pick->jigId == reworked.replan->jigId);
+    LoadDialogRules load(*f.db, cell, f.st.signedOn());
+    load.open(*pick, false);
+    QVERIFY(load.load().outcome == LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(slotsOf(*f.db, 1502).at(1), QStringLiteral("Loaded"));
+
+    UnloadDialogRules again(*f.db, cell);
+    again.open({reworked.replan->planId, reworked.replan->jigId, QStringLiteral("1p"),
+                QString()});
+    Answers good;
+    QVERIFY(f.unload(again, good).outcome == UnloadAction::Outcome::Unloaded);
+    QCOMPARE(slotsOf(*f.db, 1502).at(1), QStringLiteral("Unloaded"));
+    QCOMPARE(partState(f.part(repaint)), QStringLiteral("Unloaded 1502/-"));
+    const Recordset history = f.history();
+    QCOMPARE(historyLine(history.at(history.size() - 1)),
+             QStringLiteral("1502 paintunload Unloaded %1 %2 2 LINE1 1").arg(user).arg(repaint));
 }
 
 void TestUnloadAction::batchUnload_data()
@@ -634,7 +762,7 @@ void TestUnloadAction::failureHalfWayLeavesNothing()
 {
     QFETCH(Engine, engine);
     Floor f(engine);
-    const FivePartJig jig(f);
+    const PositionJig jig(f);
     // The history takes one row per part and word: the front bumper has one already, so the
     // Unload's history statement fails after its plan, slot, part and question rows.
     f.db->exec("CREATE UNIQUE INDEX test_once ON demand_audit (jig_detail_id, status)");
@@ -656,7 +784,7 @@ void TestUnloadAction::failureHalfWayLeavesNothing()
     for (const qint64 id : jig.ids.partIds)
         after.append(partState(f.part(id)));
     QCOMPARE(after, before);
-    for (const qint64 d : FivePartJig::demands)
+    for (const qint64 d : PositionJig::demands)
         QCOMPARE(slotsOf(*f.db, d), (QStringList{"p1", "p2", "p3", "p4"}));
     QCOMPARE(f.count("demand_audit"), 1);
     QCOMPARE(f.count("qc_audit"), 0);

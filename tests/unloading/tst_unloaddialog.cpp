@@ -321,6 +321,7 @@ void TestUnloadDialog::numberBoxes_data()
     QTest::newRow("0") << "0" << "";
     QTest::newRow("nothing") << "" << "";
     QTest::newRow("letters") << "abc" << "";
+    QTest::newRow("blanks inside") << " 1 2" << "12";
 }
 
 void TestUnloadDialog::numberBoxes()

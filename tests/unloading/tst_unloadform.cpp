@@ -62,7 +62,9 @@ struct Floor : TestFloor
         jig.fcastin = testDayAt("09:00").addSecs(rowCount(*db, "plan"));
         jig.planStatus = 2;
         jig.positions = positions;
-        jig.planComment = comment;
+        // The unloading cell shows the jig's own comment, never the plan row's.
+        jig.comment = comment;
+        jig.planComment = QStringLiteral("Replace empties");
         return seed::addJig(*db, jig);
     }
 
@@ -136,6 +138,7 @@ void TestUnloadForm::openingFromTheList()
     QVERIFY(list->touch(0, PlanCol::Description));
     QVERIFY(!frame(s, "loadframe")->isVisible());
 
+    QCOMPARE(list->text(1, PlanCol::Comment), QStringLiteral("Mind the clips"));
     QVERIFY(list->touch(1, PlanCol::Description));
     QVERIFY(frame(s, "loadframe")->isVisible());
     QCOMPARE(control<QLineEdit>(s, "Text1")->text(), QStringLiteral("Mind the clips"));

@@ -3,6 +3,7 @@
 #include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "platform/screenunits.h"
 #include "platform/station.h"
 #include "seed.h"
 #include "app/stationscreens.h"
@@ -59,10 +60,14 @@ struct Floor : TestFloor
     }
 
     // A jig loaded at `fcastin` (invalid: no time), expected off the line 90 minutes later.
+    // Its plan row says "Replace empties"; the jig itself has `comment`.
     seed::JigIds addJig(const QDateTime &fcastin, int planStatus = 2,
-                        const QString &line = QStringLiteral("LINE1"))
+                        const QString &line = QStringLiteral("LINE1"),
+                        const QString &comment = QString())
     {
         seed::Jig jig;
+        jig.comment = comment;
+        jig.planComment = QStringLiteral("Replace empties");
         jig.line = line;
         jig.jigcode = QStringLiteral("JIG-A");
         jig.description = QStringLiteral("Front bumper");
@@ -118,7 +123,7 @@ void TestUnloadScreen::lineListFilterAndOrder()
     QFETCH(Engine, engine);
     Floor floor(engine);
     const auto third = floor.addJig(base.addSecs(-300));
-    const auto second = floor.addJig(base.addSecs(-600));
+    const auto second = floor.addJig(base.addSecs(-600), 2, "LINE1", "Handle with care");
     const auto untimed = floor.addJig(QDateTime());
     floor.addJig(base.addSecs(-900), 1);
     floor.addJig(base.addSecs(-900), 3);
@@ -156,6 +161,8 @@ void TestUnloadScreen::lineListFilterAndOrder()
     QCOMPARE(grid->text(2, PlanCol::Parts), QStringLiteral("2"));
     QCOMPARE(grid->text(2, PlanCol::JigId).toLongLong(), second.jigId);
     QCOMPARE(grid->text(2, PlanCol::BatchType), QStringLiteral("1p"));
+    QCOMPARE(grid->text(2, PlanCol::Comment), QStringLiteral("Handle with care"));
+    QCOMPARE(s->rules().pick(1)->comment, QStringLiteral("Handle with care"));
     QVERIFY(!grid->cellRaised(2, PlanCol::Description));
 
     QCOMPARE(s->rules().settings().interval, 120);
@@ -375,12 +382,21 @@ void TestUnloadScreen::pastUnloads()
     QVERIFY(!frame->isVisible());
     // Each "Reprint" reads the list anew and starts it at its first row.
     click(frame, "Command17");
-    const auto latest = floor.addJig(base, 3);
+    const auto latest = floor.addJig(base, 3, "LINE1", "Handle with care");
     click(s, "Command14");
     QVERIFY(frame->isVisible());
     QCOMPARE(s->reprintTopRow(), 1);
     QCOMPARE(grid->rows(), unloaded + 2);
     QCOMPARE(grid->text(1, PlanCol::Id).toLongLong(), latest.planId);
+    // The jig's own comment, cut at the list's right edge: the list scrolls sideways to it
+    // and keeps the jig and its description in view.
+    QCOMPARE(grid->text(1, PlanCol::Comment), QStringLiteral("Handle with care"));
+    const int commentPixels = twipsToPixels(grid, grid->colWidth(PlanCol::Comment));
+    QVERIFY(grid->cellRect(1, PlanCol::Comment).width() < commentPixels);
+    const QRect description = grid->cellRect(1, PlanCol::Description);
+    QVERIFY(grid->touch(1, PlanCol::Comment));
+    QCOMPARE(grid->cellRect(1, PlanCol::Comment).width(), commentPixels);
+    QCOMPARE(grid->cellRect(1, PlanCol::Description), description);
     QVERIFY(modals.unexpected().isEmpty());
 }
 

@@ -35,6 +35,7 @@ void checkText(const QString &text, double fit, int cap, int floor, int emptySiz
     const double v = leadingNumber(text);
     require(std::isfinite(v));
     checkRoundings(v);
+    require(std::isfinite(numberAtStart(text)));
 
     // A plain number reads back as the same number.
     const QString plain = plainNumber(v);

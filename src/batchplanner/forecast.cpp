@@ -1,0 +1,141 @@
+// The batch planner's forecast load times and its move to the next plan week.
+
+#include "batchplanrules.h"
+
+#include "platform/convert.h"
+
+#include <QObject>
+
+namespace {
+
+constexpr int ticksPerRecalculation = 10;
+
+const QString lastLoadedSql = QStringLiteral(
+    "SELECT fcastin FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1");
+// The first ten periods the line stands from a moment on.
+const QString periodsSql = QStringLiteral(
+    "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
+    "ORDER BY starthour LIMIT 10");
+const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?");
+const QString weekRowsSql = QStringLiteral(
+    "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
+    "AND cycle<? ORDER BY plan_urn");
+const QString writeTimesSql = QStringLiteral(
+    "UPDATE paintplan SET fcastin=?, fcastout=? WHERE plan_urn=? AND paintline=? AND status=1");
+const QString moveWeekSql = QStringLiteral(
+    "UPDATE setup SET currentweek=? WHERE paintline=? AND currentweek=?");
+
+constexpr qint64 lastWeek = 52;
+
+// Minutes as whole seconds, a half second going to the even second.
+qint64 seconds(double minutes)
+{
+    const double s = minutes * 60;
+    return roundToInt32(s).value_or(s > 0 ? INT32_MAX : INT32_MIN);
+}
+
+struct Period
+{
+    QDateTime start;
+    QDateTime end;
+};
+
+} // namespace
+
+bool BatchPlanRules::recalcintimes()
+{
+    if (m_batches.isEmpty())
+        return false;
+    {
+        Transaction tx(m_db);
+        const Recordset last = m_db.query(lastLoadedSql, {m_myline});
+        const QDateTime from = last.isEmpty() ? QDateTime()
+                                              : last.first().dateTime(QStringLiteral("fcastin"));
+        const Recordset setup = m_db.query(setupSql, {m_myline});
+        // Without a loaded jig with a time, or the line's setup, there is nothing to count from.
+        if (!from.isValid() || setup.isEmpty())
+            return false;
+
+        // The periods from a day before the last load, to the minute, in order of start.
+        const QDateTime since = from.addDays(-1).addSecs(-from.time().second());
+        QVector<Period> periods;
+        for (const Row &row : m_db.query(periodsSql, {m_myline, since})) {
+            const QDateTime start = row.dateTime(QStringLiteral("starthour"));
+            const qint64 length = qRound64(row.number(QStringLiteral("hours")) * 3600);
+            periods.append({start, start.addSecs(length)});
+        }
+
+        const Row &line = setup.first();
+        const double minutesperjig = line.number(QStringLiteral("minutesperjig"));
+        const qint64 step = seconds(minutesperjig);
+        const qint64 inPaint = seconds(line.number(QStringLiteral("jigsinpaint")) * minutesperjig);
+        const qint64 week = line.integer(QStringLiteral("currentweek"));
+        QDateTime t = from.addSecs(step);
+        for (const Row &row : m_db.query(weekRowsSql, lineAndWeek(week))) {
+            // A jig with a fixed start keeps its time, and so do the jigs after it.
+            if (row.flag(QStringLiteral("fixstart")))
+                break;
+            // A time inside a period moves to its end; that end is not looked at again.
+            for (const Period &p : periods) {
+                if (p.start < t && t < p.end) {
+                    t = p.end;
+                    break;
+                }
+            }
+            m_db.exec(writeTimesSql, {t, t.addSecs(inPaint),
+                                      row.integer(QStringLiteral("plan_urn")), m_myline});
+            t = t.addSecs(step);
+        }
+        tx.commit();
+    }
+    getnextjigs();
+    return true;
+}
+
+bool BatchPlanRules::tick()
+{
+    if (++m_tickcount < ticksPerRecalculation)
+        return false;
+    m_tickcount = 0;
+    return true;
+}
+
+QString BatchPlanRules::recalculatedCaption(const QDateTime &moment)
+{
+    return QStringLiteral("Kessivar - Loading system - in times recalculated at ")
+        + moment.toString(QStringLiteral("HH:mm"));
+}
+
+qint64 BatchPlanRules::currentweek()
+{
+    const Recordset setup = m_db.query(setupSql, {m_myline});
+    if (setup.isEmpty()) {
+        throw Fault(QObject::tr("The plan database has no setup row for line \"%1\".")
+                        .arg(m_myline));
+    }
+    return setup.first().integer(QStringLiteral("currentweek"));
+}
+
+qint64 BatchPlanRules::weekAfter(qint64 week)
+{
+    return week == lastWeek ? 1 : week + 1;
+}
+
+std::optional<QString> BatchPlanRules::moveToWeek(qint64 from, qint64 to)
+{
+    {
+        Transaction tx(m_db);
+        if (m_db.exec(moveWeekSql, {to, m_myline, from}) != 1) {
+            throw DbCollision(QObject::tr("Another planner moved the line's week at the same "
+                                          "time. Nothing was changed."));
+        }
+        tx.commit();
+    }
+    // The week is moved whether or not it has a plan yet.
+    std::optional<QString> noData = positionOnWeek(to);
+    m_batches.clear();
+    if (!noData)
+        getnextjigs();
+    return noData;
+}

@@ -1,0 +1,362 @@
+// The batch planner's loading step: the count buttons, "Load" with the spread of the counts
+// over the batch's jigs, and "Go back", on fixtures of the plan database.
+
+#include "planfolder.h"
+#include "planseed.h"
+#include "teststation.h"
+
+#include "batchplanner/batchplanrules.h"
+#include "platform/clock.h"
+
+#include <QtTest>
+
+using Engine = TestStation::Engine;
+using Counts = std::array<qint64, CountsPanel::columns>;
+Q_DECLARE_METATYPE(Counts)
+
+namespace {
+
+const QString line1 = QStringLiteral("1");
+const QString flameRed = QStringLiteral("Flame red");
+
+// Line 1 in week 7, jigsinpaint 9 x 1.5 minutes (13.5: 14 minutes in paint). The batch at 500
+// is three door mirror jigs of 4 parts on the left and 2 on the right; the next batch, two
+// bumper jigs, starts at 503.
+struct LoadFloor : TestPlanFolder
+{
+    explicit LoadFloor(Engine engine = Engine::SQLite) : TestPlanFolder(engine)
+    {
+        Clock::pin(testDayAt("10:00"));
+        seed::addPlanSetup(*db, line1, 1.5, 9, 7);
+        addBatch(500, 3, "Door mirror", flameRed, 4, 2);
+        addBatch(503, 2, "Bumper", flameRed, 2);
+        // What an earlier load of the third column left stays.
+        db->exec(QStringLiteral("UPDATE paintplan SET virginin3=9, reworkin3=9, emptyin3=9"));
+    }
+
+    void addBatch(qint64 urn, int jigs, const QString &description, const QVariant &colour,
+                  const QVariant &ppj, const QVariant &ppj2 = {}, const QString &line = line1)
+    {
+        seed::PlanRow row;
+        row.planUrn = urn;
+        row.line = line;
+        row.cycle = 7002;
+        row.description = description;
+        row.colour = colour;
+        row.partsperjig = ppj;
+        row.partsperjig2 = ppj2;
+        seed::addPlanBatch(*db, row, jigs);
+    }
+
+    qint64 loadedRows() const
+    {
+        return db->query(QStringLiteral("SELECT COUNT(*) AS n FROM paintplan WHERE status=2"))
+            .first()
+            .integer(QStringLiteral("n"));
+    }
+};
+
+void press(BatchPlanRules &rules, const QVector<int> &buttons)
+{
+    for (const int index : buttons)
+        rules.changenumber(index);
+}
+
+// A jig's counts of one column: virgin, rework, empty.
+Counts jigCounts(const Row &row, const QString &suffix)
+{
+    return {row.integer(QStringLiteral("virginin") + suffix),
+            row.integer(QStringLiteral("reworkin") + suffix),
+            row.integer(QStringLiteral("emptyin") + suffix)};
+}
+
+const LoadChoice plainLoad{false, QStringLiteral("None"), QStringLiteral("None")};
+
+using Prepare = std::function<void(LoadFloor &, BatchPlanRules &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(LoadChoice)
+Q_DECLARE_METATYPE(Prepare)
+
+class TestBatchLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countButtons_data();
+    void countButtons();
+    void loadSpreadsTheCounts_data();
+    void loadSpreadsTheCounts();
+    void loadIsRefused_data();
+    void loadIsRefused();
+    void loadConfirms_data();
+    void loadConfirms();
+    void anotherPlannerLoadedFirst_data();
+    void anotherPlannerLoadedFirst();
+    void goBack_data();
+    void goBack();
+    void nothingToActOnWithoutABatch();
+};
+
+void TestBatchLoad::countButtons_data()
+{
+    QTest::addColumn<QVector<int>>("presses");
+    QTest::addColumn<Counts>("rework");
+    QTest::addColumn<Counts>("empty");
+    QTest::addColumn<Counts>("virgin");
+    QTest::addColumn<bool>("lastChanged");
+    // Totals 12, 6 and 3: three jigs of 4, 2 and 1 parts.
+    QTest::newRow("rework up") << QVector<int>{4} << Counts{1, 0, 0} << Counts{0, 0, 0}
+                               << Counts{11, 6, 3} << true;
+    QTest::newRow("second column's empty up")
+        << QVector<int>{7} << Counts{0, 0, 0} << Counts{0, 1, 0} << Counts{12, 5, 3} << true;
+    QTest::newRow("third column's buttons")
+        << QVector<int>{9, 8, 8, 10} << Counts{0, 0, 1} << Counts{0, 0, 1} << Counts{12, 6, 1}
+        << true;
+    QTest::newRow("< on 0 goes round") << QVector<int>{5, 5, 0} << Counts{9, 0, 0}
+                                       << Counts{2, 0, 0} << Counts{1, 6, 3} << true;
+    QTest::newRow("> on a full column") << QVector<int>{0, 5, 4} << Counts{11, 0, 0}
+                                        << Counts{1, 0, 0} << Counts{0, 6, 3} << false;
+    QTest::newRow("< on 0 without room") << QVector<int>{8, 8, 8, 11} << Counts{0, 0, 0}
+                                         << Counts{0, 0, 3} << Counts{12, 6, 0} << false;
+    QTest::newRow("down again") << QVector<int>{4, 4, 0} << Counts{1, 0, 0} << Counts{0, 0, 0}
+                                << Counts{11, 6, 3} << true;
+}
+
+void TestBatchLoad::countButtons()
+{
+    QFETCH(QVector<int>, presses);
+    QFETCH(Counts, rework);
+    QFETCH(Counts, empty);
+    QFETCH(Counts, virgin);
+    QFETCH(bool, lastChanged);
+    LoadFloor floor;
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET partsperjig3=1 WHERE plan_urn=500"));
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.panel().virgin, (Counts{12, 6, 3}));
+    press(rules, presses.mid(0, presses.size() - 1));
+    QCOMPARE(rules.changenumber(presses.last()), lastChanged);
+    QCOMPARE(rules.panel().rework, rework);
+    QCOMPARE(rules.panel().empty, empty);
+    QCOMPARE(rules.panel().virgin, virgin);
+    QCOMPARE(rules.hasEmpties(), empty != (Counts{0, 0, 0}));
+}
+
+void TestBatchLoad::loadSpreadsTheCounts_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Left: 7 virgin, 3 rework, 2 empty over three jigs of 4; right: 4 virgin, 1 rework and 1
+// empty over three jigs of 2.
+void TestBatchLoad::loadSpreadsTheCounts()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    BatchPlanRules rules = floor.positioned();
+    press(rules, {4, 4, 4, 5, 5, 6, 7});
+    QCOMPARE(rules.panel().virgin, (Counts{7, 4, 0}));
+
+    const PlanAction loaded = rules.load(
+        {true, QStringLiteral("Planning change"), QStringLiteral("Jig damaged")});
+    QCOMPARE(loaded.outcome, PlanAction::Outcome::Done);
+    QCOMPARE(loaded.confirmtext, QStringLiteral("3 jigs of Door mirror Flame red loaded"));
+    const QVector<Counts> left = {{4, 0, 0}, {3, 1, 0}, {0, 2, 2}};
+    const QVector<Counts> right = {{2, 0, 0}, {2, 0, 0}, {0, 1, 1}};
+    for (int jig = 0; jig < 3; ++jig) {
+        const Row row = floor.plan(500 + jig);
+        QCOMPARE(row.integer("status"), 2);
+        QCOMPARE(jigCounts(row, QString()), left.at(jig));
+        QCOMPARE(jigCounts(row, "2"), right.at(jig));
+        QCOMPARE(jigCounts(row, "3"), (Counts{9, 9, 9}));   // the jig has no third column
+        QCOMPARE(row.dateTime("fcastin"), testDayAt("10:00"));
+        QCOMPARE(row.dateTime("fcastout"), testDayAt("10:14"));
+        QVERIFY(row.flag("loadchanged"));
+        QCOMPARE(row.text("loadchangereason"), QStringLiteral("Planning change"));
+        QCOMPARE(row.text("reasonforemptys"), QStringLiteral("Jig damaged"));
+    }
+    QCOMPARE(floor.plan(503).integer("status"), 1);
+    QCOMPARE(rules.currenturn(), 503);
+    QCOMPARE(rules.batches().first().planUrn, 503);
+    QCOMPARE(rules.panel().virgin, (Counts{4, 0, 0}));
+    QCOMPARE(rules.panel().empty, (Counts{0, 0, 0}));
+}
+
+void TestBatchLoad::loadIsRefused_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<LoadChoice>("choice");
+    QTest::addColumn<QString>("message");
+    const LoadChoice changedWithoutReason{true, QStringLiteral("None"), QStringLiteral("None")};
+    QTest::newRow("empties without a reason")
+        << Prepare([](LoadFloor &, BatchPlanRules &r) { r.changenumber(5); })
+        << changedWithoutReason << "Please select an empty jigs reason";
+    QTest::newRow("changed load without a reason")
+        << Prepare([](LoadFloor &, BatchPlanRules &) {}) << changedWithoutReason
+        << "Please select a CHANGE load reason";
+    QTest::newRow("batch gone from the plan")
+        << Prepare([](LoadFloor &f, BatchPlanRules &) {
+               f.db->exec(QStringLiteral("DELETE FROM paintplan WHERE plan_urn<503"));
+           })
+        << plainLoad << "Plan URN not found - contact planning";
+    QTest::newRow("a jig of the batch loaded already")
+        << Prepare([](LoadFloor &f, BatchPlanRules &) {
+               f.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn=501"));
+           })
+        << plainLoad << "Only 2 of the 3 jigs of this batch are waiting in the plan. "
+                        "Nothing was loaded - contact planning";
+    QTest::newRow("a jig of the batch on another line")
+        << Prepare([](LoadFloor &f, BatchPlanRules &) {
+               f.db->exec(QStringLiteral("UPDATE paintplan SET paintline='2' WHERE plan_urn=502"));
+           })
+        << plainLoad << "Only 2 of the 3 jigs of this batch are waiting in the plan. "
+                        "Nothing was loaded - contact planning";
+}
+
+void TestBatchLoad::loadIsRefused()
+{
+    QFETCH(Prepare, prepare);
+    QFETCH(LoadChoice, choice);
+    QFETCH(QString, message);
+    LoadFloor floor;
+    BatchPlanRules rules = floor.positioned();
+    prepare(floor, rules);
+    const qint64 loadedBefore = floor.loadedRows();
+    const PlanAction loaded = rules.load(choice);
+    QCOMPARE(loaded.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(loaded.message, message);
+    QCOMPARE(floor.loadedRows(), loadedBefore);
+    QCOMPARE(floor.db->query("SELECT COUNT(*) AS n FROM paintplan WHERE reasonforemptys "
+                             "IS NOT NULL").first().integer("n"), 0);
+    QCOMPARE(rules.currenturn(), 500);
+}
+
+void TestBatchLoad::loadConfirms_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QVariant>("colour");
+    QTest::addColumn<int>("jigs");
+    QTest::addColumn<QString>("confirmtext");
+    QTest::addColumn<Counts>("firstJig");
+    QTest::newRow("one jig") << "Door mirror" << QVariant(flameRed) << 1
+                             << "1 jig of Door mirror Flame red loaded" << Counts{4, 0, 0};
+    // The panel of empty jigs reads 0 virgin parts: each jig is loaded empty, and no reason
+    // is asked for.
+    QTest::newRow("empty jigs") << "Empty" << QVariant() << 3 << "3 empty jigs loaded"
+                                << Counts{0, 0, 4};
+    QTest::newRow("one empty jig, blank colour") << "Empty" << QVariant("  ") << 1
+                                                 << "1 empty jig loaded" << Counts{0, 0, 4};
+}
+
+void TestBatchLoad::loadConfirms()
+{
+    QFETCH(QString, description);
+    QFETCH(QVariant, colour);
+    QFETCH(int, jigs);
+    QFETCH(QString, confirmtext);
+    QFETCH(Counts, firstJig);
+    LoadFloor floor;
+    floor.addBatch(400, jigs, description, colour, 4);
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.currenturn(), 400);
+    const PlanAction loaded = rules.load(plainLoad);
+    QCOMPARE(loaded.confirmtext, confirmtext);
+    const Row row = floor.plan(400);
+    QCOMPARE(jigCounts(row, QString()), firstJig);
+    QVERIFY(!row.flag("loadchanged"));
+    QCOMPARE(row.text("loadchangereason"), QStringLiteral("NA"));
+    QCOMPARE(row.text("reasonforemptys"), QStringLiteral("None"));
+    QCOMPARE(rules.currenturn(), 400 + jigs);
+}
+
+void TestBatchLoad::anotherPlannerLoadedFirst_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestBatchLoad::anotherPlannerLoadedFirst()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    BatchPlanRules mine = floor.positioned();
+    const std::unique_ptr<Db> otherDb = floor.openDb();
+    BatchPlanRules other(*otherDb, line1);
+    other.start();
+    other.getnextjigs();
+    QCOMPARE(other.load(plainLoad).outcome, PlanAction::Outcome::Done);
+
+    mine.changenumber(4);
+    const PlanAction late =
+        mine.load({true, QStringLiteral("Part shortage"), QStringLiteral("None")});
+    QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(late.message, QStringLiteral("Plan URN not found - contact planning"));
+    QCOMPARE(floor.plan(500).text("loadchangereason"), QStringLiteral("NA"));
+    QCOMPARE(floor.plan(500).integer("reworkin"), 0);
+    QCOMPARE(mine.currenturn(), 500);
+}
+
+void TestBatchLoad::goBack_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestBatchLoad::goBack()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    // A loaded jig of another line just before the batch is not this line's batch before.
+    floor.addBatch(499, 1, "Bumper", flameRed, 2, {}, QStringLiteral("2"));
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn=499"));
+    BatchPlanRules rules = floor.positioned();
+    const PlanAction first = rules.goBack();
+    QCOMPARE(first.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(first.message,
+             QStringLiteral("There is no loaded batch before this one to go back to."));
+    QCOMPARE(floor.plan(499).integer("status"), 2);
+
+    press(rules, {4, 5});
+    QCOMPARE(rules.load({false, QStringLiteral("None"), QStringLiteral("Jig damaged")}).outcome,
+             PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), 503);
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), 500);
+    QCOMPARE(rules.batches().first().planUrn, 500);
+    for (qint64 urn = 500; urn < 503; ++urn) {
+        const Row row = floor.plan(urn);
+        QCOMPARE(row.integer("status"), 1);
+        for (const QString &suffix : {QString(), QStringLiteral("2"), QStringLiteral("3")})
+            QCOMPARE(jigCounts(row, suffix), (Counts{0, 0, 0}));
+        // What the load noted stays.
+        QCOMPARE(row.text("reasonforemptys"), QStringLiteral("Jig damaged"));
+        QCOMPARE(row.dateTime("fcastin"), testDayAt("10:00"));
+    }
+    QCOMPARE(floor.plan(499).integer("status"), 2);
+
+    // A batch before whose jigs are not all loaded is left as it is.
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=1 WHERE plan_urn=501"));
+    const PlanAction partly = rules.goBack();
+    QCOMPARE(partly.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(partly.message, QStringLiteral("Only 2 of the 3 jigs of the batch before are "
+                                            "loaded. Nothing was changed - contact planning"));
+    QCOMPARE(floor.plan(500).integer("status"), 2);
+    QCOMPARE(rules.currenturn(), 503);
+}
+
+void TestBatchLoad::nothingToActOnWithoutABatch()
+{
+    LoadFloor floor;
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET ofnumber=0 WHERE plan_urn=500"));
+    BatchPlanRules rules = floor.positioned();
+    QVERIFY(rules.batches().isEmpty());
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Nothing);
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Nothing);
+    QCOMPARE(floor.loadedRows(), 0);
+}
+
+QTEST_MAIN(TestBatchLoad)
+#include "tst_batchload.moc"
