@@ -1,5 +1,6 @@
 #include "assy.h"
 
+#include "assembly/assemblyform.h"
 #include "assembly/greenspot.h"
 #include "assembly/partrowview.h"
 #include "platform/controls.h"
@@ -23,37 +24,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace AssemblyForm;
+
 namespace {
 
-// The screen's place in twips: the logo at the foot reaches lowest, so the screen is a little
-// taller than its window was drawn.
-constexpr int screenWidth = 18690;
-constexpr int screenHeight = 9015;
-
-const QColor captionBlue(0, 0, 255);
-const QColor cellRed(192, 0, 0);
 const QColor foundRed(255, 0, 0);
 const QColor placedGreen(0, 255, 0);
-
-QFont formLayoutFont()
-{
-    return stationFont(QStringLiteral("MS Sans Serif"), 18);
-}
-
-QFont narrowFont()
-{
-    return stationFont(QStringLiteral("Arial Narrow"), 18);
-}
-
-QFont buttonFont()
-{
-    return stationFont(QStringLiteral("Arial"), 18, true);
-}
-
-QFont largeFont()
-{
-    return stationFont(QStringLiteral("Arial"), 26.25, true);
-}
 
 // The screens the assembly screen opens over itself, and what the operator knows each by.
 struct SubScreen
@@ -75,9 +51,9 @@ AssyScreen::AssyScreen(const WorkContext &context, QWidget *parent)
     setObjectName(QStringLiteral("assy"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Assembly"));
-    setFont(formLayoutFont());
+    setFont(layoutFont());
     makeWhite(this);
-    sizeForm(this, screenWidth, screenHeight);
+    sizeForm(this, AssemblyForm::screenWidth, AssemblyForm::screenHeight);
     buildControls();
     runScreenLoad([this] { load(); });
 }
@@ -130,9 +106,9 @@ void AssyScreen::buildControls()
                                           {16200, 7680, 2295, 1095});
     addLogoPicture(this, 8160);
     QLabel *location = addCaption(this, QStringLiteral("Label3"), QStringLiteral("Location :"),
-                                  largeFont(), captionBlue, {4440, 8160, 2415, 615});
+                                  locationFont(), locationBlue, {4440, 8160, 2415, 615});
     m_cellLabel = addCaption(this, QStringLiteral("Label4"), QStringLiteral("Unload"),
-                             largeFont(), cellRed, {6960, 8160, 4215, 615});
+                             locationFont(), cellRed, {6960, 8160, 4215, 615});
     // Captions lie beneath the buttons and boxes they overlap, which stay whole and touchable.
     for (QLabel *label : {m_thispart, m_userLabel, location, m_cellLabel})
         label->lower();
@@ -211,7 +187,7 @@ void AssyScreen::load()
     });
 
     m_tassy->setText(m_rules->assyType());
-    setCaptionText(m_cellLabel, start.mycell, largeFont());
+    setCaptionText(m_cellLabel, start.mycell, locationFont());
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_scanitem->setEnabled(false);
     m_myid->setEnabled(true);
@@ -363,20 +339,15 @@ void AssyScreen::showPart(const PartScan &scan)
     const bool onCar = scan.outcome == PartScan::Outcome::Placed
         || scan.outcome == PartScan::Outcome::AlreadyPlaced;
     setColours(m_thispart, onCar ? placedGreen : foundRed, Qt::white);
-    setCaptionText(m_thispart, scan.caption, formLayoutFont());
+    setCaptionText(m_thispart, scan.caption, layoutFont());
     if (scan.outcome == PartScan::Outcome::Placed)
         refreshRows();
 }
 
 void AssyScreen::scanBadge()
 {
-    BadgeScan scan = BadgeScan::NotAUserCode;
-    if (!runAction([&] { scan = m_rules->scanBadge(m_myscanid->text()); }))
+    if (!badgeAccepted([this] { return m_rules->scanBadge(m_myscanid->text()); }))
         return;
-    if (scan != BadgeScan::Accepted) {
-        plainMessage(badgeScanMessage(scan));
-        return;
-    }
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_myid->clear();
     m_myid->setEnabled(true);

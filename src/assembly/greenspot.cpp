@@ -1,5 +1,6 @@
 #include "greenspot.h"
 
+#include "assembly/assemblyform.h"
 #include "assembly/partrowview.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
@@ -17,46 +18,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-// The screen's place in twips: the logo at the foot reaches lowest, so the screen is a little
-// taller than its window was drawn.
-constexpr int screenWidth = 18690;
-constexpr int screenHeight = 9015;
-
-const QColor captionBlue(0, 0, 255);
-const QColor cellRed(192, 0, 0);
-
-QFont formLayoutFont()
-{
-    return stationFont(QStringLiteral("MS Sans Serif"), 18);
-}
-
-QFont narrowFont()
-{
-    return stationFont(QStringLiteral("Arial Narrow"), 18);
-}
-
-QFont buttonFont()
-{
-    return stationFont(QStringLiteral("Arial"), 18, true);
-}
-
-QFont largeFont()
-{
-    return stationFont(QStringLiteral("Arial"), 26.25, true);
-}
-
-} // namespace
+using namespace AssemblyForm;
 
 GreenspotScreen::GreenspotScreen(const WorkContext &context, qint32 inspectid, QWidget *parent)
     : NoEscapeDialog(parent, Qt::Window), m_context(context)
 {
     setObjectName(QStringLiteral("greenspot"));
     setWindowTitle(QStringLiteral("QZI"));
-    setFont(formLayoutFont());
+    setFont(layoutFont());
     makeWhite(this);
-    sizeForm(this, screenWidth, screenHeight);
+    sizeForm(this, AssemblyForm::screenWidth, AssemblyForm::screenHeight);
     buildControls();
     runScreenLoad([this] { load(); });
     // The part the assembly screen hands over is scanned before the screen shows, also in
@@ -101,9 +72,9 @@ void GreenspotScreen::buildControls()
                                           {16200, 7680, 2295, 1095});
     addLogoPicture(this, 8160);
     QLabel *location = addCaption(this, QStringLiteral("Label3"), QStringLiteral("Location :"),
-                                  largeFont(), captionBlue, {5640, 8160, 2415, 615});
+                                  locationFont(), locationBlue, {5640, 8160, 2415, 615});
     m_cellLabel = addCaption(this, QStringLiteral("Label4"), QStringLiteral("Unload"),
-                             largeFont(), cellRed, {8160, 8160, 4215, 615});
+                             locationFont(), cellRed, {8160, 8160, 4215, 615});
     // Captions lie beneath the buttons and boxes they overlap, which stay whole and touchable.
     for (QLabel *label : {m_scanLabel, location, m_cellLabel})
         label->lower();
@@ -172,7 +143,7 @@ void GreenspotScreen::load()
     connect(m_rows, &PartRowView::picturePressed, this, &GreenspotScreen::recordDefect);
 
     setCaptionText(m_cellLabel, start.mycell + QLatin1Char(' ') + m_context.settings.mylocation,
-                   largeFont());
+                   locationFont());
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_scanitem->setEnabled(!badgeMode());
     m_scanLabel->setVisible(badgeMode());
@@ -244,13 +215,8 @@ void GreenspotScreen::loadit()
 
 void GreenspotScreen::scanBadge()
 {
-    BadgeScan scan = BadgeScan::NotAUserCode;
-    if (!runAction([&] { scan = m_rules->scanBadge(m_myscanid->text()); }))
+    if (!badgeAccepted([this] { return m_rules->scanBadge(m_myscanid->text()); }))
         return;
-    if (scan != BadgeScan::Accepted) {
-        plainMessage(badgeScanMessage(scan));
-        return;
-    }
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_scanitem->clear();
     m_scanitem->setEnabled(true);

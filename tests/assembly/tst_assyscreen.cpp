@@ -7,7 +7,6 @@
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
-#include "seed.h"
 #include "startup/router.h"
 
 #include <QLabel>
@@ -350,8 +349,7 @@ void TestAssyScreen::subScreensSayTheyAreNotThereYet()
 void TestAssyScreen::badgeModeAndCancel()
 {
     ScreenFloor floor(true);
-    seed::addUser(*floor.db, "1077", "Bob", "Grant", QString());
-    floor.st.session().badges.setUserCode(7, QStringLiteral("1077"));
+    floor.addBadgeUser();
     ModalScript modals;
     AssyScreen *s = floor.openScreen();
     QLineEdit *myid = box(s, "myid");
@@ -367,7 +365,7 @@ void TestAssyScreen::badgeModeAndCancel()
     QVERIFY(!myid->isEnabled());
 
     enter(myscanid, QStringLiteral("7"));
-    QCOMPARE(control<QLabel>(s, "Label1")->text(), QStringLiteral("Bob Grant - 1077"));
+    QCOMPARE(control<QLabel>(s, "Label1")->text(), AssemblyFloor::badgeUser);
     QVERIFY(myid->isEnabled());
     enter(myid, QStringLiteral("5001"));
     QVERIFY(!myid->isEnabled());

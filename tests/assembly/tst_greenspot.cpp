@@ -8,7 +8,6 @@
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
-#include "seed.h"
 #include "startup/router.h"
 
 #include <QApplication>
@@ -310,8 +309,7 @@ void TestGreenspot::shownByTheAssemblyScreen()
 void TestGreenspot::badgeMode()
 {
     InspectionFloor floor(true);
-    seed::addUser(*floor.db, "1077", "Bob", "Grant", QString());
-    floor.st.session().badges.setUserCode(7, QStringLiteral("1077"));
+    floor.addBadgeUser();
     ModalScript modals;
     GreenspotScreen *s = floor.openScreen();
     QLineEdit *scanitem = box(s, "scanitem");
@@ -327,14 +325,14 @@ void TestGreenspot::badgeMode()
         "User ID not found - rescan ID or log off and assign your ID again")});
     QVERIFY(!scanitem->isEnabled());
     enter(myscanid, QStringLiteral("7"));
-    QCOMPARE(control<QLabel>(s, "Label1")->text(), QStringLiteral("Bob Grant - 1077"));
+    QCOMPARE(control<QLabel>(s, "Label1")->text(), AssemblyFloor::badgeUser);
     QVERIFY(scanitem->isEnabled());
     QTRY_VERIFY(inFocus(s, scanitem));
 
     // A decision waits for the next badge; the history row names the badge's user.
     enter(scanitem, QString::number(floor.car.frontPart));
     button(s, "Command4")->click();
-    QCOMPARE(floor.history().first().text("user_id"), QStringLiteral("Bob Grant - 1077"));
+    QCOMPARE(floor.history().first().text("user_id"), AssemblyFloor::badgeUser);
     QVERIFY(!scanitem->isEnabled());
     QTRY_VERIFY(inFocus(s, myscanid));
 

@@ -70,6 +70,12 @@ AssemblyFloor::BumperCar AssemblyFloor::addBumperCar(int car, qint64 firstDemand
     return c;
 }
 
+void AssemblyFloor::addBadgeUser()
+{
+    seed::addUser(*db, "1077", "Bob", "Grant", QString());
+    st.session().badges.setUserCode(7, QStringLiteral("1077"));
+}
+
 AssyRules AssemblyFloor::rules()
 {
     return AssyRules(*db, st.dbFolder(), cell, st.settings(), st.signedOn(),

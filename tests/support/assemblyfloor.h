@@ -47,6 +47,10 @@ public:
     };
     BumperCar addBumperCar(int car = 5001, qint64 firstDemand = 2001);
 
+    // Bob Grant, clock 1077, whose badge carries user code 7.
+    static inline const QString badgeUser = QStringLiteral("Bob Grant - 1077");
+    void addBadgeUser();
+
     // The assembly screen's rules on the floor's connection.
     AssyRules rules();
 
