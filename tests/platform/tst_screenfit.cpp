@@ -137,7 +137,12 @@ FormCheck checkForm(QWidget *form)
         if (isFrame(c, controls))
             continue;
         const QRect place(c->mapTo(form, QPoint(0, 0)), c->size());
-        if (!form->rect().contains(place)) {
+        // Controls the operator moves sideways into view (the expedite board's grids, by "<<"
+        // and ">>") may stand beyond the window's sides; their top and bottom must fit.
+        const QRect room = c->property("movesSideways").toBool()
+            ? QRect(place.left(), 0, place.width(), form->height())
+            : form->rect();
+        if (!room.contains(place)) {
             check.misplaced.append(QStringLiteral("%1 at %2 lies outside its window %3")
                                        .arg(describe(c), rectText(place),
                                             rectText(form->rect())));

@@ -388,7 +388,7 @@ void TestSignIn::routing_data()
     QTest::addColumn<QString>("named");   // the function a screen not built yet names; empty
                                           // for a built screen
     QTest::newRow("LOAD") << "LOAD" << "load1" << "";
-    QTest::newRow("EX") << "EX" << "expedite" << "EX";
+    QTest::newRow("EX") << "EX" << "expedite" << "";
     QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "";
     QTest::newRow("STATUS") << "STATUS" << "statuschange" << "";
     QTest::newRow("STOCK") << "STOCK" << "statuschange" << "";
