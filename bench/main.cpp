@@ -1,6 +1,6 @@
-// The benchmark of the loading cell's operator actions at plant scale: seeds a database of
-// the chosen scale through the program's own schema code, times the rules code the screens
-// call, and writes one table per engine and scale.
+// The benchmark of the loading cell's operator actions and the expedite board at plant scale:
+// seeds a database of the chosen scale through the program's own schema code, times the rules
+// code the screens call, and writes one table per engine and scale.
 
 #include "operations.h"
 #include "report.h"
@@ -73,11 +73,16 @@ DbConfig freshDatabase(const Options &o, const QString &engine, const QString &f
     return config;
 }
 
-// A station folder whose settings name the benchmark's database, for the sign-in timing.
-QString makeStation(const QString &root, const DbConfig &config)
+// A station folder whose settings name the benchmark's database: the line's loading cell,
+// or a cell of another function.
+QString makeStation(const QString &root, const DbConfig &config,
+                    const QString &function = QStringLiteral("LOAD"),
+                    const QString &cell = line)
 {
     QDir(root).removeRecursively();
     seed::StationFiles files;
+    files.function = function;
+    files.cell = cell;
     files.dbFolder = root + QStringLiteral("/db");
     files.labelFolder = root + QStringLiteral("/labels");
     if (config.engine == DbConfig::Engine::PostgreSQL) {
@@ -129,6 +134,8 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
         setup.warmup = o.warmup;
         setup.historyJigs = o.scale.planRows;
         setup.stationRoot = makeStation(base + QStringLiteral("/station"), config);
+        setup.boardStationRoot = makeStation(base + QStringLiteral("/station-ex"), config,
+                                             QStringLiteral("EX"), benchboard::cell);
         setup.program = program;
         setup.only = o.only;
         OperationBench bench(db, setup);
@@ -154,7 +161,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Times the loading cell's operator actions on a database of plant size."));
+        QStringLiteral("Times the loading cell's operator actions and the expedite board on a "
+                       "database of plant size."));
     parser.addHelpOption();
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("small (1k plan rows), medium (100k) or "
@@ -187,7 +195,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                   QStringLiteral("Time only these operations, for a profiler "
                                                  "(comma list of refresh, recalc, load12, load4, "
                                                  "empties, replan, addjig, checkpstatus, comment, "
-                                                 "signin)."),
+                                                 "board, signin)."),
                                   QStringLiteral("names"));
     parser.addOptions({scale, large, engine, runs, warmup, pgHost, pgPort, work, out, keep, only});
     parser.process(app);

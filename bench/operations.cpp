@@ -298,14 +298,15 @@ void OperationBench::retirePlannedAfter(qint64 planId)
               {3, 1, m_setup.line, planId});
 }
 
-// Signs on at the station's sign-in screen as a user with the relabel right; the station's
-// function opens the loading screen. Its minute timer is stopped, so that no recalculation
-// of its own falls into a timed run.
-void OperationBench::signIn()
+// Signs on at the sign-in screen of the station folder `root` as a user with the relabel
+// right; the station's function opens `screenName`. Its minute timer is stopped, so that no
+// recalculation or refresh of its own falls into a timed run.
+QWidget *OperationBench::signInAt(const QString &root, Session &session,
+                                  const QString &screenName)
 {
-    QDir::setCurrent(m_setup.stationRoot);
-    m_session = Session();
-    ScreenRouter::useSession(&m_session);
+    QDir::setCurrent(root);
+    session = Session();
+    ScreenRouter::useSession(&session);
     QWidget *signin = ScreenRouter::showSignIn();
     if (!signin || programStopped())
         fail(QStringLiteral("the sign-in screen did not load"));
@@ -315,8 +316,15 @@ void OperationBench::signIn()
     press(signin, "Command1");
     QCoreApplication::processEvents();
     checkNoMessage();
-    m_screen = shownScreen(QStringLiteral("load1"));
-    named<QTimer>(m_screen, "Timer1")->stop();
+    QWidget *screen = shownScreen(screenName);
+    named<QTimer>(screen, "Timer1")->stop();
+    return screen;
+}
+
+// The loading screen of the line's loading cell.
+void OperationBench::signIn()
+{
+    m_screen = signInAt(m_setup.stationRoot, m_session, QStringLiteral("load1"));
 }
 
 void OperationBench::onModal(QDialog *dialog)
@@ -628,6 +636,48 @@ Timing OperationBench::timeComment()
     return t;
 }
 
+// The expedite board of an "EX" cell, signed on there: "Switch Customer" to the board rebuilt
+// for the other customer (stock snapshot, the nine families' cars, parts and units, grids
+// filled and placed), and the timer's refresh of one family, which comes with every second
+// tick.
+QVector<Timing> OperationBench::timeBoard()
+{
+    Timing full = timing("board", QStringLiteral("expedite: Switch Customer, 9 families"));
+    Timing family = timing("board_family", QStringLiteral("expedite: timer refresh, 1 family"));
+    QPointer<QWidget> board =
+        signInAt(m_setup.boardStationRoot, m_boardSession, QStringLiteral("expedite"));
+    auto *timer = named<QTimer>(board, "Timer1");
+    // Each rebuild ends with its caption saying so, and every family of the plant's data
+    // has cars of both customers to list.
+    const auto rebuilt = [&](int k) {
+        if (!board->windowTitle().contains(QStringLiteral(" complete ")))
+            fail(QStringLiteral("the board was not rebuilt: ") + board->windowTitle());
+        if (named<FlexGrid>(board, qPrintable(QStringLiteral("exgrid_%1").arg(k)))->rows() <= 3)
+            fail(QStringLiteral("the board lists no car in family %1").arg(k));
+    };
+    rebuilt(0);
+    for (int run = 0; run < total(); ++run) {
+        QElapsedTimer t;
+        t.start();
+        press(board, "Command5");
+        keep(full, run, elapsedMs(t));
+        rebuilt(run % 9);
+    }
+    for (int run = 0; run < total(); ++run) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        QElapsedTimer t;
+        t.start();
+        QMetaObject::invokeMethod(timer, "timeout");
+        keep(family, run, elapsedMs(t));
+        rebuilt(run % 9);
+    }
+    checkNoMessage();
+    delete board;
+    QDir::setCurrent(m_setup.stationRoot);
+    ScreenRouter::useSession(&m_session);
+    return {full, family};
+}
+
 QVector<Timing> OperationBench::timeSignIn()
 {
     Timing inProcess = timing("signin", QStringLiteral("sign-in screen: load and show"), 500);
@@ -691,14 +741,15 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
         {"addjig", "Add to plan", [&] { return QVector{timeAddToPlan()}; }},
         {"checkpstatus", "checkPstatus", [&] { return QVector{timeStatusAudit()}; }},
         {"comment", "addcomment", [&] { return QVector{timeComment()}; }},
+        {"board", "expedite board", [&] { return timeBoard(); }},
         {"signin", "sign-in", [&] { return timeSignIn(); }},
     };
     QVector<Timing> all;
     for (const auto &[name, caption, time] : groups) {
         if (!m_setup.only.isEmpty() && !m_setup.only.contains(QLatin1String(name)))
             continue;
-        // Every group but the sign-in's works on the loading screen of a signed-on operator.
-        if (!m_screen && qstrcmp(name, "signin") != 0)
+        // The loading cell's groups work on the loading screen of a signed-on operator.
+        if (!m_screen && qstrcmp(name, "signin") != 0 && qstrcmp(name, "board") != 0)
             signIn();
         progress(QString::fromLatin1(caption));
         all += time();

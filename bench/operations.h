@@ -16,12 +16,13 @@
 
 class QDialog;
 
-// The operator actions of the loading cell, timed as the operator waits for them: from the
-// touch on a button or a grid row of the station's own screens, signed on as an operator and
-// shown off screen, to the screen that the touch leaves behind (a filled dialog, a refilled
-// grid). The screens work on the connections the program opens for them. Every run of an
-// action that writes works on rows of its own, made before the timing, and what it added to
-// the line's queue is taken out after it, so that every run meets a queue of the same length.
+// The operator actions of the loading cell and the expedite board, timed as the operator waits
+// for them: from the touch on a button or a grid row (or the board's timer tick) of the
+// station's own screens, signed on as an operator and shown off screen, to the screen that the
+// touch leaves behind (a filled dialog, a refilled grid). The screens work on the connections
+// the program opens for them. Every run of an action that writes works on rows of its own,
+// made before the timing, and what it added to the line's queue is taken out after it, so that
+// every run meets a queue of the same length.
 class OperationBench
 {
 public:
@@ -33,6 +34,7 @@ public:
         int warmup = 2;          // untimed runs before them
         qint64 historyJigs = 0;  // plan rows of the history (ids 1..historyJigs)
         QString stationRoot;     // a station folder whose database is the seeded one
+        QString boardStationRoot;   // an expedite cell's folder on the same database
         QString program;         // this program, for the whole-process start
         QStringList only;        // the operation groups to time; empty: all of them
     };
@@ -51,6 +53,7 @@ private:
     qint64 lastPlanId();
     void retirePlannedAfter(qint64 planId);
 
+    QWidget *signInAt(const QString &root, Session &session, const QString &screenName);
     void signIn();
     void onModal(QDialog *dialog);
     void checkNoMessage();
@@ -64,6 +67,7 @@ private:
     void timeAddToPlanIn(QDialog *addJigs, Timing &timing);
     Timing timeStatusAudit();
     Timing timeComment();
+    QVector<Timing> timeBoard();
     QVector<Timing> timeSignIn();
 
     int total() const { return m_setup.runs + m_setup.warmup; }
@@ -72,6 +76,7 @@ private:
     Db &m_db;
     Setup m_setup;
     Session m_session;     // the timed station's settings and signed-on operator
+    Session m_boardSession;   // the expedite cell's
     qint64 m_nextDemand = 0;
     int m_freshJigs = 0;
     QPointer<QWidget> m_screen;                  // the loading screen, once signed on

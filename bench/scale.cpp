@@ -183,6 +183,129 @@ void seedBenchJigTypes(Db &db, const QString &line)
                                            {"line", line}, {"runrate", 90}});
 }
 
+// The expedite board's world: two customers' cars in build order with the parts of the nine
+// families they need, most of them assembled long ago, and the parts on jigs for the cars
+// still in demand spread over the stock areas. Ids lie far above the history's and the
+// benchmark's own.
+namespace board {
+
+constexpr qint64 carBase = 3000000;
+constexpr qint64 demandBase = 40000000;
+constexpr qint64 jigBase = 20000000;
+constexpr qint64 partBase = 30000000;
+const QStringList families = {"Rear", "Front", "Rad", "Grille", "Sill", "Windscreen", "Chmsl",
+                              "Cover Moulding", "Mirror"};
+
+// Car %1's colour, and its customer: the odd cars ORV_STD's, the even ones ZN's.
+const QString carColour = QStringLiteral(
+    "CASE %1 % 5 WHEN 0 THEN 'RED' WHEN 1 THEN 'BLUE' WHEN 2 THEN 'WHITE' WHEN 3 THEN 'SILVER' "
+    "ELSE 'GREEN' END");
+const QString customer = QStringLiteral("CASE WHEN %1 % 2 = 1 THEN 'ORV_STD' ELSE 'ZN' END");
+
+// The demanded parts of a car: per family one of two codes in the car's colour; a black trim
+// in three families; a part not assembled on the line in three others.
+struct Slot
+{
+    QString code;        // SQL of the code, in terms of the car %1
+    bool trim = false;   // in black, on a jig of its own
+    bool onJig = true;   // the excluded parts have no units
+};
+
+QVector<Slot> demandSlots()
+{
+    QVector<Slot> all;
+    for (int f = 0; f < families.size(); ++f) {
+        const QString stem = QStringLiteral("EX%1-").arg(f);
+        all.append({QStringLiteral("CASE WHEN (%1 / 2) % 2 = 0 THEN '") + stem
+                        + QStringLiteral("A' ELSE '") + stem + QStringLiteral("B' END"),
+                    false, true});
+        if (f % 3 == 0)
+            all.append({QLatin1Char('\'') + stem + QStringLiteral("T'"), true, true});
+        if (f % 3 == 2)
+            all.append({QLatin1Char('\'') + stem + QStringLiteral("C'"), false, false});
+    }
+    return all;
+}
+
+void seedParts(Db &db)
+{
+    Transaction tx(db);
+    seed::addLocation(db, benchboard::cell, false);
+    for (int f = 0; f < families.size(); ++f) {
+        const QString stem = QStringLiteral("EX%1-").arg(f);
+        for (const char *kind : {"A", "B", "T", "C"}) {
+            const QString code = stem + QLatin1String(kind);
+            seed::addPart(db, code, code.toLower(), families.at(f) + QLatin1Char(' ') + code,
+                          families.at(f), qstrcmp(kind, "C") == 0);
+        }
+    }
+    tx.commit();
+}
+
+} // namespace board
+
+void seedExpediteBoard(Db &db, const Scale &scale)
+{
+    using namespace board;
+    const qint64 cars = scale.planRows / 4;
+    const qint64 assembled = cars - cars / 25;
+    const QString done = QString::number(assembled);
+    seedParts(db);
+    const QString jigColumns = QStringLiteral(
+        "INSERT INTO jig_header (id, jigcode, status, description, colour, line, "
+        "route_sequence, runrate, comment, batchtype)");
+    runChunked(db, series(db, jigColumns,
+                          QStringLiteral("SELECT %1 + ") + QString::number(jigBase)
+                              + QStringLiteral(", 'JIG-EX', 'Unloaded', 'Expedite jig', ")
+                              + carColour + QStringLiteral(", 'L0EX', 1, 90, '', '1p'")),
+               cars, {});
+    runChunked(db, series(db, jigColumns,
+                          QStringLiteral("SELECT %1 + ") + QString::number(jigBase + cars)
+                              + QStringLiteral(", 'JIG-EXT', 'Unloaded', 'Trim jig', 'BLACK', "
+                                               "'L0EX', 1, 90, '', '1p'")),
+               cars, {});
+    const QVector<Slot> all = demandSlots();
+    for (int s = 0; s < all.size(); ++s) {
+        const Slot &slot = all.at(s);
+        const QString demandId = QString::number(demandBase + s * cars) + QStringLiteral(" + %1");
+        const QString colour = slot.trim ? QStringLiteral("'BLACK'") : carColour;
+        runChunked(db, series(db, QStringLiteral("INSERT INTO demand (id, car_id, code, colour, "
+                                                 "colour_code, lastprocess, status, jig1status, "
+                                                 "demand_type, sequence)"),
+                              QStringLiteral("SELECT ") + demandId + QStringLiteral(", %1 + ")
+                                  + QString::number(carBase) + QStringLiteral(", ") + slot.code
+                                  + QStringLiteral(", ") + colour
+                                  + QStringLiteral(", 'C', 1, 'Planned', CASE WHEN %1 <= ")
+                                  + done
+                                  + QStringLiteral(" THEN 'Assembled' ELSE 'Unloaded' END, ")
+                                  + customer + QStringLiteral(", %1")),
+                   cars, {});
+        if (!slot.onJig)
+            continue;
+        // The parts of the cars still in demand stand in the stock areas, in the line, or
+        // not yet in stock (planned, in rework).
+        const QString jig = QString::number(jigBase + (slot.trim ? cars : 0))
+            + QStringLiteral(" + %1");
+        runChunked(db, series(db, QStringLiteral("INSERT INTO jig_detail (id, jig_id, code, "
+                                                 "status, demand_id, lastprocess, parts, "
+                                                 "finalcar_id)"),
+                              QStringLiteral("SELECT ") + QString::number(partBase + s * cars)
+                                  + QStringLiteral(" + %1, ") + jig + QStringLiteral(", ")
+                                  + slot.code + QStringLiteral(", CASE WHEN %1 <= ") + done
+                                  + QStringLiteral(" THEN 'Assembled' ELSE CASE (%1 + ")
+                                  + QString::number(s)
+                                  + QStringLiteral(") % 8 WHEN 0 THEN 'Mezzanine' WHEN 1 THEN "
+                                                   "'Mezzanine' WHEN 2 THEN 'Polishing' WHEN 3 "
+                                                   "THEN 'Unloaded' WHEN 4 THEN 'Loaded' WHEN 5 "
+                                                   "THEN 'Planned' WHEN 6 THEN 'Rework' ELSE "
+                                                   "'Loaded' END END, ")
+                                  + demandId + QStringLiteral(", 1, 1, CASE WHEN %1 <= ") + done
+                                  + QStringLiteral(" THEN %1 + ") + QString::number(carBase)
+                                  + QStringLiteral(" ELSE 0 END")),
+                   cars, {});
+    }
+}
+
 } // namespace
 
 std::optional<Scale> scaleByName(const QString &name)
@@ -215,6 +338,7 @@ void seedScale(Db &db, const Scale &scale, const QString &line, const QDateTime 
         seedHistoryReferences(db);
         tx.commit();
     }
+    seedExpediteBoard(db, scale);
     if (db.isPostgres()) {
         // The ids given above leave the generated keys behind; move them on past the rows.
         for (const char *table : {"plan", "jig_header", "jig_detail", "demand", "demand_audit"}) {

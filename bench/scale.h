@@ -33,6 +33,11 @@ inline const QStringList codes4 = {QStringLiteral("CLP-A"), QStringLiteral("CLP-
 constexpr int partsPerClip = 10;
 }
 
+// The expedite cell the benchmark signs on at, on the same database.
+namespace benchboard {
+inline const QString cell = QStringLiteral("EXPEDITE");
+}
+
 // Fills `db` (schema already made) with the history, then the live line `line` with its
 // reference rows and its queue, as the demo station has them. The history ends a day before
 // `now` (the benchmark's pinned clock), so the last two days' loads of the line are in it.

@@ -1,6 +1,7 @@
 #include "stationscreens.h"
 
 #include "assembly/assemblyscreens.h"
+#include "expedite/expeditescreens.h"
 #include "loading/loadingscreens.h"
 #include "startup/router.h"
 #include "startup/session.h"
@@ -22,5 +23,11 @@ void registerStationScreens()
     });
     ScreenRouter::registerScreen(QStringLiteral("assy"), [](Session &session) {
         return createAssyScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("greenspot"), [](Session &session) {
+        return createGreenspotScreen(WorkContext::of(session));
+    });
+    ScreenRouter::registerScreen(QStringLiteral("expedite"), [](Session &session) {
+        return createExpediteScreen(WorkContext::of(session));
     });
 }

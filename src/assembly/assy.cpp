@@ -1,7 +1,10 @@
 #include "assy.h"
 
+#include "assembly/assemblyform.h"
+#include "assembly/greenspot.h"
 #include "assembly/partrowview.h"
 #include "platform/controls.h"
+#include "platform/modal.h"
 #include "platform/screenstart.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
@@ -17,59 +20,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+using namespace AssemblyForm;
+
 namespace {
 
-// The screen's place in twips: the logo at the foot reaches lowest, so the screen is a little
-// taller than its window was drawn.
-constexpr int screenWidth = 18690;
-constexpr int screenHeight = 9015;
-
-const QColor captionBlue(0, 0, 255);
-const QColor cellRed(192, 0, 0);
 const QColor foundRed(255, 0, 0);
 const QColor placedGreen(0, 255, 0);
-
-QFont formLayoutFont()
-{
-    return stationFont(QStringLiteral("MS Sans Serif"), 18);
-}
-
-QFont narrowFont()
-{
-    return stationFont(QStringLiteral("Arial Narrow"), 18);
-}
-
-QFont buttonFont()
-{
-    return stationFont(QStringLiteral("Arial"), 18, true);
-}
-
-QFont largeFont()
-{
-    return stationFont(QStringLiteral("Arial"), 26.25, true);
-}
-
-// The picture on the scrap-or-rework button: a part with a red cross over it.
-QPixmap scrapPicture(const QSize &size)
-{
-    QPixmap picture(size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF part = QRectF(picture.rect()).adjusted(3, 3, -3, -3);
-    painter.setPen(QPen(Qt::darkGray, 1));
-    painter.setBrush(QColor(200, 200, 200));
-    painter.drawRoundedRect(part, 3, 3);
-    painter.setPen(QPen(foundRed, 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(part.topLeft(), part.bottomRight());
-    painter.drawLine(part.bottomLeft(), part.topRight());
-    return picture;
-}
 
 // The screens the assembly screen opens over itself, and what the operator knows each by.
 struct SubScreen
@@ -81,7 +41,6 @@ struct SubScreen
 constexpr SubScreen subScreens[] = {
     {"aftermarket", "Aftermarket"},
     {"obespoke", "Orvenna Bespoke"},
-    {"greenspot", "Final inspection"},
 };
 
 } // namespace
@@ -92,9 +51,9 @@ AssyScreen::AssyScreen(const WorkContext &context, QWidget *parent)
     setObjectName(QStringLiteral("assy"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Assembly"));
-    setFont(formLayoutFont());
+    setFont(layoutFont());
     makeWhite(this);
-    sizeForm(this, screenWidth, screenHeight);
+    sizeForm(this, AssemblyForm::screenWidth, AssemblyForm::screenHeight);
     buildControls();
     runScreenLoad([this] { load(); });
 }
@@ -117,9 +76,7 @@ void AssyScreen::buildControls()
     setColours(m_thispart, foundRed, Qt::white);
     QPushButton *picture = addButton(this, QStringLiteral("Command10"), QString(), std::nullopt,
                                      {8760, 840, 615, 495});
-    const QSize iconSize = picture->size() - QSize(6, 6);
-    picture->setIcon(QIcon(scrapPicture(iconSize)));
-    picture->setIconSize(iconSize);
+    setDefectPicture(picture);
     picture->setToolTip(QStringLiteral("Scrap or rework"));
     QPushButton *completeButton = addButton(this, QStringLiteral("Command1"),
                                             QStringLiteral("Complete"), buttonFont(),
@@ -149,9 +106,9 @@ void AssyScreen::buildControls()
                                           {16200, 7680, 2295, 1095});
     addLogoPicture(this, 8160);
     QLabel *location = addCaption(this, QStringLiteral("Label3"), QStringLiteral("Location :"),
-                                  largeFont(), captionBlue, {4440, 8160, 2415, 615});
+                                  locationFont(), locationBlue, {4440, 8160, 2415, 615});
     m_cellLabel = addCaption(this, QStringLiteral("Label4"), QStringLiteral("Unload"),
-                             largeFont(), cellRed, {6960, 8160, 4215, 615});
+                             locationFont(), cellRed, {6960, 8160, 4215, 615});
     // Captions lie beneath the buttons and boxes they overlap, which stay whole and touchable.
     for (QLabel *label : {m_thispart, m_userLabel, location, m_cellLabel})
         label->lower();
@@ -230,7 +187,7 @@ void AssyScreen::load()
     });
 
     m_tassy->setText(m_rules->assyType());
-    setCaptionText(m_cellLabel, start.mycell, largeFont());
+    setCaptionText(m_cellLabel, start.mycell, locationFont());
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_scanitem->setEnabled(false);
     m_myid->setEnabled(true);
@@ -303,15 +260,29 @@ void AssyScreen::closeEvent(QCloseEvent *event)
 
 void AssyScreen::showSubScreen(const QString &screenName, qint32 inspectid)
 {
-    Q_UNUSED(inspectid)
+    if (screenName == QLatin1String("greenspot")) {
+        inspect(inspectid);
+        return;
+    }
     QString caption = screenName;
     for (const SubScreen &screen : subScreens) {
         if (screenName == QLatin1String(screen.name))
             caption = QString::fromLatin1(screen.caption);
     }
-    // The aftermarket, bespoke and final-inspection screens are not part of this version.
+    // The aftermarket and bespoke screens are not part of this version.
     plainMessage(QStringLiteral("The screen \"%1\" is not available yet at this station.")
                      .arg(caption));
+}
+
+// Final inspection over this screen, loaded afresh for each opening; this screen reloads
+// nothing when it closes.
+void AssyScreen::inspect(qint32 inspectid)
+{
+    QPointer<GreenspotScreen> greenspot;
+    if (!runAction([&] { greenspot = new GreenspotScreen(m_context, inspectid, this); }))
+        return;
+    execModal(*greenspot);
+    delete greenspot.data();
 }
 
 void AssyScreen::loadcar()
@@ -368,20 +339,15 @@ void AssyScreen::showPart(const PartScan &scan)
     const bool onCar = scan.outcome == PartScan::Outcome::Placed
         || scan.outcome == PartScan::Outcome::AlreadyPlaced;
     setColours(m_thispart, onCar ? placedGreen : foundRed, Qt::white);
-    setCaptionText(m_thispart, scan.caption, formLayoutFont());
+    setCaptionText(m_thispart, scan.caption, layoutFont());
     if (scan.outcome == PartScan::Outcome::Placed)
         refreshRows();
 }
 
 void AssyScreen::scanBadge()
 {
-    BadgeScan scan = BadgeScan::NotAUserCode;
-    if (!runAction([&] { scan = m_rules->scanBadge(m_myscanid->text()); }))
+    if (!badgeAccepted([this] { return m_rules->scanBadge(m_myscanid->text()); }))
         return;
-    if (scan != BadgeScan::Accepted) {
-        plainMessage(badgeScanMessage(scan));
-        return;
-    }
     setCaptionText(m_userLabel, m_context.signedOn.myuser, narrowFont());
     m_myid->clear();
     m_myid->setEnabled(true);

@@ -50,6 +50,7 @@ private:
     void scanBadge();
     void chooseType(bool next);
     void scrapOrRework();
+    void inspect(qint32 inspectid);
     void complete();
     void cancel();
 

@@ -1,5 +1,6 @@
 #include "assyrules.h"
 
+#include "assembly/completions.h"
 #include "floor/partstatus.h"
 #include "floor/scannedids.h"
 #include "platform/settingsfiles.h"
@@ -23,9 +24,6 @@ const QString AssyRules::changedElsewhereMessage = QStringLiteral(
 
 namespace {
 
-const QString latestCompletionQuery = QStringLiteral(
-    "SELECT status FROM finalproduct WHERE sequence=? AND product=? "
-    "ORDER BY \"timestamp\" DESC, id DESC LIMIT 1");
 const QString carDemandsQuery = QStringLiteral(
     "SELECT id, code, colour, description FROM demandbycarwithfg "
     "WHERE car_id=? AND generictype=? AND excludefromassy=0 ORDER BY id");
@@ -37,9 +35,6 @@ const QString stockCountQuery = QStringLiteral(
 const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
 const QString partRowQuery = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
 const QString jigRouteQuery = QStringLiteral("SELECT route_sequence FROM jig_header WHERE id=?");
-
-// The final-inspection word of a car's family that has gone to stock.
-const QString stockWord = QStringLiteral("Stock");
 
 // The route step of a part whose jig is no longer there.
 constexpr qint64 routeWithoutJig = 2;
@@ -128,8 +123,8 @@ CarScan AssyRules::loadcar(const QString &carText)
 // can be assembled again.
 bool AssyRules::acceptedAtInspection(qint32 carId, const QString &family)
 {
-    const Recordset latest = m_db.query(latestCompletionQuery, {carId, family});
-    return !latest.isEmpty() && latest.first().text(QStringLiteral("status")) == stockWord;
+    const std::optional<Completion> latest = latestCompletion(m_db, carId, family);
+    return latest && latest->status == CompletionWord::Stock;
 }
 
 // Every row is shown in the colour of the car's first demand, whatever its own demand says:

@@ -57,6 +57,11 @@ inline const QString Batch = QStringLiteral("batch");
 // No row: nothing written. Any other route: the row is saved unchanged.
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
 
+// Writes `status` into the final slot of each demand row: the slot of the route step that its
+// own lastprocess names. A row that is not there, or whose lastprocess names no step 1 to 4,
+// is left as it is.
+void setfinalslots(Db &db, const QVector<qint64> &demandIds, const QString &status);
+
 // Appends one history row. Its line is `mycell`, the cell of the screen that writes it; its
 // user the operator signed on at the moment of the write; its time stamp the clock's. A null
 // `demandId` leaves the row without a demand.
@@ -81,6 +86,7 @@ struct AuditRow
     qint64 partId = 0;
     QVariant route;      // a null value leaves the row without a route step
     QVariant parts;
+    QVariant colour{};   // only final inspection's accept names the car's colour
 };
 void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
                const QVector<AuditRow> &rows);

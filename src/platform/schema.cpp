@@ -68,6 +68,17 @@ const QString anyLineDescription = QStringLiteral(R"(COALESCE(%1,
             (SELECT MIN(ps.description) FROM partsetup ps WHERE ps.code = jd.code)))")
                                        .arg(lineDescription);
 
+// A demand not yet assembled: the slot of its last route step does not read "Assembled".
+// The view and the index that serves it give the same condition, so that the engines use
+// the index; `prefix` qualifies the columns.
+QString openDemand(const QString &prefix)
+{
+    return QStringLiteral("COALESCE(CASE %1lastprocess WHEN 1 THEN %1jig1status "
+                          "WHEN 2 THEN %1jig2status WHEN 3 THEN %1jig3status "
+                          "WHEN 4 THEN %1jig4status END, '') <> 'Assembled'")
+        .arg(prefix);
+}
+
 QVector<Step> buildSteps()
 {
     QVector<Step> all;
@@ -270,6 +281,54 @@ QVector<Step> buildSteps()
         "sqlite:DROP VIEW IF EXISTS jig_detailwithlinecolour2",
         QStringLiteral("sqlite:CREATE VIEW jig_detailwithlinecolour2 AS ")
             + partViewSelect.arg(anyLineDescription),
+    }});
+
+    // Version 8: the expedite board. Its stock table holds each board station's own snapshot
+    // of the parts on jigs, so that boards never rebuild one another's rows. The parts on
+    // jigs with their jig's details, and the cars in demand per customer and part family.
+    //
+    // A car is in demand for a family while it has a demand of that type for a part of the
+    // family that is assembled on the line (not excluded) and whose demand slot of its last
+    // route step does not read "Assembled". The car's colour for the family is that of its
+    // first such demand, its place in the build order the lowest sequence among them.
+    all.append({8, {
+        R"(CREATE TABLE IF NOT EXISTS expstock (station TEXT NOT NULL, id INTEGER NOT NULL,
+            jig_id INTEGER, code TEXT, status TEXT, line TEXT, jig_header_description TEXT,
+            fcastout {ts}, colour TEXT, expr1 TEXT, partsetup_description TEXT,
+            demand_id INTEGER, history_id INTEGER, route_sequence INTEGER,
+            firstofbatchtype TEXT, parts INTEGER, lastprocess SMALLINT, generictype TEXT,
+            finalcar_id INTEGER, excludefromassy SMALLINT,
+            utilised INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (station, id)))",
+        // Only the demands not yet assembled: the history of assembled cars is never read.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type ON demand "
+                       "(demand_type, car_id) WHERE %1")
+            .arg(openDemand(QString())),
+        // One row per part; the expected unload time is that of the jig's latest plan row.
+        QStringLiteral(R"(CREATE VIEW jig_detailwithlinecolour1 AS SELECT jd.id AS id,
+            jd.jig_id AS jig_id, jd.code AS code, jd.status AS status, h.line AS line,
+            h.description AS "jig_header.description",
+            (SELECT p.fcastout FROM plan p WHERE p.jig_id = jd.jig_id
+              ORDER BY p.id DESC LIMIT 1) AS fcastout,
+            h.colour AS colour, jd.code || ' ' || COALESCE(h.colour, '') AS expr1,
+            %1 AS "partsetup.description",
+            jd.demand_id AS demand_id, jd.history_id AS history_id,
+            h.route_sequence AS route_sequence, h.batchtype AS batchtype, jd.parts AS parts,
+            jd.lastprocess AS lastprocess, jd.finalcar_id AS finalcar_id
+            FROM jig_detail jd
+            LEFT JOIN jig_header h ON h.id = jd.jig_id)")
+            .arg(anyLineDescription),
+        QStringLiteral(R"(CREATE VIEW master_demandwithstatus_generic AS
+            SELECT g.demand_type AS demand_type, g.generictype AS generictype,
+            fd.colour AS firstofcolourx, g.car_id AS car_id, g.sequence AS sequence
+            FROM (SELECT d.demand_type AS demand_type, pt.generictype AS generictype,
+                  d.car_id AS car_id, MIN(d.id) AS firstid, MIN(d.sequence) AS sequence
+                  FROM demand d
+                  JOIN parts pt ON pt.code = d.code
+                  WHERE %1 AND d.car_id IS NOT NULL
+                    AND COALESCE(pt.excludefromassy, 0) = 0
+                  GROUP BY d.demand_type, pt.generictype, d.car_id) g
+            JOIN demand fd ON fd.id = g.firstid)")
+            .arg(openDemand(QStringLiteral("d."))),
     }});
     return all;
 }

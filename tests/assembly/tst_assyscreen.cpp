@@ -7,7 +7,6 @@
 #include "platform/flexgrid.h"
 #include "platform/screenunits.h"
 #include "platform/station.h"
-#include "seed.h"
 #include "startup/router.h"
 
 #include <QLabel>
@@ -331,20 +330,18 @@ void TestAssyScreen::subScreensSayTheyAreNotThereYet()
     ModalScript modals;
     AssyScreen *s = floor.openScreen();
     QLineEdit *myid = box(s, "myid");
-    for (int n = 0; n < 6; ++n)
+    for (int n = 0; n < 5; ++n)
         modals.expectOk();
     myid->setFocus();
     QTest::keyClick(myid, Qt::Key_F11);
     QTest::keyClick(myid, Qt::Key_F12, Qt::ShiftModifier);
     press(s, "Command7_0");
     press(s, "Command7_1");
-    press(s, "Command5");
     press(s, "Command1");
     const QString later = QStringLiteral("The screen \"%1\" is not available yet at this station.");
     QCOMPARE(modals.messages(),
              (QStringList{later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
                           later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
-                          later.arg("Final inspection"),
                           QStringLiteral("\"Complete\" is not available yet at this station.")}));
     QVERIFY(s->isVisible());
 }
@@ -352,8 +349,7 @@ void TestAssyScreen::subScreensSayTheyAreNotThereYet()
 void TestAssyScreen::badgeModeAndCancel()
 {
     ScreenFloor floor(true);
-    seed::addUser(*floor.db, "1077", "Bob", "Grant", QString());
-    floor.st.session().badges.setUserCode(7, QStringLiteral("1077"));
+    floor.addBadgeUser();
     ModalScript modals;
     AssyScreen *s = floor.openScreen();
     QLineEdit *myid = box(s, "myid");
@@ -369,7 +365,7 @@ void TestAssyScreen::badgeModeAndCancel()
     QVERIFY(!myid->isEnabled());
 
     enter(myscanid, QStringLiteral("7"));
-    QCOMPARE(control<QLabel>(s, "Label1")->text(), QStringLiteral("Bob Grant - 1077"));
+    QCOMPARE(control<QLabel>(s, "Label1")->text(), AssemblyFloor::badgeUser);
     QVERIFY(myid->isEnabled());
     enter(myid, QStringLiteral("5001"));
     QVERIFY(!myid->isEnabled());

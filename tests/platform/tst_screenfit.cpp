@@ -137,7 +137,12 @@ FormCheck checkForm(QWidget *form)
         if (isFrame(c, controls))
             continue;
         const QRect place(c->mapTo(form, QPoint(0, 0)), c->size());
-        if (!form->rect().contains(place)) {
+        // Controls the operator moves sideways into view (the expedite board's grids, by "<<"
+        // and ">>") may stand beyond the window's sides; their top and bottom must fit.
+        const QRect room = c->property("movesSideways").toBool()
+            ? QRect(place.left(), 0, place.width(), form->height())
+            : form->rect();
+        if (!room.contains(place)) {
             check.misplaced.append(QStringLiteral("%1 at %2 lies outside its window %3")
                                        .arg(describe(c), rectText(place),
                                             rectText(form->rect())));
@@ -314,6 +319,32 @@ void TestScreenFit::screensAtWorkFit_data()
         enter(control<QLineEdit>(assy, QStringLiteral("scanitem")),
               part.first().text(QStringLiteral("id")));
         QVERIFY(control<QLabel>(assy, QStringLiteral("Label5_1"))->isVisible());
+    });
+    QTest::newRow("greenspot with a car") << QStringLiteral("greenspot")
+                                          << Opener([](TestStation &st) {
+        // The mirror caps of a demo car, assembled into it and waiting for inspection.
+        auto db = st.openDb();
+        const Recordset parts = db->query(QStringLiteral(
+            "SELECT j.id AS id, p.generictype AS generictype FROM jig_detail j "
+            "JOIN demand d ON d.id = j.demand_id JOIN parts p ON p.code = j.code "
+            "WHERE d.car_id = 5030 AND d.code = 'MIR-L01' ORDER BY j.id"));
+        QVERIFY(!parts.isEmpty());
+        for (const Row &part : parts) {
+            db->exec(QStringLiteral("UPDATE jig_detail SET status='Assembled', finalcar_id=5030 "
+                                    "WHERE id=?"),
+                     {part.integer(QStringLiteral("id"))});
+        }
+        db->insert(QStringLiteral("finalproduct"),
+                   {{QStringLiteral("sequence"), 5030},
+                    {QStringLiteral("product"), parts.first().text(QStringLiteral("generictype"))},
+                    {QStringLiteral("timestamp"), Clock::now()},
+                    {QStringLiteral("status"), QStringLiteral("Assembled")},
+                    {QStringLiteral("colour"), QStringLiteral("RED")}});
+        QWidget *greenspot = ScreenRouter::openScreen(QStringLiteral("greenspot"));
+        QVERIFY(greenspot);
+        enter(control<QLineEdit>(greenspot, QStringLiteral("scanitem")),
+              parts.first().text(QStringLiteral("id")));
+        QVERIFY(control<QLabel>(greenspot, QStringLiteral("Label5_0"))->isVisible());
     });
 }
 

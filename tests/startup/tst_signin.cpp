@@ -388,14 +388,14 @@ void TestSignIn::routing_data()
     QTest::addColumn<QString>("named");   // the function a screen not built yet names; empty
                                           // for a built screen
     QTest::newRow("LOAD") << "LOAD" << "load1" << "";
-    QTest::newRow("EX") << "EX" << "expedite" << "EX";
+    QTest::newRow("EX") << "EX" << "expedite" << "";
     QTest::newRow("UNLOAD") << "UNLOAD" << "unload1" << "";
     QTest::newRow("STATUS") << "STATUS" << "statuschange" << "";
     QTest::newRow("STOCK") << "STOCK" << "statuschange" << "";
     QTest::newRow("ASSY") << "ASSY" << "assy" << "";
-    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "GREENSPOT";
+    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "";
     QTest::newRow("assy in small letters") << "assy" << "assy" << "";
-    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "GREENSPOT";
+    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "";
 }
 
 void TestSignIn::routing()

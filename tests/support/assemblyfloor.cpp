@@ -70,15 +70,53 @@ AssemblyFloor::BumperCar AssemblyFloor::addBumperCar(int car, qint64 firstDemand
     return c;
 }
 
+void AssemblyFloor::addBadgeUser()
+{
+    seed::addUser(*db, "1077", "Bob", "Grant", QString());
+    st.session().badges.setUserCode(7, QStringLiteral("1077"));
+}
+
 AssyRules AssemblyFloor::rules()
 {
     return AssyRules(*db, st.dbFolder(), cell, st.settings(), st.signedOn(),
                      st.session().badges);
 }
 
-void AssemblyFloor::addCompletion(int car, const QString &family, const QString &status,
-                                  const QDateTime &when)
+AssemblyFloor::CompletedCar AssemblyFloor::addCompletedCar(int car, qint64 firstDemand)
 {
-    db->insert("finalproduct", {{"sequence", car}, {"product", family}, {"timestamp", when},
+    CompletedCar c;
+    static_cast<BumperCar &>(c) = addBumperCar(car, firstDemand);
+    db->exec("UPDATE demand SET lastprocess=3 WHERE id=?", {c.rearDemand});
+    db->exec("UPDATE demand SET lastprocess=5 WHERE id=?", {c.bracketDemand});
+    c.sparePart = addPaintedPart("BMP-F01", "RED", stockStatus);
+    c.mirrorPart = addPaintedPart("MIR-L01", "RED", stockStatus, c.mirrorDemand);
+    assemble(c.frontPart, car, c.frontDemand);
+    assemble(c.rearPart, car, c.rearDemand);
+    assemble(c.sparePart, car, 999);
+    assemble(c.mirrorPart, car, c.mirrorDemand);
+    c.completion = addCompletion(car, "BUMPER", "Assembled", testDayAt("09:00"));
+    return c;
+}
+
+GreenspotRules AssemblyFloor::inspection()
+{
+    return inspection(*db);
+}
+
+GreenspotRules AssemblyFloor::inspection(Db &station)
+{
+    return GreenspotRules(station, cell, st.settings(), st.signedOn(), st.session().badges);
+}
+
+void AssemblyFloor::assemble(qint64 partId, int car, qint64 demandId)
+{
+    db->exec("UPDATE jig_detail SET status='Assembled', finalcar_id=?, demand_id=? WHERE id=?",
+             {car, demandId, partId});
+}
+
+qint64 AssemblyFloor::addCompletion(int car, const QString &family, const QString &status,
+                                    const QDateTime &when)
+{
+    return db->insert("finalproduct", {{"sequence", car}, {"product", family}, {"timestamp", when},
                                 {"status", status}, {"colour", "RED"}});
 }

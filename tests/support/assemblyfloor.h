@@ -3,6 +3,7 @@
 #include "testfloor.h"
 
 #include "assembly/assyrules.h"
+#include "assembly/greenspotrules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -46,10 +47,32 @@ public:
     };
     BumperCar addBumperCar(int car = 5001, qint64 firstDemand = 2001);
 
+    // Bob Grant, clock 1077, whose badge carries user code 7.
+    static inline const QString badgeUser = QStringLiteral("Bob Grant - 1077");
+    void addBadgeUser();
+
     // The assembly screen's rules on the floor's connection.
     AssyRules rules();
 
+    // Bumper car `car` as the assembly screen completes it: its front and rear bumpers and a
+    // spare front bumper of no demand (999) assembled into it, a mirror cap assembled into it
+    // in the family "MIRROR", and one completion row "Assembled" of the family "BUMPER" at
+    // 09:00. The rear bumper's demand ends at route step 3, the bracket's at 5 (no slot).
+    struct CompletedCar : BumperCar
+    {
+        qint64 sparePart = 0;
+        qint64 mirrorPart = 0;
+        qint64 completion = 0;
+    };
+    CompletedCar addCompletedCar(int car = 5001, qint64 firstDemand = 2001);
+    // The final-inspection screen's rules on a connection to the floor: the floor's own, or
+    // another station's.
+    GreenspotRules inspection();
+    GreenspotRules inspection(Db &station);
+    // Puts a part into car `car`, assembled on demand `demandId`.
+    void assemble(qint64 partId, int car, qint64 demandId);
+
     // A completion row of a car and family.
-    void addCompletion(int car, const QString &family, const QString &status,
-                       const QDateTime &when);
+    qint64 addCompletion(int car, const QString &family, const QString &status,
+                         const QDateTime &when);
 };
