@@ -216,6 +216,8 @@ std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
         return makeStatusDriver(db, options, log);
     if (options.kind == StationKind::Assy)
         return makeAssemblyDriver(db, options, log);
+    if (options.kind == StationKind::Inspect)
+        return makeInspectionDriver(db, options, log);
     throw std::runtime_error("unknown station kind " + options.kind.toStdString());
 }
 

@@ -158,6 +158,8 @@ std::unique_ptr<StationDriver> makeStatusDriver(Db &db, const DriverOptions &opt
                                                 StationLogWriter &log);
 std::unique_ptr<StationDriver> makeAssemblyDriver(Db &db, const DriverOptions &options,
                                                   StationLogWriter &log);
+std::unique_ptr<StationDriver> makeInspectionDriver(Db &db, const DriverOptions &options,
+                                                    StationLogWriter &log);
 
 // The driver program's main: arguments as `floortracker-station --help` lists them.
 int stationMain(int argc, char **argv);

@@ -282,11 +282,11 @@ struct WorkedLine
     WorkedLine() : floor(TestStation::Engine::SQLite, 80)
     {
         using stress::StationKind::Load, stress::StationKind::Unload,
-            stress::StationKind::Status, stress::StationKind::Assy;
+            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect;
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}};
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 8}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
             ++station;

@@ -124,9 +124,9 @@ QVector<StationPlace> stationLineUp(int n)
 {
     const QVector<StationPlace> order = {
         {"load", floorCell},  {"unload", floorCell}, {"status", stockCell}, {"assy", assyCell},
-        {"status", reworkCell}, {"load", floorCell},
+        {"inspect", inspectCell}, {"status", reworkCell}, {"load", floorCell},
         {"unload", floorCell}, {"load", floorCell}, {"assy", assyCell},
-        {"status", stockCell}, {"unload", floorCell}};
+        {"status", stockCell}, {"inspect", inspectCell}};
     QVector<StationPlace> places;
     for (int i = 0; i < n; ++i)
         places.append(order.at(i % order.size()));
