@@ -515,7 +515,7 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
     const ParsedLogs logs = parse(events);
     checkLockHolds(logs, report);
     checkReportedActions(db, options, logs, report);
-    checkRoadLogs(db, events, report);
+    checkRoadLogs(db, options, events, report);
 }
 
 void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &r)

@@ -63,7 +63,8 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report);
 // Every history row comes from a kind of action, and each station's rows of a kind are as
 // many as the actions it reported done wrote (more only by what its cut-off actions may have
 // written).
-void checkRoadLogs(Db &db, const QVector<LogEvent> &events, InvariantReport &report);
+void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
+                   InvariantReport &report);
 
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);

@@ -233,7 +233,9 @@ void checkCompletions(Db &db, InvariantReport &r)
                                          "(history row %4)").arg(part).arg(a.integer("car"))
                               .arg(onCar.value(part)).arg(a.integer("id")));
             onCar.insert(part, a.integer("car"));
-        } else if (!a.text("status").contains(QLatin1Char('>'))) {
+        } else if (!a.text("status").contains(QLatin1Char('>'))
+                   && a.text("status") != acceptedWord) {
+            // An accept leaves the part on its car; a transition row comes with a booking.
             onCar.remove(part);
         }
     }
@@ -277,7 +279,8 @@ struct Tally
     qint64 unreported = 0;
 };
 
-void checkHistoryOwners(Db &db, const ParsedLogs &logs, InvariantReport &r)
+void checkHistoryOwners(Db &db, const CheckOptions &o, const ParsedLogs &logs,
+                        InvariantReport &r)
 {
     // The rows of each family by each station's operator, and rows of no known action.
     QMap<std::pair<QString, Family>, qint64> rows;
@@ -359,13 +362,31 @@ void checkHistoryOwners(Db &db, const ParsedLogs &logs, InvariantReport &r)
         default: return QString();
         }
     };
+    Tally unloads;
     for (auto it = tallies.cbegin(); it != tallies.cend(); ++it) {
         const auto &[user, f] = it.key();
-        const qint64 inDatabase = f == Family::Unload ? unloadedBy.value(user)
-                                                      : rows.value(it.key());
-        compareCount(r, QStringLiteral("%1 by %2").arg(familyName(f), user), inDatabase,
-                     it.value().reported, it.value().unreported);
+        if (f == Family::Unload) {
+            // A counted jig whose counts all came to 0 leaves no history row: a station's
+            // unload rows name at most the jigs it unloaded; the line's plan says how many.
+            unloads.reported += it.value().reported;
+            unloads.unreported += it.value().unreported;
+            r.add(QStringLiteral("jigs unloaded by %1 (history)").arg(user),
+                  unloadedBy.value(user));
+            if (unloadedBy.value(user) > it.value().reported + it.value().unreported)
+                r.violation(QStringLiteral("every action is written as often as it was done"),
+                            QStringLiteral("%1 has unload rows of %2 jigs, reported %3 and %4 "
+                                           "that did not report back")
+                                .arg(user).arg(unloadedBy.value(user))
+                                .arg(it.value().reported).arg(it.value().unreported));
+            continue;
+        }
+        compareCount(r, QStringLiteral("%1 by %2").arg(familyName(f), user),
+                     rows.value(it.key()), it.value().reported, it.value().unreported);
     }
+    compareCount(r, QStringLiteral("jigs unloaded"),
+                 count(db, QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE line = ? "
+                                          "AND status = ?"), {o.cell, unloaded}),
+                 unloads.reported, unloads.unreported);
     // Rows of those families by a station that reported no such action at all.
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         const auto &[user, f] = it.key();
@@ -389,9 +410,10 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report)
     checkDecisions(db, report);
 }
 
-void checkRoadLogs(Db &db, const QVector<LogEvent> &events, InvariantReport &report)
+void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
+                   InvariantReport &report)
 {
-    checkHistoryOwners(db, parse(events), report);
+    checkHistoryOwners(db, options, parse(events), report);
 }
 
 } // namespace stress

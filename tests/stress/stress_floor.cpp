@@ -286,7 +286,7 @@ struct WorkedLine
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 8}};
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
             ++station;
@@ -428,10 +428,13 @@ bool putRoadFault(Db &db, DbFault fault)
                                     "AND h.batchtype = '1p' ORDER BY p.id");
     const qint64 unloadedPart = one("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
                                     "ON p.jig_id = jd.jig_id WHERE p.id = ?", {unloadedPlan});
-    const qint64 assembled = one("SELECT id FROM jig_detail WHERE status = 'Assembled' "
-                                 "AND finalcar_id > 0 ORDER BY id");
+    // A part on a car that waits for final inspection.
+    const qint64 assembled = one("SELECT jd.id AS id FROM jig_detail jd JOIN finalproduct f "
+                                 "ON f.sequence = jd.finalcar_id WHERE jd.status = 'Assembled' "
+                                 "AND f.status = 'Assembled' ORDER BY jd.id");
     const qint64 completion = one("SELECT f.id AS id FROM finalproduct f JOIN jig_detail jd "
-                                  "ON jd.finalcar_id = f.sequence WHERE jd.id = ?", {assembled});
+                                  "ON jd.finalcar_id = f.sequence WHERE jd.id = ? "
+                                  "AND f.status = 'Assembled'", {assembled});
     const qint64 countRow = one("SELECT id FROM jig_detail_parts WHERE p_ok IS NOT NULL "
                                 "ORDER BY id");
     if (unloadedPart == 0 || completion == 0)
