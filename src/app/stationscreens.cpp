@@ -24,6 +24,9 @@ void registerStationScreens()
     ScreenRouter::registerScreen(QStringLiteral("assy"), [](Session &session) {
         return createAssyScreen(WorkContext::of(session));
     });
+    ScreenRouter::registerScreen(QStringLiteral("greenspot"), [](Session &session) {
+        return createGreenspotScreen(WorkContext::of(session));
+    });
     ScreenRouter::registerScreen(QStringLiteral("expedite"), [](Session &session) {
         return createExpediteScreen(WorkContext::of(session));
     });

@@ -7,6 +7,16 @@ QString PartRow::caption() const
     return code + QStringLiteral(" : ") + description + QStringLiteral("     ") + colour;
 }
 
+QString markCaption(InspectionMark mark)
+{
+    switch (mark) {
+    case InspectionMark::Reject: return QStringLiteral("Reject");
+    case InspectionMark::Recover: return QStringLiteral("OK");
+    case InspectionMark::Rework: return QStringLiteral("Rework");
+    }
+    return {};
+}
+
 void PartRowPanel::load(const QVector<PartRow> &rows)
 {
     m_rows = rows;
@@ -46,6 +56,11 @@ void PartRowPanel::place(int k, qint64 partId)
     m_rows[k].placedPart = partId;
 }
 
+void PartRowPanel::replaceRow(int k, const PartRow &row)
+{
+    m_rows[k] = row;
+}
+
 int PartRowPanel::takeOff(qint64 partId)
 {
     int taken = 0;
@@ -61,6 +76,16 @@ int PartRowPanel::takeOff(qint64 partId)
 void PartRowPanel::toggleGreenMark(int k)
 {
     m_rows[k].greenMark = !m_rows.at(k).greenMark;
+}
+
+void PartRowPanel::toggleMark(int k)
+{
+    InspectionMark &mark = m_rows[k].mark;
+    switch (mark) {
+    case InspectionMark::Reject: mark = InspectionMark::Recover; break;
+    case InspectionMark::Recover: mark = InspectionMark::Rework; break;
+    case InspectionMark::Rework: mark = InspectionMark::Reject; break;
+    }
 }
 
 void PartRowPanel::up()

@@ -7,8 +7,16 @@
 
 // The part-row panel of the assembly cells: a car shown as one row per demanded part, each
 // with the demand, the status of the part painted for it, the stock count and the part the
-// operator puts on it. These are its rules, without widgets; a screen loads the rows of a car
+// operator puts on it; at final inspection, one row per part assembled into the car with the
+// inspector's mark. These are its rules, without widgets; a screen loads the rows of a car
 // with loaders of its own and hands them over, and PartRowView shows them.
+
+// The inspector's mark on a part of a completed car: what a reject of the car does with it.
+enum class InspectionMark {
+    Reject,    // the part is rejected
+    Recover,   // the part goes back to stock
+    Rework,    // the part goes to rework
+};
 
 // One row of the panel.
 struct PartRow
@@ -22,6 +30,10 @@ struct PartRow
     std::optional<qint64> stock;   // the stock count; none: no count shown
     std::optional<qint64> placedPart;   // the part id put on the row
     bool greenMark = false;        // accepted without a part
+    // The part on the row was assembled on the car before this pass: shown, not completed
+    // again.
+    bool assembledBefore = false;
+    InspectionMark mark = InspectionMark::Reject;
 
     // The row's caption: code, " : ", description, five blanks, colour.
     QString caption() const;
@@ -32,6 +44,9 @@ struct PartRow
 namespace PartRowWord {
 inline const QString NoPlan = QStringLiteral("no plan");
 }
+
+// The caption of a row's mark toggle: "Reject", "OK" or "Rework".
+QString markCaption(InspectionMark mark);
 
 class PartRowPanel
 {
@@ -69,9 +84,13 @@ public:
     std::optional<int> rowHolding(qint64 partId) const;
 
     void place(int k, qint64 partId);
+    // Row k as it now stands, read again.
+    void replaceRow(int k, const PartRow &row);
     // Takes the part off every row that holds it; returns how many did.
     int takeOff(qint64 partId);
     void toggleGreenMark(int k);
+    // The inspector's toggle: rejected, back to stock, rework, and rejected again.
+    void toggleMark(int k);
 
     // Scrolling: "DOWN" moves every row up one place (no limit), "UP" back down, never below
     // the first layout.

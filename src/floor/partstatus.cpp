@@ -26,9 +26,12 @@ QString slotOf(qint64 route)
 const QStringList auditColumns = {
     QStringLiteral("demand_id"), QStringLiteral("location"), QStringLiteral("status"),
     QStringLiteral("user_id"), QStringLiteral("jig_detail_id"), QStringLiteral("timestamp"),
-    QStringLiteral("route_sequence"), QStringLiteral("line"), QStringLiteral("parts")};
+    QStringLiteral("route_sequence"), QStringLiteral("line"), QStringLiteral("parts"),
+    QStringLiteral("colour")};
 
 const QString partsSql = QStringLiteral("SELECT * FROM jig_detail WHERE id IN (%1)");
+const QString finalRoutesSql =
+    QStringLiteral("SELECT id, lastprocess FROM demand WHERE id IN (%1)");
 constexpr qsizetype partsPerRead = 100;
 // The link columns a detach changes.
 const QStringList linkColumns = {QStringLiteral("demand_id"), QStringLiteral("history_id")};
@@ -36,7 +39,8 @@ const QStringList linkColumns = {QStringLiteral("demand_id"), QStringLiteral("hi
 QVariantList auditValues(const AuditRow &r, const QString &mycell, const QString &myuser,
                          const QDateTime &now)
 {
-    return {r.demandId, r.location, r.status, myuser, r.partId, now, r.route, mycell, r.parts};
+    return {r.demandId, r.location, r.status, myuser, r.partId, now, r.route, mycell, r.parts,
+            r.colour};
 }
 
 } // namespace
@@ -72,6 +76,32 @@ void setjigstatuses(Db &db, const QVector<SlotWrite> &writes)
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status)
 {
     setjigstatuses(db, {{demandId, route, status}});
+}
+
+QHash<qint64, QVariant> finalRoutes(Db &db, const QVector<qint64> &demandIds)
+{
+    QVariantList ids;
+    for (const qint64 id : demandIds) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    QHash<qint64, QVariant> routes;
+    for (const QVariantList &block : valueBlocks(ids, partsPerRead)) {
+        for (const Row &demand : db.query(finalRoutesSql.arg(valueMarks(block.size())), block)) {
+            routes.insert(demand.integer(QStringLiteral("id")),
+                          demand.value(QStringLiteral("lastprocess")));
+        }
+    }
+    return routes;
+}
+
+void setfinalslots(Db &db, const QVector<qint64> &demandIds, const QString &status)
+{
+    QVector<SlotWrite> writes;
+    const QHash<qint64, QVariant> routes = finalRoutes(db, demandIds);
+    for (auto route = routes.cbegin(); route != routes.cend(); ++route)
+        writes.append({route.key(), route.value().toLongLong(), status});
+    setjigstatuses(db, writes);
 }
 
 void addaudits(Db &db, const QString &mycell, const Operator &signedOn,

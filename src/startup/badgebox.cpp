@@ -1,5 +1,8 @@
 #include "badgebox.h"
 
+#include "actions.h"
+#include "confirmation.h"
+
 #include <QFocusEvent>
 #include <QLineEdit>
 
@@ -30,4 +33,16 @@ private:
 void emptyOnEntry(QLineEdit *myscanid)
 {
     myscanid->installEventFilter(new EmptyOnEntry(myscanid));
+}
+
+bool badgeAccepted(const std::function<BadgeScan()> &scan)
+{
+    BadgeScan result = BadgeScan::NotAUserCode;
+    if (!runAction([&] { result = scan(); }))
+        return false;
+    if (result != BadgeScan::Accepted) {
+        plainMessage(badgeScanMessage(result));
+        return false;
+    }
+    return true;
 }

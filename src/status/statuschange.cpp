@@ -190,13 +190,8 @@ void StatusChangeScreen::lookUpPart()
 
 void StatusChangeScreen::scanBadge()
 {
-    BadgeScan scan = BadgeScan::NotAUserCode;
-    if (!runAction([&] { scan = m_rules->scanBadge(m_myscanid->text()); }))
+    if (!badgeAccepted([this] { return m_rules->scanBadge(m_myscanid->text()); }))
         return;
-    if (scan != BadgeScan::Accepted) {
-        plainMessage(badgeScanMessage(scan));
-        return;
-    }
     showUser();
     m_myid->clear();
     m_myid->setEnabled(true);

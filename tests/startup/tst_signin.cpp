@@ -393,9 +393,9 @@ void TestSignIn::routing_data()
     QTest::newRow("STATUS") << "STATUS" << "statuschange" << "";
     QTest::newRow("STOCK") << "STOCK" << "statuschange" << "";
     QTest::newRow("ASSY") << "ASSY" << "assy" << "";
-    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "GREENSPOT";
+    QTest::newRow("GREENSPOT") << "GREENSPOT" << "greenspot" << "";
     QTest::newRow("assy in small letters") << "assy" << "assy" << "";
-    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "GREENSPOT";
+    QTest::newRow("GreenSpot") << "GreenSpot" << "greenspot" << "";
 }
 
 void TestSignIn::routing()

@@ -3,9 +3,15 @@
 #include "testfloor.h"
 
 #include "assembly/assyrules.h"
+#include "assembly/greenspotrules.h"
+#include "assembly/subassyrules.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class AssyScreen;
 
 // An assembly cell: the cell "ASSY1" with the function "ASSY", which counts parts in
 // "Mezzanine" as its stock and assembles the families "BUMPER" and "MIRROR" (its
@@ -46,10 +52,69 @@ public:
     };
     BumperCar addBumperCar(int car = 5001, qint64 firstDemand = 2001);
 
-    // The assembly screen's rules on the floor's connection.
-    AssyRules rules();
+    // Bob Grant, clock 1077, whose badge carries user code 7.
+    static inline const QString badgeUser = QStringLiteral("Bob Grant - 1077");
+    void addBadgeUser();
+
+    // Aftermarket car 15001 in "AM Primer": two front bumpers (demands 3001, 3002) and a
+    // bumper bracket (3003), which the assembly screen leaves out; no part painted for them.
+    void addAftermarketCar();
+    // Bespoke car 25001 in "Bespoke Primer": a front bumper (demand 4001) whose part is
+    // assembled on the car already, a rear bumper (4002), a bracket (4003) and a mirror cap
+    // (4004) whose part is in stock.
+    struct BespokeCar
+    {
+        qint64 assembledFront = 0;
+        qint64 mirror = 0;
+    };
+    BespokeCar addBespokeCar();
+
+    // The assembly screen's rules on the floor's connection, at the cell `mycell`.
+    AssyRules rules(const QString &mycell = cell);
+    // The aftermarket or bespoke screen's rules on the floor's connection.
+    SubAssyRules subRules(SubAssyKind kind);
+
+    // An open quality question of the cell for a part code in a colour ("All": every colour).
+    void addQuestion(const QString &message, const QString &code, const QString &exclusion);
+
+    // A part row as the completion tests compare it: status, demand, former demand (history_id)
+    // and car (finalcar_id), a blank between them.
+    QString partLine(qint64 partId) const;
+
+    // The assembly screen on the floor's station, shown and active.
+    AssyScreen *openAssyScreen();
+
+    // Bumper car `car` as the assembly screen completes it: its front and rear bumpers and a
+    // spare front bumper of no demand (999) assembled into it, a mirror cap assembled into it
+    // in the family "MIRROR", and one completion row "Assembled" of the family "BUMPER" at
+    // 09:00. The rear bumper's demand ends at route step 3, the bracket's at 5 (no slot).
+    struct CompletedCar : BumperCar
+    {
+        qint64 sparePart = 0;
+        qint64 mirrorPart = 0;
+        qint64 completion = 0;
+    };
+    CompletedCar addCompletedCar(int car = 5001, qint64 firstDemand = 2001);
+    // The final-inspection screen's rules on a connection to the floor: the floor's own, or
+    // another station's.
+    GreenspotRules inspection();
+    GreenspotRules inspection(Db &station);
+    // Puts a part into car `car`, assembled on demand `demandId`.
+    void assemble(qint64 partId, int car, qint64 demandId);
 
     // A completion row of a car and family.
-    void addCompletion(int car, const QString &family, const QString &status,
-                       const QDateTime &when);
+    qint64 addCompletion(int car, const QString &family, const QString &status,
+                         const QDateTime &when);
+};
+
+// Answers the quality dialogs of a completion: every one with `answer`, noting what it was
+// asked; `meanwhile` runs while a dialog is up (another station at work).
+struct QualityAnswers
+{
+    bool answer = true;
+    std::function<void()> meanwhile;
+    QStringList headings;
+    QStringList questions;
+
+    QualityAsker ask();
 };
