@@ -121,9 +121,17 @@ void OperationBench::completeQueue(int wanted)
         planFreshJig(true, m_setup.now.addSecs(86400 + 60 * m_freshJigs));
 }
 
-// Tops the jigs in the paint line up to `wanted`, loaded in the last hours.
+// Brings the jigs in the paint line to `wanted`: the jigs loaded last (those the loading
+// cell's runs loaded) go out, and fresh ones loaded in the last hours come in.
 void OperationBench::completeLine(int wanted)
 {
+    const Recordset inLine = m_db.query(
+        QStringLiteral("SELECT id FROM plan WHERE status=? AND line=? ORDER BY fcastin, id"),
+        {2, m_setup.line});
+    for (qsizetype i = wanted; i < inLine.size(); ++i) {
+        m_db.exec(QStringLiteral("UPDATE plan SET status=? WHERE id=?"),
+                  {3, inLine.at(i).integer(QStringLiteral("id"))});
+    }
     const Recordset rs = m_db.query(
         QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE status=? AND line=?"),
         {2, m_setup.line});
