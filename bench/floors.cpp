@@ -355,3 +355,75 @@ void HandWritten::writeWeekTimes(const QVector<PlanTimes> &times)
     }
     tx.commit();
 }
+
+qint64 HandWritten::completeCar(qint64 carId, const QString &family, const QString &colour,
+                                const QVector<qint64> &parts, const QVector<qint64> &demands,
+                                const QString &location)
+{
+    const int n = int(parts.size());
+    const QString now = stamp(Clock::now());
+    QVariantList history;
+    for (int i = 0; i < n; ++i) {
+        history << demands.at(i) << location << QStringLiteral("Assembled") << m_user
+                << parts.at(i) << now << 1 << m_line << noValue();
+    }
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id IN (%1)")
+                  .arg(idMarks(n)),
+              QVariantList{QStringLiteral("Assembled")} + idList(demands));
+    insertHistory(history, n);
+    if (m_db.exec(QStringLiteral("UPDATE jig_detail SET status=?, finalcar_id=?, "
+                                 "rowver=rowver+1 WHERE id IN (%1) AND status<>?")
+                      .arg(idMarks(n)),
+                  QVariantList{QStringLiteral("Assembled"), carId} + idList(parts)
+                      + QVariantList{QStringLiteral("Assembled")}) != n)
+        fail(QStringLiteral("floor: the car %1 was not completed").arg(carId));
+    const qint64 completion =
+        m_db.query(QStringLiteral("INSERT INTO finalproduct (sequence, product, \"timestamp\", "
+                                  "status, colour) VALUES (?,?,?,?,?) RETURNING id"),
+                   {carId, family, now, QStringLiteral("Assembled"), colour})
+            .first().integer(QStringLiteral("id"));
+    tx.commit();
+    return completion;
+}
+
+void HandWritten::acceptCar(qint64 completionId, qint64 firstPart, const QString &colour,
+                            const QString &location)
+{
+    Transaction tx(m_db);
+    if (m_db.exec(QStringLiteral("UPDATE finalproduct SET status=? WHERE id=? AND status=?"),
+                  {QStringLiteral("Stock"), completionId, QStringLiteral("Assembled")}) != 1)
+        fail(QStringLiteral("floor: the car was not accepted"));
+    m_db.exec(QStringLiteral("INSERT INTO demand_audit (demand_id, location, status, user_id, "
+                             "jig_detail_id, \"timestamp\", route_sequence, line, parts, colour) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+              {1, location, QStringLiteral("QC Accepted"), m_user, firstPart,
+               stamp(Clock::now()), 2, m_line, noValue(), colour});
+    tx.commit();
+}
+
+void HandWritten::rejectCar(qint64 completionId, const QVector<qint64> &parts,
+                            const QVector<qint64> &demands, const QString &location)
+{
+    const int n = int(parts.size());
+    const QString now = stamp(Clock::now());
+    QVariantList history;
+    for (int i = 0; i < n; ++i) {
+        history << demands.at(i) << location
+                << (i == 0 ? QStringLiteral("Recovered") : QStringLiteral("Rejected")) << m_user
+                << parts.at(i) << now << 2 << m_line << noValue();
+    }
+    Transaction tx(m_db);
+    insertHistory(history, n);
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET status=CASE WHEN id=? THEN ? ELSE ? END, "
+                             "demand_id=?, rowver=rowver+1 WHERE id IN (%1)").arg(idMarks(n)),
+              QVariantList{parts.first(), QStringLiteral("Mezzanine"), QStringLiteral("Rejected"),
+                           999} + idList(parts));
+    m_db.exec(QStringLiteral("UPDATE demand SET jig1status=?, rowver=rowver+1 WHERE id IN (%1)")
+                  .arg(idMarks(n)),
+              QVariantList{QStringLiteral("Rejected")} + idList(demands));
+    if (m_db.exec(QStringLiteral("UPDATE finalproduct SET status=? WHERE id=? AND status=?"),
+                  {QStringLiteral("Rejected QC"), completionId, QStringLiteral("Assembled")}) != 1)
+        fail(QStringLiteral("floor: the car was not rejected"));
+    tx.commit();
+}

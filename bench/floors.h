@@ -71,6 +71,19 @@ public:
     // The recalculation's writes: every planned jig's times.
     void writeWeekTimes(const QVector<PlanTimes> &times);
 
+    // "Complete" of a car of `family` at the floor's line (the assembly cell): every demand
+    // and part assembled, with their history rows at `location`, and the car's completion
+    // row. Returns the completion row.
+    qint64 completeCar(qint64 carId, const QString &family, const QString &colour,
+                       const QVector<qint64> &parts, const QVector<qint64> &demands,
+                       const QString &location);
+    // "Accept" of a completed car at final inspection.
+    void acceptCar(qint64 completionId, qint64 firstPart, const QString &colour,
+                   const QString &location);
+    // "Reject" of a completed car, its first part recovered into stock, the others scrapped.
+    void rejectCar(qint64 completionId, const QVector<qint64> &parts,
+                   const QVector<qint64> &demands, const QString &location);
+
 private:
     // "(?,?),(?,?)": `rows` rows of the value types given (PostgreSQL types them from casts).
     QString valueRows(int rows, const QStringList &types) const;

@@ -631,6 +631,7 @@ QVector<Timing> OperationBench::runAll(const std::function<void(const QString &)
         {"comment", "addcomment", true, [&] { return QVector{timeComment()}; }},
         {"unload", "unloading cell", false, [&] { return timeUnloading(); }},
         {"status", "status-change cell", false, [&] { return timeStatusChange(); }},
+        {"assembly", "assembly and inspection", false, [&] { return timeAssembly(); }},
         {"board", "expedite board", false, [&] { return timeBoard(); }},
         {"planner", "batch planner", false, [&] { return timePlanner(); }},
         {"signin", "sign-in", false, [&] { return timeSignIn(); }},

@@ -107,6 +107,19 @@ private:
     // The batch planner (plannerbench.cpp).
     QVector<Timing> timePlanner();
 
+    // The assembly and final-inspection cells (assemblybench.cpp).
+    struct Car
+    {
+        qint64 id = 0;
+        QVector<qint64> demands;
+        QVector<qint64> parts;
+        qint64 completion = 0;
+    };
+    Car carInStock();
+    QVector<Timing> timeAssembly();
+    QVector<Car> timeCompletion(QVector<Timing> &all);
+    void timeInspection(QVector<Car> cars, QVector<Timing> &all);
+
     int total() const { return m_setup.runs + m_setup.warmup; }
     void keep(Timing &timing, int run, double ms) const;
 
@@ -117,6 +130,7 @@ private:
     Session m_otherSession;   // another cell's, while its screen is timed
     qint64 m_nextDemand = 0;
     int m_freshJigs = 0;
+    int m_cars = 0;
     QPointer<QWidget> m_screen;                  // the loading screen, once signed on
     // How the modal dialogs that an action opens are answered, by their names; any other
     // is refused and its text kept as the failure of the run.
