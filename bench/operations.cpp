@@ -279,8 +279,8 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         ? timing("load12", QStringLiteral("Load, 12 positions, one missed"), actionMs)
         : timing("load4", QStringLiteral("Load, 4 positions by quantity"), actionMs);
     Timing floor = positionMode
-        ? timing("floor12", QStringLiteral("  floor: same writes by hand, Refresh"))
-        : timing("floor4", QStringLiteral("  floor: same writes by hand, Refresh"));
+        ? timing("load12_floor", QStringLiteral("  floor: same writes by hand, Refresh"))
+        : timing("load4_floor", QStringLiteral("  floor: same writes by hand, Refresh"));
     // Due before every queued jig: the next one due, so no out-of-sequence question.
     const QDateTime due = m_setup.now.addSecs(-2 * 3600);
     auto *grid = named<FlexGrid>(m_screen, "loadgrid");

@@ -30,11 +30,16 @@ QString cell(const QString &text, int width)
     return text.rightJustified(width);
 }
 
-// The pairs of a real operation and its hand-written floor.
-const QVector<std::pair<QString, QString>> floorPairs = {
-    {QStringLiteral("load12"), QStringLiteral("floor12")},
-    {QStringLiteral("load4"), QStringLiteral("floor4")},
-};
+// The most an action may cost over its hand-written floor, and ten times the data over the
+// same action at medium scale.
+constexpr double floorRatioTarget = 1.3;
+constexpr double growthTarget = 1.3;
+const QString floorSuffix = QStringLiteral("_floor");
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
 
 } // namespace
 
@@ -118,13 +123,34 @@ QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSa
             out << cell(ratio(t.median(), mediumSameEngine->value(t.key, 0)), 9);
         out << "\n";
     }
-    for (const auto &[real, floor] : floorPairs) {
-        const Timing *r = run.find(real);
-        const Timing *f = run.find(floor);
-        if (r && f) {
-            out << "Load/floor (" << r->caption << "): " << ratio(r->median(), f->median())
-                << " (target 2.00 or less)\n";
+    // The targets, each checked on the medians of this run.
+    out << "Targets:\n";
+    int missed = 0;
+    const auto check = [&](const QString &what, bool met) {
+        if (!met)
+            ++missed;
+        out << "  " << verdict(met).leftJustified(7) << what << "\n";
+    };
+    for (const Timing &t : run.timings) {
+        if (t.targetMs > 0 && run.scale == QLatin1String("medium")) {
+            check(QStringLiteral("%1: %2 ms (target %3)").arg(t.caption.trimmed(), ms(t.median()),
+                                                               ms(t.targetMs)),
+                  t.median() <= t.targetMs);
+        }
+        if (const Timing *f = run.find(t.key + floorSuffix)) {
+            check(QStringLiteral("%1 / its floor: %2 (target %3 or less)")
+                      .arg(t.caption.trimmed(), ratio(t.median(), f->median()))
+                      .arg(floorRatioTarget, 0, 'f', 2),
+                  t.median() <= floorRatioTarget * f->median());
+        }
+        if (vsMedium && t.targetMs > 0 && mediumSameEngine->value(t.key, 0) > 0) {
+            const double before = mediumSameEngine->value(t.key, 0);
+            check(QStringLiteral("%1, %2 / medium: %3 (target %4 or less)")
+                      .arg(t.caption.trimmed(), run.scale, ratio(t.median(), before))
+                      .arg(growthTarget, 0, 'f', 2),
+                  t.median() <= growthTarget * before);
         }
     }
+    out << missed << " target(s) missed\n";
     return text;
 }

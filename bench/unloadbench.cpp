@@ -86,8 +86,8 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
         ? timing("unload12", QStringLiteral("Unload, 12 positions, all good"), actionMs)
         : timing("unload4", QStringLiteral("Unload, 4 positions by counts"), actionMs);
     Timing floor = positionMode
-        ? timing("unfloor12", QStringLiteral("  floor: same writes by hand, Refresh"))
-        : timing("unfloor4", QStringLiteral("  floor: same writes by hand, Refresh"));
+        ? timing("unload12_floor", QStringLiteral("  floor: same writes by hand, Refresh"))
+        : timing("unload4_floor", QStringLiteral("  floor: same writes by hand, Refresh"));
     // In the line before every other jig: the first of the list.
     const QDateTime due = m_setup.now.addSecs(-3 * 3600);
     auto *list = named<FlexGrid>(screen, "loadgrid");

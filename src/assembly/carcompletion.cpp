@@ -193,11 +193,17 @@ CompletePress CarCompletion::completeRows(const std::optional<LoadedCar> &car,
     // Every question is answered before anything is written.
     QVector<QcAuditRow> audit;
     const QualityContext context = assemblyQuality(m_cell, m_signedOn.myuser);
+    QStringList codes;
+    for (const int k : rows) {
+        if (panel.row(k).placedPart)
+            codes.append(panel.row(k).code);
+    }
+    const MessageBook questions = openQuestionBook(m_db, context.location, codes);
     for (const int k : rows) {
         const PartRow &row = panel.row(k);
         if (!row.placedPart)
             continue;
-        const QualityOutcome asked = askqc(m_db, context, qualityPart(row), asker);
+        const QualityOutcome asked = askqc(questions, context, qualityPart(row), asker);
         if (!asked.passed)
             return {CompletePress::Outcome::NotPassed, k, std::nullopt};
         audit += asked.audit;

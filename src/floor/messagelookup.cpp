@@ -32,28 +32,58 @@ QVector<Step> stepsOf(MessageOrder order, const MessageKey &key)
 
 } // namespace
 
+MessageBook::MessageBook(Db &db, const QString &table, const QString &location,
+                         const QStringList &codes, const QDateTime &openAfter)
+{
+    QStringList unique;
+    for (const QString &code : codes) {
+        if (!unique.contains(textParam(code)))
+            unique.append(textParam(code));
+    }
+    if (unique.isEmpty())
+        return;
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE location=? AND code IN (%2)")
+                      .arg(table, valueMarks(unique.size()));
+    QVariantList params{textParam(location)};
+    for (const QString &code : std::as_const(unique))
+        params.append(code);
+    if (openAfter.isValid()) {
+        sql += QStringLiteral(" AND closedate>?");
+        params.append(openAfter);
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    m_rows = db.query(sql, params);
+}
+
+// A row answers a step as the step's query would: its code, route and colour equal to the
+// ones asked, where the step asks for them; an empty field equals nothing.
+Recordset MessageBook::find(const MessageKey &key, MessageOrder order) const
+{
+    const QString code = textParam(key.code);
+    for (const Step &step : stepsOf(order, key)) {
+        Recordset found;
+        for (const Row &row : m_rows) {
+            if (row.isNull(QStringLiteral("code")) || row.text(QStringLiteral("code")) != code)
+                continue;
+            if (step.route
+                && (row.isNull(QStringLiteral("route"))
+                    || row.integer(QStringLiteral("route")) != *step.route))
+                continue;
+            if (step.exclusion
+                && (row.isNull(QStringLiteral("exclusion"))
+                    || row.text(QStringLiteral("exclusion")) != textParam(*step.exclusion)))
+                continue;
+            found.rows.append(row);
+        }
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
 Recordset findMessages(Db &db, const QString &table, const MessageKey &key, MessageOrder order,
                        const QDateTime &openAfter)
 {
-    for (const Step &step : stepsOf(order, key)) {
-        QString sql = QStringLiteral("SELECT * FROM %1 WHERE location=? AND code=?").arg(table);
-        QVariantList params{textParam(key.location), textParam(key.code)};
-        if (openAfter.isValid()) {
-            sql += QStringLiteral(" AND closedate>?");
-            params.append(openAfter);
-        }
-        if (step.route) {
-            sql += QStringLiteral(" AND route=?");
-            params.append(*step.route);
-        }
-        if (step.exclusion) {
-            sql += QStringLiteral(" AND exclusion=?");
-            params.append(textParam(*step.exclusion));
-        }
-        sql += QStringLiteral(" ORDER BY id");
-        Recordset rows = db.query(sql, params);
-        if (!rows.isEmpty())
-            return rows;
-    }
-    return {};
+    return MessageBook(db, table, key.location, {textParam(key.code)}, openAfter)
+        .find(key, order);
 }

@@ -30,8 +30,25 @@ struct MessageKey
     qint64 route = 0;
 };
 
-// The rows of the first query of `order` that finds any, in the order they were kept (by id).
-// `table` is "qcmessages" or "partsmessages". `openAfter`, when valid, keeps only the rows
-// whose closedate lies after it (the questions still open).
+// The rows of `table` ("qcmessages" or "partsmessages") kept at one location for some part
+// codes, read in one statement; `openAfter`, when valid, keeps only the rows whose closedate
+// lies after it (the questions still open). A screen that looks up the messages of many
+// parts reads them once: a statement per lookup step and part took an Unload of a jig
+// dozens of round trips to a database server.
+class MessageBook
+{
+public:
+    MessageBook(Db &db, const QString &table, const QString &location, const QStringList &codes,
+                const QDateTime &openAfter = {});
+
+    // The rows of the first lookup step of `order` that finds any for the part, in the order
+    // they were kept (by id). The part's location must be the book's.
+    Recordset find(const MessageKey &key, MessageOrder order) const;
+
+private:
+    Recordset m_rows;
+};
+
+// The same for one part, read afresh.
 Recordset findMessages(Db &db, const QString &table, const MessageKey &key, MessageOrder order,
                        const QDateTime &openAfter = {});

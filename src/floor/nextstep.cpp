@@ -1,11 +1,30 @@
 #include "nextstep.h"
 
-std::optional<QString> shownext(Db &db, const MessageKey &part, MessageOrder order)
+namespace {
+
+std::optional<QString> firstMessage(const Recordset &rows)
 {
-    const Recordset rows = findMessages(db, QStringLiteral("partsmessages"), part, order);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().text(QStringLiteral("message"));
+}
+
+} // namespace
+
+std::optional<QString> shownext(Db &db, const MessageKey &part, MessageOrder order)
+{
+    return firstMessage(findMessages(db, QStringLiteral("partsmessages"), part, order));
+}
+
+std::optional<QString> shownext(const MessageBook &book, const MessageKey &part,
+                                MessageOrder order)
+{
+    return firstMessage(book.find(part, order));
+}
+
+MessageBook nextStepBook(Db &db, const QString &location, const QStringList &codes)
+{
+    return MessageBook(db, QStringLiteral("partsmessages"), location, codes);
 }
 
 void NextStepList::addPart(const QString &description, const QString &colour,

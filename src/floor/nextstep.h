@@ -13,6 +13,10 @@
 // that finds any; none when no step does. No close date applies.
 std::optional<QString> shownext(Db &db, const MessageKey &part,
                                 MessageOrder order = MessageOrder::RouteThenColour);
+// The same from the instructions of many parts, read at once.
+std::optional<QString> shownext(const MessageBook &book, const MessageKey &part,
+                                MessageOrder order = MessageOrder::RouteThenColour);
+MessageBook nextStepBook(Db &db, const QString &location, const QStringList &codes);
 
 // One entry of the list: the part it is for ("description  colour") and its message.
 struct NextStepEntry

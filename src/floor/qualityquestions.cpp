@@ -26,17 +26,38 @@ QualityContext assemblyQuality(const QString &mycell, const QString &myuser)
     return {mycell, MessageOrder::ColourOnly, mycell, myuser};
 }
 
-QStringList openQuestions(Db &db, const QualityContext &context, const QualityPart &part)
+namespace {
+
+// A question is open while its closedate lies after midnight at the start of today.
+QDateTime startOfToday()
 {
-    const QDateTime startOfToday = wallClock(Clock::now().date(), QTime(0, 0));
-    const Recordset rows =
-        findMessages(db, QStringLiteral("qcmessages"),
-                     {context.location, part.code, part.colour, part.route}, context.order,
-                     startOfToday);
+    return wallClock(Clock::now().date(), QTime(0, 0));
+}
+
+QStringList messagesOf(const Recordset &rows)
+{
     QStringList questions;
     for (const Row &row : rows)
         questions.append(row.text(QStringLiteral("message")));
     return questions;
+}
+
+MessageKey keyOf(const QualityContext &context, const QualityPart &part)
+{
+    return {context.location, part.code, part.colour, part.route};
+}
+
+} // namespace
+
+QStringList openQuestions(Db &db, const QualityContext &context, const QualityPart &part)
+{
+    return messagesOf(findMessages(db, QStringLiteral("qcmessages"), keyOf(context, part),
+                                   context.order, startOfToday()));
+}
+
+MessageBook openQuestionBook(Db &db, const QString &location, const QStringList &codes)
+{
+    return MessageBook(db, QStringLiteral("qcmessages"), location, codes, startOfToday());
 }
 
 QString qualityHeading(const QualityPart &part)
@@ -57,11 +78,12 @@ bool askQuestions(const QualityAsker &asker, const QString &heading,
     return true;
 }
 
-QualityOutcome askqc(Db &db, const QualityContext &context, const QualityPart &part,
-                     const QualityAsker &asker)
+namespace {
+
+QualityOutcome askQuestionsOf(const QStringList &questions, const QualityContext &context,
+                              const QualityPart &part, const QualityAsker &asker)
 {
     QualityOutcome outcome;
-    const QStringList questions = openQuestions(db, context, part);
     outcome.passed = askQuestions(asker, qualityHeading(part), questions);
     if (!outcome.passed)
         return outcome;
@@ -70,6 +92,21 @@ QualityOutcome askqc(Db &db, const QualityContext &context, const QualityPart &p
                               context.cell, question, part.description, part.colour});
     }
     return outcome;
+}
+
+} // namespace
+
+QualityOutcome askqc(Db &db, const QualityContext &context, const QualityPart &part,
+                     const QualityAsker &asker)
+{
+    return askQuestionsOf(openQuestions(db, context, part), context, part, asker);
+}
+
+QualityOutcome askqc(const MessageBook &book, const QualityContext &context,
+                     const QualityPart &part, const QualityAsker &asker)
+{
+    return askQuestionsOf(messagesOf(book.find(keyOf(context, part), context.order)), context,
+                          part, asker);
 }
 
 void writeQcAudit(Db &db, const QVector<QcAuditRow> &rows)

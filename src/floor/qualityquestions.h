@@ -61,6 +61,9 @@ constexpr int questionsPerDialog = 10;
 // lookup step that finds any. A question is open while its closedate lies after midnight at
 // the start of today.
 QStringList openQuestions(Db &db, const QualityContext &context, const QualityPart &part);
+// The questions of many parts at one location, read at once: askqc with the book answers
+// from it.
+MessageBook openQuestionBook(Db &db, const QString &location, const QStringList &codes);
 
 // The dialog's heading: code, description and colour, two blanks between them.
 QString qualityHeading(const QualityPart &part);
@@ -82,6 +85,8 @@ struct QualityOutcome
 // (writeQcAudit). A part that does not pass ends the caller's action; nothing is written.
 QualityOutcome askqc(Db &db, const QualityContext &context, const QualityPart &part,
                      const QualityAsker &asker);
+QualityOutcome askqc(const MessageBook &book, const QualityContext &context,
+                     const QualityPart &part, const QualityAsker &asker);
 
 // Writes the rows in one statement, stamped now, each with location "paintunload", status
 // "QC check" and parts 1, whichever screen writes them.

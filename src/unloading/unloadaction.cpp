@@ -203,12 +203,18 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
     // Every good part's open questions, before anything is written.
     const QualityContext quality{m_place.location, MessageOrder::RouteThenColour, m_place.cell,
                                  m_operator.myuser};
+    QStringList goodCodes;
+    for (const UnloadPosition &p : positions) {
+        if (p.result == UnloadResult::OK)
+            goodCodes.append(p.code);
+    }
+    const MessageBook questions = openQuestionBook(m_db, m_place.location, goodCodes);
     QVector<QcAuditRow> confirmed;
     for (const UnloadPosition &p : positions) {
         if (p.result != UnloadResult::OK)
             continue;
         const QualityOutcome asked = askqc(
-            m_db, quality, {p.partId, p.code, p.description, p.colour, p.route, p.demandId},
+            questions, quality, {p.partId, p.code, p.description, p.colour, p.route, p.demandId},
             prompts.quality);
         if (!asked.passed) {
             result.outcome = Outcome::Abandoned;
@@ -217,14 +223,16 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
         confirmed += asked.audit;
     }
 
+    const MessageBook instructions = nextStepBook(m_db, m_place.location, goodCodes);
     NextStepList nextSteps;
     LabelJob labels;
     bool rework = false;
     for (const UnloadPosition &p : positions) {
         const ResultWrite w = writeOf(p);
         if (p.result == UnloadResult::OK) {
-            nextSteps.addPart(p.description, p.colour,
-                              shownext(m_db, {m_place.location, p.code, p.colour, p.route}));
+            nextSteps.addPart(
+                p.description, p.colour,
+                shownext(instructions, {m_place.location, p.code, p.colour, p.route}));
         }
         if (w.labelled && p.label)
             labels.writelabel(QString::number(p.partId), p.description, p.colour, w.marker,

@@ -87,6 +87,11 @@ void TestNextStep::mostSpecificInstructionWins()
     addInstruction(*db, "other route", bumper.code, 2, "All");
 
     const std::optional<QString> found = shownext(*db, bumper);
+    // The instructions of several parts read at once answer each part alike.
+    const MessageBook book = nextStepBook(*db, location, {"B200", bumper.code, "B300"});
+    QCOMPARE(shownext(book, bumper), found);
+    QCOMPARE(shownext(book, {location, "B200", bumper.colour, 3}), QStringLiteral("other code"));
+    QVERIFY(!shownext(book, {location, "B300", bumper.colour, 3}));
 
     if (present == QLatin1String("none"))
         QVERIFY(!found);
