@@ -147,6 +147,14 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
         timer.start();
         seedScale(seeding, o.scale, line, now);
         seedPlanScale(planSeeding, o.scale, planLine, now);
+        // The server writes the seeded rows out now rather than during the timing, and the
+        // SQLite log is folded into the file: the timed actions do not share the disk with
+        // the write-back of millions of rows.
+        for (Db *seeded : {&seeding, &planSeeding}) {
+            seeded->query(config.engine == DbConfig::Engine::PostgreSQL
+                              ? QStringLiteral("CHECKPOINT")
+                              : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         seedSeconds = double(timer.elapsed()) / 1000.0;
         Clock::release();
         say(QStringLiteral("[%1 %2] seeded in %3 s").arg(engine, o.scale.name)

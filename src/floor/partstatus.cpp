@@ -50,7 +50,7 @@ void setjigstatuses(Db &db, const QVector<SlotWrite> &writes)
     // The slot holds the latest word written for the pass, so the write is a keyed update:
     // no demand row with that id (a detached part's 0 included) means nothing is written.
     // A route step without a slot leaves the row as it is. One statement per slot.
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Nested::Join);
     for (qint64 route = 1; route <= 4; ++route) {
         QVector<QVariantList> rows;
         for (const SlotWrite &w : writes) {
@@ -112,7 +112,7 @@ void addaudits(Db &db, const QString &mycell, const Operator &signedOn,
     values.reserve(rows.size());
     for (const AuditRow &r : rows)
         values.append(auditValues(r, mycell, signedOn.myuser, now));
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Nested::Join);
     db.insertMany(QStringLiteral("demand_audit"), auditColumns, values);
     tx.commit();
 }
@@ -126,7 +126,7 @@ qint64 addaudit(Db &db, const QString &mycell, const Operator &signedOn, const Q
     Fields fields;
     for (qsizetype i = 0; i < auditColumns.size(); ++i)
         fields.append({auditColumns.at(i), values.at(i)});
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Nested::Join);
     const qint64 id = db.insert(QStringLiteral("demand_audit"), fields);
     tx.commit();
     return id;

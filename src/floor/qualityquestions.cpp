@@ -120,7 +120,7 @@ void writeQcAudit(Db &db, const QVector<QcAuditRow> &rows)
         values.append({optionalValue(r.demandId), auditLocation, auditStatus, r.user, r.partId,
                        now, r.route, r.line, r.question, 1, r.description, r.colour});
     }
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Nested::Join);
     db.insertMany(QStringLiteral("qc_audit"), auditColumns, values);
     tx.commit();
 }

@@ -659,12 +659,15 @@ void Db::updateReadMany(const QString &table, const QVector<Row> &read,
     }
 }
 
-void Db::begin()
+void Db::begin(bool join)
 {
     if (m_depth == 0) {
         exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         m_broken = false;
         m_savepointCount = 0;
+    } else if (join) {
+        checkUsable();
+        m_savepoints.append(QString());
     } else {
         const QString name = QStringLiteral("guard%1").arg(++m_savepointCount);
         exec(QStringLiteral("SAVEPOINT ") + name);
@@ -702,6 +705,12 @@ void Db::rollback()
     const QString name = m_savepoints.takeLast();
     if (m_broken)
         return;
+    if (name.isEmpty()) {
+        // A joined guard has no work of its own to undo: the whole transaction goes.
+        rollbackNow();
+        m_broken = true;
+        return;
+    }
     // The inner part's work is undone; the outer part goes on from where the guard began.
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
@@ -719,9 +728,9 @@ void Db::rollbackNow()
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
-Transaction::Transaction(Db &db) : m_db(db)
+Transaction::Transaction(Db &db, Nested nested) : m_db(db)
 {
-    m_db.begin();
+    m_db.begin(nested == Nested::Join);
 }
 
 Transaction::~Transaction()

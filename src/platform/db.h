@@ -151,7 +151,7 @@ public:
 private:
     // The steps of the Transaction guard, the only way to open a transaction.
     friend class Transaction;
-    void begin();
+    void begin(bool join);
     void commit();
     void rollback();
 
@@ -170,7 +170,7 @@ private:
     DbConfig m_config;
     QString m_connectionName;
     int m_depth = 0;
-    QStringList m_savepoints;   // of the open inner guards, innermost last
+    QStringList m_savepoints;   // of the open inner guards, innermost last; empty: joined
     int m_savepointCount = 0;   // savepoints made in this transaction, for unique names
     bool m_broken = false;      // the engine undid the whole transaction under an inner guard
     QHash<QString, class QSqlQuery *> m_statements;
@@ -184,7 +184,13 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Db &db);
+    // How a guard opened inside another behaves. A savepoint costs a round trip to a
+    // database server when it begins; the shared writes that only guard a call made on its
+    // own join the caller's transaction instead, all of it or nothing: a joined guard that
+    // ends without its commit undoes the whole transaction, and the rest of the action is
+    // refused.
+    enum class Nested { Savepoint, Join };
+    explicit Transaction(Db &db, Nested nested = Nested::Savepoint);
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;

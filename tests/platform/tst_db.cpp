@@ -266,6 +266,31 @@ void TestDb::innerGuardIsASavepoint()
         outer.commit();
     }
     QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 5);
+
+    // A joined guard is part of the outer transaction: kept with its commit, and one that
+    // ends without its commit undoes the whole transaction and refuses the rest.
+    {
+        Transaction outer(*db);
+        {
+            Transaction joined(*db, Transaction::Nested::Join);
+            db->insert("fplossreasons", {{"reason", "joined kept"}});
+            joined.commit();
+        }
+        outer.commit();
+    }
+    {
+        Transaction outer(*db);
+        db->insert("fplossreasons", {{"reason", "outer undone"}});
+        {
+            Transaction joined(*db, Transaction::Nested::Join);
+            db->insert("fplossreasons", {{"reason", "joined undone"}});
+        }
+        QVERIFY_THROWS_EXCEPTION(Fault, db->insert("fplossreasons", {{"reason", "refused"}}));
+        QVERIFY_THROWS_EXCEPTION(Fault, outer.commit());
+    }
+    QCOMPARE(reasons().size(), 6);
+    QCOMPARE(reasons().last(), QStringLiteral("joined kept"));
+    QVERIFY(!db->inTransaction());
 }
 
 void TestDb::upgradeKeepsRows()
