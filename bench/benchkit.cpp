@@ -98,14 +98,25 @@ void paintNow(QWidget *screen)
 {
     QWidget *front = QApplication::activeModalWidget();
     QWidget *window = front ? front : screen->window();
-    PaintCounter counter(window);
-    // A window shown just now is painted once the window system has exposed it, as the
-    // program's event loop would have it.
+    // A window shown just now is painted whole once the window system has exposed it, as
+    // the program's event loop would have it.
     const QWindow *handle = window->windowHandle();
     if (!handle || !handle->isExposed())
         QCoreApplication::processEvents();
-    if (counter.painted() == 0)
-        window->repaint();
+    if (!window->windowHandle() || !window->windowHandle()->isExposed())
+        fail(QStringLiteral("the window %1 is not on the screen").arg(window->objectName()));
+    // The next frame: every part of the window that changed is painted.
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+}
+
+void paintWhole(QWidget *screen)
+{
+    QWidget *window = screen->window();
+    PaintCounter counter(window);
+    for (QWidget *w : window->findChildren<QWidget *>())
+        w->update();
+    window->update();
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
     if (counter.painted() == 0)
         fail(QStringLiteral("the window %1 was not painted").arg(window->objectName()));
 }

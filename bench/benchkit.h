@@ -45,10 +45,12 @@ int rowReading(const FlexGrid *grid, int c, const QString &text);
 QWidget *shownScreen(const QString &name);
 void expectRows(const FlexGrid *grid, int rows);
 
-// Paints the window the operator sees next at once, as the screen would on its next frame:
-// the modal dialog in front when one is up, else the window of `screen`. Fails when nothing
-// was painted (a window hidden or never exposed would make a time without its paint).
+// Paints the window the operator sees next at once, as the program's next frame would: the
+// modal dialog in front when one is up, else the window of `screen`; a window shown just now
+// whole, else every part of it that changed. Fails when the window is not on the screen.
 void paintNow(QWidget *screen);
+// Paints the whole window of `screen`, every control of it, whether it changed or not.
+void paintWhole(QWidget *screen);
 
 // The milliseconds since `timer` started.
 double elapsedMs(const QElapsedTimer &timer);

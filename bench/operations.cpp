@@ -229,7 +229,7 @@ void OperationBench::checkNoMessage()
 QVector<Timing> OperationBench::timeQueueRefresh()
 {
     Timing refresh = timing("refresh", QStringLiteral("Refresh (30 jigs)"), actionMs);
-    Timing paint = timing("paint_load", QStringLiteral("  of which the screen's paint"));
+    Timing paint = timing("paint_load", QStringLiteral("  the whole screen painted again"));
     auto *grid = named<FlexGrid>(m_screen, "loadgrid");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
@@ -238,7 +238,7 @@ QVector<Timing> OperationBench::timeQueueRefresh()
         keep(refresh, run, paintedMs(t, m_screen));
         expectRows(grid, 31);
         t.restart();
-        paintNow(m_screen);
+        paintWhole(m_screen);
         keep(paint, run, elapsedMs(t));
     }
     checkNoMessage();

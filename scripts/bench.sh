@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark command: installs what is missing, builds, starts a throw-away PostgreSQL
-# server on a free port of the loopback, and times the loading cell's actions on SQLite and
+# server on a free port of the loopback, and times the cells' operator actions on SQLite and
 # PostgreSQL at the chosen scale. Results go to bench-results/ (one table per engine and
 # scale).
 #   scripts/bench.sh [small|medium|large|--large] [more floortracker-bench options]
@@ -29,6 +29,13 @@ trap stop_pg EXIT
 FLOORTRACKER_PG_FSYNC=on scripts/pgtest.sh start "$pgdir"
 port=$(scripts/pgtest.sh port "$pgdir")
 
-QT_QPA_PLATFORM=offscreen build-release/bench/floortracker-bench \
+# The screens are painted off screen on a station screen of FLOORTRACKER_BENCH_SCREEN pixels
+# (1024x768 unless set; the stations have 1024x768 up to 1920x1080).
+screen=${FLOORTRACKER_BENCH_SCREEN:-1024x768}
+screenconfig="$PWD/build-release/bench-screen.json"
+printf '{ "screens": [ { "name": "station", "x": 0, "y": 0, "width": %s, "height": %s } ] }\n' \
+    "${screen%x*}" "${screen#*x}" >"$screenconfig"
+
+QT_QPA_PLATFORM="offscreen:configfile=$screenconfig" build-release/bench/floortracker-bench \
     --scale "$scale" --engine both --pg-host 127.0.0.1 --pg-port "$port" \
     --work "$PWD/build-release/bench-work" --out "$PWD/bench-results" "$@" </dev/null

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -31,6 +32,8 @@ FlexGrid::FlexGrid(QWidget *parent)
     , m_hbar(new QScrollBar(Qt::Horizontal, this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The grid paints every pixel of itself: what lies beneath it is never painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_vbar->hide();
     m_hbar->hide();
     connect(m_vbar, &QScrollBar::valueChanged, this, &FlexGrid::scrollBarMoved);
@@ -701,17 +704,30 @@ void FlexGrid::sidewaysBarMoved(int value)
 void FlexGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    const QRect area = contentRect();
+    const QList<Span> rowSpans = visibleRows();
+    const QList<Span> colSpans = visibleCols();
+    // The cells cover their part of the grid; only the rest takes the grid's own colour, so
+    // that no pixel is painted twice.
+    QRect cells;
+    if (!rowSpans.isEmpty() && !colSpans.isEmpty()) {
+        const int right = colSpans.last().start + colSpans.last().length;
+        const int bottom = rowSpans.last().start + rowSpans.last().length;
+        cells = QRect(QPoint(colSpans.first().start, rowSpans.first().start),
+                      QPoint(right - 1, bottom - 1)).intersected(area);
+    }
+    for (const QRect &r : QRegion(rect()).subtracted(cells))
+        painter.fillRect(r, palette().color(QPalette::Dark));
     painter.setPen(palette().color(QPalette::Shadow));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
-    const QRect area = contentRect();
     painter.setClipRect(area);
-    const QList<Span> colSpans = visibleCols();
-    for (const Span &rowSpan : visibleRows()) {
+    painter.setFont(m_font);
+    const double fontScale = formFontScale(this);
+    for (const Span &rowSpan : rowSpans) {
         for (const Span &colSpan : colSpans) {
             const QRect cell(colSpan.start, rowSpan.start, colSpan.length, rowSpan.length);
-            paintCell(painter, cell, rowSpan.index, colSpan.index);
+            paintCell(painter, cell, rowSpan.index, colSpan.index, fontScale);
         }
     }
 
@@ -741,7 +757,8 @@ void FlexGrid::paintCurrentMark(QPainter &painter) const
     }
 }
 
-void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) const
+void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c,
+                         double fontScale) const
 {
     const Cell &cell = m_rows[r].cells[c];
     const bool fixed = r < m_fixedRows || c < m_fixedCols;
@@ -755,10 +772,12 @@ void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) con
     if (cell.text.isEmpty())
         return;
 
-    QFont font = m_font;
-    if (cell.fontSize > 0)
-        font.setPointSizeF(cell.fontSize * formFontScale(this));
-    painter.setFont(font);
+    // The grid's font is the painter's; a cell of a size of its own sets it for itself only.
+    if (cell.fontSize > 0) {
+        QFont font = m_font;
+        font.setPointSizeF(cell.fontSize * fontScale);
+        painter.setFont(font);
+    }
 
     Qt::Alignment alignment = cell.alignment;
     if (!alignment) {
@@ -769,8 +788,7 @@ void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) con
     const int flags = int(alignment) | (m_wordWrap ? int(Qt::TextWordWrap) : 0);
     const QRect textRect = rect.adjusted(textMargin, 1, -textMargin - 1, -2);
 
-    painter.save();
-    painter.setClipRect(rect.intersected(contentRect()));
+    // Text longer than its cell is cut at the cell's edge (drawText clips what does not fit).
     if (cell.raised) {
         // Raised text: a light edge above-left and a dark one below-right of the letters.
         painter.setPen(palette().color(QPalette::Light));
@@ -783,7 +801,8 @@ void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c) con
                             : palette().color(fixed ? QPalette::ButtonText : QPalette::Text);
     painter.setPen(fore);
     painter.drawText(textRect, flags, cell.text);
-    painter.restore();
+    if (cell.fontSize > 0)
+        painter.setFont(m_font);
 }
 
 // ---- events ----

@@ -166,7 +166,8 @@ private:
     void fontChanged();
     void scrollBarMoved(int value);
     void sidewaysBarMoved(int value);
-    void paintCell(QPainter &painter, const QRect &rect, int r, int c) const;
+    // `fontScale` the form's font scale, read once a paint.
+    void paintCell(QPainter &painter, const QRect &rect, int r, int c, double fontScale) const;
     void paintCurrentMark(QPainter &painter) const;
 
     QList<Row> m_rows;
