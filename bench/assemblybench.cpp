@@ -113,7 +113,7 @@ QVector<OperationBench::Car> OperationBench::timeCompletion(QVector<Timing> &all
             enter(scanitem, QString::number(part));
         checkNoMessage();
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(screen, "Command1");
         keep(t, run, paintedMs(timer, screen));
         checkNoMessage();
@@ -126,7 +126,7 @@ QVector<OperationBench::Car> OperationBench::timeCompletion(QVector<Timing> &all
         completed.append(car);
 
         Car other = carInStock();
-        timer.restart();
+        startClock(timer);
         other.completion = handWritten.completeCar(other.id, family, carColour, other.parts,
                                                    other.demands, assemblyLocation);
         paintNow(screen);
@@ -187,7 +187,7 @@ void OperationBench::timeInspection(QVector<Car> cars, QVector<Timing> &all)
                 press(screen, "Command3_0");
             checkNoMessage();
             QElapsedTimer timer;
-            timer.start();
+            startClock(timer);
             press(screen, accepting ? "Command4" : "Command1");
             keep(accepting ? accept : reject, run, paintedMs(timer, screen));
             checkNoMessage();
@@ -197,7 +197,7 @@ void OperationBench::timeInspection(QVector<Car> cars, QVector<Timing> &all)
 
             const Car &other = cars.at(4 * run + (accepting ? 1 : 3));
             const qint64 otherCompletion = completionOf(other);
-            timer.restart();
+            startClock(timer);
             if (accepting) {
                 handWritten.acceptCar(otherCompletion, other.parts.first(), carColour,
                                       inspectionLocation);

@@ -121,6 +121,17 @@ void paintWhole(QWidget *screen)
         fail(QStringLiteral("the window %1 was not painted").arg(window->objectName()));
 }
 
+void startClock(QElapsedTimer &timer)
+{
+    // A dialog shown just now is on the screen before the operator touches it.
+    if (QWidget *front = QApplication::activeModalWidget()) {
+        if (!front->windowHandle() || !front->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    timer.start();
+}
+
 double elapsedMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;

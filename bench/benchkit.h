@@ -52,6 +52,10 @@ void paintNow(QWidget *screen);
 // Paints the whole window of `screen`, every control of it, whether it changed or not.
 void paintWhole(QWidget *screen);
 
+// Starts (or starts again) `timer` once what the screens have yet to paint of the steps
+// before is painted: a timed action's paint is its own.
+void startClock(QElapsedTimer &timer);
+
 // The milliseconds since `timer` started.
 double elapsedMs(const QElapsedTimer &timer);
 // The same once the window the operator sees next (see paintNow) is painted.

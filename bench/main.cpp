@@ -150,10 +150,11 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
         // The server writes the seeded rows out now rather than during the timing, and the
         // SQLite log is folded into the file: the timed actions do not share the disk with
         // the write-back of millions of rows.
-        for (Db *seeded : {&seeding, &planSeeding}) {
-            seeded->query(config.engine == DbConfig::Engine::PostgreSQL
-                              ? QStringLiteral("CHECKPOINT")
-                              : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (config.engine == DbConfig::Engine::PostgreSQL) {
+            pgAdmin(o, QStringLiteral("CHECKPOINT"));
+        } else {
+            for (Db *seeded : {&seeding, &planSeeding})
+                seeded->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         seedSeconds = double(timer.elapsed()) / 1000.0;
         Clock::release();

@@ -233,11 +233,11 @@ QVector<Timing> OperationBench::timeQueueRefresh()
     auto *grid = named<FlexGrid>(m_screen, "loadgrid");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
-        t.start();
+        startClock(t);
         press(m_screen, "Command1");
         keep(refresh, run, paintedMs(t, m_screen));
         expectRows(grid, 31);
-        t.restart();
+        startClock(t);
         paintWhole(m_screen);
         keep(paint, run, elapsedMs(t));
     }
@@ -255,7 +255,7 @@ Timing OperationBench::timeRecalc()
         fail(QStringLiteral("the load dialog did not open"));
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(dialog, "Command13");
         keep(t, run, paintedMs(timer, m_screen));
     }
@@ -296,7 +296,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         if (grid->text(1, 0) != QString::number(real.ids.planId))
             fail(QStringLiteral("the new jig is not the next one due"));
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         touchRow(grid, 1);
         keep(open, run, paintedMs(timer, m_screen));
         if (!dialog->isVisible())
@@ -315,7 +315,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
             touchCell(jigGrid, 1, lowerCol);
             touchCell(jigGrid, 2, raiseCol);
         }
-        timer.restart();
+        startClock(timer);
         press(dialog, "Command4");
         keep(load, run, paintedMs(timer, m_screen));
         checkNoMessage();
@@ -326,7 +326,7 @@ QVector<Timing> OperationBench::timeLoad(bool positionMode)
         expectRows(grid, 31);
 
         const FreshJig other = planFreshJig(positionMode, due);
-        timer.restart();
+        startClock(timer);
         if (positionMode) {
             handWritten.loadPositions(other.ids.planId, other.ids.partIds, other.demandIds,
                                       missed, missedReason, Clock::now());
@@ -351,7 +351,7 @@ Timing OperationBench::timeEmpties()
     auto *review = named<QWidget>(m_screen, "emptiesframe");
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(m_screen, "Command17");
         keep(t, run, paintedMs(timer, m_screen));
         if (named<FlexGrid>(review, "emptiesgrid")->rows() < 2)
@@ -396,7 +396,7 @@ Timing OperationBench::timeReplan()
         touchRow(grid, rowReading(grid, 0, QString::number(jig)));
         const qint64 planned = lastPlanId();
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(review, "Command18");
         keep(t, run, paintedMs(timer, m_screen));
         checkNoMessage();
@@ -457,7 +457,7 @@ void OperationBench::timeAddToPlanIn(QDialog *addJigs, Timing &t)
         touchRow(positions, 1);
         const qint64 planned = lastPlanId();
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(addJigs, "Command2");
         keep(t, run, paintedMs(timer, addJigs));
         checkNoMessage();
@@ -480,7 +480,7 @@ Timing OperationBench::timeStatusAudit()
     qint64 part = ((m_setup.historyJigs * 12 - 1) / 97) * 97 + 1;
     for (int run = 0; run < total(); ++run, part -= 97) {
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         const StatusAudit result = checkPstatus(m_session.settings, m_session.signedOn,
                                                 QStringLiteral("Mezzanine"),
                                                 QString::number(part), QStringLiteral("1"));
@@ -504,7 +504,7 @@ Timing OperationBench::timeComment()
     const qint64 before = m_db.query(count).first().integer(QStringLiteral("n"));
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(dialog, "Command8");
         keep(t, run, paintedMs(timer, m_screen));
     }
@@ -541,7 +541,7 @@ QVector<Timing> OperationBench::timeBoard()
     rebuilt(0);
     for (int run = 0; run < total(); ++run) {
         QElapsedTimer t;
-        t.start();
+        startClock(t);
         press(board, "Command5");
         keep(full, run, paintedMs(t, board));
         rebuilt(run % 9);
@@ -549,7 +549,7 @@ QVector<Timing> OperationBench::timeBoard()
     for (int run = 0; run < total(); ++run) {
         QMetaObject::invokeMethod(timer, "timeout");
         QElapsedTimer t;
-        t.start();
+        startClock(t);
         QMetaObject::invokeMethod(timer, "timeout");
         keep(family, run, paintedMs(t, board));
         rebuilt(run % 9);
@@ -571,7 +571,7 @@ QVector<Timing> OperationBench::timeSignIn()
         Session session;
         ScreenRouter::useSession(&session);
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         QWidget *screen = ScreenRouter::showSignIn();
         if (!screen || programStopped())
             fail(QStringLiteral("the sign-in screen did not load"));
@@ -586,7 +586,7 @@ QVector<Timing> OperationBench::timeSignIn()
         child.setArguments({QStringLiteral("--signin-child")});
         child.setWorkingDirectory(m_setup.stationRoot);
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         child.start();
         bool ready = false;
         while (!ready && child.waitForReadyRead(30000))

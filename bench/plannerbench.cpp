@@ -91,7 +91,7 @@ QVector<Timing> OperationBench::timePlanner()
         const qint64 head = rules.batches().first().planUrn;
         const qint64 jigs = rules.panel().nojigs;
         const int rows = grid->rows();
-        timer.start();
+        startClock(timer);
         press(planner, "Command1");
         keep(load, run, paintedMs(timer, planner));
         checkNoMessage();
@@ -102,7 +102,7 @@ QVector<Timing> OperationBench::timePlanner()
         if (rules.batches().first().planUrn != head || grid->rows() != rows)
             fail(QStringLiteral("Go back did not return the batch at %1").arg(head));
 
-        timer.restart();
+        startClock(timer);
         handWritten.loadBatch(head, int(jigs), Clock::now());
         showForty->trigger();
         keep(loadFloor, run, paintedMs(timer, planner));
@@ -113,7 +113,7 @@ QVector<Timing> OperationBench::timePlanner()
         // The line's last load a minute later: every forecast moves.
         handWritten.delayLastLoad(60);
         painted = -1;
-        timer.start();
+        startClock(timer);
         action(planner, "menu_recal_do")->trigger();
         keep(recalc, run, painted);
         checkNoMessage();
@@ -123,7 +123,7 @@ QVector<Timing> OperationBench::timePlanner()
         handWritten.delayLastLoad(60);
         const QVector<HandWritten::PlanTimes> times = handWritten.weekTimesAfter(60);
         painted = -1;
-        timer.restart();
+        startClock(timer);
         handWritten.writeWeekTimes(times);
         showForty->trigger();
         messageBox(QStringLiteral("Paint Plan"), planStep);

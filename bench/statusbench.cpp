@@ -121,7 +121,7 @@ QVector<Timing> OperationBench::timeStatusButton(QWidget *screen, int button)
         const qint64 part = parts.at(2 * run);
         box->setText(QString::number(part));
         painted = -1;
-        timer.start();
+        startClock(timer);
         press(screen, c.control);
         keep(t, run, analysed ? painted : paintedMs(timer, screen));
         checkNoMessage();
@@ -133,7 +133,7 @@ QVector<Timing> OperationBench::timeStatusButton(QWidget *screen, int button)
                                                         "WHERE id=?"), {other})
                                   .first().integer(QStringLiteral("demand_id"));
         painted = -1;
-        timer.restart();
+        startClock(timer);
         handWritten.bookPart(other, demand, unloadedWord, word, history, button == 1);
         if (analysed) {
             runScrapAnalysis(m_otherSession.settings, m_otherSession.signedOn,
@@ -176,7 +176,7 @@ QVector<Timing> OperationBench::timeRelabel(QWidget *screen)
             auto *colours = named<FlexGrid>(d, "coloursgrid");
             touchRow(colours, rowReading(colours, 0, colour));
             QElapsedTimer timer;
-            timer.start();
+            startClock(timer);
             press(d, "Command2");
             keep(t, run, paintedMs(timer, d));
             checkNoMessage();
@@ -184,7 +184,7 @@ QVector<Timing> OperationBench::timeRelabel(QWidget *screen)
             const int checked = check->rows();
             const Recordset demand = m_db.query(
                 QStringLiteral("SELECT demand_id, jig_id FROM jig_detail WHERE id=?"), {other});
-            timer.restart();
+            startClock(timer);
             handWritten.relabel(other, demand.first().integer(QStringLiteral("demand_id")),
                                 unloadedWord, benchjigs::code12, QStringLiteral("Door handle"),
                                 colour);

@@ -10,6 +10,7 @@
 #include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "startup/labels.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -88,6 +89,9 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
     Timing floor = positionMode
         ? timing("unload12_floor", QStringLiteral("  floor: same writes by hand, Refresh"))
         : timing("unload4_floor", QStringLiteral("  floor: same writes by hand, Refresh"));
+    // A counted jig's Unload prints a label for each position; here, without a printer, as
+    // PDF files.
+    Timing labels = timing("unload4_labels", QStringLiteral("  of which its 4 labels printed"));
     // In the line before every other jig: the first of the list.
     const QDateTime due = m_setup.now.addSecs(-3 * 3600);
     auto *list = named<FlexGrid>(screen, "loadgrid");
@@ -100,13 +104,13 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
         if (list->text(1, PlanCol::Id) != QString::number(real.ids.planId))
             fail(QStringLiteral("the new jig is not first in the unloading list"));
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         touchRow(list, 1);
         keep(open, run, paintedMs(timer, screen));
         if (!dialog->isVisible())
             fail(QStringLiteral("the unload dialog did not open"));
         expectRows(named<FlexGrid>(dialog, "jiggrid"), (positionMode ? 12 : 4) + 1);
-        timer.restart();
+        startClock(timer);
         press(dialog, "Command4");
         keep(unload, run, paintedMs(timer, screen));
         checkNoMessage();
@@ -118,7 +122,7 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
         const FreshJig other = planFreshJig(positionMode, due, 2);
         const QDateTime now = Clock::now();
         if (positionMode) {
-            timer.restart();
+            startClock(timer);
             handWritten.unloadPositions(other.ids.planId, other.ids.partIds, other.demandIds,
                                         goodStatus, now);
         } else {
@@ -128,7 +132,7 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
                                                            "WHERE jig_detail_id=?"), {part})
                                      .first().integer(QStringLiteral("id")));
             }
-            timer.restart();
+            startClock(timer);
             handWritten.unloadCounts(other.ids.planId, other.ids.partIds, countRows,
                                      benchjigs::codes4, benchjigs::partsPerClip,
                                      QStringLiteral("RED"), now);
@@ -136,8 +140,20 @@ QVector<Timing> OperationBench::timeUnload(QWidget *screen, bool positionMode)
         press(screen, "Command1");
         keep(floor, run, paintedMs(timer, screen));
         expectRows(list, jigsInLine + 1);
+        if (!positionMode) {
+            startClock(timer);
+            for (const qint64 part : other.ids.partIds) {
+                const LabelResult printed =
+                    printlabel(m_otherSession.settings, qint32(part), QStringLiteral("Clip"));
+                if (!printed.ok())
+                    fail(QStringLiteral("a label was not printed: ") + printed.error);
+            }
+            keep(labels, run, elapsedMs(timer));
+        }
     }
     checkNoMessage();
+    if (!positionMode)
+        return {open, unload, floor, labels};
     return {open, unload, floor};
 }
 
@@ -158,9 +174,13 @@ QVector<Timing> OperationBench::timeReworkReplan(QWidget *screen)
         m_db.query(QStringLiteral("SELECT \"interval\" AS i FROM settings WHERE line=?"),
                    {m_setup.line}).first().integer(QStringLiteral("i"));
     QElapsedTimer timer;
+    // Where the question stood over the screen: what it uncovers is painted again.
+    QRect asked;
     m_answers.insert(QStringLiteral("scrapanaly"), [](QDialog *d) { d->reject(); });
-    m_answers.insert(reworkQuestionAnswer, [&timer](QDialog *d) {
-        timer.start();
+    m_answers.insert(reworkQuestionAnswer, [&timer, &asked, screen](QDialog *d) {
+        asked = QRect(screen->window()->mapFromGlobal(d->frameGeometry().topLeft()),
+                      d->frameGeometry().size());
+        startClock(timer);
         press(d, "Command1_0");
     });
     for (int run = 0; run < total(); ++run) {
@@ -184,8 +204,9 @@ QVector<Timing> OperationBench::timeReworkReplan(QWidget *screen)
         retirePlannedAfter(planned);
 
         const qint64 before = lastPlanId();
-        timer.restart();
+        startClock(timer);
         handWritten.replanRework(real.ids.jigId, int(interval), 90);
+        screen->window()->update(asked);
         paintNow(screen);
         keep(floor, run, elapsedMs(timer));
         retirePlannedAfter(before);
@@ -219,7 +240,7 @@ QVector<Timing> OperationBench::timeColourCorrection(QWidget *screen)
         press(dialog, "Command11");
         touchRow(colours, rowReading(colours, 0, newColour));
         QElapsedTimer timer;
-        timer.start();
+        startClock(timer);
         press(named<QWidget>(dialog, "colourframe"), "Command12_2");
         keep(t, run, paintedMs(timer, screen));
         checkNoMessage();
@@ -228,7 +249,7 @@ QVector<Timing> OperationBench::timeColourCorrection(QWidget *screen)
         takeOut(real.ids.planId);
 
         const FreshJig other = planFreshJig(true, due, 2);
-        timer.restart();
+        startClock(timer);
         handWritten.correctColour(other.ids.jigId, other.ids.partIds, other.demandIds,
                                   newColour);
         press(screen, "Command1");

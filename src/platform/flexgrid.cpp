@@ -722,16 +722,66 @@ void FlexGrid::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
     painter.setClipRect(area);
+    paintBackgrounds(painter, cells, rowSpans, colSpans);
     painter.setFont(m_font);
     const double fontScale = formFontScale(this);
+    QVector<QLine> fixedLines;
+    QVector<QLine> lines;
     for (const Span &rowSpan : rowSpans) {
         for (const Span &colSpan : colSpans) {
             const QRect cell(colSpan.start, rowSpan.start, colSpan.length, rowSpan.length);
             paintCell(painter, cell, rowSpan.index, colSpan.index, fontScale);
+            // Each cell's right and bottom edge, drawn for all cells at once.
+            const bool fixed = rowSpan.index < m_fixedRows || colSpan.index < m_fixedCols;
+            QVector<QLine> &edges = fixed ? fixedLines : lines;
+            edges.append(QLine(cell.topRight(), cell.bottomRight()));
+            edges.append(QLine(cell.bottomLeft(), cell.bottomRight()));
         }
     }
+    painter.setPen(lineColor);
+    painter.drawLines(lines);
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawLines(fixedLines);
 
     paintCurrentMark(painter);
+}
+
+// The cells' own colours: the fixed rows and columns, then the others, each in one fill; a
+// cell of a colour of its own is filled over that.
+void FlexGrid::paintBackgrounds(QPainter &painter, const QRect &cells,
+                                const QList<Span> &rowSpans, const QList<Span> &colSpans) const
+{
+    if (cells.isEmpty())
+        return;
+    int fixedBottom = cells.top();
+    for (const Span &span : rowSpans) {
+        if (span.index < m_fixedRows)
+            fixedBottom = span.start + span.length;
+    }
+    int fixedRight = cells.left();
+    for (const Span &span : colSpans) {
+        if (span.index < m_fixedCols)
+            fixedRight = span.start + span.length;
+    }
+    const QColor button = palette().color(QPalette::Button);
+    painter.fillRect(QRect(QPoint(cells.left(), cells.top()),
+                           QPoint(cells.right(), fixedBottom - 1)).intersected(cells),
+                     button);
+    painter.fillRect(QRect(QPoint(cells.left(), fixedBottom),
+                           QPoint(fixedRight - 1, cells.bottom())).intersected(cells),
+                     button);
+    painter.fillRect(QRect(QPoint(fixedRight, fixedBottom), cells.bottomRight())
+                         .intersected(cells),
+                     palette().color(QPalette::Base));
+    for (const Span &rowSpan : rowSpans) {
+        const QList<Cell> &row = m_rows[rowSpan.index].cells;
+        for (const Span &colSpan : colSpans) {
+            const QColor &back = row[colSpan.index].back;
+            if (back.isValid())
+                painter.fillRect(colSpan.start, rowSpan.start, colSpan.length, rowSpan.length,
+                                 back);
+        }
+    }
 }
 
 void FlexGrid::paintCurrentMark(QPainter &painter) const
@@ -757,18 +807,12 @@ void FlexGrid::paintCurrentMark(QPainter &painter) const
     }
 }
 
+// A cell's text; its colour and edges are painted for all cells at once.
 void FlexGrid::paintCell(QPainter &painter, const QRect &rect, int r, int c,
                          double fontScale) const
 {
     const Cell &cell = m_rows[r].cells[c];
     const bool fixed = r < m_fixedRows || c < m_fixedCols;
-    const QColor back = cell.back.isValid()
-                            ? cell.back
-                            : palette().color(fixed ? QPalette::Button : QPalette::Base);
-    painter.fillRect(rect, back);
-    painter.setPen(fixed ? palette().color(QPalette::Shadow) : lineColor);
-    painter.drawLine(rect.topRight(), rect.bottomRight());
-    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     if (cell.text.isEmpty())
         return;
 

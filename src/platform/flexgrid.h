@@ -166,6 +166,8 @@ private:
     void fontChanged();
     void scrollBarMoved(int value);
     void sidewaysBarMoved(int value);
+    void paintBackgrounds(QPainter &painter, const QRect &cells, const QList<Span> &rowSpans,
+                          const QList<Span> &colSpans) const;
     // `fontScale` the form's font scale, read once a paint.
     void paintCell(QPainter &painter, const QRect &rect, int r, int c, double fontScale) const;
     void paintCurrentMark(QPainter &painter) const;
