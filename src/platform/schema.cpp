@@ -330,6 +330,12 @@ QVector<Step> buildSteps()
             JOIN demand fd ON fd.id = g.firstid)")
             .arg(openDemand(QStringLiteral("d."))),
     }});
+
+    // Version 9: the empty positions of a jig (the empties review), so that the review reads
+    // those rather than every position of every jig the line loaded in the last days.
+    all.append({9, {
+        "CREATE INDEX IF NOT EXISTS jig_detail_jig_status ON jig_detail (jig_id, status)",
+    }});
     return all;
 }
 
