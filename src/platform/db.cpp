@@ -8,6 +8,7 @@
 #include "settingsfiles.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -17,10 +18,65 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+// A PostgreSQL connection that its screen or dialog has closed, with the statements it has
+// prepared, kept for the next one that opens on the same database: a new connection costs
+// the server a process and the station several milliseconds, which every opening of a dialog
+// paid. Connections serve the thread that opened them only.
+struct IdleConnection
+{
+    QString key;
+    QString name;
+    QHash<QString, QSqlQuery *> statements;
+};
+QMutex idleMutex;
+QVector<IdleConnection> idleConnections;   // the latest kept last
+bool idleCleanupRegistered = false;
+// What a station keeps idle at most: it rarely has more screens and dialogs open at once. The
+// oldest goes first, also one of a database that is no longer used.
+constexpr qsizetype idleKept = 6;
+
+QString idleKey(const DbConfig &config)
+{
+    return config.key() + QLatin1Char('\n') + config.user + QLatin1Char('\n') + config.password
+        + QLatin1Char('\n') + QString::number(quintptr(QThread::currentThread()));
+}
+
+void closeConnection(const QString &name, QHash<QString, QSqlQuery *> &statements)
+{
+    qDeleteAll(statements);
+    statements.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The kept connections are closed before the program's end takes the database drivers away.
+void closeIdleConnections()
+{
+    QMutexLocker locker(&idleMutex);
+    for (IdleConnection &c : idleConnections)
+        closeConnection(c.name, c.statements);
+    idleConnections.clear();
+    idleCleanupRegistered = false;
+}
+
+std::optional<IdleConnection> takeIdle(const QString &key)
+{
+    QMutexLocker locker(&idleMutex);
+    for (qsizetype i = idleConnections.size() - 1; i >= 0; --i) {
+        if (idleConnections.at(i).key == key)
+            return idleConnections.takeAt(i);
+    }
+    return std::nullopt;
+}
 const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The number written in `text` from `at` on in `digits` digits; -1 when one is not a digit.
@@ -289,6 +345,11 @@ QDateTime Row::dateTime(const QString &column) const
 
 Db::Db(const DbConfig &config, Schema schema) : m_config(config)
 {
+    if (config.engine == DbConfig::Engine::PostgreSQL && reuseIdle()) {
+        if (schema == Schema::Ensure)
+            ensureSchema(*this);
+        return;
+    }
     m_connectionName = QStringLiteral("floortracker-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db;
     if (config.engine == DbConfig::Engine::PostgreSQL) {
@@ -344,7 +405,45 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
 
 Db::~Db()
 {
-    close();
+    if (!keepIdle())
+        close();
+}
+
+// A kept connection of this database, once it answers: one the server has closed since
+// (restarted, or the database dropped) is let go, and the next kept one or a new one serves.
+bool Db::reuseIdle()
+{
+    const QString key = idleKey(m_config);
+    while (std::optional<IdleConnection> idle = takeIdle(key)) {
+        m_connectionName = idle->name;
+        m_statements = idle->statements;
+        try {
+            query(QStringLiteral("SELECT 1"));
+            return true;
+        } catch (const Fault &) {
+            closeConnection(m_connectionName, m_statements);
+        }
+    }
+    return false;
+}
+
+// Keeps a PostgreSQL connection that is out of any transaction for the next opening.
+bool Db::keepIdle()
+{
+    if (!isPostgres() || m_depth > 0 || !handle().isOpen() || !QCoreApplication::instance())
+        return false;
+    QMutexLocker locker(&idleMutex);
+    if (!idleCleanupRegistered) {
+        qAddPostRoutine(closeIdleConnections);
+        idleCleanupRegistered = true;
+    }
+    if (idleConnections.size() >= idleKept) {
+        IdleConnection oldest = idleConnections.takeFirst();
+        closeConnection(oldest.name, oldest.statements);
+    }
+    idleConnections.append({idleKey(m_config), m_connectionName, m_statements});
+    m_statements.clear();
+    return true;
 }
 
 void Db::close()

@@ -13,7 +13,8 @@
 #include <utility>
 
 // The station's access to the shared database. One Db is one connection, owned by the
-// screen or dialog that opened it. Queries return snapshots (every row read, then walked);
+// screen or dialog that opened it; a PostgreSQL connection that it closes is kept for the next
+// Db of the same database in the same thread. Queries return snapshots (every row read, then walked);
 // rows are added, updated by key and deleted through the calls below. Every value travels
 // as a bound parameter; table and column names come only from the program's own text.
 // Every failure is a Fault of the operator's action; which database the station uses is
@@ -165,6 +166,8 @@ private:
     void run(class QSqlQuery &q, const QVariantList &params);
     void rollbackNow();
     void close();
+    bool reuseIdle();
+    bool keepIdle();
     void checkUsable() const;
 
     DbConfig m_config;

@@ -68,6 +68,8 @@ private slots:
     void storedTimesReadAsWallClock();
     void keyedTableUpdatedInFewStatements_data() { addEngineColumn(); addEngineRows(); }
     void keyedTableUpdatedInFewStatements();
+    void closedConnectionServesTheNextOpening_data() { addEngineColumn(); addEngineRows(); }
+    void closedConnectionServesTheNextOpening();
 };
 
 void TestDb::insertUpdateDelete()
@@ -766,6 +768,42 @@ void TestDb::keyedTableUpdatedInFewStatements()
     for (const int untouched : {2, 3, 250})
         QCOMPARE(db->query("SELECT note FROM keyed WHERE urn=?", {untouched}).first()
                      .text("note"), QStringLiteral("old"));
+}
+
+// A PostgreSQL connection closed serves the next opening of the same database, with what an
+// action left undone rolled back; one the server has ended since is replaced.
+void TestDb::closedConnectionServesTheNextOpening()
+{
+    QFETCH(TestStation::Engine, engine);
+    if (engine != TestStation::Engine::PostgreSQL)
+        QSKIP("SQLite connections are opened afresh");
+    TestStation ts(engine);
+    const auto backend = [](Db &db) {
+        return db.query("SELECT pg_backend_pid() AS pid").first().integer("pid");
+    };
+    qint64 first = 0;
+    {
+        auto db = ts.openDb();
+        first = backend(*db);
+    }
+    qint64 second = 0;
+    {
+        auto db = ts.openDb();
+        second = backend(*db);
+        QCOMPARE(second, first);
+        Transaction open(*db);
+        db->insert("fplossreasons", {{"reason", "never committed"}});
+    }
+    auto other = ts.openDb();
+    QCOMPARE(other->query("SELECT id FROM fplossreasons").size(), 0);
+    QVERIFY(!other->inTransaction());
+    {
+        auto kept = ts.openDb();
+        second = backend(*kept);
+    }
+    other->query("SELECT pg_terminate_backend(?)", {second});
+    auto fresh = ts.openDb();
+    QVERIFY(backend(*fresh) != second);
 }
 
 QTEST_GUILESS_MAIN(TestDb)
