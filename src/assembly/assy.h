@@ -1,16 +1,18 @@
 #pragma once
 
 #include "assembly/assyrules.h"
+#include "assembly/subassyrules.h"
 #include "startup/session.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class CarBoxes;
 class PartRowView;
 class QFrame;
-class QLabel;
 class QLineEdit;
-class QPushButton;
+class SubAssyScreen;
 
 // The assembly screen `assy` of an assembly cell: the car box, the part box with the picture
 // button beside it, the part-row panel with "UP", "DOWN", "AM" and "OV", the family selector,
@@ -40,13 +42,10 @@ private:
     void buildPanel();
     void refreshRows();
     void load();
-    bool badgeMode() const;
-    void focusEntryBox();
-    void waitForBadgeOrCar();
+    void showSubAssy(SubAssyKind kind);
 
     void loadcar();
     void placepart();
-    void showPart(const PartScan &scan);
     void scanBadge();
     void chooseType(bool next);
     void scrapOrRework();
@@ -58,14 +57,11 @@ private:
     std::unique_ptr<Db> m_db;
     std::unique_ptr<AssyRules> m_rules;
 
-    QLineEdit *m_myid = nullptr;
-    QLineEdit *m_scanitem = nullptr;
-    QLineEdit *m_myscanid = nullptr;
+    std::unique_ptr<CarBoxes> m_boxes;
     QLineEdit *m_tassy = nullptr;
-    QLabel *m_thispart = nullptr;
-    QLabel *m_scanLabel = nullptr;
-    QLabel *m_userLabel = nullptr;
-    QLabel *m_cellLabel = nullptr;
     QFrame *m_frame = nullptr;
     PartRowView *m_rows = nullptr;
+    // The aftermarket and bespoke screens: loaded at their first showing, kept while hidden.
+    QPointer<SubAssyScreen> m_aftermarket;
+    QPointer<SubAssyScreen> m_bespoke;
 };

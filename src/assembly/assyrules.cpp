@@ -27,31 +27,11 @@ namespace {
 const QString carDemandsQuery = QStringLiteral(
     "SELECT id, code, colour, description FROM demandbycarwithfg "
     "WHERE car_id=? AND generictype=? AND excludefromassy=0 ORDER BY id");
-const QString plannedPartQuery = QStringLiteral(
-    "SELECT status FROM jig_detail WHERE lastprocess<>0 AND demand_id=? ORDER BY id LIMIT 1");
-const QString stockCountQuery = QStringLiteral(
-    "SELECT COUNT(*) AS parts FROM jig_detailwithlinecolour2 "
-    "WHERE code=? AND colour=? AND status=?");
-const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
 const QString partRowQuery = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
 const QString jigRouteQuery = QStringLiteral("SELECT route_sequence FROM jig_header WHERE id=?");
 
 // The route step of a part whose jig is no longer there.
 constexpr qint64 routeWithoutJig = 2;
-
-std::optional<QString> optionalText(const Row &row, const QString &column)
-{
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.text(column);
-}
-
-std::optional<qint64> optionalInteger(const Row &row, const QString &column)
-{
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.integer(column);
-}
 
 } // namespace
 
@@ -127,74 +107,37 @@ bool AssyRules::acceptedAtInspection(qint32 carId, const QString &family)
     return latest && latest->status == CompletionWord::Stock;
 }
 
-// Every row is shown in the colour of the car's first demand, whatever its own demand says:
-// a car is painted in one colour.
 QVector<PartRow> AssyRules::readCarRows(qint32 carId, const QString &family)
 {
-    QVector<PartRow> rows;
-    const Recordset demands = m_db.query(carDemandsQuery, {carId, family});
-    if (demands.isEmpty())
-        return rows;
-    const QString carcolour = demands.first().text(QStringLiteral("colour"));
-    for (const Row &demand : demands) {
-        PartRow row;
-        row.demandId = demand.integer(QStringLiteral("id"));
-        row.code = demand.text(QStringLiteral("code"));
-        row.colour = carcolour;
-        row.description = demand.text(QStringLiteral("description"));
-        fillPlannedPart(row);
-        const Recordset stock =
-            m_db.query(stockCountQuery, {row.code, row.colour, m_settings.cellstatus});
-        row.stock = stock.first().integer(QStringLiteral("parts"));
-        rows.append(row);
+    QVector<PartRow> rows = demandRows(m_db.query(carDemandsQuery, {carId, family}));
+    for (PartRow &row : rows) {
+        showPlannedPart(row, plannedPart(m_db, row.demandId), m_settings.cellstatus);
+        row.stock = stockCount(m_db, row.code, {row.colour}, m_settings.cellstatus);
     }
     return rows;
-}
-
-// The part painted for the demand at its last process, and whether it is in stock here.
-void AssyRules::fillPlannedPart(PartRow &row)
-{
-    const Recordset planned = m_db.query(plannedPartQuery, {row.demandId});
-    if (planned.isEmpty()) {
-        row.plannedStatus = PartRowWord::NoPlan;
-        row.plannedOk = false;
-        return;
-    }
-    row.plannedStatus = planned.first().text(QStringLiteral("status"));
-    row.plannedOk = row.plannedStatus == m_settings.cellstatus;
 }
 
 PartScan AssyRules::placepart(const QString &scanText)
 {
     PartScan scan;
     m_anyScan = true;
-    m_lastscan.reset();
-    const std::optional<qint32> id = partIdNumber(scanText);
-    if (!id)
+    m_lastscan = findPart(m_db, scanText);
+    if (!m_lastscan)
         return scan;
-    const Recordset found = m_db.query(partQuery, {*id});
-    if (found.isEmpty())
-        return scan;
-    const Row &part = found.first();
-    const QString code = part.text(QStringLiteral("code"));
-    const QString colour = part.text(QStringLiteral("colour"));
-    scan.caption = code + QStringLiteral(" : ") + part.text(QStringLiteral("partsetup_description"))
-        + QLatin1Char(' ') + colour;
-    m_lastscan = ScannedPart{*id, optionalText(part, QStringLiteral("status")),
-                             optionalInteger(part, QStringLiteral("demand_id"))};
-
+    const FoundPart &part = *m_lastscan;
+    scan.caption = part.caption();
     scan.outcome = PartScan::Outcome::NoRow;
     if (!m_car)
         return scan;
-    if (const std::optional<int> k = m_panel.rowHolding(*id)) {
+    if (const std::optional<int> k = m_panel.rowHolding(part.id)) {
         scan.outcome = PartScan::Outcome::AlreadyPlaced;
         scan.row = *k;
         return scan;
     }
-    const std::optional<int> k = m_panel.firstEmptyRow(code, colour);
+    const std::optional<int> k = m_panel.firstEmptyRow(part.code, part.colour);
     if (!k)
         return scan;
-    m_panel.place(*k, *id);
+    m_panel.place(*k, part.id);
     scan.outcome = PartScan::Outcome::Placed;
     scan.row = *k;
     return scan;
@@ -222,6 +165,15 @@ void AssyRules::cancel()
 BadgeScan AssyRules::scanBadge(const QString &text)
 {
     return scanlogin(m_db, m_badges, text, m_signedOn);
+}
+
+CompletePress AssyRules::complete(const QualityAsker &asker)
+{
+    const CompletePress done = CarCompletion(m_db, m_cell, m_settings, m_signedOn)
+                                .complete(m_car, m_panel, CompletionOptions::assy(), asker);
+    if (done.outcome == CompletePress::Outcome::Completed)
+        cancel();
+    return done;
 }
 
 bool AssyRules::lastScanOnCar() const
@@ -255,7 +207,7 @@ ScrapOutcome AssyRules::scrapOrRework(ScrapMode mode, const ScrapResult &defect)
 
 ScrapOutcome AssyRules::writeScrap(ScrapMode mode, const ScrapResult &defect)
 {
-    const ScannedPart &scanned = *m_lastscan;
+    const FoundPart &scanned = *m_lastscan;
     const QString word = mode == ScrapMode::Scrap ? PartWord::Rejected : PartWord::Rework;
     Transaction tx(m_db);
     const Recordset found = m_db.query(partRowQuery, {scanned.id});
@@ -264,8 +216,7 @@ ScrapOutcome AssyRules::writeScrap(ScrapMode mode, const ScrapResult &defect)
     const Row &part = found.first();
     // The part is booked only as its scan found it: a part another station has moved since
     // (scrapped, assembled, put on another demand) is not booked over that move.
-    if (optionalText(part, QStringLiteral("status")) != scanned.status
-        || optionalInteger(part, QStringLiteral("demand_id")) != scanned.demandId)
+    if (!scanned.standsAsRead(part))
         return {ScrapOutcome::Outcome::ChangedElsewhere};
 
     ScrapAnalysis(m_db, m_dbdrive, m_cell, m_signedOn)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "assembly/partrows.h"
+#include "assembly/carcompletion.h"
+#include "assembly/carrows.h"
 #include "startup/badges.h"
 
 #include "platform/db.h"
@@ -17,42 +18,6 @@ struct StationSettings;
 // assembles, scans a car, sees a row for each part of that family the car needs, and scans
 // painted parts onto the rows; a part that proves unusable goes to scrap or rework from here.
 // No widgets: the screen and the tests call the same rules.
-
-// The car the screen has loaded: what "Complete" and the picture button act on, whatever the
-// car box and the family box show meanwhile.
-struct LoadedCar
-{
-    qint32 carId = 0;
-    QString cartype;     // the part family of its rows
-    QString carcolour;   // the colour of its first demand
-};
-
-// What an Enter in the car box came to.
-struct CarScan
-{
-    enum class Outcome {
-        NotANumber,        // no whole number: nothing looked up
-        AlreadyAccepted,   // final inspection has accepted the car's family: panel unchanged
-        NoParts,           // no demand of the family: panel unchanged
-        Loaded,            // the car's rows are in the panel
-    };
-    Outcome outcome = Outcome::NotANumber;
-    QString carText;   // the box's text as read: its numeric value
-};
-
-// What an Enter in the part box came to.
-struct PartScan
-{
-    enum class Outcome {
-        NotFound,        // no part with that id
-        NoRow,           // no empty row of the loaded car needs the part's code and colour
-        AlreadyPlaced,   // the part is on a row of this car already
-        Placed,          // the part is on row `row`
-    };
-    Outcome outcome = Outcome::NotFound;
-    QString caption;   // the part found: code, " : ", description, " ", colour
-    int row = -1;
-};
 
 // Scrap or rework (the picture button) of the part scanned last.
 enum class ScrapMode { Scrap, Rework };
@@ -121,6 +86,10 @@ public:
     // scanlogin on the screen's connection.
     BadgeScan scanBadge(const QString &text);
 
+    // "Complete": the loaded car as the panel shows it (CarCompletion); once completed no car
+    // is loaded. A part refused as no longer to be had leaves its row.
+    CompletePress complete(const QualityAsker &asker);
+
     // Whether the part scanned last stands on a row of the loaded car: the picture button acts
     // on nothing else.
     bool lastScanOnCar() const;
@@ -134,17 +103,8 @@ public:
     static QString scrapModeText(ScrapMode mode);
 
 private:
-    // A part as its scan read it.
-    struct ScannedPart
-    {
-        qint32 id = 0;
-        std::optional<QString> status;
-        std::optional<qint64> demandId;
-    };
-
     QVector<PartRow> readCarRows(qint32 carId, const QString &family);
     bool acceptedAtInspection(qint32 carId, const QString &family);
-    void fillPlannedPart(PartRow &row);
     ScrapOutcome writeScrap(ScrapMode mode, const ScrapResult &defect);
 
     Db &m_db;
@@ -158,6 +118,6 @@ private:
     int m_typeIndex = 0;
     std::optional<LoadedCar> m_car;
     PartRowPanel m_panel;
-    std::optional<ScannedPart> m_lastscan;
+    std::optional<FoundPart> m_lastscan;
     bool m_anyScan = false;
 };

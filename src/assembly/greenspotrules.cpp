@@ -30,8 +30,6 @@ const QString decideCompletion =
 const QString carDemandsQuery =
     QStringLiteral("SELECT id FROM demandwithassyarea WHERE car_id=? AND generictype=?");
 
-// The word of a part that the assembly screen assembled into a car.
-const QString assembledWord = QStringLiteral("Assembled");
 const QString acceptedWord = QStringLiteral("QC Accepted");
 // The demand slots of a rejected car.
 const QString rejectedSlot = QStringLiteral("Rejected");
@@ -145,7 +143,7 @@ InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &fam
 
     QVector<PartRow> rows;
     QVector<ListedPart> listed;
-    for (const Row &part : m_db.query(carPartsQuery, {carId, family, assembledWord})) {
+    for (const Row &part : m_db.query(carPartsQuery, {carId, family, PartWord::Assembled})) {
         PartRow row;
         row.code = part.text(QStringLiteral("code"));
         row.colour = part.text(QStringLiteral("colour"));

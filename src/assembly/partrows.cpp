@@ -56,6 +56,11 @@ void PartRowPanel::place(int k, qint64 partId)
     m_rows[k].placedPart = partId;
 }
 
+void PartRowPanel::replaceRow(int k, const PartRow &row)
+{
+    m_rows[k] = row;
+}
+
 int PartRowPanel::takeOff(qint64 partId)
 {
     int taken = 0;

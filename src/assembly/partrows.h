@@ -30,6 +30,9 @@ struct PartRow
     std::optional<qint64> stock;   // the stock count; none: no count shown
     std::optional<qint64> placedPart;   // the part id put on the row
     bool greenMark = false;        // accepted without a part
+    // The part on the row was assembled on the car before this pass: shown, not completed
+    // again.
+    bool assembledBefore = false;
     InspectionMark mark = InspectionMark::Reject;
 
     // The row's caption: code, " : ", description, five blanks, colour.
@@ -81,6 +84,8 @@ public:
     std::optional<int> rowHolding(qint64 partId) const;
 
     void place(int k, qint64 partId);
+    // Row k as it now stands, read again.
+    void replaceRow(int k, const PartRow &row);
     // Takes the part off every row that holds it; returns how many did.
     int takeOff(qint64 partId);
     void toggleGreenMark(int k);

@@ -78,20 +78,29 @@ void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status)
     setjigstatuses(db, {{demandId, route, status}});
 }
 
-void setfinalslots(Db &db, const QVector<qint64> &demandIds, const QString &status)
+QHash<qint64, QVariant> finalRoutes(Db &db, const QVector<qint64> &demandIds)
 {
     QVariantList ids;
     for (const qint64 id : demandIds) {
         if (!ids.contains(id))
             ids.append(id);
     }
-    QVector<SlotWrite> writes;
+    QHash<qint64, QVariant> routes;
     for (const QVariantList &block : valueBlocks(ids, partsPerRead)) {
         for (const Row &demand : db.query(finalRoutesSql.arg(valueMarks(block.size())), block)) {
-            writes.append({demand.integer(QStringLiteral("id")),
-                           demand.integer(QStringLiteral("lastprocess")), status});
+            routes.insert(demand.integer(QStringLiteral("id")),
+                          demand.value(QStringLiteral("lastprocess")));
         }
     }
+    return routes;
+}
+
+void setfinalslots(Db &db, const QVector<qint64> &demandIds, const QString &status)
+{
+    QVector<SlotWrite> writes;
+    const QHash<qint64, QVariant> routes = finalRoutes(db, demandIds);
+    for (auto route = routes.cbegin(); route != routes.cend(); ++route)
+        writes.append({route.key(), route.value().toLongLong(), status});
     setjigstatuses(db, writes);
 }
 

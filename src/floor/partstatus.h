@@ -33,7 +33,7 @@ constexpr int Unloaded = 3;
 }
 
 // Words of jig_detail.status (a new jig's header is "Planned" too) that the loading and the
-// unloading write. A good part comes off the line "Unloaded", or "P-Assy" when it is excluded
+// unloading write, and the assembly cells. A good part comes off the line "Unloaded", or "P-Assy" when it is excluded
 // from assembly.
 namespace PartWord {
 inline const QString Planned = QStringLiteral("Planned");
@@ -43,6 +43,7 @@ inline const QString Unloaded = QStringLiteral("Unloaded");
 inline const QString PAssy = QStringLiteral("P-Assy");
 inline const QString Rejected = QStringLiteral("Rejected");
 inline const QString Rework = QStringLiteral("Rework");
+inline const QString Assembled = QStringLiteral("Assembled");   // on a car (finalcar_id)
 }
 
 // jig_header.batchtype: a "1p" jig carries one part a position and is loaded position by
@@ -56,6 +57,10 @@ inline const QString Batch = QStringLiteral("batch");
 // Writes `status` into the slot of route step `route` (1 to 4) of demand row `demandId`.
 // No row: nothing written. Any other route: the row is saved unchanged.
 void setjigstatus(Db &db, qint64 demandId, qint64 route, const QString &status);
+
+// The route step of each demand row's last process (its lastprocess, which may be empty), by
+// id; a demand row that is not there is not among them.
+QHash<qint64, QVariant> finalRoutes(Db &db, const QVector<qint64> &demandIds);
 
 // Writes `status` into the final slot of each demand row: the slot of the route step that its
 // own lastprocess names. A row that is not there, or whose lastprocess names no step 1 to 4,

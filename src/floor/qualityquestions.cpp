@@ -21,6 +21,11 @@ QVariant optionalValue(const std::optional<qint64> &value)
 
 } // namespace
 
+QualityContext assemblyQuality(const QString &mycell, const QString &myuser)
+{
+    return {mycell, MessageOrder::ColourOnly, mycell, myuser};
+}
+
 QStringList openQuestions(Db &db, const QualityContext &context, const QualityPart &part)
 {
     const QDateTime startOfToday = wallClock(Clock::now().date(), QTime(0, 0));

@@ -34,6 +34,10 @@ struct QualityContext
     QString user;        // the signed-in user
 };
 
+// The assembly screens ask the questions their cell keeps for the part's code in the car's
+// colour, else for every colour, whatever the route; their record carries route 0.
+QualityContext assemblyQuality(const QString &mycell, const QString &myuser);
+
 // One qc_audit row: a question the operator confirmed for a part.
 struct QcAuditRow
 {

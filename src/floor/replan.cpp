@@ -46,6 +46,9 @@ QDateTime queueEnd(Db &db, const QString &cell)
 
 Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
 {
+    // The rows are held while they are copied: a station booking a part of the jig meanwhile
+    // (a rework part booked back into stock) waits, and then finds its repaint.
+    db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE jig_id=?"), {jigId});
     if (which == ReplanPositions::NotGood) {
         return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status<>? "
                                        "AND status<>? ORDER BY id"),
@@ -124,6 +127,13 @@ ReplanResult::Outcome claimPlanRow(Db &db, qint64 planId)
 }
 
 } // namespace
+
+bool repaintHolds(Db &db, qint64 partId, qint64 demandId)
+{
+    return isRealDemand(demandId)
+           && !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? AND id>? "
+                                       "LIMIT 1"), {demandId, partId}).isEmpty();
+}
 
 qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere)

@@ -5,6 +5,7 @@
 #include "platform/station.h"
 #include "startup/statusaudit.h"
 #include "floor/nextstep.h"
+#include "floor/replan.h"
 #include "floor/scannedids.h"
 
 const QString StatusChangeRules::notFoundMessage =
@@ -171,9 +172,13 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
     checkPstatusOn(m_db, m_cell, m_signedOn, word, QString::number(part.id),
                    QString::number(part.route));
     writeQcAudit(m_db, audit);
-    if (part.hasRealDemand())
+    // A part sent to rework whose repaint is planned has left its demand to the repaint: it
+    // comes back good without a demand, and the demand's slot stays the repaint's.
+    const bool leavesDemand = button == StatusButton::OK && part.status == reworkWord
+                              && part.hasRealDemand() && repaintOf(part);
+    if (part.hasRealDemand() && !leavesDemand)
         setjigstatus(m_db, *part.demandId, part.route, word);
-    if (!writePartRow(button, part))
+    if (!writePartRow(button, part, leavesDemand))
         return false;   // the guard undoes what was written
     addaudit(m_db, m_cell, m_signedOn, part.demandId.value_or(Detached), m_cell,
              historyStatus(button), part.id, part.route, 1);
@@ -181,10 +186,19 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
     return true;
 }
 
-bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part)
+// Held first, so that a re-plan copying the part's jig has finished, or waits until this
+// booking is over and copies the part as booked.
+bool StatusChangeRules::repaintOf(const StatusPart &part)
+{
+    m_db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE id=?"), {part.id});
+    return repaintHolds(m_db, part.id, *part.demandId);
+}
+
+bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part,
+                                     bool leavesDemand)
 {
     Fields fields{{QStringLiteral("status"), statusWord(button, m_cell)}};
-    if (button == StatusButton::Scrap)
+    if (button == StatusButton::Scrap || leavesDemand)
         fields += detachpart(part.row);
     // Written only while the part still has the status this press read: a part that another
     // station moved meanwhile is not booked over its move.

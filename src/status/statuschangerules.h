@@ -82,14 +82,16 @@ public:
     // A press of "OK", "Scrap" or "Rework" for the part number `partId` (normalised): the
     // part is looked up afresh; "OK" asks its open quality questions first. Then, as one
     // transaction: the transition audit, the confirmed questions, the demand slot, the part
-    // row (only while its status is still the one read) and the history row.
+    // row (only while its status is still the one read) and the history row. A part sent to
+    // rework whose repaint holds its demand by now is booked in without it.
     StatusPress press(StatusButton button, const QString &partId, const QualityAsker &asker);
 
 private:
     QualityPart qualityPart(const StatusPart &part) const;
     bool writeBooking(StatusButton button, const StatusPart &part,
                       const QVector<QcAuditRow> &audit);
-    bool writePartRow(StatusButton button, const StatusPart &part);
+    bool repaintOf(const StatusPart &part);
+    bool writePartRow(StatusButton button, const StatusPart &part, bool leavesDemand);
 
     Db &m_db;
     QString m_cell;

@@ -1,4 +1,5 @@
 #include "assemblyfloor.h"
+#include "partrowcontrols.h"
 #include "teststation.h"
 
 #include "app/stationscreens.h"
@@ -28,51 +29,12 @@ struct ScreenFloor : AssemblyFloor
     {
     }
 
-    // The assembly screen, shown and active.
-    AssyScreen *openScreen()
-    {
-        auto *screen = static_cast<AssyScreen *>(createAssyScreen(st.context()));
-        screen->show();
-        screen->activateWindow();
-        if (!QTest::qWaitForWindowActive(screen))
-            qWarning("The assembly screen did not become active");
-        return screen;
-    }
-
     BumperCar car;
 };
-
-QLineEdit *box(QWidget *s, const QString &name)
-{
-    return control<QLineEdit>(s, name);
-}
-
-QLineEdit *rowBox(QWidget *s, const char *array, int k)
-{
-    return box(s, QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(k));
-}
-
-QLabel *rowLabel(QWidget *s, int k)
-{
-    return control<QLabel>(s, QStringLiteral("Label5_%1").arg(k));
-}
-
-void press(QWidget *s, const QString &name)
-{
-    control<QPushButton>(s, name)->click();
-}
 
 QColor background(QLineEdit *box)
 {
     return box->palette().color(QPalette::Base);
-}
-
-// Whether row k's controls stand at `twips` from the panel's top.
-bool rowAt(QWidget *s, int k, int twips)
-{
-    const int y = twipsToPixels(s, twips);
-    return rowLabel(s, k)->y() == y && rowBox(s, "jigstatus", k)->y() == y
-        && rowBox(s, "availableparts", k)->y() == y && rowBox(s, "selectedpart", k)->y() == y;
 }
 
 // Answers the scrap analysis: a touch on the picture, then the first defect.
@@ -99,7 +61,9 @@ private slots:
     void longCarPagesAndAShorterCarHidesTheRest();
     void greenMarkBelongsToItsCar();
     void pictureButton();
-    void subScreensSayTheyAreNotThereYet();
+    void completeThroughTheScreen();
+    void finalInspectionCellInspectsTheCar();
+    void subScreensOpenModally();
     void badgeModeAndCancel();
     void logOutReturnsToSignIn();
 };
@@ -113,7 +77,7 @@ void TestAssyScreen::screenStartAndFamilySelector()
 {
     ScreenFloor floor;
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     QCOMPARE(s->objectName(), QStringLiteral("assy"));
     QCOMPARE(s->windowTitle(), floor.st.config().caption());
     QCOMPARE(control<QLabel>(s, "Label4")->text(), AssemblyFloor::cell);
@@ -149,7 +113,7 @@ void TestAssyScreen::carAndPartsThroughTheBoxes()
     ScreenFloor floor;
     const qint64 spare = floor.addPaintedPart("BMP-F01", "RED", AssemblyFloor::stockStatus);
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     QLineEdit *myid = box(s, "myid");
     QLineEdit *scanitem = box(s, "scanitem");
     auto *thispart = control<QLabel>(s, "thispart");
@@ -225,7 +189,7 @@ void TestAssyScreen::longCarPagesAndAShorterCarHidesTheRest()
     for (int n = 0; n < 13; ++n)
         floor.addDemand(3000 + n, 6001, "BMP-F01", "RED");
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     enter(box(s, "myid"), QStringLiteral("6001"));
     QVERIFY(rowLabel(s, 12)->isVisible());
     QVERIFY(rowAt(s, 12, 1360 + 12 * 960));
@@ -257,7 +221,7 @@ void TestAssyScreen::greenMarkBelongsToItsCar()
     ScreenFloor floor;
     floor.addBumperCar(5002, 2101);
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     enter(box(s, "myid"), QStringLiteral("5001"));
     QLineEdit *first = rowBox(s, "selectedpart", 0);
     QCOMPARE(background(first), QColor(Qt::white));
@@ -280,7 +244,7 @@ void TestAssyScreen::pictureButton()
 {
     ScreenFloor floor;
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     QLineEdit *scanitem = box(s, "scanitem");
 
     // Before any part scan the button does nothing.
@@ -324,26 +288,100 @@ void TestAssyScreen::pictureButton()
     QVERIFY(modals.unexpected().isEmpty());
 }
 
-void TestAssyScreen::subScreensSayTheyAreNotThereYet()
+void TestAssyScreen::completeThroughTheScreen()
+{
+    ScreenFloor floor;
+    floor.addQuestion("Check the fixing clips", "BMP-F01", "All");
+    ModalScript modals;
+    AssyScreen *s = floor.openAssyScreen();
+    QLineEdit *myid = box(s, "myid");
+    QLineEdit *scanitem = box(s, "scanitem");
+    enter(myid, QStringLiteral("5001"));
+    enter(scanitem, QString::number(floor.car.frontPart));
+    QTest::mouseClick(rowBox(s, "selectedpart", 2), Qt::LeftButton);
+
+    // The rear bumper row has neither a part nor the green mark.
+    modals.expectOk();
+    press(s, "Command1");
+    QCOMPARE(modals.messages(), QStringList{QStringLiteral("Please scan a part for item 2.")});
+    QVERIFY(rowLabel(s, 0)->isVisible());
+
+    // The quality dialog closed by its close box: not passed, nothing written.
+    QTest::mouseClick(rowBox(s, "selectedpart", 1), Qt::LeftButton);
+    modals.expect([](QDialog *d) {
+        QCOMPARE(d->objectName(), QStringLiteral("qc"));
+        d->close();
+    });
+    press(s, "Command1");
+    QCOMPARE(floor.count("demand_audit"), 0);
+    QVERIFY(rowLabel(s, 0)->isVisible());
+
+    modals.expect([](QDialog *d) {
+        ModalScript::click(d, QStringLiteral("Command1_0"));
+        ModalScript::click(d, QStringLiteral("Command2"));
+    });
+    press(s, "Command1");
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(floor.count("finalproduct"), 1);
+    QCOMPARE(floor.count("qc_audit"), 1);
+    QCOMPARE(floor.part(floor.car.frontPart).text("status"), QStringLiteral("Assembled"));
+    // The screen waits for the next car.
+    QVERIFY(!rowLabel(s, 0)->isVisible());
+    QVERIFY(myid->isEnabled());
+    QCOMPARE(myid->text(), QString());
+    QVERIFY(!scanitem->isEnabled());
+    QVERIFY(!s->rules().loadedCar());
+    QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.unexpected().join(',')));
+}
+
+void TestAssyScreen::finalInspectionCellInspectsTheCar()
+{
+    ScreenFloor floor;
+    floor.st.writeSetting("mycell.txt", "QZI1\r\nAssembly area\r\nMezzanine\r\n");
+    ModalScript modals;
+    AssyScreen *s = floor.openAssyScreen();
+    enter(box(s, "myid"), QStringLiteral("5001"));
+    enter(box(s, "scanitem"), QString::number(floor.car.frontPart));
+    QTest::mouseClick(rowBox(s, "selectedpart", 1), Qt::LeftButton);
+    QTest::mouseClick(rowBox(s, "selectedpart", 2), Qt::LeftButton);
+    // The completed car is shown at once by the part of its first row.
+    QString inspected;
+    modals.expect([&](QDialog *d) {
+        inspected = d->objectName() + QLatin1Char(' ') + box(d, "myid")->text();
+        press(d, "Command6");
+    });
+    press(s, "Command1");
+    QCOMPARE(inspected, QStringLiteral("greenspot 5001"));
+    QCOMPARE(floor.count("finalproduct"), 1);
+    QVERIFY(s->isVisible());
+    QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.unexpected().join(',')));
+}
+
+void TestAssyScreen::subScreensOpenModally()
 {
     ScreenFloor floor;
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     QLineEdit *myid = box(s, "myid");
-    for (int n = 0; n < 5; ++n)
-        modals.expectOk();
+    QStringList opened;
+    const auto cancelIt = [&](QDialog *d) {
+        opened.append(d->objectName());
+        QVERIFY(d->isModal());
+        ModalScript::click(d, QStringLiteral("Command2"));
+    };
+    for (int n = 0; n < 4; ++n)
+        modals.expect(cancelIt);
     myid->setFocus();
     QTest::keyClick(myid, Qt::Key_F11);
     QTest::keyClick(myid, Qt::Key_F12, Qt::ShiftModifier);
     press(s, "Command7_0");
     press(s, "Command7_1");
-    press(s, "Command1");
-    const QString later = QStringLiteral("The screen \"%1\" is not available yet at this station.");
-    QCOMPARE(modals.messages(),
-             (QStringList{later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
-                          later.arg("Aftermarket"), later.arg("Orvenna Bespoke"),
-                          QStringLiteral("\"Complete\" is not available yet at this station.")}));
+    QCOMPARE(opened, (QStringList{"aftermarket", "obespoke", "aftermarket", "obespoke"}));
+    // "Cancel" unloads a sub-screen.
+    QVERIFY(!s->findChild<QDialog *>(QStringLiteral("aftermarket")));
+    QVERIFY(!s->findChild<QDialog *>(QStringLiteral("obespoke")));
     QVERIFY(s->isVisible());
+    QVERIFY(modals.unexpected().isEmpty());
 }
 
 void TestAssyScreen::badgeModeAndCancel()
@@ -351,7 +389,7 @@ void TestAssyScreen::badgeModeAndCancel()
     ScreenFloor floor(true);
     floor.addBadgeUser();
     ModalScript modals;
-    AssyScreen *s = floor.openScreen();
+    AssyScreen *s = floor.openAssyScreen();
     QLineEdit *myid = box(s, "myid");
     QLineEdit *myscanid = box(s, "myscanid");
     QVERIFY(!myid->isEnabled());

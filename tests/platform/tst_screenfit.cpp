@@ -31,6 +31,10 @@
 
 using Opener = std::function<void(TestStation &)>;
 Q_DECLARE_METATYPE(Opener)
+// What is done on a dialog before it is checked: its work brought to a state (none: as it
+// opens).
+using DialogWork = std::function<void(QDialog *)>;
+Q_DECLARE_METATYPE(DialogWork)
 
 class TestScreenFit : public QObject
 {
@@ -239,16 +243,18 @@ void TestScreenFit::dialogsFit_data()
     // The modal dialogs and screens that a screen opens, and how each is opened.
     QTest::addColumn<QString>("dialogName");
     QTest::addColumn<Opener>("open");
+    QTest::addColumn<DialogWork>("work");
     QTest::newRow("addjigs") << QStringLiteral("addjigs") << Opener([](TestStation &) {
         QWidget *load = ScreenRouter::openScreen(QStringLiteral("load1"));
         QVERIFY(load);
         control<QAbstractButton>(load, QStringLiteral("Command14"))->click();
-    });
+    }) << DialogWork();
     QTest::newRow("confirmation") << QStringLiteral("confirmation")
-                                  << Opener([](TestStation &) { askOkCancel(longMessage); });
+                                  << Opener([](TestStation &) { askOkCancel(longMessage); })
+                                  << DialogWork();
     QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([](TestStation &) {
         runKeyboard(KeyboardRequest{KeyboardMode::Full, QStringLiteral("JIG-FRONT"), true});
-    });
+    }) << DialogWork();
     QTest::newRow("qc") << QStringLiteral("qc") << Opener([](TestStation &st) {
         QualityQuestions questions;
         for (int n = 1; n <= QualityCheck::maxMessages; ++n) {
@@ -257,7 +263,7 @@ void TestScreenFit::dialogsFit_data()
         }
         questions.qcheading = QStringLiteral("BMP-F01  Front bumper  Flame red");
         runQualityCheck(st.settings(), questions, nullptr);
-    });
+    }) << DialogWork();
     QTest::newRow("relabel") << QStringLiteral("relabel") << Opener([](TestStation &st) {
         auto db = st.openDb();
         const Recordset parts = db->query(QStringLiteral("SELECT MIN(id) AS id FROM jig_detail"));
@@ -266,26 +272,63 @@ void TestScreenFit::dialogsFit_data()
         control<QLineEdit>(status, QStringLiteral("myid"))
             ->setText(parts.first().text(QStringLiteral("id")));
         control<QAbstractButton>(status, QStringLiteral("Command1_4"))->click();
-    });
+    }) << DialogWork();
     QTest::newRow("scrapanaly") << QStringLiteral("scrapanaly") << Opener([](TestStation &st) {
         auto db = st.openDb();
         const Recordset parts = db->query(QStringLiteral("SELECT MIN(id) AS id FROM jig_detail"));
         const ScrapRequest request{qint32(parts.first().integer(QStringLiteral("id"))),
                                    QStringLiteral("Scrap")};
         runScrapAnalysis(st.settings(), st.signedOn(), request, nullptr);
-    });
+    }) << DialogWork();
+    // The aftermarket and bespoke screens the assembly screen opens, as they open and with a
+    // car: the aftermarket screen a car of the demo, the bespoke screen one of its own.
+    const auto openFromAssy = [](const char *button) {
+        return Opener([button](TestStation &st) {
+            st.settings().cellstatus = QStringLiteral("Mezzanine");
+            auto db = st.openDb();
+            for (const char *code : {"BMP-F01", "BMP-R01", "MIR-L01", "MIR-R01", "SPL-R01"}) {
+                const qint64 id =
+                    db->query(QStringLiteral("SELECT MAX(id) + 1 AS id FROM demand"))
+                        .first()
+                        .integer(QStringLiteral("id"));
+                seed::addDemand(*db, id, 25001, QString::fromLatin1(code),
+                                QStringLiteral("Bespoke Primer"), QStringLiteral("BP1"));
+            }
+            QWidget *assy = ScreenRouter::openScreen(QStringLiteral("assy"));
+            QVERIFY(assy);
+            control<QAbstractButton>(assy, QString::fromLatin1(button))->click();
+        });
+    };
+    const auto scanCar = [](const char *car) {
+        return DialogWork([car](QDialog *d) {
+            enter(control<QLineEdit>(d, QStringLiteral("myid")), QString::fromLatin1(car));
+            QVERIFY(control<QLabel>(d, QStringLiteral("Label5_4"))->isVisible());
+        });
+    };
+    QTest::newRow("aftermarket") << QStringLiteral("aftermarket") << openFromAssy("Command7_0")
+                                 << DialogWork();
+    QTest::newRow("aftermarket with a car") << QStringLiteral("aftermarket")
+                                            << openFromAssy("Command7_0") << scanCar("5030");
+    QTest::newRow("obespoke") << QStringLiteral("obespoke") << openFromAssy("Command7_1")
+                              << DialogWork();
+    QTest::newRow("obespoke with a car") << QStringLiteral("obespoke")
+                                         << openFromAssy("Command7_1") << scanCar("25001");
 }
 
 void TestScreenFit::dialogsFit()
 {
     QFETCH(QString, dialogName);
     QFETCH(Opener, open);
+    QFETCH(DialogWork, work);
     Floor floor;
     QStringList seen;
     FormCheck check;
     setModalHook([&](QDialog *dialog) {
         seen.append(dialog->objectName());
         if (dialog->objectName() == dialogName && QTest::qWaitForWindowExposed(dialog)) {
+            if (work)
+                work(dialog);
+            QCoreApplication::processEvents();
             const FormCheck found = checkForm(dialog);
             check.misplaced += found.misplaced;
             check.duplicates += found.duplicates;

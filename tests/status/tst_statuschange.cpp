@@ -143,6 +143,8 @@ private slots:
     void notFoundWritesNothing();
     void nextStepMessage_data();
     void nextStepMessage();
+    void reworkWithItsRepaintPlanned_data();
+    void reworkWithItsRepaintPlanned();
     void changedAtAnotherStation_data() { addEngineColumn(); addEngineRows(); }
     void changedAtAnotherStation();
 
@@ -324,6 +326,57 @@ void TestStatusChange::nextStepMessage()
     QCOMPARE(press.outcome, StatusPress::Outcome::Booked);
     QCOMPARE(press.nextMessage.value_or(QString()), shown);
     QCOMPARE(press.nextMessage.has_value(), !shown.isEmpty());
+}
+
+void TestStatusChange::reworkWithItsRepaintPlanned_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("status");      // the part's as it comes to the cell
+    QTest::addColumn<bool>("repaint");        // a later part row holds its demand
+    QTest::addColumn<qint64>("partDemand");   // its demand link after "OK"
+    QTest::addColumn<QString>("slot");        // the demand's slot afterwards
+    const struct
+    {
+        const char *name, *status;
+        bool repaint;
+        qint64 partDemand;
+        const char *slot;
+    } cases[] = {
+        // Its repaint fills the demand: the part comes back without it.
+        {"rework, repaint planned", "Rework", true, 0, "p2"},
+        {"rework, no repaint", "Rework", false, realDemand, "Stores"},
+        {"unloaded, later part row", "Unloaded", true, realDemand, "Stores"},
+    };
+    for (const auto &c : cases) {
+        addEngineRowsNamed(c.name, [&](QTestData &row) {
+            row << QString::fromLatin1(c.status) << c.repaint << c.partDemand
+                << QString::fromLatin1(c.slot);
+        });
+    }
+}
+
+void TestStatusChange::reworkWithItsRepaintPlanned()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, status);
+    QFETCH(bool, repaint);
+    QFETCH(qint64, partDemand);
+    QFETCH(QString, slot);
+    StatusFloor floor(engine);
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", status);
+    const qint64 copy = repaint ? floor.addPart(realDemand, 2, "BMP-F01", "Planned") : 0;
+    StatusChangeRules rules = floor.rules();
+    QCOMPARE(rules.press(StatusButton::OK, QString::number(id), noQuestions).outcome,
+             StatusPress::Outcome::Booked);
+    const Row part = floor.part(id);
+    QCOMPARE(part.text("status"), stores);
+    QCOMPARE(part.integer("demand_id"), partDemand);
+    QCOMPARE(part.text("history_id"), partDemand == 0 ? QStringLiteral("1001") : QString());
+    QCOMPARE(slotsOf(*floor.db, realDemand), (QStringList{"p1", slot, "p3", "p4"}));
+    if (repaint)
+        QCOMPARE(floor.part(copy).integer("demand_id"), realDemand);
+    // The history row names the demand the part came with.
+    QCOMPARE(historyLines(floor).last(), QStringLiteral("OK/1001/2/Stores"));
 }
 
 void TestStatusChange::changedAtAnotherStation()

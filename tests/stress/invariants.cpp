@@ -1,4 +1,5 @@
 #include "invariants.h"
+#include "invariantsupport.h"
 
 #include "stationdriver.h"
 #include "stressfloor.h"
@@ -22,39 +23,12 @@ const QString addedStatus = QStringLiteral("Soplan");
 const QString replaceComment = QStringLiteral("Replace empties");
 constexpr int planned = 1;
 constexpr int loaded = 2;
+constexpr int unloaded = 3;
 // A lock whose holder was killed frees itself after five minutes; a logged hold that never
 // logged its freeing is taken to last a second less than that.
 constexpr qint64 unfreedHoldNs = 299LL * 1000000000LL;
-constexpr int listedPerRule = 8;
 
 QString location() { return LoadDialogRules::location; }
-
-qint64 count(Db &db, const QString &sql, const QVariantList &params)
-{
-    return db.query(sql, params).first().integer(QStringLiteral("n"));
-}
-
-// Lists the offending rows of one rule: the first few by name, then how many in all.
-class RuleRows
-{
-public:
-    RuleRows(InvariantReport &report, QString rule) : m_report(report), m_rule(std::move(rule)) {}
-    ~RuleRows()
-    {
-        if (m_n > listedPerRule)
-            m_report.violation(m_rule, QStringLiteral("... %1 in all").arg(m_n));
-    }
-    void add(const QString &detail)
-    {
-        if (++m_n <= listedPerRule)
-            m_report.violation(m_rule, detail);
-    }
-
-private:
-    InvariantReport &m_report;
-    QString m_rule;
-    int m_n = 0;
-};
 
 void checkLoadedOnce(Db &db, const CheckOptions &o, InvariantReport &r)
 {
@@ -71,7 +45,7 @@ void checkLoadedOnce(Db &db, const CheckOptions &o, InvariantReport &r)
              "SELECT o.jig_id AS plan_id, COUNT(*) AS n, MIN(p.status) AS status "
              "FROM loadoutofsequence o LEFT JOIN plan p ON p.id = o.jig_id "
              "GROUP BY o.jig_id HAVING COUNT(*) > 1 OR MIN(p.status) IS NULL "
-             "OR MIN(p.status) <> ?"), {loaded})) {
+             "OR MIN(p.status) NOT IN (?, ?)"), {loaded, unloaded})) {
         sequence.add(QStringLiteral("plan %1 (status %2) has %3 out-of-sequence rows")
                          .arg(p.integer("plan_id")).arg(p.text("status")).arg(p.integer("n")));
     }
@@ -97,7 +71,10 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
                                  .arg(p.integer("plan_id"));
         const qint64 n = p.integer("n");
         const QString status = p.text("status");
-        if (p.integer("pstatus") == loaded) {
+        if (p.integer("pstatus") == unloaded) {
+            if (n != 1)
+                once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
+        } else if (p.integer("pstatus") == loaded) {
             r.add(QStringLiteral("positions loaded"));
             if (n != 1)
                 once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
@@ -118,8 +95,8 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
              "SELECT a.id AS id, a.jig_detail_id AS part FROM demand_audit a "
              "WHERE a.location = ? AND a.status IN (?, ?) AND NOT EXISTS ("
              "  SELECT 1 FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id "
-             "  WHERE jd.id = a.jig_detail_id AND p.status = ?)"),
-             {location(), loadedStatus, emptyStatus, loaded})) {
+             "  WHERE jd.id = a.jig_detail_id AND p.status IN (?, ?))"),
+             {location(), loadedStatus, emptyStatus, loaded, unloaded})) {
         orphan.add(QStringLiteral("history row %1 of part %2").arg(a.integer("id"))
                        .arg(a.integer("part")));
     }
@@ -174,9 +151,9 @@ void checkCountedRows(Db &db, const CheckOptions &o, InvariantReport &r)
                                 .arg(x.integer("part"));
         if (x.isNull("jd"))
             belongs.add(row + QStringLiteral(": no such part"));
-        else if (x.integer("pstatus") != loaded)
+        else if (x.integer("pstatus") != loaded && x.integer("pstatus") != unloaded)
             belongs.add(row + QStringLiteral(": the jig is not loaded"));
-        else if (x.text("status") != loadedStatus)
+        else if (x.integer("pstatus") == loaded && x.text("status") != loadedStatus)
             belongs.add(row + QStringLiteral(": the part is \"%1\"").arg(x.text("status")));
         else if (x.text("batchtype") == QLatin1String("1p"))
             belongs.add(row + QStringLiteral(": a position-mode jig"));
@@ -297,7 +274,7 @@ void checkLossRows(Db &db, InvariantReport &r)
     for (const Row &f : db.query(QStringLiteral(
              "SELECT f.id AS id, f.jig_detail_id AS part, f.user_id AS fuser, "
              "f.timestamp AS ftime, jd.status AS status, p.status AS pstatus, "
-             "a.user_id AS auser, a.timestamp AS atime FROM fitpointlosses f "
+             "a.id AS aid, a.user_id AS auser, a.timestamp AS atime FROM fitpointlosses f "
              "LEFT JOIN jig_detail jd ON jd.id = f.jig_detail_id "
              "LEFT JOIN plan p ON p.jig_id = jd.jig_id "
              "LEFT JOIN demand_audit a ON a.jig_detail_id = f.jig_detail_id "
@@ -307,8 +284,9 @@ void checkLossRows(Db &db, InvariantReport &r)
         const qint64 part = f.integer("part");
         const QString row = QStringLiteral("loss row %1 of part %2").arg(f.integer("id"))
                                 .arg(part);
-        if (f.integer("pstatus") != loaded || f.text("status") != emptyStatus
-            || seen.contains(part)) {
+        // The position's load said it went in empty, whatever became of it since.
+        if ((f.integer("pstatus") != loaded && f.integer("pstatus") != unloaded)
+            || f.isNull("aid") || seen.contains(part)) {
             rows.add(QStringLiteral("%1 (\"%2\", plan status %3)")
                          .arg(row, f.text("status"), f.text("pstatus")));
             continue;
@@ -323,29 +301,7 @@ void checkLossRows(Db &db, InvariantReport &r)
 
 // ---- logs ----
 
-struct Hold
-{
-    int station;
-    qint64 from;
-    qint64 to;
-    bool freed;
-};
-
-struct ActionRecord
-{
-    int station;
-    QString kind;
-    QStringList fields;   // after index and kind: the outcome first
-    qint64 begin = 0;
-    qint64 end = 0;
-    bool finished = false;   // "done" logged
-};
-
-struct ParsedLogs
-{
-    QVector<Hold> holds;
-    QVector<ActionRecord> actions;
-};
+} // namespace
 
 ParsedLogs parse(const QVector<LogEvent> &events)
 {
@@ -385,6 +341,8 @@ ParsedLogs parse(const QVector<LogEvent> &events)
     return out;
 }
 
+namespace {
+
 void checkLockHolds(const ParsedLogs &logs, InvariantReport &r)
 {
     QVector<Hold> holds = logs.holds;
@@ -421,8 +379,8 @@ void checkLockHolds(const ParsedLogs &logs, InvariantReport &r)
     }
 }
 
-// Compares what the stations reported done with what the database holds: at least every
-// reported row, and no more than one write for each action that did not report back.
+} // namespace
+
 void compareCount(InvariantReport &r, const QString &what, qint64 inDatabase, qint64 reported,
                   qint64 unreported)
 {
@@ -433,6 +391,8 @@ void compareCount(InvariantReport &r, const QString &what, qint64 inDatabase, qi
                                    "actions did not report back")
                         .arg(what).arg(inDatabase).arg(reported).arg(unreported));
 }
+
+namespace {
 
 void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
                           InvariantReport &r)
@@ -477,7 +437,8 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
             twice.add(QStringLiteral("plan %1 was loaded %2 times").arg(it.key()).arg(it.value()));
         const Recordset p = db.query(QStringLiteral("SELECT status FROM plan WHERE id = ?"),
                                      {it.key()});
-        if (p.isEmpty() || p.first().integer("status") != loaded)
+        if (p.isEmpty() || (p.first().integer("status") != loaded
+                            && p.first().integer("status") != unloaded))
             lost.add(QStringLiteral("plan %1").arg(it.key()));
         const qint64 n = count(db, QStringLiteral(
             "SELECT COUNT(*) AS n FROM fitpointlosses f JOIN jig_detail jd "
@@ -489,7 +450,7 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
     }
     compareCount(r, QStringLiteral("jigs loaded"),
                  count(db, QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE line = ? "
-                                          "AND status = ?"), {o.cell, loaded}),
+                                          "AND status IN (?, ?)"), {o.cell, loaded, unloaded}),
                  loadedBy.size(), unreported.value(ActionKind::Load));
 
     RuleRows addLost(r, QStringLiteral("a jig reported added is in the plan"));
@@ -514,8 +475,8 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
                  comments, unreported.value(ActionKind::Comment));
     compareCount(r, QStringLiteral("transition audit rows"),
                  count(db, QStringLiteral("SELECT COUNT(*) AS n FROM demand_audit "
-                                          "WHERE status LIKE ?"),
-                       {QStringLiteral("%>") + floorAuditStatus}),
+                                          "WHERE status LIKE ? AND line = ?"),
+                       {QStringLiteral("%>") + floorAuditStatus, o.cell}),
                  audits, unreported.value(ActionKind::Audit));
 }
 
@@ -545,6 +506,7 @@ void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report)
     checkCountedRows(db, options, report);
     checkWholeJigs(db, options, report);
     checkLossRows(db, report);
+    checkRoad(db, options, report);
 }
 
 void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
@@ -553,6 +515,7 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
     const ParsedLogs logs = parse(events);
     checkLockHolds(logs, report);
     checkReportedActions(db, options, logs, report);
+    checkRoadLogs(db, options, events, report);
 }
 
 void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &r)

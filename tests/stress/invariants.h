@@ -54,6 +54,18 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
 // time strictly after the one before and at least one interval later.
 void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &report);
 
+// The road after the paint line: every unloaded jig unloaded once and whole; counts never
+// negative and adding up; every relabel whole and once; every completion with a history row
+// for each demand of its car's family, no part assembled on two cars at once, every assembled
+// part on a completed car; every accept with its history row, no part left on a car rejected
+// at inspection.
+void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report);
+// Every history row comes from a kind of action, and each station's rows of a kind are as
+// many as the actions it reported done wrote (more only by what its cut-off actions may have
+// written).
+void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
+                   InvariantReport &report);
+
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);
 

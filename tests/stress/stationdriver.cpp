@@ -2,53 +2,36 @@
 
 #include "stressfloor.h"
 
-#include "loading/addjigsrules.h"
-#include "floor/comments.h"
-#include "loading/emptiesrules.h"
-#include "loading/loaddialogrules.h"
-#include "floor/partstatus.h"
-#include "platform/clock.h"
-#include "platform/station.h"
-#include "startup/statusaudit.h"
+#include "platform/fault.h"
+#include "platform/settingsfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <cstdio>
+#include <stdexcept>
 
 namespace stress {
 
-namespace {
-
-// The plan grid's jigs as far as an operator pages through them.
-constexpr int pagedJigs = 40;
-// Positions of jigs on the line, for comments and scans.
-const QString partsSql = QStringLiteral(
-    "SELECT jd.id AS id FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id "
-    "WHERE p.line=? AND p.status=? ORDER BY p.fcastin DESC, jd.id LIMIT 60");
-
-struct Weighted
+QStringList driverCommentTexts()
 {
-    const QString *kind;
-    int weight;
-};
+    return {QStringLiteral("Scratch on the left edge"),
+            QStringLiteral("O'Brien says: \"check clips\""),
+            QStringLiteral("'); DELETE FROM plan; --"),
+            QStringLiteral("Jig 5, see %s %d %n"),
+            QStringLiteral("Lackierfehler – Größe überprüfen ✓"),
+            QStringLiteral("   "),
+            QString(),
+            QString(300, QLatin1Char('x'))};
+}
 
-// How often each action comes up: loading is the cell's main work.
-const Weighted weights[] = {
-    {&ActionKind::Load, 34}, {&ActionKind::Recalc, 5},  {&ActionKind::Lock, 6},
-    {&ActionKind::AddJigs, 9}, {&ActionKind::Replan, 9}, {&ActionKind::Comment, 19},
-    {&ActionKind::Audit, 18},
-};
-
-QString outcomeName(LoadDialogRules::LoadOutcome o)
+QStringList driverJunkScans()
 {
-    switch (o) {
-    case LoadDialogRules::LoadOutcome::Loaded: return QStringLiteral("Loaded");
-    case LoadDialogRules::LoadOutcome::NothingToLoad: return QStringLiteral("NothingToLoad");
-    case LoadDialogRules::LoadOutcome::AlreadyLoaded: return QStringLiteral("AlreadyLoaded");
-    }
-    return QStringLiteral("?");
+    return {QStringLiteral("abc"), QStringLiteral("1; DROP TABLE jig_detail"),
+            QStringLiteral("-5"), QStringLiteral("99999999999999999999"), QString(),
+            QStringLiteral("12 34"), QStringLiteral("٣٤")};
 }
 
 QString outcomeName(RecalcResult r)
@@ -73,48 +56,49 @@ QString outcomeName(ReplanResult::Outcome o)
     return QStringLiteral("?");
 }
 
-QString outcomeName(StatusAudit a)
+QString stationClock(int station)
 {
-    switch (a) {
-    case StatusAudit::NotAudited: return QStringLiteral("NotAudited");
-    case StatusAudit::NotAPart: return QStringLiteral("NotAPart");
-    case StatusAudit::NoSuchPart: return QStringLiteral("NoSuchPart");
-    case StatusAudit::Allowed: return QStringLiteral("Allowed");
-    case StatusAudit::Recorded: return QStringLiteral("Recorded");
-    case StatusAudit::Failed: return QStringLiteral("Failed");
+    return QString::number(9000 + station);
+}
+
+QString stationUser(int station)
+{
+    return QStringLiteral("Station %1 - %2").arg(station).arg(stationClock(station));
+}
+
+StationSettings driverSettings(const DriverOptions &options)
+{
+    StationSettings s;
+    QDir folder(options.folder.isEmpty() ? QDir::tempPath() : options.folder);
+    s.mypath = joinWindowsPath(folder.absoluteFilePath(QStringLiteral("settings")),
+                               QString::number(options.station));
+    s.mycell = options.cell;
+    s.mylocation = cellLocation(options.kind, options.cell);
+    s.cellstatus = stockStatus;
+    s.myfunction = options.kind;
+    s.myprinter = QStringLiteral("Stress%1").arg(options.station);
+    const QString labels =
+        folder.absoluteFilePath(QStringLiteral("labels-%1").arg(options.station));
+    s.labeldrive = labels + QLatin1Char('/');
+    s.noprint = true;
+    if (!options.folder.isEmpty()) {
+        QDir().mkpath(labels);
+        const QString settingsFolder = hostPath(s.mypath);
+        QDir().mkpath(settingsFolder);
+        // The assembly cell's part families, as its "myassy.txt" names them.
+        QFile assy(QDir(settingsFolder).filePath(QStringLiteral("myassy.txt")));
+        if (assy.open(QIODevice::WriteOnly))
+            assy.write(assyFamilies.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
     }
-    return QStringLiteral("?");
-}
-
-} // namespace
-
-QStringList driverCommentTexts()
-{
-    return {QStringLiteral("Scratch on the left edge"),
-            QStringLiteral("O'Brien says: \"check clips\""),
-            QStringLiteral("'); DELETE FROM plan; --"),
-            QStringLiteral("Jig 5, see %s %d %n"),
-            QStringLiteral("Lackierfehler – Größe überprüfen ✓"),
-            QStringLiteral("   "),
-            QString(),
-            QString(300, QLatin1Char('x'))};
-}
-
-QStringList driverJunkScans()
-{
-    return {QStringLiteral("abc"), QStringLiteral("1; DROP TABLE jig_detail"),
-            QStringLiteral("-5"), QStringLiteral("99999999999999999999"), QString(),
-            QStringLiteral("12 34"), QStringLiteral("٣٤")};
+    return s;
 }
 
 StationDriver::StationDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
     : m_db(db), m_options(options), m_log(log), m_rng(options.seed),
-      m_operator{QStringLiteral("Station %1 - %2")
-                     .arg(options.station)
-                     .arg(9000 + options.station)},
-      m_screen(db, options.cell, m_operator, Clock::now(), StationSettings().gridmode)
+      m_settings(driverSettings(options)),
+      m_operator{stationUser(options.station), true}
 {
-    m_screen.readSettings();
+    m_badges.setUserCode(options.station, stationClock(options.station));
 }
 
 void StationDriver::run()
@@ -138,7 +122,7 @@ void StationDriver::run()
     m_log.write(LogEventName::Exit);
 }
 
-QString StationDriver::nextAction()
+QString StationDriver::weightedPick(std::initializer_list<Weighted> weights)
 {
     int total = 0;
     for (const Weighted &w : weights)
@@ -149,179 +133,7 @@ QString StationDriver::nextAction()
             return *w.kind;
         n -= w.weight;
     }
-    return ActionKind::Comment;
-}
-
-QStringList StationDriver::runAction(const QString &kind)
-{
-    if (kind == ActionKind::Load)
-        return load();
-    if (kind == ActionKind::Recalc)
-        return recalc();
-    if (kind == ActionKind::Lock)
-        return holdLock();
-    if (kind == ActionKind::AddJigs)
-        return addJigs();
-    if (kind == ActionKind::Replan)
-        return replan();
-    if (kind == ActionKind::Comment)
-        return comment();
-    return audit();
-}
-
-QStringList StationDriver::load()
-{
-    const int listed = pagedRows(m_screen.readQueue().size());
-    if (listed == 0)
-        return {QStringLiteral("EmptyQueue")};
-    // The next jig due most of the time, else one further down the grid.
-    const PlanPick pick = *m_screen.pick(chance(50) ? 0 : below(listed));
-    const QString planId = QString::number(pick.planId);
-
-    LoadDialogRules rules(m_db, m_options.cell, m_operator);
-    rules.open(pick, m_screen.settings().skipcheck);
-    pause();
-    if (rules.asksOutOfSequence()) {
-        if (chance(15)) {
-            rules.cancel();
-            return {QStringLiteral("Cancelled"), planId};
-        }
-        rules.answerOutOfSequence(randomReason());
-    }
-    const int n = int(rules.positions().size());
-    if (!rules.quantityMode()) {
-        for (int i = 0; i < n; ++i) {
-            if (!chance(20))
-                continue;
-            if (rules.toggle(i)) {
-                pause();
-                if (chance(85))
-                    rules.answerMissed(i, randomReason());
-                else
-                    rules.cancelMissed(i);
-            }
-            // Touched by mistake: back to green, which drops the reason given.
-            if (rules.positions().at(i).red && chance(10))
-                rules.toggle(i);
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            if (chance(30)) {
-                const int times = below(rules.positions().at(i).count + 2);
-                for (int k = 0; k < times; ++k)
-                    rules.lower(i);
-            } else if (chance(15)) {
-                rules.raise(i);
-            }
-        }
-    }
-    pause();
-    if (chance(8)) {
-        rules.cancel();
-        return {QStringLiteral("Cancelled"), planId};
-    }
-    int red = 0;
-    int losses = 0;   // the missed positions with a reason: a loss row each, with the Load
-    for (const JigPosition &p : rules.positions()) {
-        red += (rules.quantityMode() ? p.count == 0 : p.red) ? 1 : 0;
-        losses += p.red && !p.lossReason.isEmpty() ? 1 : 0;
-    }
-    // After a failed Load the operator reads the message and closes the dialog with "Cancel",
-    // which writes nothing.
-    const LoadDialogRules::LoadResult result = rules.load();
-    return {outcomeName(result.outcome), planId,
-            rules.quantityMode() ? QStringLiteral("quantity") : QStringLiteral("position"),
-            QString::number(red), QString::number(pick.row), QString::number(losses)};
-}
-
-QStringList StationDriver::recalc()
-{
-    return {outcomeName(m_screen.recalctimes())};
-}
-
-QStringList StationDriver::holdLock()
-{
-    LineLock lock(m_db, m_options.cell);
-    if (!lock.lockline())
-        return {QStringLiteral("Refused")};
-    // Logged after the lock is taken and before it is freed: the logged span lies inside the
-    // span in which this station really holds it.
-    m_log.write(LogEventName::LockTaken);
-    pause();
-    m_log.write(LogEventName::LockFreeing);
-    lock.unlockline();
-    return {QStringLiteral("Held")};
-}
-
-QStringList StationDriver::addJigs()
-{
-    AddJigsRules rules(m_db, m_options.cell, m_operator);
-    const int listed = pagedRows(rules.readPositions().size());
-    if (listed == 0)
-        return {QStringLiteral("EmptyQueue")};
-    const int after = below(listed);
-    const QVector<PartLine> &parts = rules.readParts();
-    if (parts.isEmpty())
-        return {QStringLiteral("NoParts")};
-    rules.pickPart(below(int(parts.size())));
-    // The part's colours; when it has none, "Show all colours".
-    if (rules.readColours({}).isEmpty())
-        rules.addAllColours();
-    if (!rules.colours().isEmpty())
-        rules.pickColour(below(int(rules.colours().size())));
-    const QString count = QString::number(1 + below(3));
-    pause();
-    const AddJigsRequest request = rules.request(count, after);
-    const QString refusal = AddJigsRules::refusal(request);
-    if (!refusal.isEmpty())
-        return {QStringLiteral("Refused"), refusal};
-    const QVector<qint64> ids = rules.addToPlan(request);
-    QStringList fields{QStringLiteral("Added"), QString::number(ids.size())};
-    for (qint64 id : ids)
-        fields.append(QString::number(id));
-    return fields;
-}
-
-QStringList StationDriver::replan()
-{
-    EmptiesRules rules(m_db, m_options.cell);
-    const int listed = int(rules.refill(Clock::now()).size());
-    if (listed == 0)
-        return {QStringLiteral("NoEmpties")};
-    // The newest ones are at the top of the review, where operators look first.
-    const EmptyJigLine line = *rules.pick(chance(50) ? 0 : below(listed));
-    pause();
-    const int interval = m_screen.settings().interval;
-    return {outcomeName(rules.add(line, interval)), QString::number(line.planId)};
-}
-
-QStringList StationDriver::comment()
-{
-    const qint64 partId = randomPartId();
-    const QStringList texts = driverCommentTexts();
-    const QString text = texts.at(below(int(texts.size())));
-    const std::optional<qint64> chosen =
-        partId > 0 ? std::optional<qint64>(partId) : std::nullopt;
-    const auto refusal =
-        addcomment(m_db, m_options.cell, m_operator, LoadDialogRules::location, chosen, text);
-    if (refusal)
-        return {QStringLiteral("Refused"), *refusal};
-    return {QStringLiteral("Written"), QString::number(partId)};
-}
-
-QStringList StationDriver::audit()
-{
-    QString scan;
-    if (chance(80)) {
-        scan = QString::number(randomPartId());
-    } else {
-        const QStringList junk = driverJunkScans();
-        scan = junk.at(below(int(junk.size())));
-    }
-    const QString route = chance(90) ? QStringLiteral("1") : QStringLiteral("x'--");
-    return {outcomeName(checkPstatusOn(m_db, m_options.cell, m_operator, floorAuditStatus, scan,
-                                       route)),
-            scan};
+    return *weights.begin()->kind;
 }
 
 void StationDriver::pause()
@@ -342,24 +154,71 @@ int StationDriver::below(int n)
     return n <= 0 ? 0 : int(m_rng.bounded(quint32(n)));
 }
 
-QString StationDriver::randomReason()
+qint64 StationDriver::anyOf(const QVector<qint64> &ids)
 {
-    const QStringList &reasons = m_screen.lossReasons();
-    return reasons.at(below(int(reasons.size())));
+    return ids.isEmpty() ? 0 : ids.at(below(int(ids.size())));
 }
 
-int StationDriver::pagedRows(qsizetype rows)
+QVector<qint64> StationDriver::ids(const QString &sql, const QVariantList &params)
 {
-    return int(std::min<qsizetype>(rows, pagedJigs));
+    QVector<qint64> out;
+    for (const Row &r : m_db.query(sql, params))
+        out.append(r.integer(QStringLiteral("id")));
+    return out;
 }
 
-qint64 StationDriver::randomPartId()
+QString StationDriver::scanText(qint64 id)
 {
-    const Recordset rs = m_db.query(
-        partsSql, {m_options.cell, chance(50) ? PlanStatus::Planned : PlanStatus::Loaded});
-    if (rs.isEmpty())
-        return 0;
-    return rs.at(below(int(rs.size()))).integer(QStringLiteral("id"));
+    if (chance(4)) {
+        const QStringList junk = driverJunkScans();
+        return junk.at(below(int(junk.size())));
+    }
+    const QString plain = QString::number(id);
+    switch (below(10)) {
+    case 0: return QStringLiteral("  ") + plain;
+    case 1: return QStringLiteral("00") + plain;
+    default: return plain;
+    }
+}
+
+bool StationDriver::answerQuestions(const QString &, const QStringList &)
+{
+    return !chance(5);
+}
+
+QStringList StationDriver::scanBadge(const std::function<BadgeScan(const QString &)> &scan)
+{
+    QString text = QString::number(m_options.station);
+    if (chance(30)) {
+        const QStringList junk = {QStringLiteral("0"), QStringLiteral("201"),
+                                  QStringLiteral("199"), QStringLiteral("abc"),
+                                  QStringLiteral("7.5"), QString()};
+        text = junk.at(below(int(junk.size())));
+    }
+    const BadgeScan result = scan(text);
+    // Whatever was scanned, the station's own operator is the one signed on.
+    if (m_operator.myuser != stationUser(m_options.station))
+        throw Fault(QStringLiteral("badge %1 signed on \"%2\"").arg(text, m_operator.myuser));
+    const QString outcome = result == BadgeScan::Accepted ? QStringLiteral("Accepted")
+                            : result == BadgeScan::NotAUserCode ? QStringLiteral("NotAUserCode")
+                                                                : QStringLiteral("UnknownUser");
+    return {outcome, text};
+}
+
+std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
+                                          StationLogWriter &log)
+{
+    if (options.kind == StationKind::Load)
+        return makeLoadingDriver(db, options, log);
+    if (options.kind == StationKind::Unload)
+        return makeUnloadingDriver(db, options, log);
+    if (options.kind == StationKind::Status)
+        return makeStatusDriver(db, options, log);
+    if (options.kind == StationKind::Assy)
+        return makeAssemblyDriver(db, options, log);
+    if (options.kind == StationKind::Inspect)
+        return makeInspectionDriver(db, options, log);
+    throw std::runtime_error("unknown station kind " + options.kind.toStdString());
 }
 
 int stationMain(int argc, char **argv)
@@ -367,7 +226,7 @@ int stationMain(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A loading station without a screen, for the many-stations runs."));
+        "A station without a screen, for the many-stations runs."));
     parser.addHelpOption();
     const QList<QCommandLineOption> options = {
         {"sqlite", "Database folder holding trelm_sf.db.", "folder"},
@@ -375,13 +234,15 @@ int stationMain(int argc, char **argv)
         {"pg-port", "PostgreSQL port.", "port", "5432"},
         {"pg-db", "PostgreSQL database.", "name"},
         {"pg-user", "PostgreSQL user.", "user", "postgres"},
-        {"cell", "The line.", "cell", floorCell},
+        {"kind", "load, unload, status, assy or inspect.", "kind", StationKind::Load},
+        {"cell", "The line or cell.", "cell", floorCell},
         {"station", "Station number.", "n", "1"},
         {"actions", "Number of actions.", "n", "100"},
         {"seed", "Random seed.", "n", "1"},
         {"pause", "Pause range in milliseconds, min:max.", "range", "0:5"},
         {"log", "Log file (appended).", "file"},
         {"stop-file", "End before the next action once this file exists.", "file"},
+        {"folder", "The station's folder for its settings files and labels.", "folder"},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -404,6 +265,7 @@ int stationMain(int argc, char **argv)
         std::fprintf(stderr, "Give --log <file>\n");
         return 2;
     }
+    o.kind = parser.value("kind");
     o.cell = parser.value("cell");
     o.station = parser.value("station").toInt();
     o.actions = parser.value("actions").toInt();
@@ -413,15 +275,17 @@ int stationMain(int argc, char **argv)
     o.pauseMaxMs = qMax(o.pauseMinMs, pause.value(1).toInt());
     o.logPath = parser.value("log");
     o.stopFile = parser.value("stop-file");
+    o.folder = parser.value("folder");
 
     try {
         StationLogWriter log(o.logPath, o.station);
         Db db(o.db);
-        StationDriver driver(db, o, log);
-        log.write(LogEventName::Ready, {QString::number(QCoreApplication::applicationPid())});
+        std::unique_ptr<StationDriver> driver = makeDriver(db, o, log);
+        log.write(LogEventName::Ready,
+                  {QString::number(QCoreApplication::applicationPid()), o.kind});
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
-        driver.run();
+        driver->run();
     } catch (const Fault &e) {
         std::fprintf(stderr, "Station %d: %s\n", o.station, qPrintable(e.message()));
         return 3;

@@ -1,25 +1,48 @@
 #pragma once
 
-#include "loading/loadscreenrules.h"
+#include "floor/recalc.h"
+#include "floor/replan.h"
 #include "platform/db.h"
 #include "platform/station.h"
+#include "startup/badges.h"
 #include "stationlog.h"
 
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
-// A station without a screen: it signs in as a user of its own and does what an operator at a
-// loading cell does, through the same rules the screens call, with random choices and short
-// pauses: loads planned jigs in either mode (missed positions with reasons, lowered and raised
-// counts, out-of-sequence reasons, cancels), recalculates the expected times, holds the line
-// lock for a moment, adds jigs, replaces empty jigs, writes comments and runs the transition
-// audit on parts. Every action is logged when it begins and when it ends (see StationLogWriter).
+// A station without a screen: it signs in as a user of its own and does what an operator at
+// its cell does, through the same rules the screens call, with random choices and short
+// pauses. Every action is logged when it begins and when it ends (see StationLogWriter).
+//
+// The kinds of station follow a part down the line:
+// - "load": loads planned jigs in either mode (missed positions with reasons, lowered and
+//   raised counts, out-of-sequence reasons, cancels), recalculates the expected times, holds
+//   the line lock for a moment, adds jigs, replaces empty jigs, writes comments and runs the
+//   transition audit on parts;
+// - "unload": takes jigs off the line by position or by counts (quality questions, numbers,
+//   rework back into the plan), corrects a jig's colour, comments, recalculates the unload
+//   times;
+// - "status": the status-change screen of a stock or rework cell: scanned parts booked in,
+//   scrapped or sent to rework, relabelled, badges scanned;
+// - "assy": the assembly screen: cars scanned, parts scanned onto their rows, green marks,
+//   scrap or rework of a scanned part, the car completed;
+// - "inspect": final inspection of completed cars, accepted or rejected part by part.
 namespace stress {
+
+namespace StationKind {
+inline const QString Load = QStringLiteral("load");
+inline const QString Unload = QStringLiteral("unload");
+inline const QString Status = QStringLiteral("status");
+inline const QString Assy = QStringLiteral("assy");
+inline const QString Inspect = QStringLiteral("inspect");
+}
 
 struct DriverOptions
 {
     DbConfig db;
+    QString kind = StationKind::Load;
     QString cell;
     int station = 1;
     int actions = 100;
@@ -28,6 +51,7 @@ struct DriverOptions
     int pauseMaxMs = 5;
     QString logPath;
     QString stopFile;   // when set, the station ends cleanly before the next action once it exists
+    QString folder;     // the station's own folder: its settings files and labels
 };
 
 // The kinds of action, as they appear in the log.
@@ -39,6 +63,14 @@ inline const QString AddJigs = QStringLiteral("addjigs");
 inline const QString Replan = QStringLiteral("replan");
 inline const QString Comment = QStringLiteral("comment");
 inline const QString Audit = QStringLiteral("audit");
+inline const QString Unload = QStringLiteral("unload");
+inline const QString Colour = QStringLiteral("colour");
+inline const QString Book = QStringLiteral("book");
+inline const QString Relabel = QStringLiteral("relabel");
+inline const QString Badge = QStringLiteral("badge");
+inline const QString Assemble = QStringLiteral("assemble");
+inline const QString AssyScrap = QStringLiteral("assyscrap");
+inline const QString Inspect = QStringLiteral("inspect");
 }
 
 // Log events beyond "begin", "done" and "error".
@@ -57,42 +89,77 @@ inline const QString Exit = QStringLiteral("exit");
 QStringList driverCommentTexts();
 QStringList driverJunkScans();
 
+// The outcomes as the log gives them.
+QString outcomeName(RecalcResult r);
+QString outcomeName(ReplanResult::Outcome o);
+
+// The operator of station n, as his users row and his badge give him.
+QString stationUser(int station);
+QString stationClock(int station);
+
+// The station's settings as its settings files would give them; `folder` holds them.
+StationSettings driverSettings(const DriverOptions &options);
+
+// What every kind of station shares: the run of actions with their log, the random choices
+// and pauses, the operator signed on and the badge table.
 class StationDriver
 {
 public:
     StationDriver(Db &db, const DriverOptions &options, StationLogWriter &log);
+    virtual ~StationDriver() = default;
     // Runs the actions; a database failure of one action is logged and the next one follows,
     // as an operator goes on after the message.
     void run();
 
-private:
-    QString nextAction();
-    QStringList runAction(const QString &kind);
-    QStringList load();
-    QStringList recalc();
-    QStringList holdLock();
-    QStringList addJigs();
-    QStringList replan();
-    QStringList comment();
-    QStringList audit();
+protected:
+    struct Weighted
+    {
+        const QString *kind;
+        int weight;
+    };
+    virtual QString nextAction() = 0;
+    virtual QStringList runAction(const QString &kind) = 0;
 
+    QString weightedPick(std::initializer_list<Weighted> weights);
     void pause();
     bool chance(int percent);
     int below(int n);
-    QString randomReason();
-    // The rows of a grid as far as an operator pages through them.
-    static int pagedRows(qsizetype rows);
-    qint64 randomPartId();
+    // One of `ids` at random; 0 when there is none.
+    qint64 anyOf(const QVector<qint64> &ids);
+    // The ids the statement reads (column "id").
+    QVector<qint64> ids(const QString &sql, const QVariantList &params = {});
+    // A scanned part id as scanners and keyboards give it: plain, padded, with leading noughts,
+    // or sometimes junk.
+    QString scanText(qint64 id);
+    // The quality-check dialog: every question confirmed, now and then one left open.
+    bool answerQuestions(const QString &heading, const QStringList &questions);
+    // A badge scan at a screen with badge sign-in: the station's own badge, or junk.
+    QStringList scanBadge(const std::function<BadgeScan(const QString &)> &scan);
 
     Db &m_db;
     DriverOptions m_options;
     StationLogWriter &m_log;
     QRandomGenerator m_rng;
-    // The operator signed on at this station for the whole run.
-    const Operator m_operator;
-    // What the loading screen reads at its load: the settings, the reasons, the recalculation.
-    LoadScreenRules m_screen;
+    StationSettings m_settings;
+    // The operator signed on at this station for the whole run (a badge scan signs him on
+    // again).
+    Operator m_operator;
+    BadgeCodes m_badges;
 };
+
+// The driver of the options' kind; throws std::runtime_error for an unknown kind.
+std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
+                                          StationLogWriter &log);
+std::unique_ptr<StationDriver> makeLoadingDriver(Db &db, const DriverOptions &options,
+                                                 StationLogWriter &log);
+std::unique_ptr<StationDriver> makeUnloadingDriver(Db &db, const DriverOptions &options,
+                                                   StationLogWriter &log);
+std::unique_ptr<StationDriver> makeStatusDriver(Db &db, const DriverOptions &options,
+                                                StationLogWriter &log);
+std::unique_ptr<StationDriver> makeAssemblyDriver(Db &db, const DriverOptions &options,
+                                                  StationLogWriter &log);
+std::unique_ptr<StationDriver> makeInspectionDriver(Db &db, const DriverOptions &options,
+                                                    StationLogWriter &log);
 
 // The driver program's main: arguments as `floortracker-station --help` lists them.
 int stationMain(int argc, char **argv);

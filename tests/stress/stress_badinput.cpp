@@ -4,12 +4,19 @@
 // changed by what was typed (every table's row count and a sentinel table stay as they
 // were, apart from the one row the entry point writes), and no file is written outside its
 // folder.
+#include "planfolder.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "stressfloor.h"
 
+#include "assembly/assyrules.h"
+#include "batchplanner/planplace.h"
+#include "floor/scannedids.h"
 #include "loading/addjigsrules.h"
+#include "status/statuschangerules.h"
+#include "unloading/unloadaction.h"
+#include "unloading/unloaddialogrules.h"
 #include "floor/comments.h"
 #include "loading/loaddialogrules.h"
 #include "loading/loadscreenrules.h"
@@ -192,7 +199,10 @@ struct BadInputFloor : TestFloor
     explicit BadInputFloor(TestStation::Engine engine) : TestFloor(engine, stress::floorCell)
     {
         st.signedOn().myuser = QStringLiteral("Ann Lee - 1042");
-        stress::seedFloor(*db, 4, Clock::now());
+        // A few cars with their parts in stock, for the assembly screen's scans.
+        stress::seedFloor(*db, 4, Clock::now(), 2);
+        st.writeSetting(QStringLiteral("myassy.txt"), "BUMPER\r\nMIRROR\r\n");
+        st.settings().cellstatus = stress::stockStatus;
         seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
                       hashPassword(QStringLiteral("Ab12")), QStringLiteral("Y"));
         db->exec(QStringLiteral("CREATE TABLE sentinel (id INTEGER, v TEXT)"));
@@ -282,6 +292,14 @@ private slots:
     void signInTexts_data() { addEngineColumn(); addEngineRows(); }
     void signInTexts();
     void countBox();
+    void partAndCarScans_data() { addEngineColumn(); addEngineRows(); }
+    void partAndCarScans();
+    void unloadNumbers_data() { addEngineColumn(); addEngineRows(); }
+    void unloadNumbers();
+    void assyFamiliesFile_data();
+    void assyFamiliesFile();
+    void plannerFiles_data();
+    void plannerFiles();
     void settingsFiles_data();
     void settingsFiles();
     void longSettingsFileIsCut();
@@ -559,30 +577,21 @@ void StressBadInput::countBox()
 enum class FileContent { Missing, Empty, LineEndOnly, JunkBytes, NulBytes, LongLine, ManyCommas,
                          OpenQuote, Utf8Text };
 
-void StressBadInput::settingsFiles_data()
+namespace {
+
+const QList<std::pair<const char *, FileContent>> &fileContents()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<FileContent>("content");
-    const QStringList files = {"mypath.txt", "veskdrive.txt", "mycell.txt", "labeldrive.txt",
-                               "myfunction.txt", "myprinter.txt", "label.txt", "database.txt",
-                               "selectorcodes.txt"};
-    const QList<std::pair<const char *, FileContent>> contents = {
+    static const QList<std::pair<const char *, FileContent>> contents = {
         {"missing", FileContent::Missing},       {"empty", FileContent::Empty},
         {"line end only", FileContent::LineEndOnly}, {"junk bytes", FileContent::JunkBytes},
         {"nul bytes", FileContent::NulBytes},    {"2 MB line", FileContent::LongLine},
         {"many commas", FileContent::ManyCommas}, {"open quote", FileContent::OpenQuote},
         {"utf-8 text", FileContent::Utf8Text}};
-    for (const QString &file : files)
-        for (const auto &[name, content] : contents)
-            QTest::newRow(qPrintable(file + QLatin1Char(' ') + QLatin1String(name)))
-                << file << content;
+    return contents;
 }
 
-void StressBadInput::settingsFiles()
+QByteArray bytesOf(FileContent content)
 {
-    QFETCH(QString, file);
-    QFETCH(FileContent, content);
-    TestStation st;
     QByteArray bytes;
     switch (content) {
     case FileContent::Missing:
@@ -599,6 +608,30 @@ void StressBadInput::settingsFiles()
     case FileContent::OpenQuote: bytes = "\"LINE1,\r\nnever closed"; break;
     case FileContent::Utf8Text: bytes = QStringLiteral("Linië ✓ 日本\r\n").toUtf8(); break;
     }
+    return bytes;
+}
+
+} // namespace
+
+void StressBadInput::settingsFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<FileContent>("content");
+    const QStringList files = {"mypath.txt", "veskdrive.txt", "mycell.txt", "labeldrive.txt",
+                               "myfunction.txt", "myprinter.txt", "label.txt", "database.txt",
+                               "selectorcodes.txt"};
+    for (const QString &file : files)
+        for (const auto &[name, content] : fileContents())
+            QTest::newRow(qPrintable(file + QLatin1Char(' ') + QLatin1String(name)))
+                << file << content;
+}
+
+void StressBadInput::settingsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(FileContent, content);
+    TestStation st;
+    const QByteArray bytes = bytesOf(content);
     const QString path = file == QLatin1String("mypath.txt")
         ? QDir(st.root()).filePath(file) : QDir(st.settingsFolder()).filePath(file);
     if (content == FileContent::Missing) {
@@ -770,6 +803,202 @@ void StressBadInput::printerNamesAndPartIds()
             failures.append(QStringLiteral("a label job in the temporary folder: ") + name);
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void StressBadInput::partAndCarScans()
+{
+    QFETCH(TestStation::Engine, engine);
+    BadInputFloor f(engine);
+    Db &db = *f.db;
+    Session &session = f.st.session();
+    session.badges.setUserCode(5, QStringLiteral("1042"));
+    StatusChangeRules status(db, stress::reworkCell, f.st.settings(), f.st.signedOn(),
+                             session.badges);
+    AssyRules assy(db, f.st.dbFolder(), stress::assyCell, f.st.settings(), f.st.signedOn(),
+                   session.badges);
+    const QString car = QString::number(db.query(QStringLiteral(
+        "SELECT MIN(car_id) AS car FROM demand WHERE car_id < 7000")).first().integer("car"));
+    const QualityAsker confirm = [](const QString &, const QStringList &) { return true; };
+    QStringList failures;
+    for (const Input &in : badInputs()) {
+        inputsTried += 6;
+        const QString user = f.st.signedOn().myuser;
+        // The part box of the status-change screen: a part found is booked, nothing else.
+        const DbSnapshot before(db);
+        const QString shown = StatusChangeRules::normalisedPartId(in.value);
+        const std::optional<qint32> id = partIdNumber(shown);
+        const bool known = id && !db.query(QStringLiteral("SELECT id FROM jig_detail "
+                                                          "WHERE id = ?"), {*id}).isEmpty();
+        if (status.lookUp(shown).has_value() != known)
+            failures.append(QStringLiteral("part box %1: found %2").arg(in.name).arg(!known));
+        const StatusPress press = status.press(StatusButton::Rework, shown, confirm);
+        const auto expected = known ? StatusPress::Outcome::Booked
+                                    : StatusPress::Outcome::NotFound;
+        const QString booked = DbSnapshot(db).changesFrom(
+            before, QStringLiteral("demand_audit"), known ? 1 : 0);
+        if (press.outcome != expected || !booked.isEmpty())
+            failures.append(QStringLiteral("part box %1: outcome %2; %3")
+                                .arg(shortName(in.name, in.value)).arg(int(press.outcome))
+                                .arg(booked));
+        // The assembly screen's car and part boxes and both badge boxes read and write
+        // nothing; only the badge of slot 5 signs Ann on.
+        const DbSnapshot read(db);
+        const CarScan scan = assy.loadcar(in.value);
+        if (!carNumber(in.value) && scan.outcome != CarScan::Outcome::NotANumber)
+            failures.append(QStringLiteral("car box %1 looked a car up").arg(in.name));
+        assy.loadcar(car);
+        const PartScan placed = assy.placepart(in.value);
+        if (!partIdNumber(in.value) && placed.outcome != PartScan::Outcome::NotFound)
+            failures.append(QStringLiteral("part scan %1 found a part").arg(in.name));
+        const bool accepted = status.scanBadge(in.value) == BadgeScan::Accepted;
+        if (assy.scanBadge(in.value) == BadgeScan::Accepted) {
+            if (userCodeSlot(in.value) != 5)
+                failures.append(QStringLiteral("badge %1 signed on").arg(in.name));
+        } else if (accepted || f.st.signedOn().myuser != user) {
+            failures.append(QStringLiteral("badge %1 signed on at one screen only")
+                                .arg(in.name));
+        }
+        if (const QString changes = DbSnapshot(db).changesFrom(read); !changes.isEmpty())
+            failures.append(QStringLiteral("scans of %1 wrote: %2").arg(in.name, changes));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void StressBadInput::unloadNumbers()
+{
+    QFETCH(TestStation::Engine, engine);
+    BadInputFloor f(engine);
+    Db &db = *f.db;
+    // The line checks the jig and trolley numbers; a jig still planned is refused further on,
+    // so no Unload here ever writes.
+    db.exec(QStringLiteral("UPDATE settings SET trolleycheck = 1"));
+    const LineSettings line = readLineSettings(db, stress::floorCell);
+    const PlanPick pick = f.positionModePick();
+    UnloadDialogRules dialog(db, stress::floorCell);
+    dialog.open({pick.planId, pick.jigId, pick.batchtype, pick.comment});
+    UnloadAction action(db, UnloadPlace::of(f.st.settings(), stress::floorCell, line),
+                        f.st.signedOn());
+    QStringList messages;
+    UnloadPrompts prompts;
+    prompts.quality = [](const QString &, const QStringList &) { return true; };
+    prompts.ask = [](const QString &) { return true; };
+    prompts.tell = [&messages](const QString &m) { messages.append(m); };
+    prompts.messageBox = [&messages](const QString &, const QString &m) { messages.append(m); };
+    prompts.scrap = [](qint32, const QString &) {};
+    prompts.print = [](qint32, const QString &) { return LabelResult{}; };
+    prompts.unloaded = [](const QVector<NextStepEntry> &) {};
+    QStringList failures;
+    for (const Input &in : badInputs()) {
+        inputsTried += 2;
+        // The box shows the number the text begins with, or nothing for 0.
+        const QString box = UnloadDialogRules::numberBoxText(in.value);
+        bool number = box.isEmpty();
+        if (!number)
+            box.toDouble(&number);
+        if (!number || box.size() > 40)
+            failures.append(QStringLiteral("%1 shows \"%2\"").arg(in.name, box.left(40)));
+        const DbSnapshot before(db);
+        messages.clear();
+        dialog.typeJigNumber(in.value);
+        dialog.typeTrolleyNumber(QStringLiteral("7"));
+        const UnloadAction::Result result = action.unload(dialog, prompts);
+        const QString expected = leadingNumber(dialog.jigNumber()) == 0
+            ? UnloadAction::checkNumbersMessage() : UnloadAction::alreadyUnloadedMessage();
+        if (result.outcome == UnloadAction::Outcome::Unloaded || messages != QStringList{expected})
+            failures.append(QStringLiteral("%1: %2").arg(in.name, messages.join(" / ")));
+        if (const QString changes = DbSnapshot(db).changesFrom(before); !changes.isEmpty())
+            failures.append(QStringLiteral("%1 wrote: %2").arg(in.name, changes));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void StressBadInput::assyFamiliesFile_data()
+{
+    QTest::addColumn<FileContent>("content");
+    for (const auto &[name, content] : fileContents())
+        QTest::newRow(name) << content;
+    QTest::newRow("80 families") << FileContent::ManyCommas;
+}
+
+void StressBadInput::assyFamiliesFile()
+{
+    QFETCH(FileContent, content);
+    TestStation st;
+    QByteArray bytes = bytesOf(content);
+    if (QByteArray(QTest::currentDataTag()) == "80 families") {
+        bytes.clear();
+        for (int i = 0; i < 80; ++i)
+            bytes += "F" + QByteArray::number(i) + "\r\n";
+    }
+    if (content == FileContent::Missing)
+        st.removeSetting(QStringLiteral("myassy.txt"));
+    else
+        st.writeSetting(QStringLiteral("myassy.txt"), bytes);
+    ++inputsTried;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList families = AssyRules::readAssyTypes(st.settings());
+    QVERIFY(families.size() <= AssyRules::maxAssyTypes);
+    QVERIFY(!families.contains(QString()));
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+void StressBadInput::plannerFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<FileContent>("content");
+    for (const char *file : {"paintdrive.txt", "paintline.txt", "database.txt"})
+        for (const auto &[name, content] : fileContents())
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(file, name)))
+                << QString::fromLatin1(file) << content;
+}
+
+void StressBadInput::plannerFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(FileContent, content);
+    TestPlanFolder plan;
+    const QByteArray bytes = content == FileContent::Missing ? QByteArray() : bytesOf(content);
+    if (file == QLatin1String("database.txt")) {
+        const QString path = QDir(plan.folder()).filePath(file);
+        QFile::remove(path);
+        if (content != FileContent::Missing) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+    } else {
+        plan.writeDriveFile(file, content == FileContent::Missing ? QByteArray() : bytes);
+        if (content == FileContent::Empty)
+            plan.writeDriveFile(file, QByteArray(""));
+    }
+    ++inputsTried;
+    const QMap<QString, QString> before = fileTree(plan.st.root());
+    QElapsedTimer clock;
+    clock.start();
+    // The planner's start: it works on its plan, or stops with a message naming the file.
+    QString stopped;
+    try {
+        const PlanPlace place = readPlanPlace();
+        // A junk folder must not name one that exists outside the machine's own folders.
+        const QString folder = hostPath(place.folder);
+        if (QDir(folder).exists() && !QDir(folder).absolutePath().startsWith(plan.st.root()))
+            QFAIL(qPrintable(QStringLiteral("the plan folder names ") + folder));
+        openPlanDb(place.folder);
+    } catch (const Fault &e) {
+        stopped = e.message();
+    }
+    if (!stopped.isEmpty()) {
+        // A plan folder that is not there is named as the file gave it.
+        const bool named = stopped.contains(file)
+            || (file == QLatin1String("paintdrive.txt") && stopped.contains("does not exist"));
+        QVERIFY2(named, qPrintable(stopped.left(300)));
+    }
+    // Nothing is written outside the plan folder.
+    for (const QString &path :
+         writtenOutside(before, fileTree(plan.st.root()), plan.folder()))
+        QFAIL(qPrintable(QStringLiteral("wrote ") + path));
+    QVERIFY2(clock.elapsed() < 10000, "reading the planner's files took too long");
 }
 
 void StressBadInput::cleanupTestCase()

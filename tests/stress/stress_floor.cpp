@@ -33,7 +33,7 @@ int setting(const char *name, int fallback)
 
 struct RunSize
 {
-    int stations = setting("FLOORTRACKER_STRESS_STATIONS", 4);
+    int stations = setting("FLOORTRACKER_STRESS_STATIONS", 6);
     int actions = setting("FLOORTRACKER_STRESS_ACTIONS", 200);
     int kills = setting("FLOORTRACKER_STRESS_KILLS", 10);
     QString pause = qEnvironmentVariable("FLOORTRACKER_STRESS_PAUSE", QStringLiteral("0:4"));
@@ -60,10 +60,20 @@ public:
     {
         logs = QDir(st.root()).filePath(QStringLiteral("logs"));
         QDir().mkpath(logs);
-        figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now());
+        figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now(),
+                                    stress::stockCarsFor(totalActions));
     }
 
-    QStringList driverArgs(int station, int actions, quint64 seed, const QString &pause,
+    // Station `station` of a run of `stations`, at its place of the line-up.
+    QStringList driverArgs(int station, int stations, int actions, quint64 seed,
+                           const QString &pause, const QString &stopFile = QString()) const
+    {
+        return driverArgs(stress::stationLineUp(stations).at(station - 1), station, actions,
+                          seed, pause, stopFile);
+    }
+
+    QStringList driverArgs(const stress::StationPlace &place, int station, int actions,
+                           quint64 seed, const QString &pause,
                            const QString &stopFile = QString()) const
     {
         const DbConfig c = st.config();
@@ -73,7 +83,9 @@ public:
                  << "--pg-db" << c.name << "--pg-user" << c.user;
         else
             args << "--sqlite" << c.folder;
-        args << "--cell" << stress::floorCell << "--station" << QString::number(station)
+        args << "--kind" << place.kind << "--cell" << place.cell
+             << "--folder" << QDir(st.root()).filePath(QStringLiteral("station-%1").arg(station))
+             << "--station" << QString::number(station)
              << "--actions" << QString::number(actions) << "--seed" << QString::number(seed)
              << "--pause" << pause << "--log" << logFile(station);
         if (!stopFile.isEmpty())
@@ -162,7 +174,8 @@ void StressFloor::concurrency()
 
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= size.stations; ++s)
-        stations.push_back(floor.start(floor.driverArgs(s, size.actions, 1000 + s, size.pause)));
+        stations.push_back(floor.start(
+            floor.driverArgs(s, size.stations, size.actions, 1000 + s, size.pause)));
     QStringList failures;
     for (int s = 1; s <= size.stations; ++s) {
         const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
@@ -177,6 +190,8 @@ void StressFloor::concurrency()
         stress::checkFloor(*floor.db, options, floor.events(size.stations));
     report.add(QStringLiteral("stations"), size.stations);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
+    report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
+    report.add(QStringLiteral("cars seeded completed"), floor.figures.carsCompleted);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("concurrency on %1: %2 stations x %3 actions")
                       .arg(engineTitle(engine)).arg(size.stations).arg(size.actions),
@@ -207,11 +222,15 @@ void StressFloor::crash()
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= others; ++s)
         stations.push_back(floor.start(
-            floor.driverArgs(s, 1000000, 2000 + s, size.pause, stopFile)));
+            floor.driverArgs(s, victim, 1000000, 2000 + s, size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
+    // The victim comes back as a station of each kind in turn, so that every kind of action
+    // is cut off now and then.
+    const QVector<stress::StationPlace> kinds = stress::stationLineUp(6);
     for (int k = 0; k < size.kills; ++k) {
-        auto p = floor.start(floor.driverArgs(victim, 1000000, 5000 + k, size.pause));
+        auto p = floor.start(floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
+                                              5000 + k, size.pause));
         if (!p->waitForReadyRead(60000)) {
             failures.append(QStringLiteral("the killed station did not start again (%1): %2")
                                 .arg(k).arg(QString::fromUtf8(p->readAllStandardError())));
@@ -225,7 +244,7 @@ void StressFloor::crash()
         ++kills;
     }
     // Started once more after the last kill: it finds the line as the kills left it.
-    auto last = floor.start(floor.driverArgs(victim, 30, 9999, size.pause));
+    auto last = floor.start(floor.driverArgs(kinds.first(), victim, 30, 9999, size.pause));
     const QString lastWhy = finished(*last, victim, 600000);
     if (!lastWhy.isEmpty())
         failures.append(lastWhy);
@@ -258,11 +277,24 @@ namespace {
 // replacements, comments and audits are all in it.
 struct WorkedLine
 {
+    // One station of each kind after the other, so that each finds the work of the ones
+    // before it: loads, unloads, bookings into stock, rework and relabels, assembly.
     WorkedLine() : floor(TestStation::Engine::SQLite, 80)
     {
-        auto p = floor.start(floor.driverArgs(1, 80, 77, QStringLiteral("0:0")));
-        why = finished(*p, 1, 120000);
-        events = floor.events(1);
+        using stress::StationKind::Load, stress::StationKind::Unload,
+            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect;
+        const std::pair<stress::StationPlace, int> stationActions[] = {
+            {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
+            {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3}};
+        int station = 0;
+        for (const auto &[place, actions] : stationActions) {
+            ++station;
+            auto p = floor.start(floor.driverArgs(place, station, actions, 77 + station,
+                                                  QStringLiteral("0:0")));
+            why += finished(*p, station, 120000);
+        }
+        events = floor.events(station);
     }
     qint64 id(const QString &sql, const QVariantList &params = {})
     {
@@ -316,7 +348,11 @@ void StressFloor::checkerQuietOnSoundLine()
 enum class DbFault {
     SecondLoadHistory, HistoryOfPlannedJig, PlanMovedTwice, PositionLeftPlanned, DemandTwice,
     ReworkBesideHolder, ReworkAndItsRepaint, CountedRowOfPlannedPart, HeaderWithoutPlan,
-    UnfinishedReplacement, LossRowWithoutLoad, LossRowOfAnotherUser, LockNeverFreed
+    UnfinishedReplacement, LossRowWithoutLoad, LossRowOfAnotherUser, LockNeverFreed,
+    UnloadedTwice, UnloadHalfWritten, UnloadHistoryOfLoadedJig, NegativeCount,
+    CountsNotAddingUp, RelabelHalfWritten, CompletionHalfWritten, AssembledOnTwoCars,
+    AssembledOnNoCar, AcceptHalfWritten, RejectHalfWritten, HistoryOfNoAction,
+    HistoryOfSilentStation
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -351,7 +387,123 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                               << "written by the Load of its jig" << true;
     QTest::newRow("lock never free") << DbFault::LockNeverFreed
                                      << "the last recalculation runs" << true;
+    QTest::newRow("jig unloaded twice") << DbFault::UnloadedTwice << "unloaded once" << true;
+    QTest::newRow("unload half written") << DbFault::UnloadHalfWritten
+                                         << "unloaded whole" << true;
+    QTest::newRow("unload history of a jig in the line")
+        << DbFault::UnloadHistoryOfLoadedJig << "unload history belongs" << true;
+    QTest::newRow("negative count") << DbFault::NegativeCount << "never negative" << true;
+    QTest::newRow("counts not adding up") << DbFault::CountsNotAddingUp << "add up" << true;
+    QTest::newRow("relabel half written") << DbFault::RelabelHalfWritten
+                                          << "no relabel left half written" << true;
+    QTest::newRow("completion half written") << DbFault::CompletionHalfWritten
+                                             << "no completion left half written" << true;
+    QTest::newRow("part assembled on two cars") << DbFault::AssembledOnTwoCars
+                                                << "assembled on two cars" << true;
+    QTest::newRow("assembled part on no car") << DbFault::AssembledOnNoCar
+                                              << "on a completed car" << true;
+    QTest::newRow("accept half written") << DbFault::AcceptHalfWritten
+                                         << "no decision left half written" << true;
+    QTest::newRow("reject half written") << DbFault::RejectHalfWritten
+                                         << "no decision left half written" << true;
+    QTest::newRow("history row of no action") << DbFault::HistoryOfNoAction
+                                              << "belongs to an action" << true;
+    QTest::newRow("history row of a station that did no such thing")
+        << DbFault::HistoryOfSilentStation << "who reported none" << true;
 }
+
+namespace {
+
+// Puts a fault of the road after the paint line into a worked line; false when the line has
+// no row to put it into.
+bool putRoadFault(Db &db, DbFault fault)
+{
+    const auto one = [&db](const char *sql, const QVariantList &params = {}) {
+        const Recordset rs = db.query(QString::fromLatin1(sql), params);
+        return rs.isEmpty() ? 0 : rs.first().integer(QStringLiteral("id"));
+    };
+    // An unloaded jig of one part a position, a part of it, a seeded completed car's part.
+    const qint64 unloadedPlan = one("SELECT p.id AS id FROM plan p JOIN jig_header h "
+                                    "ON h.id = p.jig_id WHERE p.status = 3 AND p.line = 'LINE1' "
+                                    "AND h.batchtype = '1p' ORDER BY p.id");
+    const qint64 unloadedPart = one("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
+                                    "ON p.jig_id = jd.jig_id WHERE p.id = ?", {unloadedPlan});
+    // A part on a car that waits for final inspection.
+    const qint64 assembled = one("SELECT jd.id AS id FROM jig_detail jd JOIN finalproduct f "
+                                 "ON f.sequence = jd.finalcar_id WHERE jd.status = 'Assembled' "
+                                 "AND f.status = 'Assembled' ORDER BY jd.id");
+    const qint64 completion = one("SELECT f.id AS id FROM finalproduct f JOIN jig_detail jd "
+                                  "ON jd.finalcar_id = f.sequence WHERE jd.id = ? "
+                                  "AND f.status = 'Assembled'", {assembled});
+    const qint64 countRow = one("SELECT id FROM jig_detail_parts WHERE p_ok IS NOT NULL "
+                                "ORDER BY id");
+    if (unloadedPart == 0 || completion == 0)
+        return false;
+    switch (fault) {
+    case DbFault::UnloadedTwice:
+        db.exec("UPDATE plan SET rowver = rowver + 1 WHERE id = ?", {unloadedPlan});
+        return true;
+    case DbFault::UnloadHalfWritten:
+        return db.exec("DELETE FROM demand_audit WHERE jig_detail_id = ? "
+                       "AND location = 'paintunload'", {unloadedPart}) > 0;
+    case DbFault::UnloadHistoryOfLoadedJig:
+        db.insert("demand_audit", {{"demand_id", 999}, {"location", "paintunload"},
+                                   {"status", "Unloaded"}, {"user_id", "Station 2 - 9002"},
+                                   {"jig_detail_id", one("SELECT jd.id AS id FROM jig_detail jd "
+                                                         "JOIN plan p ON p.jig_id = jd.jig_id "
+                                                         "WHERE p.status = 2")},
+                                   {"line", "LINE1"}});
+        return true;
+    case DbFault::NegativeCount:
+    case DbFault::CountsNotAddingUp:
+        if (countRow == 0)
+            return false;
+        db.exec(fault == DbFault::NegativeCount
+                    ? "UPDATE jig_detail_parts SET p_ng = -1, p_empty = p_empty + 1 WHERE id = ?"
+                    : "UPDATE jig_detail_parts SET p_ok = p_ok + 1 WHERE id = ?", {countRow});
+        return true;
+    case DbFault::RelabelHalfWritten:
+        return db.exec("DELETE FROM demand_audit WHERE id = (SELECT MIN(id) FROM demand_audit "
+                       "WHERE location LIKE '% reprint')") == 1;
+    case DbFault::CompletionHalfWritten:
+        return db.exec("DELETE FROM demand_audit WHERE jig_detail_id = ? "
+                       "AND status = 'Assembled'", {assembled}) == 1;
+    case DbFault::AssembledOnTwoCars: {
+        // A second completion takes the part while it is still on its car.
+        const qint64 other = one("SELECT d.id AS id FROM demand d JOIN jig_detail jd "
+                                 "ON jd.demand_id = d.id WHERE jd.status = 'Mezzanine' "
+                                 "AND d.car_id <> (SELECT finalcar_id FROM jig_detail "
+                                 "WHERE id = ?) ORDER BY d.id", {assembled});
+        db.insert("demand_audit", {{"demand_id", other}, {"location", "Assembly area"},
+                                   {"status", "Assembled"}, {"user_id", "Station 5 - 9005"},
+                                   {"jig_detail_id", assembled}, {"line", "ASSY1"}});
+        return other > 0;
+    }
+    case DbFault::AssembledOnNoCar:
+        db.exec("UPDATE jig_detail SET finalcar_id = 99999 WHERE id = ?", {assembled});
+        return true;
+    case DbFault::AcceptHalfWritten:
+        db.exec("UPDATE finalproduct SET status = 'Stock' WHERE id = ?", {completion});
+        return true;
+    case DbFault::RejectHalfWritten:
+        db.exec("UPDATE finalproduct SET status = 'Rejected QC' WHERE id = ?", {completion});
+        return true;
+    case DbFault::HistoryOfNoAction:
+        db.insert("demand_audit", {{"demand_id", 999}, {"location", "Mezzanine"},
+                                   {"status", "Teleported"}, {"user_id", "Station 3 - 9003"},
+                                   {"jig_detail_id", unloadedPart}, {"line", "Mezzanine"}});
+        return true;
+    case DbFault::HistoryOfSilentStation:
+        db.insert("demand_audit", {{"demand_id", 999}, {"location", "Mezzanine"},
+                                   {"status", "OK"}, {"user_id", "Station 9 - 9009"},
+                                   {"jig_detail_id", unloadedPart}, {"line", "Mezzanine"}});
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 void StressFloor::checkerFindsDatabaseFaults()
 {
@@ -423,9 +575,13 @@ void StressFloor::checkerFindsDatabaseFaults()
     case DbFault::LockNeverFreed:
         db.exec("UPDATE settings SET lockedtime = ?", {Clock::now().addDays(1)});
         break;
+    default:
+        QVERIFY2(putRoadFault(db, fault), "the worked line has nothing to put the fault into");
+        break;
     }
     stress::InvariantReport report;
     stress::checkDatabase(db, lineOptions(), report);
+    stress::checkLogs(db, lineOptions(), line.events, report);
     stress::checkQueueAfterRecalc(db, lineOptions(), report);
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule) == reported,
@@ -469,6 +625,10 @@ void StressFloor::checkerFindsLogFaults_data()
     QTest::newRow("comment reported but not written")
         << E{logEvent(100, 1, begin, {"0", "comment"}),
              logEvent(110, 1, done, {"0", "comment", "Written", "5"})}
+        << "written as often as it was done";
+    QTest::newRow("booking reported but not written")
+        << E{logEvent(100, 3, begin, {"0", "book"}),
+             logEvent(110, 3, done, {"0", "book", "Booked", "OK", "5"})}
         << "written as often as it was done";
 }
 

@@ -20,30 +20,142 @@ struct JigType
     QString jig;
     QString description;
     QString batchtype;       // "1p": position mode; anything else is counted
+    QString family;          // the part family of its parts
     QVector<SetupLine> setup;
 };
 
 const QVector<JigType> &jigTypes()
 {
     static const QVector<JigType> types = {
-        {"JIG-A", "Bumper jig", "1p",
+        {"JIG-A", "Bumper jig", "1p", "BUMPER",
          {{"A1", "Front bumper", 2}, {"A2", "Rear bumper", 2}}},
-        {"JIG-B", "Mirror jig", "1p", {{"B1", "Mirror cap", 3}}},
+        {"JIG-B", "Mirror jig", "1p", "MIRROR", {{"B1", "Mirror cap", 3}}},
         // A batch rack: one position per set-up row carrying all its parts.
-        {"JIG-Q", "Clip rack", "batch", {{"Q1", "Trim clip", 12}, {"Q2", "Grille clip", 20}}},
+        {"JIG-Q", "Clip rack", "batch", "CLIP",
+         {{"Q1", "Trim clip", 12}, {"Q2", "Grille clip", 20}}},
         // Counted, but a position per part.
-        {"JIG-M", "Badge rack", "multi", {{"M1", "Badge", 4}}},
+        {"JIG-M", "Badge rack", "multi", "CLIP", {{"M1", "Badge", 4}}},
     };
     return types;
 }
 
 const QStringList colours = {"RED", "BLUE", "WHITE", "BLACK"};
 
+// The open questions of the cells: a few codes are asked about at the unload, in stock and
+// at assembly, so the stations answer them (and now and then leave one open).
+struct Question
+{
+    const char *location;
+    const char *code;
+    const char *exclusion;
+    const char *message;
+};
+
+void addQuestions(Db &db, const QDateTime &now)
+{
+    const Question questions[] = {
+        {"Paint line 1 unload", "A1", "All", "Gloss even on the top edge?"},
+        {"Paint line 1 unload", "B1", "RED", "No runs in the red?"},
+        {"Stock area", "A2", "All", "Clips present?"},
+        {"ASSY1", "A1", "All", "Fits flush with the wing?"},
+        {"ASSY1", "B1", "All", "Mirror glass clean?"},
+    };
+    for (const Question &q : questions) {
+        db.insert(QStringLiteral("qcmessages"),
+                  {{"message", q.message}, {"closedate", now.addDays(365)},
+                   {"location", q.location}, {"route", 1}, {"code", q.code},
+                   {"exclusion", q.exclusion}});
+    }
+}
+
+// The parts of a car painted on an earlier line and unloaded into stock; a completed car's
+// parts are assembled on it, with the rows its completion wrote.
+void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QString &colour,
+                 bool completed, bool oneMissing, const QDateTime &now, FloorFigures &figures)
+{
+    seed::Jig jig;
+    jig.line = earlierLine;
+    jig.jigcode = t.jig;
+    jig.description = t.description;
+    jig.colour = colour;
+    jig.fcastin = now.addSecs(-3 * 3600);
+    jig.planStatus = 3;
+    QVector<qint64> demands;
+    for (const SetupLine &s : t.setup) {
+        for (int k = 0; k < s.numonjig; ++k) {
+            seed::addDemand(db, demandId, car, s.code, colour, colour.left(1) + "01");
+            demands.append(demandId);
+            ++figures.demandRows;
+            // One demand of some cars has no part painted for it.
+            if (oneMissing && demands.size() == 2) {
+                ++demandId;
+                continue;
+            }
+            jig.positions.append({s.code, demandId++, 1,
+                                  completed ? QStringLiteral("Assembled") : stockStatus, true});
+        }
+    }
+    const seed::JigIds ids = seed::addJig(db, jig);
+    if (!completed)
+        return;
+    const QString location = cellLocation(QStringLiteral("assy"), assyCell);
+    for (qint64 part : ids.partIds)
+        db.exec(QStringLiteral("UPDATE jig_detail SET finalcar_id=? WHERE id=?"), {car, part});
+    const QDateTime when = now.addSecs(-3600);
+    for (qint64 demand : demands) {
+        db.exec(QStringLiteral("UPDATE demand SET jig1status=? WHERE id=?"),
+                {QStringLiteral("Assembled"), demand});
+        const Recordset held = db.query(QStringLiteral("SELECT id FROM jig_detail "
+                                                       "WHERE demand_id=?"), {demand});
+        db.insert(QStringLiteral("demand_audit"),
+                  {{"demand_id", demand}, {"location", location}, {"status", "Assembled"},
+                   {"user_id", "Seed"},
+                   {"jig_detail_id", held.isEmpty() ? 0 : held.first().integer("id")},
+                   {"timestamp", when}, {"route_sequence", 1}, {"line", assyCell}});
+    }
+    db.insert(QStringLiteral("finalproduct"), {{"sequence", car}, {"product", t.family},
+                                              {"timestamp", when}, {"status", "Assembled"},
+                                              {"colour", colour}});
+}
+
 } // namespace
+
+QVector<StationPlace> stationLineUp(int n)
+{
+    const QVector<StationPlace> order = {
+        {"load", floorCell},  {"unload", floorCell}, {"status", stockCell}, {"assy", assyCell},
+        {"inspect", inspectCell}, {"status", reworkCell}, {"load", floorCell},
+        {"unload", floorCell}, {"load", floorCell}, {"assy", assyCell},
+        {"status", stockCell}, {"inspect", inspectCell}};
+    QVector<StationPlace> places;
+    for (int i = 0; i < n; ++i)
+        places.append(order.at(i % order.size()));
+    return places;
+}
+
+QString cellLocation(const QString &kind, const QString &cell)
+{
+    if (kind == QLatin1String("unload"))
+        return QStringLiteral("Paint line 1 unload");
+    if (cell == stockCell)
+        return QStringLiteral("Stock area");
+    if (kind == QLatin1String("assy"))
+        return QStringLiteral("Assembly area");
+    if (kind == QLatin1String("inspect"))
+        return QStringLiteral("Final inspection");
+    if (kind == QLatin1String("status"))
+        return QStringLiteral("Rework area");
+    return QStringLiteral("Paint line 1 load");
+}
 
 QStringList floorReasons()
 {
     return {"No part available", "Part damaged", "Jig damaged", "Other"};
+}
+
+int stockCarsFor(int totalActions)
+{
+    return 20 + totalActions / 100;
 }
 
 int plannedJigsFor(int totalActions)
@@ -53,7 +165,7 @@ int plannedJigsFor(int totalActions)
     return 100 + totalActions / 16;
 }
 
-FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now)
+FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now, int stockCars)
 {
     FloorFigures figures;
     Transaction tx(db);
@@ -79,7 +191,7 @@ FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now)
     for (const JigType &t : jigTypes()) {
         int partsPerJig = 0;
         for (const SetupLine &s : t.setup) {
-            seed::addPart(db, s.code, s.code.toLower(), s.description);
+            seed::addPart(db, s.code, s.code.toLower(), s.description, t.family);
             seed::addPartSetup(db, s.code, s.description, t.jig, floorCell,
                                QStringLiteral("All"), QStringLiteral("Body"), 1, s.numonjig,
                                true);
@@ -90,6 +202,15 @@ FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now)
         db.insert(QStringLiteral("jigspeed"),
                   {{"jigname", t.jig}, {"colour", "RED"}, {"line", floorCell}, {"runrate", 80}});
     }
+
+    for (const QString &cell : {stockCell, reworkCell, assyCell, inspectCell})
+        seed::addLocation(db, cell, false);
+    for (int n = 1; n <= floorUsers; ++n)
+        seed::addUser(db, QString::number(9000 + n), QStringLiteral("Station"),
+                      QString::number(n), QStringLiteral("-"), QStringLiteral("Y"));
+    for (const char *defect : {"Scratch", "Run", "Dirt"})
+        db.insert(QStringLiteral("defects"), {{"defectdesc", defect}, {"sequence", 1}});
+    addQuestions(db, now);
 
     qint64 demandId = 1000;
     int car = 7000;
@@ -132,6 +253,17 @@ FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now)
         ++figures.plannedJigs;
         ++car;
         due = due.addSecs(floorInterval);
+    }
+    int stockCar = 6000;
+    for (int c = 0; c < stockCars; ++c) {
+        for (const JigType &t : jigTypes()) {
+            if (t.batchtype != QLatin1String("1p"))
+                continue;
+            const bool completed = c % 5 == 1;
+            addStockCar(db, t, stockCar++, demandId, colours.at(c % colours.size()), completed,
+                        c % 5 == 3, now, figures);
+            ++(completed ? figures.carsCompleted : figures.carsInStock);
+        }
     }
     tx.commit();
     // A plant's database has its planner statistics; a freshly filled one has none until the

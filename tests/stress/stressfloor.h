@@ -15,6 +15,36 @@ inline const QString floorCell = QStringLiteral("LINE1");
 inline const QString floorAuditStatus = QStringLiteral("Mezzanine");
 constexpr int floorInterval = 60;
 
+// The cells down the line from the paint line: the stock area, whose status-change screen
+// books a part in as soon as it is scanned; a rework cell that scraps, reworks and relabels;
+// an assembly cell counting the stock area's parts as its stock; final inspection.
+inline const QString stockCell = QStringLiteral("Mezzanine");
+inline const QString reworkCell = QStringLiteral("REWORK1");
+inline const QString assyCell = QStringLiteral("ASSY1");
+inline const QString inspectCell = QStringLiteral("GREENSPOT1");
+inline const QString stockStatus = stockCell;
+// The part families the assembly cell assembles ("myassy.txt"); the clips are not assembled.
+inline const QStringList assyFamilies = {QStringLiteral("BUMPER"), QStringLiteral("MIRROR")};
+// The line on which the parts in stock at the start were painted.
+inline const QString earlierLine = QStringLiteral("LINE0");
+
+// Where a station of a run works: its kind (see StationKind) and its cell.
+struct StationPlace
+{
+    QString kind;
+    QString cell;
+};
+// The stations of a run of `n`: every kind of cell once before any comes twice, loading and
+// unloading most often, so that parts keep coming down the line.
+QVector<StationPlace> stationLineUp(int n);
+
+// The location text a station of that kind and cell writes into its history rows.
+QString cellLocation(const QString &kind, const QString &cell);
+
+// The stations' operators, one users row each (clock 9001 up, with the relabel right), so
+// that a badge scan signs the station's own operator on again.
+constexpr int floorUsers = 32;
+
 struct FloorFigures
 {
     int plannedJigs = 0;
@@ -22,11 +52,16 @@ struct FloorFigures
     int quantityModeJigs = 0;
     int positions = 0;
     int demandRows = 0;
+    int carsInStock = 0;       // cars whose parts are painted and in stock at the start
+    int carsCompleted = 0;     // cars completed and waiting for final inspection
 };
 
 // Seeds an empty database. `plannedJigs` jigs are queued from `now` minus ten minutes, one
-// interval apart, cycling through two position-mode ("1p") and two quantity-mode jig types.
-FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now);
+// interval apart, cycling through two position-mode ("1p") and two quantity-mode jig types;
+// every position-mode jig carries the parts of one car. Besides, `stockCars` cars of each
+// assembled family have their parts painted on an earlier line and booked into stock (a few
+// demands without one), and a fifth of them are completed, waiting for final inspection.
+FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now, int stockCars = 0);
 
 // The loss and out-of-sequence reasons on the floor (what an operator picks from).
 QStringList floorReasons();
@@ -34,5 +69,7 @@ QStringList floorReasons();
 // How many planned jigs a run of `totalActions` station actions should start with, so that
 // the queue does not run dry.
 int plannedJigsFor(int totalActions);
+// How many cars of each family should start in stock for a run of that many actions.
+int stockCarsFor(int totalActions);
 
 } // namespace stress

@@ -2,8 +2,12 @@
 
 #include "seed.h"
 
+#include "assembly/assemblyscreens.h"
+#include "assembly/assy.h"
 #include "platform/clock.h"
 #include "platform/station.h"
+
+#include <QTest>
 
 AssemblyFloor::AssemblyFloor(TestStation::Engine engine, bool badgeScan)
     : TestFloor(engine, cell, QStringLiteral("ASSY"))
@@ -76,10 +80,63 @@ void AssemblyFloor::addBadgeUser()
     st.session().badges.setUserCode(7, QStringLiteral("1077"));
 }
 
-AssyRules AssemblyFloor::rules()
+void AssemblyFloor::addAftermarketCar()
 {
-    return AssyRules(*db, st.dbFolder(), cell, st.settings(), st.signedOn(),
+    const QString primer = QStringLiteral("AM Primer");
+    addDemand(3001, 15001, "BMP-F01", primer);
+    addDemand(3002, 15001, "BMP-F01", primer);
+    addDemand(3003, 15001, "BRK-F01", primer);
+}
+
+AssemblyFloor::BespokeCar AssemblyFloor::addBespokeCar()
+{
+    const QString primer = QStringLiteral("Bespoke Primer");
+    constexpr int car = 25001;
+    addDemand(4001, car, "BMP-F01", primer);
+    addDemand(4002, car, "BMP-R01", primer);
+    addDemand(4003, car, "BRK-F01", primer);
+    addDemand(4004, car, "MIR-L01", primer);
+    BespokeCar c;
+    c.assembledFront = addPaintedPart("BMP-F01", primer, "Assembled", 4001);
+    db->update("jig_detail", c.assembledFront, {{"finalcar_id", car}});
+    c.mirror = addPaintedPart("MIR-L01", primer, stockStatus, 4004);
+    return c;
+}
+
+AssyRules AssemblyFloor::rules(const QString &mycell)
+{
+    return AssyRules(*db, st.dbFolder(), mycell, st.settings(), st.signedOn(),
                      st.session().badges);
+}
+
+SubAssyRules AssemblyFloor::subRules(SubAssyKind kind)
+{
+    return SubAssyRules(kind, *db, cell, st.settings(), st.signedOn(), st.session().badges);
+}
+
+void AssemblyFloor::addQuestion(const QString &message, const QString &code,
+                                const QString &exclusion)
+{
+    db->insert("qcmessages", {{"message", message}, {"closedate", testDayAt("10:00").addDays(7)},
+                              {"location", cell}, {"route", 0}, {"code", code},
+                              {"exclusion", exclusion}});
+}
+
+AssyScreen *AssemblyFloor::openAssyScreen()
+{
+    auto *screen = static_cast<AssyScreen *>(createAssyScreen(st.context()));
+    screen->show();
+    screen->activateWindow();
+    if (!QTest::qWaitForWindowActive(screen))
+        qWarning("The assembly screen did not become active");
+    return screen;
+}
+
+QString AssemblyFloor::partLine(qint64 partId) const
+{
+    const Row p = part(partId);
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(p.text("status"), p.text("demand_id"), p.text("history_id"), p.text("finalcar_id"));
 }
 
 AssemblyFloor::CompletedCar AssemblyFloor::addCompletedCar(int car, qint64 firstDemand)
@@ -119,4 +176,15 @@ qint64 AssemblyFloor::addCompletion(int car, const QString &family, const QStrin
 {
     return db->insert("finalproduct", {{"sequence", car}, {"product", family}, {"timestamp", when},
                                 {"status", status}, {"colour", "RED"}});
+}
+
+QualityAsker QualityAnswers::ask()
+{
+    return [this](const QString &heading, const QStringList &asked) {
+        headings.append(heading);
+        questions += asked;
+        if (meanwhile)
+            meanwhile();
+        return answer;
+    };
 }

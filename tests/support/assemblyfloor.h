@@ -4,9 +4,14 @@
 
 #include "assembly/assyrules.h"
 #include "assembly/greenspotrules.h"
+#include "assembly/subassyrules.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class AssyScreen;
 
 // An assembly cell: the cell "ASSY1" with the function "ASSY", which counts parts in
 // "Mezzanine" as its stock and assembles the families "BUMPER" and "MIRROR" (its
@@ -51,8 +56,33 @@ public:
     static inline const QString badgeUser = QStringLiteral("Bob Grant - 1077");
     void addBadgeUser();
 
-    // The assembly screen's rules on the floor's connection.
-    AssyRules rules();
+    // Aftermarket car 15001 in "AM Primer": two front bumpers (demands 3001, 3002) and a
+    // bumper bracket (3003), which the assembly screen leaves out; no part painted for them.
+    void addAftermarketCar();
+    // Bespoke car 25001 in "Bespoke Primer": a front bumper (demand 4001) whose part is
+    // assembled on the car already, a rear bumper (4002), a bracket (4003) and a mirror cap
+    // (4004) whose part is in stock.
+    struct BespokeCar
+    {
+        qint64 assembledFront = 0;
+        qint64 mirror = 0;
+    };
+    BespokeCar addBespokeCar();
+
+    // The assembly screen's rules on the floor's connection, at the cell `mycell`.
+    AssyRules rules(const QString &mycell = cell);
+    // The aftermarket or bespoke screen's rules on the floor's connection.
+    SubAssyRules subRules(SubAssyKind kind);
+
+    // An open quality question of the cell for a part code in a colour ("All": every colour).
+    void addQuestion(const QString &message, const QString &code, const QString &exclusion);
+
+    // A part row as the completion tests compare it: status, demand, former demand (history_id)
+    // and car (finalcar_id), a blank between them.
+    QString partLine(qint64 partId) const;
+
+    // The assembly screen on the floor's station, shown and active.
+    AssyScreen *openAssyScreen();
 
     // Bumper car `car` as the assembly screen completes it: its front and rear bumpers and a
     // spare front bumper of no demand (999) assembled into it, a mirror cap assembled into it
@@ -75,4 +105,16 @@ public:
     // A completion row of a car and family.
     qint64 addCompletion(int car, const QString &family, const QString &status,
                          const QDateTime &when);
+};
+
+// Answers the quality dialogs of a completion: every one with `answer`, noting what it was
+// asked; `meanwhile` runs while a dialog is up (another station at work).
+struct QualityAnswers
+{
+    bool answer = true;
+    std::function<void()> meanwhile;
+    QStringList headings;
+    QStringList questions;
+
+    QualityAsker ask();
 };

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "assembly/partrows.h"
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+// What the assembly, aftermarket and bespoke screens read for a car and a scanned part: the
+// car's rows with the part painted for each demand and the stock count, and the part a scan
+// names. No widgets: the screens' rules call these on their own connection.
+
+// The car a screen has loaded: what "Complete" acts on, whatever the car box shows meanwhile.
+struct LoadedCar
+{
+    qint32 carId = 0;
+    QString cartype;     // the part family of its rows; empty on the screens without families
+    QString carcolour;   // the colour of its first demand
+};
+
+// What an Enter in the car box came to.
+struct CarScan
+{
+    enum class Outcome {
+        NotANumber,        // no whole number: nothing looked up
+        OutOfRange,        // not a car number of this screen: nothing looked up
+        AlreadyAccepted,   // final inspection has accepted the car's family: panel unchanged
+        NoParts,           // no demand to show: panel unchanged
+        Loaded,            // the car's rows are in the panel
+    };
+    Outcome outcome = Outcome::NotANumber;
+    QString carText;   // the box's text as read: its numeric value
+};
+
+// What an Enter in the part box came to.
+struct PartScan
+{
+    enum class Outcome {
+        NotFound,        // no part with that id
+        NoRow,           // no row of the loaded car takes the part
+        AlreadyPlaced,   // the part is on a row of this car already
+        Placed,          // the part is on row `row`
+    };
+    Outcome outcome = Outcome::NotFound;
+    QString caption;   // the part found: code, " : ", description, " ", colour
+    int row = -1;
+};
+
+// The part painted for a demand at its last process.
+struct PlannedPart
+{
+    qint64 id = 0;
+    QString status;
+};
+
+// The first part, by id, painted for the demand at its last process; none when no part is.
+std::optional<PlannedPart> plannedPart(Db &db, qint64 demandId);
+
+// Shows the planned part on the row: its status, on green only when it is the cell's stock
+// status exactly; "no plan" on red without one.
+void showPlannedPart(PartRow &row, const std::optional<PlannedPart> &planned,
+                     const QString &cellstatus);
+
+// The rows of a car's demands (columns id, code, colour, description), in the order read.
+// Every row is shown in the colour of the car's first demand, whatever its own demand says:
+// a car is painted in one colour.
+QVector<PartRow> demandRows(const Recordset &demands);
+
+// The number of parts of `code` in any of `colours` with the status `status`.
+qint64 stockCount(Db &db, const QString &code, const QStringList &colours, const QString &status);
+
+// A part as a scan finds it.
+struct FoundPart
+{
+    qint32 id = 0;
+    QString code;
+    QString colour;
+    QString description;
+    std::optional<QString> status;
+    std::optional<qint64> demandId;
+
+    // code, " : ", description, " ", colour
+    QString caption() const;
+    // Whether the part's jig_detail row still has the status and demand the scan read.
+    bool standsAsRead(const Row &partRow) const;
+};
+
+// The part whose id the box's text names; none when the text names no part id or no part has
+// it.
+std::optional<FoundPart> findPart(Db &db, const QString &scanText);

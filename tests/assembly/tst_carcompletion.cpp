@@ -1,0 +1,325 @@
+#include "assemblyfloor.h"
+#include "demandslots.h"
+#include "testfloor.h"
+#include "teststation.h"
+
+#include "assembly/assyrules.h"
+#include "assembly/carcompletion.h"
+#include "floor/partstatus.h"
+
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+constexpr int car = 5001;
+constexpr qint64 frontDemand = 2001;
+constexpr qint64 rearDemand = 2002;
+constexpr qint64 secondFrontDemand = 2005;
+constexpr qint64 otherCarFrontDemand = 2101;
+
+const QString red = QStringLiteral("RED");
+const QString stock = AssemblyFloor::stockStatus;
+const QStringList untouched = {"p1", "p2", "p3", "p4"};
+
+// Bumper car 5001 (front, rear and second front bumper rows) and bumper car 5002, whose front
+// bumper (painted for demand 2101) the tests put on 5001's second front bumper row.
+struct CompletionFloor : AssemblyFloor
+{
+    explicit CompletionFloor(TestStation::Engine engine = TestStation::Engine::SQLite)
+        : AssemblyFloor(engine), first(addBumperCar(car, frontDemand)),
+          second(addBumperCar(5002, otherCarFrontDemand))
+    {
+    }
+
+    BumperCar first;
+    BumperCar second;
+};
+
+QString id(qint64 partId)
+{
+    return QString::number(partId);
+}
+
+// A history row as the tests compare it: demand, status, part, route ("" none).
+QString historyLine(const Row &r)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(r.text("demand_id"), r.text("status"), r.text("jig_detail_id"),
+             r.text("route_sequence"));
+}
+
+QStringList historyLines(TestFloor &floor)
+{
+    QStringList lines;
+    for (const Row &r : floor.history())
+        lines.append(historyLine(r));
+    return lines;
+}
+
+// Loads car 5001 with its front bumper on row 0, the rear bumper row marked green and
+// `onSecondFront` on the second front bumper row.
+AssyRules loadedCar(CompletionFloor &floor, qint64 onSecondFront)
+{
+    AssyRules rules = floor.rules();
+    if (rules.loadcar(id(car)).outcome != CarScan::Outcome::Loaded)
+        qFatal("car 5001 did not load");
+    rules.placepart(id(floor.first.frontPart));
+    rules.toggleGreenMark(1);
+    rules.placepart(id(onSecondFront));
+    if (rules.panel().row(2).placedPart != onSecondFront)
+        qFatal("the part did not go on the second front bumper row");
+    return rules;
+}
+
+} // namespace
+
+class TestCarCompletion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void completingACar_data();
+    void completingACar();
+    void refusedCompletionsWriteNothing_data();
+    void refusedCompletionsWriteNothing();
+    void crossedPartsSwapOnce_data() { addEngineColumn(); addEngineRows(); }
+    void crossedPartsSwapOnce();
+    void finalInspectionHandOver_data();
+    void finalInspectionHandOver();
+};
+
+void TestCarCompletion::completingACar_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<bool>("holder");   // a part holds the second front bumper's demand
+    addEngineRowsNamed("another part holds the demand", [](QTestData &row) { row << true; });
+    addEngineRowsNamed("no part holds the demand", [](QTestData &row) { row << false; });
+}
+
+void TestCarCompletion::completingACar()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(bool, holder);
+    CompletionFloor floor(engine);
+    const qint64 other = floor.second.frontPart;
+    // A part of any status holding the demand at its last process gives it up.
+    const qint64 holderPart =
+        holder ? floor.addPaintedPart("BMP-F01", red, "Rework", secondFrontDemand) : 0;
+    floor.db->exec("UPDATE demand SET lastprocess=3 WHERE id=?", {frontDemand});
+    floor.db->exec("UPDATE demand SET lastprocess=NULL WHERE id=?", {rearDemand});
+    floor.addQuestion("Check the fixing clips", "BMP-F01", red);
+    floor.addQuestion("Check the clips of every colour", "BMP-F01", "All");
+    floor.addQuestion("Check the sensor holes", "BMP-R01", "All");
+    AssyRules rules = loadedCar(floor, other);
+
+    QualityAnswers asker;
+    const CompletePress done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, CompletePress::Outcome::Completed);
+    QVERIFY(!done.inspectid);
+    // The placed parts' questions in the car's colour only; the green row has none asked.
+    const QString heading = QStringLiteral("BMP-F01  BMP-F01 : Front bumper     RED  RED");
+    QCOMPARE(asker.headings, (QStringList{heading, heading}));
+    QCOMPARE(asker.questions, (QStringList{"Check the fixing clips", "Check the fixing clips"}));
+
+    // Each demand's slot of its last process; a route without a slot changes none.
+    QCOMPARE(slotsOf(*floor.db, frontDemand), (QStringList{"p1", "p2", "Assembled", "p4"}));
+    QCOMPARE(slotsOf(*floor.db, rearDemand), untouched);
+    QCOMPARE(slotsOf(*floor.db, secondFrontDemand),
+             (QStringList{holder ? "Assembled" : "Reallocated", "p2", "p3", "p4"}));
+    QCOMPARE(slotsOf(*floor.db, otherCarFrontDemand), untouched);
+
+    // The placed part takes the row's demand; a part that gives one up keeps it as its former.
+    QCOMPARE(floor.partLine(floor.first.frontPart), QStringLiteral("Assembled 2001  5001"));
+    QCOMPARE(floor.partLine(other), QStringLiteral("Assembled 2005 2101 5001"));
+    if (holder)
+        QCOMPARE(floor.partLine(holderPart), QStringLiteral("Rework 2101 2005 "));
+
+    QCOMPARE(historyLines(floor),
+             (QStringList{"2001 Assembled " + id(floor.first.frontPart) + " 3",
+                          "2002 Assembled 0 ", "2005 Assembled " + id(other) + " 1",
+                          "2005 Reallocated " + id(other) + " 1"}));
+    for (const Row &r : floor.history()) {
+        QCOMPARE(r.text("location"), QStringLiteral("Assembly area"));
+        QCOMPARE(r.text("line"), AssemblyFloor::cell);
+        QCOMPARE(r.text("user_id"), AssemblyFloor::user);
+        QCOMPARE(r.dateTime("timestamp"), testDayAt("10:00"));
+        QVERIFY(r.isNull("parts"));
+    }
+
+    const Recordset qc = floor.db->query("SELECT * FROM qc_audit ORDER BY id");
+    QCOMPARE(qc.size(), 2);
+    const Row &q = qc.first();
+    QCOMPARE(q.integer("demand_id"), frontDemand);
+    QCOMPARE(q.text("location"), QStringLiteral("paintunload"));
+    QCOMPARE(q.text("status"), QStringLiteral("QC check"));
+    QCOMPARE(q.text("user_id"), AssemblyFloor::user);
+    QCOMPARE(q.integer("jig_detail_id"), floor.first.frontPart);
+    QCOMPARE(q.integer("route_sequence"), 0);
+    QCOMPARE(q.text("line"), AssemblyFloor::cell);
+    QCOMPARE(q.text("question"), QStringLiteral("Check the fixing clips"));
+    QCOMPARE(q.integer("parts"), 1);
+    QCOMPARE(q.text("description"), QStringLiteral("BMP-F01 : Front bumper     RED"));
+    QCOMPARE(q.text("colour"), red);
+    QCOMPARE(qc.at(1).integer("demand_id"), secondFrontDemand);
+
+    const Recordset product = floor.db->query("SELECT * FROM finalproduct");
+    QCOMPARE(product.size(), 1);
+    QCOMPARE(product.first().integer("sequence"), car);
+    QCOMPARE(product.first().text("product"), QStringLiteral("BUMPER"));
+    QCOMPARE(product.first().text("status"), QStringLiteral("Assembled"));
+    QCOMPARE(product.first().text("colour"), red);
+    QCOMPARE(product.first().dateTime("timestamp"), testDayAt("10:00"));
+
+    // The screen waits for the next car; a second press finds none.
+    QVERIFY(!rules.loadedCar());
+    QVERIFY(!rules.panel().hasRows());
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::MissingPart);
+    QCOMPARE(floor.count("finalproduct"), 1);
+}
+
+void TestCarCompletion::refusedCompletionsWriteNothing_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<CompletePress::Outcome>("outcome");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QString>("message");
+    const struct
+    {
+        const char *name;
+        CompletePress::Outcome outcome;
+        int row, dialogs;
+        const char *message;
+    } cases[] = {
+        {"row without a part", CompletePress::Outcome::MissingPart, 1, 0,
+         "Please scan a part for item 2."},
+        {"question not confirmed", CompletePress::Outcome::NotPassed, 0, 1, ""},
+        {"assembled before Complete", CompletePress::Outcome::AlreadyAssembled, 2, 0,
+         "The part for item 3 is already assembled on a car and was taken off the item. "
+         "Nothing was completed: please scan another part for it."},
+        {"assembled during the questions", CompletePress::Outcome::AlreadyAssembled, 2, 2, ""},
+        {"not at its last process", CompletePress::Outcome::PartNotFound, 2, 0,
+         "The part for item 3 is not a painted part at its last process and was taken off "
+         "the item. Nothing was completed: please scan another part for it."},
+    };
+    for (const auto &c : cases) {
+        addEngineRowsNamed(c.name, [&](QTestData &row) {
+            row << QString::fromLatin1(c.name) << c.outcome << c.row << c.dialogs
+                << QString::fromLatin1(c.message);
+        });
+    }
+}
+
+void TestCarCompletion::refusedCompletionsWriteNothing()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, refusal);
+    QFETCH(CompletePress::Outcome, outcome);
+    QFETCH(int, row);
+    QFETCH(int, dialogs);
+    QFETCH(QString, message);
+    CompletionFloor floor(engine);
+    floor.addQuestion("Check the fixing clips", "BMP-F01", "All");
+    const qint64 notLast =
+        floor.addPaintedPart("BMP-F01", red, stock, NoDemand, false);
+    const qint64 other = refusal == "not at its last process" ? notLast : floor.second.frontPart;
+    AssyRules rules = loadedCar(floor, other);
+    std::unique_ptr<Db> station = floor.st.openDb();
+    const auto assembleElsewhere = [&] {
+        station->exec("UPDATE jig_detail SET status='Assembled', finalcar_id=7777 WHERE id=?",
+                      {other});
+    };
+
+    QualityAnswers asker;
+    if (refusal == "row without a part")
+        rules.toggleGreenMark(1);
+    if (refusal == "question not confirmed")
+        asker.answer = false;
+    if (refusal == "assembled before Complete")
+        assembleElsewhere();
+    if (refusal == "assembled during the questions")
+        asker.meanwhile = assembleElsewhere;
+
+    const CompletePress done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, outcome);
+    QCOMPARE(done.row, row);
+    QCOMPARE(asker.headings.size(), dialogs);
+    if (!message.isEmpty())
+        QCOMPARE(CarCompletion::message(done), message);
+
+    for (const char *table : {"demand_audit", "qc_audit", "finalproduct"})
+        QVERIFY2(floor.count(table) == 0, table);
+    for (const qint64 demand : {frontDemand, rearDemand, secondFrontDemand, otherCarFrontDemand})
+        QCOMPARE(slotsOf(*floor.db, demand), untouched);
+    QCOMPARE(floor.partLine(floor.first.frontPart), stock + QStringLiteral(" 2001  "));
+    // The car stays; a part that cannot be had leaves its row for another to be scanned.
+    QCOMPARE(rules.loadedCar()->carId, car);
+    QCOMPARE(rules.panel().row(0).placedPart, std::optional<qint64>(floor.first.frontPart));
+    const bool takenOff = outcome == CompletePress::Outcome::AlreadyAssembled
+        || outcome == CompletePress::Outcome::PartNotFound;
+    QCOMPARE(rules.panel().row(2).isEmpty(), takenOff);
+}
+
+void TestCarCompletion::crossedPartsSwapOnce()
+{
+    QFETCH(TestStation::Engine, engine);
+    CompletionFloor floor(engine);
+    const qint64 forFront = floor.first.frontPart;
+    const qint64 forSecond = floor.addPaintedPart("BMP-F01", red, stock, secondFrontDemand);
+    AssyRules rules = floor.rules();
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    // Each part goes onto the other's row.
+    QCOMPARE(rules.placepart(id(forSecond)).row, 0);
+    rules.toggleGreenMark(1);
+    QCOMPARE(rules.placepart(id(forFront)).row, 2);
+
+    QualityAnswers asker;
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+    QCOMPARE(floor.partLine(forSecond), QStringLiteral("Assembled 2001 2005 5001"));
+    QCOMPARE(floor.partLine(forFront), QStringLiteral("Assembled 2005 2001 5001"));
+    QCOMPARE(slotsOf(*floor.db, frontDemand), (QStringList{"Assembled", "p2", "p3", "p4"}));
+    QCOMPARE(slotsOf(*floor.db, secondFrontDemand), (QStringList{"Assembled", "p2", "p3", "p4"}));
+    // Row 0's swap put the second row's part on its demand already.
+    QCOMPARE(historyLines(floor).filter("Reallocated"),
+             QStringList{"2001 Reallocated " + id(forSecond) + " 1"});
+}
+
+void TestCarCompletion::finalInspectionHandOver_data()
+{
+    QTest::addColumn<QString>("mycell");
+    QTest::addColumn<bool>("partOnFirstRow");
+    QTest::addColumn<int>("inspectid");   // -1: final inspection is not opened
+    QTest::newRow("assembly cell") << "ASSY1" << true << -1;
+    QTest::newRow("QZI2") << "QZI2" << true << 0;   // 0: the front bumper's id
+    QTest::newRow("qzi east, first row green") << "qzi east" << false << 0;
+    QTest::newRow("QZ1") << "QZ1" << true << -1;
+}
+
+void TestCarCompletion::finalInspectionHandOver()
+{
+    QFETCH(QString, mycell);
+    QFETCH(bool, partOnFirstRow);
+    QFETCH(int, inspectid);
+    CompletionFloor floor;
+    AssyRules rules = floor.rules(mycell);
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    if (partOnFirstRow)
+        rules.placepart(id(floor.first.frontPart));
+    else
+        rules.toggleGreenMark(0);
+    rules.toggleGreenMark(1);
+    rules.toggleGreenMark(2);
+
+    QualityAnswers asker;
+    const CompletePress done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, CompletePress::Outcome::Completed);
+    QCOMPARE(done.inspectid.has_value(), inspectid >= 0);
+    if (done.inspectid)
+        QCOMPARE(*done.inspectid, partOnFirstRow ? qint32(floor.first.frontPart) : 0);
+    QCOMPARE(floor.count("finalproduct"), 1);
+}
+
+QTEST_MAIN(TestCarCompletion)
+#include "tst_carcompletion.moc"

@@ -1,0 +1,147 @@
+#include "stationdriver.h"
+
+#include "stressfloor.h"
+
+#include "assembly/assyrules.h"
+#include "floor/partstatus.h"
+#include "quality/scrapanalysis.h"
+
+namespace stress {
+
+namespace {
+
+QString outcomeName(CarScan::Outcome o)
+{
+    switch (o) {
+    case CarScan::Outcome::NotANumber: return QStringLiteral("NotANumber");
+    case CarScan::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
+    case CarScan::Outcome::NoParts: return QStringLiteral("NoParts");
+    case CarScan::Outcome::Loaded: return QStringLiteral("Loaded");
+    }
+    return QStringLiteral("?");
+}
+
+QString outcomeName(ScrapOutcome::Outcome o)
+{
+    switch (o) {
+    case ScrapOutcome::Outcome::NotOnCar: return QStringLiteral("NotOnCar");
+    case ScrapOutcome::Outcome::NoDefect: return QStringLiteral("NoDefect");
+    case ScrapOutcome::Outcome::PartGone: return QStringLiteral("PartGone");
+    case ScrapOutcome::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
+    case ScrapOutcome::Outcome::Written: return QStringLiteral("Written");
+    }
+    return QStringLiteral("?");
+}
+
+// The cars of a family with a part in stock for one of their demands, the next in build
+// order first.
+const QString carsSql = QStringLiteral(
+    "SELECT DISTINCT d.car_id AS id FROM demand d JOIN parts pt ON pt.code = d.code "
+    "JOIN jig_detail jd ON jd.demand_id = d.id "
+    "WHERE pt.generictype = ? AND jd.status = ? AND jd.lastprocess <> 0 "
+    "ORDER BY d.car_id LIMIT 30");
+// The part painted for a demand, in stock.
+const QString plannedPartSql = QStringLiteral(
+    "SELECT id FROM jig_detail WHERE demand_id = ? AND status = ? AND lastprocess <> 0");
+// Parts in stock of a code and colour: what the operator finds on the rack.
+const QString rackSql = QStringLiteral(
+    "SELECT id FROM jig_detailwithlinecolour2 WHERE code = ? AND colour = ? AND status = ? "
+    "AND lastprocess <> 0 ORDER BY id LIMIT 20");
+
+} // namespace
+
+// The assembly screen: the operator picks a family, scans the next car, scans a part from
+// the rack onto each row (the one painted for the row's demand, or another of its code and
+// colour), accepts a row without a part by its green mark, sends a scanned part to scrap or
+// rework by the picture button, and completes the car or cancels it.
+class AssemblyDriver : public StationDriver
+{
+public:
+    AssemblyDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
+        : StationDriver(db, options, log),
+          m_rules(db, options.folder, options.cell, m_settings, m_operator, m_badges)
+    {
+    }
+
+private:
+    QString nextAction() override
+    {
+        return weightedPick({{&ActionKind::Assemble, 80}, {&ActionKind::AssyScrap, 12},
+                             {&ActionKind::Badge, 8}});
+    }
+
+    QStringList runAction(const QString &kind) override
+    {
+        if (kind == ActionKind::Badge)
+            return scanBadge([this](const QString &t) { return m_rules.scanBadge(t); });
+        // Each action starts on a car of its own: the screen as the last one left it.
+        m_rules.cancel();
+        if (chance(20))
+            m_rules.nextType();
+        else if (chance(20))
+            m_rules.previousType();
+        const qint64 car = anyOf(ids(carsSql, {m_rules.assyType(), stockStatus}));
+        const QString carText = car == 0 || chance(3) ? QStringLiteral("abc")
+                                                     : scanText(car);
+        const CarScan scan = m_rules.loadcar(carText);
+        if (scan.outcome != CarScan::Outcome::Loaded)
+            return {outcomeName(scan.outcome), scan.carText};
+        pause();
+        placeParts();
+        pause();
+        if (kind == ActionKind::AssyScrap)
+            return scrapOrRework();
+        return {QStringLiteral("Cancelled"), scan.carText, m_rules.assyType()};
+    }
+
+    // Each row gets the part painted for it most of the time; else another of the rack, a
+    // green mark, or nothing.
+    void placeParts()
+    {
+        const QVector<PartRow> rows = m_rules.panel().rows();
+        for (int k = 0; k < rows.size(); ++k) {
+            const PartRow &row = rows.at(k);
+            qint64 part = 0;
+            const int n = below(100);
+            if (n < 70)
+                part = anyOf(ids(plannedPartSql, {row.demandId, stockStatus}));
+            if (part == 0 && n < 90)
+                part = anyOf(ids(rackSql, {row.code, row.colour, stockStatus}));
+            if (part != 0)
+                m_rules.placepart(scanText(part));
+            else if (n < 97)
+                m_rules.toggleGreenMark(k);
+        }
+    }
+
+    QStringList scrapOrRework()
+    {
+        // The part to scrap is scanned again, then the picture button.
+        const QVector<PartRow> &rows = m_rules.panel().rows();
+        if (!rows.isEmpty()) {
+            const PartRow &row = rows.at(below(int(rows.size())));
+            if (row.placedPart)
+                m_rules.placepart(QString::number(*row.placedPart));
+        }
+        const ScrapMode mode = chance(50) ? ScrapMode::Scrap : ScrapMode::Rework;
+        ScrapResult defect;
+        defect.recorded = !chance(10);
+        defect.position = {float(below(100)) / 100.f, float(below(100)) / 100.f};
+        defect.defect = QStringLiteral("Run");
+        const std::optional<qint32> part = m_rules.lastScannedPart();
+        pause();
+        const ScrapOutcome outcome = m_rules.scrapOrRework(mode, defect);
+        return {outcomeName(outcome.outcome), AssyRules::scrapModeText(mode),
+                QString::number(part.value_or(0))};
+    }
+
+    AssyRules m_rules;
+};
+
+std::unique_ptr<StationDriver> makeAssemblyDriver(Db &db, const DriverOptions &options,
+                                                  StationLogWriter &log)
+{
+    return std::make_unique<AssemblyDriver>(db, options, log);
+}
+
+} // namespace stress

@@ -1,0 +1,105 @@
+#include "stationdriver.h"
+
+#include "stressfloor.h"
+
+#include "assembly/greenspotrules.h"
+
+namespace stress {
+
+namespace {
+
+QString outcomeName(InspectionScan::Outcome o)
+{
+    switch (o) {
+    case InspectionScan::Outcome::PartNotFound: return QStringLiteral("PartNotFound");
+    case InspectionScan::Outcome::NotCompleted: return QStringLiteral("NotCompleted");
+    case InspectionScan::Outcome::AlreadyRejected: return QStringLiteral("AlreadyRejected");
+    case InspectionScan::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
+    case InspectionScan::Outcome::Shown: return QStringLiteral("Shown");
+    }
+    return QStringLiteral("?");
+}
+
+QString outcomeName(InspectionDecision::Outcome o)
+{
+    switch (o) {
+    case InspectionDecision::Outcome::NoCar: return QStringLiteral("NoCar");
+    case InspectionDecision::Outcome::NotFound: return QStringLiteral("NotFound");
+    case InspectionDecision::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
+    case InspectionDecision::Outcome::AlreadyRejected: return QStringLiteral("AlreadyRejected");
+    case InspectionDecision::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
+    case InspectionDecision::Outcome::Done: return QStringLiteral("Done");
+    }
+    return QStringLiteral("?");
+}
+
+// The parts of the cars completed and not yet inspected, as the cars come to the inspector;
+// now and then one of a car inspected already.
+const QString waitingSql = QStringLiteral(
+    "SELECT jd.id AS id FROM jig_detail jd JOIN finalproduct f ON f.sequence = jd.finalcar_id "
+    "WHERE jd.status = 'Assembled' AND f.status = 'Assembled' ORDER BY f.id DESC LIMIT 40");
+const QString assembledSql = QStringLiteral(
+    "SELECT id FROM jig_detail WHERE status = 'Assembled' ORDER BY id DESC LIMIT 40");
+
+} // namespace
+
+// Final inspection: the inspector scans a part of a completed car and accepts the car, or
+// marks its parts (rejected, back to stock, rework) and rejects it.
+class InspectionDriver : public StationDriver
+{
+public:
+    InspectionDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
+        : StationDriver(db, options, log),
+          m_rules(db, options.cell, m_settings, m_operator, m_badges)
+    {
+    }
+
+private:
+    QString nextAction() override
+    {
+        return weightedPick({{&ActionKind::Inspect, 92}, {&ActionKind::Badge, 8}});
+    }
+
+    QStringList runAction(const QString &kind) override
+    {
+        if (kind == ActionKind::Badge)
+            return scanBadge([this](const QString &t) { return m_rules.scanBadge(t); });
+        m_rules.cancel();
+        const InspectionScan scan = m_rules.loadit(scanText(anyOf(ids(chance(85) ? waitingSql : assembledSql))));
+        if (scan.outcome != InspectionScan::Outcome::Shown)
+            return {outcomeName(scan.outcome), scan.scanText};
+        const InspectedCar car = *m_rules.car();
+        const QString carText = QString::number(car.carId);
+        pause();
+        if (chance(55)) {
+            const InspectionDecision d = m_rules.accept();
+            return {d.outcome == InspectionDecision::Outcome::Done ? QStringLiteral("Accepted")
+                                                                   : outcomeName(d.outcome),
+                    carText, car.cartype};
+        }
+        const int rows = int(m_rules.panel().rows().size());
+        for (int k = 0; k < rows; ++k) {
+            const int times = below(4);
+            for (int t = 0; t < times; ++t)
+                m_rules.toggleMark(k);
+        }
+        if (chance(50))
+            m_rules.recoverNone();
+        pause();
+        const InspectionDecision d = m_rules.reject();
+        if (d.outcome != InspectionDecision::Outcome::Done)
+            return {outcomeName(d.outcome), carText, car.cartype};
+        // One history row for each part the car showed.
+        return {QStringLiteral("Rejected"), carText, car.cartype, QString::number(rows)};
+    }
+
+    GreenspotRules m_rules;
+};
+
+std::unique_ptr<StationDriver> makeInspectionDriver(Db &db, const DriverOptions &options,
+                                                    StationLogWriter &log)
+{
+    return std::make_unique<InspectionDriver>(db, options, log);
+}
+
+} // namespace stress

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "invariants.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the checker's rules share: the offending rows of a rule, and the stations' actions as
+// their logs tell them.
+namespace stress {
+
+// How many offending rows a rule names before it only counts them.
+constexpr int listedPerRule = 8;
+
+// The "n" of a counting statement.
+inline qint64 count(Db &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.query(sql, params).first().integer(QStringLiteral("n"));
+}
+
+// Lists the offending rows of one rule: the first few by name, then how many in all.
+class RuleRows
+{
+public:
+    RuleRows(InvariantReport &report, QString rule) : m_report(report), m_rule(std::move(rule)) {}
+    ~RuleRows()
+    {
+        if (m_n > listedPerRule)
+            m_report.violation(m_rule, QStringLiteral("... %1 in all").arg(m_n));
+    }
+    void add(const QString &detail)
+    {
+        if (++m_n <= listedPerRule)
+            m_report.violation(m_rule, detail);
+    }
+
+private:
+    InvariantReport &m_report;
+    QString m_rule;
+    int m_n = 0;
+};
+
+struct Hold
+{
+    int station;
+    qint64 from;
+    qint64 to;
+    bool freed;
+};
+
+struct ActionRecord
+{
+    int station;
+    QString kind;
+    QStringList fields;   // after index and kind: the outcome first
+    qint64 begin = 0;
+    qint64 end = 0;
+    bool finished = false;   // "done" logged
+};
+
+struct ParsedLogs
+{
+    QVector<Hold> holds;
+    QVector<ActionRecord> actions;
+};
+
+// The line-lock holds and the actions of every station, from their logs.
+ParsedLogs parse(const QVector<LogEvent> &events);
+
+// Compares what the stations reported done with what the database holds: at least every
+// reported row, and no more than the actions that did not report back may have written.
+void compareCount(InvariantReport &r, const QString &what, qint64 inDatabase, qint64 reported,
+                  qint64 unreported);
+
+} // namespace stress

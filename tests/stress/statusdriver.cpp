@@ -1,0 +1,147 @@
+#include "stationdriver.h"
+
+#include "stressfloor.h"
+
+#include "floor/partstatus.h"
+#include "status/relabelrules.h"
+#include "status/statuschangerules.h"
+
+namespace stress {
+
+namespace {
+
+QString outcomeName(StatusPress::Outcome o)
+{
+    switch (o) {
+    case StatusPress::Outcome::NotFound: return QStringLiteral("NotFound");
+    case StatusPress::Outcome::NotPassed: return QStringLiteral("NotPassed");
+    case StatusPress::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
+    case StatusPress::Outcome::Booked: return QStringLiteral("Booked");
+    }
+    return QStringLiteral("?");
+}
+
+QString buttonName(StatusButton b)
+{
+    switch (b) {
+    case StatusButton::OK: return QStringLiteral("OK");
+    case StatusButton::Scrap: return QStringLiteral("Scrap");
+    case StatusButton::Rework: return QStringLiteral("Rework");
+    }
+    return QStringLiteral("?");
+}
+
+// The newest parts of a status, as they pile up at a cell.
+const QString partsOfStatusSql = QStringLiteral(
+    "SELECT id FROM jig_detail WHERE status=? ORDER BY id DESC LIMIT 60");
+
+} // namespace
+
+// The status-change screen of a cell down the line. At the stock area ("Mezzanine") parts come
+// from the unloading and the rework cells and are booked in as soon as they are scanned; at a
+// rework cell a scanned part is booked in, scrapped or sent to rework, and parts are
+// relabelled. Operators scan their badges now and then.
+class StatusDriver : public StationDriver
+{
+public:
+    StatusDriver(Db &db, const DriverOptions &options, StationLogWriter &log)
+        : StationDriver(db, options, log),
+          m_rules(db, options.cell, m_settings, m_operator, m_badges)
+    {
+    }
+
+private:
+    QString nextAction() override
+    {
+        if (m_rules.booksInOnLookUp())
+            return weightedPick({{&ActionKind::Book, 92}, {&ActionKind::Badge, 8}});
+        return weightedPick({{&ActionKind::Book, 72}, {&ActionKind::Relabel, 20},
+                             {&ActionKind::Badge, 8}});
+    }
+
+    QStringList runAction(const QString &kind) override
+    {
+        if (kind == ActionKind::Badge)
+            return scanBadge([this](const QString &t) { return m_rules.scanBadge(t); });
+        if (kind == ActionKind::Relabel)
+            return relabel();
+        return book();
+    }
+
+    // The part an operator of this cell scans: the parts that come to it, now and then one
+    // that should not be here (never one still on the paint line).
+    qint64 scannedPart()
+    {
+        QString status;
+        const int n = below(100);
+        if (m_rules.booksInOnLookUp()) {
+            status = n < 75 ? PartWord::Unloaded
+                     : n < 85 ? reworkCell
+                     : n < 93 ? PartWord::Rework
+                              : QStringLiteral("Assembled");
+        } else {
+            status = n < 40 ? PartWord::Rework
+                     : n < 75 ? PartWord::Unloaded
+                     : n < 95 ? stockStatus
+                              : QStringLiteral("Rejected");
+        }
+        const qint64 part = anyOf(ids(partsOfStatusSql, {status}));
+        // Nothing of that kind about: the cell's own stock is always at hand.
+        return part != 0 ? part : anyOf(ids(partsOfStatusSql, {stockStatus}));
+    }
+
+    QStringList book()
+    {
+        const qint64 part = scannedPart();
+        const QString scan = scanText(part);
+        const QString shown = StatusChangeRules::normalisedPartId(scan);
+        StatusButton button = StatusButton::OK;
+        if (!m_rules.booksInOnLookUp()) {
+            // The part is looked up first, then the operator decides.
+            if (!m_rules.lookUp(shown))
+                return {QStringLiteral("NotFound"), QStringLiteral("-"), shown};
+            pause();
+            const int n = below(100);
+            button = n < 50 ? StatusButton::OK
+                     : n < 70 ? StatusButton::Scrap
+                              : StatusButton::Rework;
+        }
+        const StatusPress press = m_rules.press(
+            button, shown,
+            [this](const QString &h, const QStringList &q) { return answerQuestions(h, q); });
+        return {outcomeName(press.outcome), buttonName(button), shown};
+    }
+
+    QStringList relabel()
+    {
+        const qint64 part = scannedPart();
+        if (part == 0)
+            return {QStringLiteral("NoPart")};
+        RelabelRules rules(m_db, m_options.cell, m_settings, m_operator, qint32(part));
+        rules.readParts();
+        rules.readOldJigId();
+        pause();
+        if (!rules.parts().isEmpty() && !chance(4))
+            rules.pickPart(below(int(rules.parts().size())));
+        if (rules.readPartColours().isEmpty() || chance(20))
+            rules.readAllColours();
+        if (!rules.colours().isEmpty() && !chance(4))
+            rules.pickColour(below(int(rules.colours().size())));
+        pause();
+        const RelabelResult result = rules.printLabel();
+        if (!result.done())
+            return {QStringLiteral("Refused"), QString::number(part), result.refusal};
+        return {QStringLiteral("Relabelled"), QString::number(part),
+                QString::number(result.newPartId), QString::number(result.newJigId)};
+    }
+
+    StatusChangeRules m_rules;
+};
+
+std::unique_ptr<StationDriver> makeStatusDriver(Db &db, const DriverOptions &options,
+                                                StationLogWriter &log)
+{
+    return std::make_unique<StatusDriver>(db, options, log);
+}
+
+} // namespace stress
