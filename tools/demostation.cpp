@@ -76,6 +76,27 @@ QString numberList(const Recordset &rows, const QString &column)
     return numbers.join(QStringLiteral(", "));
 }
 
+// A line per car of the rows (car, part, family), in their order, for the first few cars:
+// `lead` with the car's number, then each part's number and family.
+QStringList carLines(const Recordset &rows, const QString &lead)
+{
+    constexpr int cars = 6;
+    QStringList lines;
+    QString car;
+    for (const Row &row : rows) {
+        const QString part = QStringLiteral("%1 (%2)").arg(row.text("part"), row.text("family"));
+        if (row.text("car") == car) {
+            lines.last() += QStringLiteral(", ") + part;
+            continue;
+        }
+        if (lines.size() == cars)
+            break;
+        car = row.text("car");
+        lines.append(lead.arg(car) + part);
+    }
+    return lines;
+}
+
 } // namespace
 
 QString demoCellFolder(const QString &root, const DemoCell &cell)
@@ -154,44 +175,36 @@ QString prepareDemoStation(const QString &root, QStringList *made)
 QStringList demoCellHints(const QString &root, const DemoCell &cell)
 {
     Db db(demoDbConfig(root));
-    QStringList hints;
     if (cell.function == QLatin1String("STATUS")) {
         const Recordset parts = db.query(
             QStringLiteral("SELECT id FROM jig_detail WHERE status=? ORDER BY id LIMIT 12"),
             {QStringLiteral("Unloaded")});
-        if (!parts.isEmpty())
-            hints.append(QStringLiteral("Unloaded parts to book in: ") + numberList(parts, "id"));
-    } else if (cell.function == QLatin1String("ASSY")) {
-        const Recordset cars = db.query(
-            QStringLiteral("SELECT DISTINCT d.car_id AS car FROM jig_detail j "
-                           "JOIN demand d ON d.id = j.demand_id WHERE j.status=? "
-                           "ORDER BY d.car_id LIMIT 12"),
+        if (parts.isEmpty())
+            return {};
+        return {QStringLiteral("Unloaded parts to book in: ") + numberList(parts, "id")};
+    }
+    if (cell.function == QLatin1String("ASSY")) {
+        // The cars whose own parts stand in the cell's stock, first in the build order.
+        const Recordset parts = db.query(
+            QStringLiteral("SELECT d.car_id AS car, j.id AS part, p.generictype AS family "
+                           "FROM jig_detail j JOIN demand d ON d.id = j.demand_id "
+                           "JOIN parts p ON p.code = j.code WHERE j.status=? "
+                           "ORDER BY d.car_id, j.id"),
             {cell.cellstatus});
-        if (!cars.isEmpty())
-            hints.append(QStringLiteral("Cars with parts in stock: ") + numberList(cars, "car"));
-    } else if (cell.function == QLatin1String("GREENSPOT")) {
+        return carLines(parts, QStringLiteral("Car %1, its parts in stock: "));
+    }
+    if (cell.function == QLatin1String("GREENSPOT")) {
         // A part of each family of a car whose completion waits for the inspector.
-        const Recordset cars = db.query(
+        const Recordset parts = db.query(
             QStringLiteral("SELECT f.sequence AS car, f.product AS family, MIN(j.id) AS part "
                            "FROM finalproduct f JOIN jig_detail j ON j.finalcar_id = f.sequence "
                            "JOIN parts p ON p.code = j.code AND p.generictype = f.product "
                            "WHERE f.status=? AND j.status=? "
                            "GROUP BY f.sequence, f.product ORDER BY f.sequence, part"),
             {QStringLiteral("Assembled"), QStringLiteral("Assembled")});
-        QString car;
-        for (const Row &row : cars) {
-            const QString part =
-                QStringLiteral("%1 (%2)").arg(row.text("part"), row.text("family"));
-            if (row.text("car") == car) {
-                hints.last() += QStringLiteral(", ") + part;
-                continue;
-            }
-            car = row.text("car");
-            hints.append(QStringLiteral("Completed car %1 to inspect, scan a part: ").arg(car)
-                         + part);
-        }
+        return carLines(parts, QStringLiteral("Completed car %1 to inspect, scan a part: "));
     }
-    return hints;
+    return {};
 }
 
 } // namespace seed

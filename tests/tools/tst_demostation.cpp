@@ -57,7 +57,7 @@ std::unique_ptr<Db> demoDb(const QString &root)
 }
 
 // What the operator of the cell would scan: the first number after the colon of its first hint
-// ("Cars with parts in stock: 5030, 5031": 5030).
+// ("Unloaded parts to book in: 94, 95": 94).
 QString hintedNumber(const seed::DemoCell &cell, const QString &root)
 {
     const QString hint = seed::demoCellHints(root, cell).value(0);
@@ -128,10 +128,24 @@ void TestDemoStation::cellOpensOnItsWork_data()
     };
     QTest::newRow("status") << "status" << booksPart;
     QTest::newRow("mezzanine") << "mezzanine" << booksPart;
+    // The car's part of the cell's first family goes onto its row, and "Complete" completes
+    // the car in the family.
     QTest::newRow("assy") << "assy" << WorkCheck([](QWidget *screen, const seed::DemoCell &cell,
                                                     const QString &root) {
-        enter(control<QLineEdit>(screen, QStringLiteral("myid")), hintedNumber(cell, root));
+        const QString hint = seed::demoCellHints(root, cell).value(0);
+        const QString car = QRegularExpression(QStringLiteral("(\\d+)")).match(hint).captured(1);
+        const QString part = QRegularExpression(QStringLiteral("(\\d+) \\(%1\\)")
+                                                    .arg(cell.assyTypes.first()))
+                                 .match(hint).captured(1);
+        QVERIFY2(!part.isEmpty(), qPrintable(hint));
+        enter(control<QLineEdit>(screen, QStringLiteral("myid")), car);
         QVERIFY(control<QLabel>(screen, QStringLiteral("Label5_0"))->isVisible());
+        enter(control<QLineEdit>(screen, QStringLiteral("scanitem")), part);
+        control<QPushButton>(screen, QStringLiteral("Command1"))->click();
+        const Row assembled = demoDb(root)->query(QStringLiteral(
+            "SELECT status, finalcar_id FROM jig_detail WHERE id=?"), {part}).first();
+        QCOMPARE(assembled.text("status"), QStringLiteral("Assembled"));
+        QCOMPARE(assembled.text("finalcar_id"), car);
     });
     QTest::newRow("greenspot") << "greenspot" << WorkCheck([](QWidget *screen,
                                                               const seed::DemoCell &cell,
@@ -168,6 +182,8 @@ void TestDemoStation::cellOpensOnItsWork()
             screen = w;
     }
     check(screen, *cell, m_root);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.unexpected().join(',')));
     QVERIFY2(modals.boxes().isEmpty(), qPrintable(modals.boxes().join(',')));
 }
