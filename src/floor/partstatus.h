@@ -44,6 +44,10 @@ inline const QString PAssy = QStringLiteral("P-Assy");
 inline const QString Rejected = QStringLiteral("Rejected");
 inline const QString Rework = QStringLiteral("Rework");
 inline const QString Assembled = QStringLiteral("Assembled");   // on a car (finalcar_id)
+// A part row that no longer stands for a part able to fill its demand: it went into the line
+// empty, was relabelled as another part, or was reordered.
+inline const QString MisLabel = QStringLiteral("Mis-label");
+inline const QString Reordered = QStringLiteral("Reordered");
 }
 
 // jig_header.batchtype: a "1p" jig carries one part a position and is loaded position by

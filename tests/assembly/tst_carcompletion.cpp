@@ -83,6 +83,8 @@ private slots:
     void completingACar();
     void refusedCompletionsWriteNothing_data();
     void refusedCompletionsWriteNothing();
+    void holderIsThePartFillingTheDemand_data();
+    void holderIsThePartFillingTheDemand();
     void crossedPartsSwapOnce_data() { addEngineColumn(); addEngineRows(); }
     void crossedPartsSwapOnce();
     void finalInspectionHandOver_data();
@@ -176,6 +178,54 @@ void TestCarCompletion::completingACar()
     QVERIFY(!rules.panel().hasRows());
     QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::MissingPart);
     QCOMPARE(floor.count("finalproduct"), 1);
+}
+
+void TestCarCompletion::holderIsThePartFillingTheDemand_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("older");    // status of the older row carrying the demand
+    QTest::addColumn<QString>("later");    // of the later one; "" for none
+    QTest::addColumn<bool>("laterGives");  // the later row gives the demand up
+    const struct
+    {
+        const char *name, *older, *later;
+        bool laterGives;
+    } cases[] = {
+        {"a relabelled part and the part in stock", "Mis-label", "Mezzanine", true},
+        {"a part sent to rework and its repaint", "Rework", "Planned", true},
+        {"an empty position alone", "Empty", "", false},
+    };
+    for (const auto &c : cases) {
+        addEngineRowsNamed(c.name, [&](QTestData &row) {
+            row << QString::fromLatin1(c.older) << QString::fromLatin1(c.later)
+                << c.laterGives;
+        });
+    }
+}
+
+// The part that gives a demand up to the placed part is the one that fills it: a row that
+// stands for no part any more keeps its link, so that the demand is not filled twice.
+void TestCarCompletion::holderIsThePartFillingTheDemand()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, older);
+    QFETCH(QString, later);
+    QFETCH(bool, laterGives);
+    CompletionFloor floor(engine);
+    const qint64 olderPart = floor.addPaintedPart("BMP-F01", red, older, secondFrontDemand);
+    const qint64 laterPart =
+        later.isEmpty() ? 0 : floor.addPaintedPart("BMP-F01", red, later, secondFrontDemand);
+    AssyRules rules = loadedCar(floor, floor.second.frontPart);
+    QualityAnswers asker;
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+
+    QCOMPARE(floor.part(floor.second.frontPart).integer("demand_id"), secondFrontDemand);
+    QCOMPARE(floor.part(olderPart).integer("demand_id"), secondFrontDemand);
+    if (laterPart)
+        QCOMPARE(floor.part(laterPart).integer("demand_id"),
+                 laterGives ? otherCarFrontDemand : secondFrontDemand);
+    QCOMPARE(slotsOf(*floor.db, secondFrontDemand).first(),
+             laterGives ? QStringLiteral("Assembled") : QStringLiteral("Reallocated"));
 }
 
 void TestCarCompletion::refusedCompletionsWriteNothing_data()

@@ -21,6 +21,19 @@ QString outcomeName(CarScan::Outcome o)
     return QStringLiteral("?");
 }
 
+QString outcomeName(CompletePress::Outcome o)
+{
+    switch (o) {
+    case CompletePress::Outcome::MissingPart: return QStringLiteral("MissingPart");
+    case CompletePress::Outcome::PartNotFound: return QStringLiteral("PartNotFound");
+    case CompletePress::Outcome::AlreadyAssembled: return QStringLiteral("AlreadyAssembled");
+    case CompletePress::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
+    case CompletePress::Outcome::NotPassed: return QStringLiteral("NotPassed");
+    case CompletePress::Outcome::Completed: return QStringLiteral("Completed");
+    }
+    return QStringLiteral("?");
+}
+
 QString outcomeName(ScrapOutcome::Outcome o)
 {
     switch (o) {
@@ -91,7 +104,16 @@ private:
         pause();
         if (kind == ActionKind::AssyScrap)
             return scrapOrRework();
-        return {QStringLiteral("Cancelled"), scan.carText, m_rules.assyType()};
+        if (chance(15))
+            return {QStringLiteral("Cancelled"), scan.carText, m_rules.assyType()};
+        // Every row is completed, with a history row each; the car box's text is the car.
+        const QString rows = QString::number(m_rules.panel().rows().size());
+        const QString family = m_rules.assyType();
+        const CompletePress done = m_rules.complete(
+            [this](const QString &h, const QStringList &q) { return answerQuestions(h, q); });
+        if (done.outcome != CompletePress::Outcome::Completed)
+            return {outcomeName(done.outcome), scan.carText, family};
+        return {QStringLiteral("Completed"), scan.carText, family, rows};
     }
 
     // Each row gets the part painted for it most of the time; else another of the rack, a

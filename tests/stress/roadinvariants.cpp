@@ -28,7 +28,7 @@ constexpr int rowsPerCar = 11;
 
 // What wrote a history row, told by its location, status and line.
 enum class Family { Load, Added, Unload, Transition, Booking, Relabel, AssyScrap, Completion,
-                    Inspection, Unknown };
+                    Reallocation, Inspection, Unknown };
 
 Family familyOf(const QString &location, const QString &status, const QString &line)
 {
@@ -54,9 +54,10 @@ Family familyOf(const QString &location, const QString &status, const QString &l
     if (location == assyCell && line == assyCell
         && (status == "Rejected" || status == "Rework"))
         return Family::AssyScrap;
-    if (location == cellLocation(StationKind::Assy, assyCell)
-        && (status == assembledWord || status == reallocatedWord))
+    if (location == cellLocation(StationKind::Assy, assyCell) && status == assembledWord)
         return Family::Completion;
+    if (location == cellLocation(StationKind::Assy, assyCell) && status == reallocatedWord)
+        return Family::Reallocation;
     if (location == cellLocation(StationKind::Inspect, inspectCell)
         && (status == acceptedWord || rejectWords.contains(status)))
         return Family::Inspection;
@@ -332,9 +333,9 @@ void checkHistoryOwners(Db &db, const CheckOptions &o, const ParsedLogs &logs,
             written = outcome == QLatin1String("Written") ? 1 : 0;
         } else if (a.kind == ActionKind::Assemble) {
             f = Family::Completion;
-            // "Completed", then the rows written.
+            // "Completed", car, family, then the rows completed: an "Assembled" row each.
             written = outcome == QLatin1String("Completed") ? a.fields.value(3).toLongLong() : 0;
-            atMost = 2 * rowsPerCar;
+            atMost = rowsPerCar;
         } else if (a.kind == ActionKind::Inspect) {
             f = Family::Inspection;
             // "Accepted" writes one row; "Rejected" one a part, their number logged.

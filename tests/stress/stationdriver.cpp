@@ -169,8 +169,12 @@ QVector<qint64> StationDriver::ids(const QString &sql, const QVariantList &param
 
 QString StationDriver::scanText(qint64 id)
 {
+    // A misread that names no part at all; one that names another part (a planned one, say)
+    // would be booked as that part, as the screens do.
     if (chance(4)) {
-        const QStringList junk = driverJunkScans();
+        const QStringList junk = {QStringLiteral("abc"), QString(), QStringLiteral("-5"),
+                                  QStringLiteral("99999999999999999999"), QStringLiteral("0"),
+                                  QStringLiteral("x'--")};
         return junk.at(below(int(junk.size())));
     }
     const QString plain = QString::number(id);
