@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds the program and the demo tool, prepares the
-# demo station for the user who runs it and starts the program there.
-# FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh. "--planner" starts the batch planner
-# on the demo's plan folder instead.
+# demo station for the user who runs it and starts a cell of it: the loading cell, or the cell
+# that the first word names (load, unload, status, mezzanine, assy, greenspot, expedite), or
+# with "planner" (also "--planner") the batch planner on the demo's plan folder. Other words
+# after it go to the program. FLOORTRACKER_DEMO_RESET=1 makes the demo station afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +16,17 @@ fi
 
 scripts/deps.sh
 
+# The demo tool knows the cells' words and refuses any other; a first word with a dash goes to
+# the loading cell's program, as before there were words.
+cell=load
+case "${1:-}" in
+    --planner) cell=planner; shift ;;
+    "" | -*) ;;
+    *) cell=$1; shift ;;
+esac
 program=floortracker
-if [ "${1:-}" = --planner ]; then
+if [ "$cell" = planner ]; then
     program=floortracker-batchplanner
-    shift
 fi
 
 # The station's settings folder is named by the signed-on user (USERNAME, else USER).
@@ -37,10 +45,12 @@ may_write() {
     [ -d "$dir" ] && [ -w "$dir" ]
 }
 
-# A station this user can work in: its folders, and the database file when it is there.
+# A station this user can work in: its folders (each cell's settings folders too), and the
+# database file when it is there.
 station_usable() {
     local station=$1 folder
-    for folder in "$station" "$station/cells" "$station/db" "$station/labels"; do
+    for folder in "$station" "$station/cells" "$station/db" "$station/labels" \
+                  "$station"/*/cells; do
         may_write "$folder" || return 1
     done
     [ ! -e "$station/db/trelm_sf.db" ] || [ -w "$station/db/trelm_sf.db" ]
@@ -59,9 +69,14 @@ FLOORTRACKER_BUILD_DIR="$build" scripts/build.sh "$program" floortracker-demo
 if [ "${FLOORTRACKER_DEMO_RESET:-0}" = 1 ]; then
     rm -rf "$station"
 fi
-# Made once; each user who runs it gets a settings folder of their own in it.
-"$build/tools/floortracker-demo" "$station"
-cd "$station"
+# Made once; each user who runs it gets a settings folder of their own in each cell.
+"$build/tools/floortracker-demo" "$station" "$cell"
+# The loading cell and the planner work in the station folder, every other cell in the folder
+# named by its word.
+case "$cell" in
+    load | planner) cd "$station" ;;
+    *) cd "$station/$cell" ;;
+esac
 # The planner finds its plan through "C:\paintdrive.txt", kept in the demo's own drive folder.
 if [ "$program" = floortracker-batchplanner ]; then
     export FLOORTRACKER_DRIVE_ROOT="$station/drive"

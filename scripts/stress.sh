@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The full many-stations suite: installs what is missing and builds as scripts/test.sh does,
 # then runs the stress tests at full size and prints their figures:
-#   8 stations x 2000 actions on one line, on PostgreSQL and on one SQLite file;
-#   100 kills (SIGKILL) of a working station per engine, next to 7 others;
+#   12 stations of every kind (loading, unloading, stock, rework, assembly, final inspection)
+#   x 2000 actions on one line, on PostgreSQL and on one SQLite file;
+#   100 kills (SIGKILL) of a working station of each kind in turn per engine, next to 11 others;
 #   the bad-input table through every entry point; a minute of fuzzing per fuzz target.
 # Sizes can be changed with FLOORTRACKER_STRESS_STATIONS, FLOORTRACKER_STRESS_ACTIONS,
 # FLOORTRACKER_STRESS_KILLS and FLOORTRACKER_FUZZ_SECONDS.
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 
-export FLOORTRACKER_STRESS_STATIONS=${FLOORTRACKER_STRESS_STATIONS:-8}
+export FLOORTRACKER_STRESS_STATIONS=${FLOORTRACKER_STRESS_STATIONS:-12}
 export FLOORTRACKER_STRESS_ACTIONS=${FLOORTRACKER_STRESS_ACTIONS:-2000}
 export FLOORTRACKER_STRESS_KILLS=${FLOORTRACKER_STRESS_KILLS:-100}
 export FLOORTRACKER_FUZZ_SECONDS=${FLOORTRACKER_FUZZ_SECONDS:-60}

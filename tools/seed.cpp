@@ -1,6 +1,8 @@
 #include "seed.h"
 
+#include "floor/partstatus.h"
 #include "platform/clock.h"
+#include "platform/schema.h"
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
 #include "startup/passwords.h"
@@ -87,6 +89,21 @@ qint64 addPart(Db &db, const QString &code, const QString &bmp, const QString &d
                       {"generictype", generictype}, {"excludefromassy", excludefromassy ? 1 : 0}});
 }
 
+qint64 addCompletion(Db &db, int car, const QString &family, const QString &status,
+                     const QDateTime &when, const QString &colour)
+{
+    return db.insert(QStringLiteral("finalproduct"),
+                     {{"sequence", car}, {"product", family}, {"timestamp", when},
+                      {"status", status}, {"colour", colour}});
+}
+
+QString colourCode(Db &db, const QString &colour)
+{
+    const Recordset rs =
+        db.query(QStringLiteral("SELECT colour_code FROM colours WHERE colour=?"), {colour});
+    return rs.isEmpty() ? QString() : rs.first().text(QStringLiteral("colour_code"));
+}
+
 JigIds addJig(Db &db, const Jig &jig)
 {
     JigIds ids;
@@ -102,7 +119,9 @@ JigIds addJig(Db &db, const Jig &jig)
                                      {{"jig_id", ids.jigId}, {"code", p.code},
                                       {"status", p.status}, {"demand_id", p.demandId},
                                       {"lastprocess", p.lastprocess ? 1 : 0},
-                                      {"parts", p.parts}}));
+                                      {"parts", p.parts},
+                                      {"finalcar_id", p.finalcarId ? QVariant(p.finalcarId)
+                                                                   : QVariant()}}));
     }
     const QDateTime out = jig.fcastin.addSecs(static_cast<qint64>(jig.runrate * 60));
     ids.planId = db.insert(QStringLiteral("plan"),
@@ -142,6 +161,8 @@ bool writeDemoPictures(const QString &bmpFolder, const QStringList &names)
 
 namespace {
 
+// The part family (`generictype`) of a demo part is one of the expedite board's families, so
+// that the assembly, final-inspection and expedite cells all see the same cars.
 struct DemoPart
 {
     QString code;
@@ -150,25 +171,50 @@ struct DemoPart
     QString jigDescription;
     QString batchtype;
     int numonjig;
+    QString family;
 };
 
 const QVector<DemoPart> &demoParts()
 {
     static const QVector<DemoPart> parts = {
-        {"BMP-F01", "Front bumper", "JIG-BMPF", "Front bumper jig", "1p", 2},
-        {"BMP-R01", "Rear bumper", "JIG-BMPR", "Rear bumper jig", "1p", 2},
-        {"MIR-L01", "Mirror cap LH", "JIG-MIR", "Mirror cap jig", "1p", 4},
-        {"MIR-R01", "Mirror cap RH", "JIG-MIR", "Mirror cap jig", "1p", 4},
-        {"SPL-R01", "Rear spoiler", "JIG-SPL", "Spoiler jig", "1p", 3},
-        {"GRL-F01", "Front grille surround", "JIG-GRL", "Grille batch rack", "batch", 12},
-        {"CLP-001", "Trim clip", "JIG-CLP", "Clip batch rack", "batch", 40},
+        {"BMP-F01", "Front bumper", "JIG-BMPF", "Front bumper jig", "1p", 2, "Front"},
+        {"BMP-R01", "Rear bumper", "JIG-BMPR", "Rear bumper jig", "1p", 2, "Rear"},
+        {"MIR-L01", "Mirror cap LH", "JIG-MIR", "Mirror cap jig", "1p", 4, "Mirror"},
+        {"MIR-R01", "Mirror cap RH", "JIG-MIR", "Mirror cap jig", "1p", 4, "Mirror"},
+        {"SPL-R01", "Rear spoiler", "JIG-SPL", "Spoiler jig", "1p", 3, "Rear"},
+        {"GRL-F01", "Front grille surround", "JIG-GRL", "Grille batch rack", "batch", 12,
+         "Grille"},
+        {"CLP-001", "Trim clip", "JIG-CLP", "Clip batch rack", "batch", 40, "Clip"},
     };
     return parts;
 }
 
+bool isOnePerPosition(const DemoPart &p)
+{
+    return p.batchtype == QLatin1String("1p");
+}
+
+// The demo's cars are due at assembly one every six minutes, car 5000 at the start of the
+// afternoon shift.
+constexpr int firstDemoCar = 5000;
+
+// The colour of each demo car, by its number.
+QString demoCarColour(int car)
+{
+    static const QStringList colours = {"RED", "BLUE", "WHITE", "BLACK", "SILVER", "RED"};
+    const qsizetype n = colours.size();
+    return colours.at(((car - firstDemoCar) % n + n) % n);
+}
+
+QDateTime demoCarDue(int car, const QDateTime &now)
+{
+    return QDateTime(now.date(), QTime(14, 0), Qt::UTC).addSecs((car - firstDemoCar) * 6 * 60);
+}
+
 // A jig of the part's jig type on the demo line, its positions as the type carries them: a
-// "1p" jig one part on each position, each filling `demandId` (999: none), a counted jig all
-// its parts on one position; the parts' status follows the plan status.
+// "1p" jig one part on each position, the first filling `demandId` (999: none) and the others
+// spares, a counted jig all its parts on one position; the parts' status follows the plan
+// status.
 Jig demoJig(const DemoPart &p, const QString &line, const QString &colour,
             const QDateTime &fcastin, int planStatus, qint64 demandId = 999)
 {
@@ -187,7 +233,7 @@ Jig demoJig(const DemoPart &p, const QString &line, const QString &colour,
         Position pos;
         pos.code = p.code;
         pos.parts = onePerPosition ? 1 : p.numonjig;
-        pos.demandId = onePerPosition ? demandId : 999;
+        pos.demandId = onePerPosition && k == 0 ? demandId : 999;
         pos.status = words.at(planStatus - 1);
         pos.lastprocess = true;
         jig.positions.append(pos);
@@ -199,7 +245,7 @@ Jig demoJig(const DemoPart &p, const QString &line, const QString &colour,
 // line, and before them the jigs the line has already unloaded, two minutes apart, so that
 // the line's unloading cell has work to show and past unloads to list. Their parts fill no
 // demand.
-void addLineJigs(Db &db, const QString &line, const QStringList &colours, const QDateTime &now)
+void addLineJigs(Db &db, const QString &line, const QDateTime &now)
 {
     constexpr int inLine = 9;      // besides the three loaded from the queue
     constexpr int unloaded = 14;
@@ -208,10 +254,10 @@ void addLineJigs(Db &db, const QString &line, const QStringList &colours, const 
         const bool off = j >= inLine;
         // Unloaded jigs ran their 90 minutes and came off before now.
         const int minutesAgo = off ? 100 + 2 * (j - inLine) : 12 + 2 * j;
-        const JigIds ids = addJig(db, demoJig(p, line, colours.at(j % colours.size()),
+        const JigIds ids = addJig(db, demoJig(p, line, demoCarColour(firstDemoCar + j),
                                               now.addSecs(-60 * minutesAgo), off ? 3 : 2));
         // A counted position keeps the number its load put on it.
-        if (p.batchtype != QLatin1String("1p")) {
+        if (!isOnePerPosition(p)) {
             db.insert(QStringLiteral("jig_detail_parts"),
                       {{"jig_detail_id", ids.partIds.first()}, {"loaded", p.numonjig},
                        {"empty", 0}});
@@ -224,25 +270,22 @@ void addLineJigs(Db &db, const QString &line, const QStringList &colours, const 
 // whose further positions are spare parts of the car's colour. The first of them also needs
 // a bracket that is fitted elsewhere, not on the assembly screen.
 void addAssemblyWork(Db &db, const QString &line, const QVector<QVector<qint64>> &demandByCar,
-                     const QStringList &carColours, qint64 nextDemandId, const QDateTime &now)
+                     qint64 nextDemandId, const QDateTime &now)
 {
     constexpr int firstCar = 30;
     constexpr int cars = 3;
     const QString stock = QStringLiteral("Mezzanine");
     addPart(db, QStringLiteral("BRK-F01"), QStringLiteral("brk-f01"),
-            QStringLiteral("Front bumper bracket"), QStringLiteral("BMPF"), true);
-    const QString firstColour = carColours.at(firstCar % carColours.size());
-    const QString colourCode =
-        db.query(QStringLiteral("SELECT colour_code FROM colours WHERE colour=?"), {firstColour})
-            .first().text(QStringLiteral("colour_code"));
-    addDemand(db, nextDemandId, 5000 + firstCar, QStringLiteral("BRK-F01"), firstColour,
-              colourCode);
+            QStringLiteral("Front bumper bracket"), QStringLiteral("Front"), true);
+    const QString firstColour = demoCarColour(firstDemoCar + firstCar);
+    addDemand(db, nextDemandId, firstDemoCar + firstCar, QStringLiteral("BRK-F01"), firstColour,
+              colourCode(db, firstColour));
     for (int car = firstCar; car < firstCar + cars; ++car) {
-        const QString colour = carColours.at(car % carColours.size());
+        const QString colour = demoCarColour(firstDemoCar + car);
         const QVector<qint64> &demands = demandByCar.at(car);
         qsizetype next = 0;
         for (const DemoPart &p : demoParts()) {
-            if (p.batchtype != QLatin1String("1p"))
+            if (!isOnePerPosition(p))
                 continue;
             Jig jig = demoJig(p, line, colour, now.addDays(-1), 3);
             for (Position &pos : jig.positions)
@@ -296,7 +339,7 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
         addColour(db, c.name, c.code, c.primer, c.clean);
 
     for (const DemoPart &p : demoParts()) {
-        addPart(db, p.code, p.code.toLower(), p.description, p.jig.mid(4));
+        addPart(db, p.code, p.code.toLower(), p.description, p.family);
         addPartSetup(db, p.code, p.description, p.jig, line, QStringLiteral("All"),
                      QStringLiteral("Body"), 1, p.numonjig, true);
         if (db.query(QStringLiteral("SELECT id FROM jigsetup WHERE jigname=?"), {p.jig}).isEmpty())
@@ -309,22 +352,18 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
                  QStringLiteral("JIG-BMPF"), line, QStringLiteral("All"),
                  QStringLiteral("Primer"), 2, 2, false);
 
-    // Demand for 36 cars, and 30 jigs in the queue built from it. The cars are due at
-    // assembly one every six minutes from the start of the afternoon shift.
-    const QStringList carColours = {"RED", "BLUE", "WHITE", "BLACK", "SILVER", "RED"};
-    const QDateTime firstDue(now.date(), QTime(14, 0), Qt::UTC);
+    // Demand for 36 cars, and 30 jigs in the queue built from it.
     qint64 demandId = 1000;
     QVector<QVector<qint64>> demandByCar;
     for (int car = 0; car < 36; ++car) {
-        const QString colour = carColours.at(car % carColours.size());
+        const QString colour = demoCarColour(firstDemoCar + car);
         QVector<qint64> ids;
         for (const DemoPart &p : demoParts()) {
-            if (p.batchtype != QLatin1String("1p"))
+            if (!isOnePerPosition(p))
                 continue;
-            addDemand(db, demandId, 5000 + car, p.code, colour,
-                      colours.at(carColours.indexOf(colour)).code,
+            addDemand(db, demandId, firstDemoCar + car, p.code, colour, colourCode(db, colour),
                       car % 5 == 4 ? QStringLiteral("SERVICE") : QStringLiteral("OEM"),
-                      firstDue.addSecs(car * 6 * 60));
+                      demoCarDue(firstDemoCar + car, now));
             ids.append(demandId++);
         }
         demandByCar.append(ids);
@@ -334,19 +373,168 @@ void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now)
         const DemoPart &p = demoParts().at(j % demoParts().size());
         const QVector<qint64> &carDemand = demandByCar.at(j % demandByCar.size());
         const int partIndex = static_cast<int>(&p - demoParts().data());
-        Jig jig = demoJig(p, line, carColours.at(j % carColours.size()), due, j < 3 ? 2 : 1,
+        Jig jig = demoJig(p, line, demoCarColour(firstDemoCar + j), due, j < 3 ? 2 : 1,
                           partIndex < carDemand.size() ? carDemand.at(partIndex) : 999);
         if (j % 7 == 3)
             jig.planComment = QStringLiteral("Priority - customer waiting");
         addJig(db, jig);
         due = due.addSecs(120);
     }
-    addLineJigs(db, line, carColours, now);
-    addAssemblyWork(db, line, demandByCar, carColours, demandId, now);
+    addLineJigs(db, line, now);
+    addAssemblyWork(db, line, demandByCar, demandId, now);
     db.insert(QStringLiteral("unavailabletime"),
               {{"starttime", QDateTime(now.date(), QTime(12, 0), Qt::UTC)},
                {"endtime", QDateTime(now.date(), QTime(12, 30), Qt::UTC)},
                {"line", line}});
+    tx.commit();
+}
+
+const QVector<DemoCell> &demoCells()
+{
+    const QStringList families = {QStringLiteral("Front"), QStringLiteral("Rear"),
+                                  QStringLiteral("Mirror")};
+    static const QVector<DemoCell> cells = {
+        {"load", "LINE1", "Paint line 1 load", "Mezzanine", "LOAD", families},
+        {"unload", "LINE1", "Paint line 1 unload", "Mezzanine", "UNLOAD", {}},
+        {"status", "Polishing", "Polishing bay", "Polishing", "STATUS", {}},
+        {"mezzanine", "Mezzanine", "Mezzanine stores", "Mezzanine", "STATUS", {}},
+        {"assy", "ASSY1", "Assembly area", "Mezzanine", "ASSY", families},
+        {"greenspot", "GREENSPOT1", "Final inspection", "Mezzanine", "GREENSPOT", {}},
+        {"expedite", "EXPEDITE", "Expedite board", "Mezzanine", "EX", {}},
+    };
+    return cells;
+}
+
+namespace {
+
+// The customers whose cars the expedite board shows.
+const QStringList demoCustomers = {QStringLiteral("ORV_STD"), QStringLiteral("ZN")};
+
+// Demand for every part of car `car` that is painted one to a position, of customer
+// `customer`; the ids from `demandId` on, by part.
+QVector<qint64> addDemoCar(Db &db, int car, const QString &customer, qint64 &demandId,
+                           const QDateTime &now)
+{
+    const QString colour = demoCarColour(car);
+    const QString code = colourCode(db, colour);
+    QVector<qint64> ids;
+    for (const DemoPart &p : demoParts()) {
+        if (isOnePerPosition(p)) {
+            ids.append(addDemand(db, demandId++, car, p.code, colour, code, customer,
+                                 demoCarDue(car, now)));
+        }
+    }
+    return ids;
+}
+
+// One painted part of car `car`'s colour alone on a jig of its type; returns the part's id.
+qint64 addDemoCarPart(Db &db, const QString &line, const DemoPart &p, int car,
+                      const Position &position, const QDateTime &fcastin, int planStatus)
+{
+    Jig jig = demoJig(p, line, demoCarColour(car), fcastin, planStatus);
+    jig.positions = {position};
+    return addJig(db, jig).partIds.first();
+}
+
+// Final inspection's work: the three cars before the demo's first car, completed at the
+// assembly cell in the last two hours in every family. Each part was painted yesterday and is
+// now assembled into its car, its demand's last slot "Assembled", with the history row of its
+// completion; each family has one completion row "Assembled" waiting for the inspector.
+void addCompletedCars(Db &db, const QString &line, const DemoCell &assembly, qint64 &demandId,
+                      const QDateTime &now)
+{
+    const Operator assembler{QStringLiteral("Ann Lee - 1042"), true};
+    const QString assembled = QStringLiteral("Assembled");
+    for (int car = firstDemoCar - 3; car < firstDemoCar; ++car) {
+        const QVector<qint64> demands =
+            addDemoCar(db, car, demoCustomers.at(car % 2), demandId, now);
+        QStringList families;
+        qsizetype next = 0;
+        for (const DemoPart &p : demoParts()) {
+            if (!isOnePerPosition(p))
+                continue;
+            const qint64 demand = demands.at(next++);
+            Position position{p.code, demand, 1, assembled, true};
+            position.finalcarId = car;
+            const qint64 part = addDemoCarPart(db, line, p, car, position, now.addDays(-1),
+                                               PlanStatus::Unloaded);
+            setfinalslots(db, {demand}, assembled);
+            addaudit(db, assembly.cell, assembler, demand, assembly.location, assembled, part, 1,
+                     1);
+            if (!families.contains(p.family))
+                families.append(p.family);
+        }
+        for (const QString &family : families) {
+            addCompletion(db, car, family, assembled,
+                          now.addSecs(-60 * (90 - 10 * (car - firstDemoCar))),
+                          demoCarColour(car));
+        }
+    }
+}
+
+// The expedite board's work: the next cars of both customers after the demo's others, their
+// parts on the way. The further a car is down the build order, the less far its parts have
+// come: the first cars' stand in the mezzanine, then in polishing, unloaded, in the paint
+// line, and the last cars' are not painted yet; each part code a little ahead of the one
+// before.
+void addExpediteCars(Db &db, const QString &line, qint64 &demandId, const QDateTime &now)
+{
+    struct Stage
+    {
+        QString status;
+        int planStatus;
+        qint64 minutesAgo;   // about when its jigs were loaded
+    };
+    const Stage stages[] = {{QStringLiteral("Mezzanine"), PlanStatus::Unloaded, 20 * 60},
+                            {QStringLiteral("Polishing"), PlanStatus::Unloaded, 8 * 60},
+                            {QStringLiteral("Unloaded"), PlanStatus::Unloaded, 150},
+                            {QStringLiteral("Loaded"), PlanStatus::Loaded, 30}};
+    constexpr int firstCar = firstDemoCar + 36;
+    constexpr int cars = 12;
+    for (int k = 0; k < cars; ++k) {
+        const int car = firstCar + k;
+        const QVector<qint64> demands =
+            addDemoCar(db, car, demoCustomers.at(k % 2), demandId, now);
+        qsizetype next = 0;
+        for (const DemoPart &p : demoParts()) {
+            if (!isOnePerPosition(p))
+                continue;
+            const qsizetype n = next++;
+            const qsizetype stage = (k + n) / 3;
+            if (stage >= qsizetype(std::size(stages)))
+                continue;
+            const qint64 demand = demands.at(n);
+            const Stage &s = stages[stage];
+            // Loaded a few minutes apart, by car and part.
+            const qint64 minutesAgo = s.minutesAgo + 3 * k + n;
+            addDemoCarPart(db, line, p, car, Position{p.code, demand, 1, s.status, true},
+                           now.addSecs(-60 * minutesAgo), s.planStatus);
+        }
+    }
+}
+
+} // namespace
+
+void seedDemoCells(Db &db, const QString &line, const QDateTime &now)
+{
+    Transaction tx(db);
+    const DemoCell *assembly = nullptr;
+    for (const DemoCell &cell : demoCells()) {
+        if (cell.word == QLatin1String("assy"))
+            assembly = &cell;
+        // The cells of the line have theirs already.
+        if (db.query(QStringLiteral("SELECT id FROM locations WHERE location=?"), {cell.cell})
+                .isEmpty())
+            addLocation(db, cell.cell, false);
+    }
+    // A polished part goes on to the mezzanine.
+    db.insert(QStringLiteral("dcheckstatus"),
+              {{"status", "Polishing"}, {"previousstatus", "Unloaded"}});
+    db.insert(QStringLiteral("dcheckstatus"),
+              {{"status", "Mezzanine"}, {"previousstatus", "Polishing"}});
+    qint64 demandId = 2000;   // above the ids of the demo's first cars
+    addCompletedCars(db, line, *assembly, demandId, now);
+    addExpediteCars(db, line, demandId, now);
     tx.commit();
 }
 
@@ -393,62 +581,31 @@ void removeDatabaseFiles(const DbConfig &config)
         QFile::remove(config.sqliteFile() + QLatin1String(suffix));
 }
 
-namespace {
-
-StationFiles demoStationFiles(const QString &root)
+bool makeDemoDatabase(const QString &dbFolder, const QString &line, QString *error)
 {
-    StationFiles files;
-    files.dbFolder = QDir(root).absoluteFilePath(QStringLiteral("db"));
-    files.labelFolder = QDir(root).absoluteFilePath(QStringLiteral("labels"));
-    return files;
-}
-
-} // namespace
-
-bool makeDemoStation(const QString &root, QString *error)
-{
-    const StationFiles files = demoStationFiles(root);
-    *error = writeStationFiles(root, files);
-    if (!error->isEmpty())
-        return false;
     QStringList pictures;
     for (const DemoPart &p : demoParts())
         pictures.append(p.code.toLower());
-    if (!writeDemoPictures(files.dbFolder + QStringLiteral("/bmp"), pictures)) {
+    if (!writeDemoPictures(dbFolder + QStringLiteral("/bmp"), pictures)) {
         *error = QStringLiteral("cannot write the part pictures");
         return false;
     }
     try {
         DbConfig config;
-        config.folder = files.dbFolder;
+        config.folder = dbFolder;
         removeDatabaseFiles(config);
         createDatabaseFile(config);
-        Db db(config);
-        seedDemoDatabase(db, files.cell, Clock::now());
+        // The schema made on this new file, whatever this run knew of the file it replaces.
+        Db db(config, Db::Schema::AsItIs);
+        upgradeSchemaTo(db, currentSchemaVersion());
+        const QDateTime now = Clock::now();
+        seedDemoDatabase(db, line, now);
+        seedDemoCells(db, line, now);
     } catch (const Fault &e) {
         *error = e.message();
         return false;
     }
     return true;
-}
-
-DemoStationState demoStationState(const QString &root)
-{
-    DbConfig config;
-    config.folder = demoStationFiles(root).dbFolder;
-    if (!QFileInfo::exists(config.sqliteFile()))
-        return DemoStationState::Missing;
-    const QString user = stationUserName();
-    const QString settings = QDir(root).filePath(QStringLiteral("cells/") + user);
-    if (user.isEmpty() || !QFileInfo(settings).isDir())
-        return DemoStationState::WithoutThisUser;
-    return DemoStationState::Ready;
-}
-
-bool addDemoStationUser(const QString &root, QString *error)
-{
-    *error = writeStationFiles(root, demoStationFiles(root));
-    return error->isEmpty();
 }
 
 QString pgAdmin(const QString &host, int port, const QString &sql)

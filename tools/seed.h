@@ -30,6 +30,11 @@ qint64 addJigSetup(Db &db, const QString &jigname, const QString &description,
                    const QString &batchtype, const QString &opname, int partsPerJig);
 qint64 addPart(Db &db, const QString &code, const QString &bmp, const QString &description,
                const QString &generictype = QString(), bool excludefromassy = false);
+// A completion row of car `car` and part family `family`.
+qint64 addCompletion(Db &db, int car, const QString &family, const QString &status,
+                     const QDateTime &when, const QString &colour);
+// The code of a colour of the colours table; empty when it has none.
+QString colourCode(Db &db, const QString &colour);
 
 struct Position
 {
@@ -38,6 +43,7 @@ struct Position
     int parts = 1;
     QString status = QStringLiteral("Planned");
     bool lastprocess = false;
+    qint64 finalcarId = 0;  // the car the part is assembled into; 0: none
 };
 
 struct Jig
@@ -75,8 +81,8 @@ struct StationFiles
     QString function = QStringLiteral("LOAD");
     QString printer = QStringLiteral("DemoLabelPrinter");
     // The part families of "myassy.txt"; none: no file.
-    QStringList assyTypes = {QStringLiteral("BMPF"), QStringLiteral("BMPR"),
-                             QStringLiteral("MIR"), QStringLiteral("SPL")};
+    QStringList assyTypes = {QStringLiteral("Front"), QStringLiteral("Rear"),
+                             QStringLiteral("Mirror")};
     QString dbFolder;       // host paths
     QString labelFolder;
     QStringList database;   // the items of "database.txt"; none: no file (SQLite in dbFolder)
@@ -88,19 +94,6 @@ struct StationFiles
 // an empty text.
 QString writeStationFiles(const QString &root, const StationFiles &files);
 
-// A complete demo station under `root`: the station files, a database folder with a seeded
-// SQLite database and part pictures, and a label folder. Returns false with a reason when
-// it cannot be made.
-bool makeDemoStation(const QString &root, QString *error);
-
-// Whether a demo station is at `root`, and whether the current user has a settings folder in
-// it.
-enum class DemoStationState { Missing, WithoutThisUser, Ready };
-DemoStationState demoStationState(const QString &root);
-// Gives the current user a settings folder in the demo station at `root`; its database and the
-// other users' folders stay as they are. Returns false with a reason when that fails.
-bool addDemoStationUser(const QString &root, QString *error);
-
 // Removes the SQLite database file of `config` with its journal files.
 void removeDatabaseFiles(const DbConfig &config);
 
@@ -111,6 +104,31 @@ QString pgAdmin(const QString &host, int port, const QString &sql);
 
 // The demo database content (also used by the benchmark at small scale).
 void seedDemoDatabase(Db &db, const QString &line, const QDateTime &now);
+
+// A cell of the demo station: the word the run command starts it by, and what its settings
+// files say.
+struct DemoCell
+{
+    QString word;
+    QString cell;            // "mycell.txt": the cell (line) name,
+    QString location;        // its location text
+    QString cellstatus;      // and the status it counts as its stock
+    QString function;        // "myfunction.txt"
+    QStringList assyTypes;   // "myassy.txt"; none: no file
+};
+// The demo's cells, the loading cell of the demo line "LINE1" first.
+const QVector<DemoCell> &demoCells();
+
+// The work of the demo's other cells, on the demo database: a locations row for each cell,
+// the moves into the polishing and mezzanine stock, cars that the assembly cell completed
+// waiting for final inspection, and the next cars of the customers "ORV_STD" and "ZN" with
+// their parts on the way, for the expedite board.
+void seedDemoCells(Db &db, const QString &line, const QDateTime &now);
+
+// The demo station's database in `dbFolder`: a new SQLite database with the demo content and
+// the work of every demo cell on line `line`, and the part pictures. Returns false with a
+// reason when it cannot be made.
+bool makeDemoDatabase(const QString &dbFolder, const QString &line, QString *error);
 
 // Small BMP pictures for the demo part codes and "blank.bmp".
 bool writeDemoPictures(const QString &bmpFolder, const QStringList &names);

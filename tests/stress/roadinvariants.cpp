@@ -165,12 +165,24 @@ void checkRelabels(Db &db, InvariantReport &r)
     if (reprints != marked)
         whole.add(QStringLiteral("%1 reprint jigs, %2 \"Mis-label\" history rows")
                       .arg(reprints).arg(marked));
+    // Relabelled again only once something has brought the old part row back (a booking):
+    // of two relabels of one part with nothing of it between them, the second went through a
+    // part that was mislabelled already.
     RuleRows once(r, QStringLiteral("a part is relabelled once"));
+    QHash<qint64, QString> lastOf;   // part -> status of its latest history row
     for (const Row &a : db.query(QStringLiteral(
-             "SELECT jig_detail_id AS part, COUNT(*) AS n FROM demand_audit WHERE status = ? "
-             "GROUP BY jig_detail_id HAVING COUNT(*) > 1"), {mislabelWord}))
-        once.add(QStringLiteral("part %1 relabelled %2 times").arg(a.integer("part"))
-                     .arg(a.integer("n")));
+             "SELECT a.id AS id, a.jig_detail_id AS part, a.status AS status "
+             "FROM demand_audit a WHERE a.jig_detail_id IN (SELECT jig_detail_id "
+             "  FROM demand_audit WHERE status = ?) ORDER BY a.id"), {mislabelWord})) {
+        const qint64 part = a.integer("part");
+        const QString status = a.text("status");
+        if (status.contains(QLatin1Char('>')))
+            continue;   // the transition audit of a booking, written before it
+        if (status == mislabelWord && lastOf.value(part) == mislabelWord)
+            once.add(QStringLiteral("part %1 relabelled again (history row %2)").arg(part)
+                         .arg(a.integer("id")));
+        lastOf.insert(part, status);
+    }
 }
 
 // Each completion of a car in a family writes an "Assembled" history row for every demand of

@@ -1,7 +1,8 @@
-// Many stations on one line and one database: station driver processes load, add, re-plan,
-// recalculate, comment and audit at once; in the crash runs one of them is killed with SIGKILL
-// at random moments and started again. Then the invariant checker looks at the database and
-// the stations' logs.
+// Many stations on one line and one database: station driver processes of every kind
+// (loading, unloading, stock and rework cells, assembly, final inspection) work at once, so
+// that parts go the whole road from the plan to an inspected car; in the crash runs one of
+// them, of each kind in turn, is killed with SIGKILL at random moments and started again.
+// Then the invariant checker looks at the database and the stations' logs.
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -350,7 +351,7 @@ enum class DbFault {
     ReworkBesideHolder, ReworkAndItsRepaint, CountedRowOfPlannedPart, HeaderWithoutPlan,
     UnfinishedReplacement, LossRowWithoutLoad, LossRowOfAnotherUser, LockNeverFreed,
     UnloadedTwice, UnloadHalfWritten, UnloadHistoryOfLoadedJig, NegativeCount,
-    CountsNotAddingUp, RelabelHalfWritten, CompletionHalfWritten, AssembledOnTwoCars,
+    CountsNotAddingUp, RelabelHalfWritten, RelabelledTwice, CompletionHalfWritten, AssembledOnTwoCars,
     AssembledOnNoCar, AcceptHalfWritten, RejectHalfWritten, HistoryOfNoAction,
     HistoryOfSilentStation
 };
@@ -396,6 +397,8 @@ void StressFloor::checkerFindsDatabaseFaults_data()
     QTest::newRow("counts not adding up") << DbFault::CountsNotAddingUp << "add up" << true;
     QTest::newRow("relabel half written") << DbFault::RelabelHalfWritten
                                           << "no relabel left half written" << true;
+    QTest::newRow("part relabelled twice") << DbFault::RelabelledTwice
+                                           << "relabelled again" << true;
     QTest::newRow("completion half written") << DbFault::CompletionHalfWritten
                                              << "no completion left half written" << true;
     QTest::newRow("part assembled on two cars") << DbFault::AssembledOnTwoCars
@@ -465,6 +468,19 @@ bool putRoadFault(Db &db, DbFault fault)
     case DbFault::RelabelHalfWritten:
         return db.exec("DELETE FROM demand_audit WHERE id = (SELECT MIN(id) FROM demand_audit "
                        "WHERE location LIKE '% reprint')") == 1;
+    case DbFault::RelabelledTwice: {
+        const Recordset old = db.query("SELECT * FROM demand_audit WHERE status = 'Mis-label' "
+                                       "ORDER BY id DESC LIMIT 1");
+        if (old.isEmpty())
+            return false;
+        db.insert("demand_audit", {{"demand_id", old.first().value("demand_id")},
+                                   {"location", old.first().text("location")},
+                                   {"status", "Mis-label"},
+                                   {"user_id", old.first().text("user_id")},
+                                   {"jig_detail_id", old.first().integer("jig_detail_id")},
+                                   {"line", old.first().text("line")}});
+        return true;
+    }
     case DbFault::CompletionHalfWritten:
         return db.exec("DELETE FROM demand_audit WHERE jig_detail_id = ? "
                        "AND status = 'Assembled'", {assembled}) == 1;

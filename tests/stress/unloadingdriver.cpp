@@ -10,6 +10,8 @@
 #include "unloading/unloaddialogrules.h"
 #include "unloading/unloadscreenrules.h"
 
+#include <QThread>
+
 namespace stress {
 
 namespace {
@@ -86,8 +88,16 @@ private:
     // A jig of the line list's first page, the oldest most of the time.
     std::optional<UnloadDialogRules> openJig()
     {
-        const int listed = int(std::min<qsizetype>(m_screen.readLineList().size(),
-                                                   UnloadScreenRules::listPageSize));
+        // With the line empty the operator waits a moment for the next jig, as the loading
+        // stations keep it coming.
+        int listed = 0;
+        for (int wait = 0; wait < 20; ++wait) {
+            listed = int(std::min<qsizetype>(m_screen.readLineList().size(),
+                                             UnloadScreenRules::listPageSize));
+            if (listed > 0)
+                break;
+            QThread::msleep(5);
+        }
         if (listed == 0)
             return std::nullopt;
         const PlanPick pick = *m_screen.pick(chance(60) ? 0 : below(listed));
