@@ -30,6 +30,18 @@ QString codeOf(int k)
     return QStringLiteral("SET-%1").arg(k + 1);
 }
 
+// A cell of the assembly road: its stock and the family it assembles are the benchmark's.
+seed::StationFiles assemblyCell(const char *function, const char *cell, const QString &location)
+{
+    seed::StationFiles files;
+    files.function = QLatin1String(function);
+    files.cell = QLatin1String(cell);
+    files.location = location;
+    files.cellstatus = stockStatus;
+    files.assyTypes = {family};
+    return files;
+}
+
 // The text box's text, and the scanner's Enter after it.
 void enter(QLineEdit *box, const QString &text)
 {
@@ -94,12 +106,7 @@ QVector<OperationBench::Car> OperationBench::timeCompletion(QVector<Timing> &all
 {
     Timing t = timing("complete", QStringLiteral("assembly: Complete (8 rows)"), actionMs);
     Timing floor = timing("complete_floor", QStringLiteral("  floor: same writes by hand"));
-    seed::StationFiles files;
-    files.function = QStringLiteral("ASSY");
-    files.cell = QStringLiteral("ASSY1");
-    files.location = assemblyLocation;
-    files.cellstatus = stockStatus;
-    files.assyTypes = {family};
+    const seed::StationFiles files = assemblyCell("ASSY", "ASSY1", assemblyLocation);
     QPointer<QWidget> screen = signInCell(QStringLiteral("station-assy"), files, m_otherSession,
                                           QStringLiteral("assy"));
     auto *myid = named<QLineEdit>(screen, "myid");
@@ -148,12 +155,7 @@ void OperationBench::timeInspection(QVector<Car> cars, QVector<Timing> &all)
     Timing acceptFloor = timing("accept_floor", QStringLiteral("  floor: same writes by hand"));
     Timing reject = timing("reject", QStringLiteral("inspection: Reject (8 parts)"), actionMs);
     Timing rejectFloor = timing("reject_floor", QStringLiteral("  floor: same writes by hand"));
-    seed::StationFiles files;
-    files.function = QStringLiteral("GREENSPOT");
-    files.cell = QStringLiteral("QZI1");
-    files.location = inspectionLocation;
-    files.cellstatus = stockStatus;
-    files.assyTypes = {family};
+    const seed::StationFiles files = assemblyCell("GREENSPOT", "QZI1", inspectionLocation);
     QPointer<QWidget> screen = signInCell(QStringLiteral("station-qzi"), files, m_otherSession,
                                           QStringLiteral("greenspot"));
     auto *scanitem = named<QLineEdit>(screen, "scanitem");
