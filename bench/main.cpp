@@ -192,6 +192,7 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
                        .arg(seedSeconds, 0, 'f', 1).arg(o.runs).arg(o.warmup)
                        .arg(QThread::idealThreadCount());
     }
+    Db::closeKeptConnections();
     if (!o.keep) {
         if (engine == QLatin1String("postgresql"))
             pgAdmin(o, QStringLiteral("DROP DATABASE IF EXISTS ") + config.name

@@ -409,6 +409,11 @@ Db::~Db()
         close();
 }
 
+void Db::closeKeptConnections()
+{
+    closeIdleConnections();
+}
+
 // A kept connection of this database, once it answers: one the server has closed since
 // (restarted, or the database dropped) is let go, and the next kept one or a new one serves.
 bool Db::reuseIdle()

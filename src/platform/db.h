@@ -102,6 +102,9 @@ public:
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
+    // Closes the connections kept for later openings (before their database is dropped).
+    static void closeKeptConnections();
+
     const DbConfig &config() const { return m_config; }
     bool isPostgres() const { return m_config.engine == DbConfig::Engine::PostgreSQL; }
 

@@ -128,7 +128,10 @@ void FlexGrid::setFixedCols(int n)
 int FlexGrid::addRow()
 {
     m_rows.append(Row{-1, QList<Cell>(cols())});
-    relayout();
+    // A row more never moves the first row shown back; while a fill holds the redraw, the
+    // grid is laid out once when it lets go.
+    if (m_redraw)
+        relayout();
     return rows() - 1;
 }
 

@@ -103,6 +103,8 @@ TestStation::~TestStation()
     m_dir.setAutoRemove(!failed);
     if (failed)
         qWarning() << "Test station kept in" << m_dir.path();
+    // The station's connections are closed, those kept for later openings too.
+    Db::closeKeptConnections();
     if (!m_pgDatabase.isEmpty() && !failed)
         adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase + QStringLiteral(" WITH (FORCE)"));
 }
