@@ -1,6 +1,6 @@
-// The benchmark of the loading cell's operator actions and the expedite board at plant scale:
-// seeds a database of the chosen scale through the program's own schema code, times the rules
-// code the screens call, and writes one table per engine and scale.
+// The benchmark of the cells' operator actions at plant scale: seeds a database of the chosen
+// scale through the program's own schema code, times the actions on the stations' own screens
+// to the next screen painted, and writes one table per engine and scale.
 
 #include "operations.h"
 #include "report.h"
@@ -206,8 +206,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Times the loading cell's operator actions and the expedite board on a "
-                       "database of plant size."));
+        QStringLiteral("Times the cells' operator actions on a database of plant size."));
     parser.addHelpOption();
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("small (1k plan rows), medium (100k) or "
@@ -240,7 +239,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                   QStringLiteral("Time only these operations, for a profiler "
                                                  "(comma list of refresh, recalc, load12, load4, "
                                                  "empties, replan, addjig, checkpstatus, comment, "
-                                                 "board, signin)."),
+                                                 "unload, status, assembly, board, planner, "
+                                                 "signin)."),
                                   QStringLiteral("names"));
     parser.addOptions({scale, large, engine, runs, warmup, pgHost, pgPort, work, out, keep, only});
     parser.process(app);

@@ -250,8 +250,10 @@ void seedParts(Db &db)
 void seedExpediteBoard(Db &db, const Scale &scale)
 {
     using namespace board;
+    // The history of assembled cars grows with the plant's years; the cars still in demand
+    // are a plant's work of a few days at any scale (a thousand from medium scale on).
     const qint64 cars = scale.planRows / 4;
-    const qint64 assembled = cars - cars / 25;
+    const qint64 assembled = cars - qMin<qint64>(cars / 25, 1000);
     const QString done = QString::number(assembled);
     seedParts(db);
     const QString jigColumns = QStringLiteral(
