@@ -79,10 +79,6 @@ void StockTable::calculate(const QVector<StockNeed> &needs)
         // one writer lock with the transaction.)
         m_db.query(QStringLiteral("SELECT pg_advisory_xact_lock(7421029, hashtext(?))"),
                    {m_station});
-        // The server reckons with every part of the codes, most of them assembled long ago;
-        // for so many it would first compile the statements, which takes longer than reading
-        // the few in stock.
-        m_db.query(QStringLiteral("SELECT set_config('jit', 'off', true)"));
     }
     m_db.exec(QStringLiteral("DELETE FROM expstock WHERE station=?"), {m_station});
     QVariantList parts;

@@ -394,6 +394,8 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             // reading them again from the file doubles its time.
             exec(QStringLiteral("PRAGMA cache_size=-16384"));
         }
+        if (config.engine == DbConfig::Engine::PostgreSQL)
+            avoidCompiledPlans();
         if (schema == Schema::Ensure)
             ensureSchema(*this);
     } catch (...) {
@@ -412,6 +414,19 @@ Db::~Db()
 void Db::closeKeptConnections()
 {
     closeIdleConnections();
+}
+
+// A station's statements read a few rows through indexes, but the server reckons with every
+// row of its tables, most of them years of history: past a cost it would first compile a
+// statement to machine code, which takes longer than reading the rows (tens of milliseconds
+// for the expedite board's cars at a plant's size). A server without that compiler has no
+// such setting, and the connection serves as it is.
+void Db::avoidCompiledPlans()
+{
+    try {
+        query(QStringLiteral("SELECT set_config('jit', 'off', false)"));
+    } catch (const Fault &) {
+    }
 }
 
 // A kept connection of this database, once it answers: one the server has closed since

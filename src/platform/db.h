@@ -171,6 +171,7 @@ private:
     void close();
     bool reuseIdle();
     bool keepIdle();
+    void avoidCompiledPlans();
     void checkUsable() const;
 
     DbConfig m_config;

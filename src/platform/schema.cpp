@@ -336,6 +336,14 @@ QVector<Step> buildSteps()
     all.append({9, {
         "CREATE INDEX IF NOT EXISTS jig_detail_jig_status ON jig_detail (jig_id, status)",
     }});
+
+    // Version 10: the open demands of a customer by part code (the expedite board's cars of a
+    // family), so that the board reads those rather than every demand the codes ever had.
+    all.append({10, {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type_code ON demand "
+                       "(demand_type, code, car_id) WHERE %1")
+            .arg(openDemand(QString())),
+    }});
     return all;
 }
 
