@@ -2,6 +2,7 @@
 
 #include "assembly/completions.h"
 #include "floor/partstatus.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 
@@ -107,9 +108,13 @@ private:
         const Recordset holder = m_db.query(
             holderQuery, {demand, PartWord::Empty, PartWord::MisLabel, PartWord::Reordered});
         if (!holder.isEmpty()) {
-            if (relink(m_db, holder.first(), former, stillHoldsCondition, {demand}) != 1)
+            const Row &from = holder.first();
+            if (relink(m_db, from, former, stillHoldsCondition, {demand}) != 1)
                 throw DbCollision(QStringLiteral("The demand's part was moved meanwhile"));
             relink(m_db, placed, demand);
+            // A part sent to rework behind either of them does not take its demand back.
+            reworkLeavesDemand(m_db, demand, placed.integer(QStringLiteral("id")));
+            reworkLeavesDemand(m_db, former, from.integer(QStringLiteral("id")));
         } else {
             relink(m_db, placed, demand);
             if (!m_routes.contains(demand))

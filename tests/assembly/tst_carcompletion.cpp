@@ -85,6 +85,8 @@ private slots:
     void refusedCompletionsWriteNothing();
     void holderIsThePartFillingTheDemand_data();
     void holderIsThePartFillingTheDemand();
+    void reworkBehindThePlacedPartStaysOff_data() { addEngineColumn(); addEngineRows(); }
+    void reworkBehindThePlacedPartStaysOff();
     void crossedPartsSwapOnce_data() { addEngineColumn(); addEngineRows(); }
     void crossedPartsSwapOnce();
     void finalInspectionHandOver_data();
@@ -186,19 +188,22 @@ void TestCarCompletion::holderIsThePartFillingTheDemand_data()
     QTest::addColumn<QString>("older");    // status of the older row carrying the demand
     QTest::addColumn<QString>("later");    // of the later one; "" for none
     QTest::addColumn<bool>("laterGives");  // the later row gives the demand up
+    QTest::addColumn<bool>("olderStays");  // the older row keeps its link
     const struct
     {
         const char *name, *older, *later;
-        bool laterGives;
+        bool laterGives, olderStays;
     } cases[] = {
-        {"a relabelled part and the part in stock", "Mis-label", "Mezzanine", true},
-        {"a part sent to rework and its repaint", "Rework", "Planned", true},
-        {"an empty position alone", "Empty", "", false},
+        {"a relabelled part and the part in stock", "Mis-label", "Mezzanine", true, true},
+        // The placed part is older than the rework part: left on the demand, the rework part
+        // would have no later row to fill it for it, and would fill it beside the placed one.
+        {"a part sent to rework and its repaint", "Rework", "Planned", true, false},
+        {"an empty position alone", "Empty", "", false, true},
     };
     for (const auto &c : cases) {
         addEngineRowsNamed(c.name, [&](QTestData &row) {
             row << QString::fromLatin1(c.older) << QString::fromLatin1(c.later)
-                << c.laterGives;
+                << c.laterGives << c.olderStays;
         });
     }
 }
@@ -211,6 +216,7 @@ void TestCarCompletion::holderIsThePartFillingTheDemand()
     QFETCH(QString, older);
     QFETCH(QString, later);
     QFETCH(bool, laterGives);
+    QFETCH(bool, olderStays);
     CompletionFloor floor(engine);
     const qint64 olderPart = floor.addPaintedPart("BMP-F01", red, older, secondFrontDemand);
     const qint64 laterPart =
@@ -220,12 +226,33 @@ void TestCarCompletion::holderIsThePartFillingTheDemand()
     QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
 
     QCOMPARE(floor.part(floor.second.frontPart).integer("demand_id"), secondFrontDemand);
-    QCOMPARE(floor.part(olderPart).integer("demand_id"), secondFrontDemand);
+    QCOMPARE(floor.partLine(olderPart),
+             older + (olderStays ? QStringLiteral(" 2005  ") : QStringLiteral(" 0 2005 ")));
     if (laterPart)
         QCOMPARE(floor.part(laterPart).integer("demand_id"),
                  laterGives ? otherCarFrontDemand : secondFrontDemand);
     QCOMPARE(slotsOf(*floor.db, secondFrontDemand).first(),
              laterGives ? QStringLiteral("Assembled") : QStringLiteral("Reallocated"));
+}
+
+// The placed part is the repaint of a part sent to rework, which left it the other car's
+// demand; the part that gives up the row's demand takes that one. The rework part, later than
+// that part, does not fill it beside it.
+void TestCarCompletion::reworkBehindThePlacedPartStaysOff()
+{
+    QFETCH(TestStation::Engine, engine);
+    CompletionFloor floor(engine);
+    floor.db->exec("UPDATE jig_detail SET demand_id=999 WHERE id=?", {floor.second.frontPart});
+    const qint64 holder = floor.addPaintedPart("BMP-F01", red, stock, secondFrontDemand);
+    const qint64 rework = floor.addPaintedPart("BMP-F01", red, "Rework", otherCarFrontDemand);
+    const qint64 repaint = floor.addPaintedPart("BMP-F01", red, stock, otherCarFrontDemand);
+    AssyRules rules = loadedCar(floor, repaint);
+    QualityAnswers asker;
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+
+    QCOMPARE(floor.partLine(repaint), QStringLiteral("Assembled 2005 2101 5001"));
+    QCOMPARE(floor.partLine(holder), stock + QStringLiteral(" 2101 2005 "));
+    QCOMPARE(floor.partLine(rework), QStringLiteral("Rework 0 2101 "));
 }
 
 void TestCarCompletion::refusedCompletionsWriteNothing_data()
