@@ -51,12 +51,15 @@ struct Hold
 
 struct ActionRecord
 {
-    int station;
+    int station = 0;
     QString kind;
     QStringList fields;   // after index and kind: the outcome first
     qint64 begin = 0;
     qint64 end = 0;
     bool finished = false;   // "done" logged
+    QString stationKind;     // what the station was when it ran the action
+    bool collision = false;  // failed as a collision with another station's write
+    bool killedInWrite = false;
 };
 
 struct ParsedLogs

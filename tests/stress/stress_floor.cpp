@@ -65,6 +65,34 @@ public:
                                     stress::stockCarsFor(totalActions));
     }
 
+    // The rest of the plant keeps a few cars with work for each assembled family and a few
+    // waiting for inspection, from now until the report.
+    void feed() { feeder = std::make_unique<stress::FloorFeeder>(st.config(), 6, 4); }
+
+    // Stops the feeding; what it added goes into the report.
+    struct Fed
+    {
+        int painted = 0;
+        int completed = 0;
+        QString failure;
+        void addTo(stress::InvariantReport &report) const
+        {
+            report.add(QStringLiteral("cars painted into stock during the run"), painted);
+            report.add(QStringLiteral("cars completed elsewhere during the run"), completed);
+            if (!failure.isEmpty())
+                report.violation(QStringLiteral("the floor is fed"), failure);
+        }
+    };
+    Fed stopFeeding()
+    {
+        Fed fed;
+        if (feeder) {
+            fed = {feeder->carsPainted(), feeder->carsCompleted(), feeder->failure()};
+            feeder.reset();
+        }
+        return fed;
+    }
+
     // Station `station` of a run of `stations`, at its place of the line-up.
     QStringList driverArgs(int station, int stations, int actions, quint64 seed,
                            const QString &pause, const QString &stopFile = QString()) const
@@ -118,6 +146,7 @@ public:
 
     QString logs;
     stress::FloorFigures figures;
+    std::unique_ptr<stress::FloorFeeder> feeder;
 };
 
 QString engineTitle(TestStation::Engine engine)
@@ -157,6 +186,7 @@ private slots:
     void checkerFindsDatabaseFaults();
     void checkerFindsLogFaults_data();
     void checkerFindsLogFaults();
+    void checkerFindsFailedActions();
 };
 
 void StressFloor::concurrency_data()
@@ -172,6 +202,7 @@ void StressFloor::concurrency()
     Floor floor(engine, size.stations * size.actions);
     QElapsedTimer clock;
     clock.start();
+    floor.feed();
 
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= size.stations; ++s)
@@ -183,12 +214,14 @@ void StressFloor::concurrency()
         if (!why.isEmpty())
             failures.append(why);
     }
+    const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
     stress::CheckOptions options;
     options.cell = stress::floorCell;
     stress::InvariantReport report =
         stress::checkFloor(*floor.db, options, floor.events(size.stations));
+    fed.addTo(report);
     report.add(QStringLiteral("stations"), size.stations);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
@@ -218,6 +251,7 @@ void StressFloor::crash()
                          + quint32(engine == TestStation::Engine::SQLite));
     QElapsedTimer clock;
     clock.start();
+    floor.feed();
 
     // The other stations work until told to stop; the victim is killed again and again.
     std::vector<std::unique_ptr<QProcess>> stations;
@@ -226,12 +260,19 @@ void StressFloor::crash()
             floor.driverArgs(s, victim, 1000000, 2000 + s, size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
+    int aimedKills = 0;
     // The victim comes back as a station of each kind in turn, so that every kind of action
-    // is cut off now and then.
+    // is cut off now and then. Four kills in five are aimed inside a write: the station kills
+    // itself in one of its first writes. The fifth comes from outside at a random moment,
+    // of each kind in turn too.
     const QVector<stress::StationPlace> kinds = stress::stationLineUp(6);
     for (int k = 0; k < size.kills; ++k) {
-        auto p = floor.start(floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
-                                              5000 + k, size.pause));
+        const bool aimed = k % 5 != 4;
+        QStringList args = floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
+                                            5000 + k, size.pause);
+        if (aimed)
+            args << QStringLiteral("--kill-in-write");
+        auto p = floor.start(args);
         if (!p->waitForReadyRead(60000)) {
             failures.append(QStringLiteral("the killed station did not start again (%1): %2")
                                 .arg(k).arg(QString::fromUtf8(p->readAllStandardError())));
@@ -239,9 +280,18 @@ void StressFloor::crash()
             p->waitForFinished();
             break;
         }
-        QThread::msleep(5 + rng.bounded(300u));
-        p->kill();   // SIGKILL
-        p->waitForFinished();
+        if (aimed) {
+            ++aimedKills;
+            // A station that met no write for that long is killed from outside.
+            if (!p->waitForFinished(20000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        } else {
+            QThread::msleep(5 + rng.bounded(300u));
+            p->kill();   // SIGKILL
+            p->waitForFinished();
+        }
         ++kills;
     }
     // Started once more after the last kill: it finds the line as the kills left it.
@@ -257,13 +307,16 @@ void StressFloor::crash()
         if (!why.isEmpty())
             failures.append(why);
     }
+    const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
     stress::CheckOptions options;
     options.cell = stress::floorCell;
     stress::InvariantReport report = stress::checkFloor(*floor.db, options, floor.events(victim));
+    fed.addTo(report);
     report.add(QStringLiteral("stations"), victim);
     report.add(QStringLiteral("kills"), kills);
+    report.add(QStringLiteral("kills aimed inside a write"), aimedKills);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("crash on %1: %2 kills of one of %3 stations")
@@ -280,8 +333,12 @@ struct WorkedLine
 {
     // One station of each kind after the other, so that each finds the work of the ones
     // before it: loads, unloads, bookings into stock, rework and relabels, assembly.
-    WorkedLine() : floor(TestStation::Engine::SQLite, 80)
+    // `fault` is put into the database before they start.
+    explicit WorkedLine(const std::function<void(Db &)> &fault = {})
+        : floor(TestStation::Engine::SQLite, 80)
     {
+        if (fault)
+            fault(*floor.db);
         using stress::StationKind::Load, stress::StationKind::Unload,
             stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect;
         const std::pair<stress::StationPlace, int> stationActions[] = {
@@ -610,6 +667,7 @@ void StressFloor::checkerFindsLogFaults_data()
     using E = QVector<stress::LogEvent>;
     QTest::addColumn<E>("events");
     QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("reported");   // false: a sound log the rule must pass
     const QString taken = stress::LogEventName::LockTaken;
     const QString freeing = stress::LogEventName::LockFreeing;
     const QString begin = stress::LogEventName::Begin;
@@ -618,46 +676,88 @@ void StressFloor::checkerFindsLogFaults_data()
     QTest::newRow("two holds at once")
         << E{logEvent(100, 1, taken), logEvent(150, 2, taken), logEvent(200, 1, freeing),
              logEvent(250, 2, freeing)}
-        << "never held by two stations";
+        << "never held by two stations" << true;
     // A station killed while it held the lock still holds it in the database.
     QTest::newRow("hold of a killed station")
         << E{logEvent(100, 1, taken), logEvent(120, 1, ready), logEvent(150, 2, taken),
              logEvent(160, 2, freeing)}
-        << "never freed";
+        << "never freed" << true;
     QTest::newRow("recalculation inside a hold")
         << E{logEvent(100, 1, taken), logEvent(200, 2, begin, {"0", "recalc"}),
              logEvent(300, 2, done, {"0", "recalc", "Done"}), logEvent(500, 1, freeing)}
-        << "no recalculation runs";
+        << "no recalculation runs" << true;
     QTest::newRow("one jig loaded by two stations")
         << E{logEvent(100, 1, begin, {"0", "load"}),
              logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "0", "1"}),
              logEvent(120, 2, begin, {"0", "load"}),
              logEvent(130, 2, done, {"0", "load", "Loaded", "1", "position", "0", "1"})}
-        << "reported loaded by two stations";
+        << "reported loaded by two stations" << true;
     QTest::newRow("loss row reported but not written")
         << E{logEvent(100, 1, begin, {"0", "load"}),
              logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "1", "1", "1"})}
-        << "the loss rows its Load reported";
+        << "the loss rows its Load reported" << true;
     QTest::newRow("comment reported but not written")
         << E{logEvent(100, 1, begin, {"0", "comment"}),
              logEvent(110, 1, done, {"0", "comment", "Written", "5"})}
-        << "written as often as it was done";
+        << "written as often as it was done" << true;
     QTest::newRow("booking reported but not written")
         << E{logEvent(100, 3, begin, {"0", "book"}),
              logEvent(110, 3, done, {"0", "book", "Booked", "OK", "5"})}
-        << "written as often as it was done";
+        << "written as often as it was done" << true;
+    const QString error = stress::LogEventName::Error;
+    const stress::LogEvent unloadStation = logEvent(10, 2, ready, {"4711", "unload"});
+    QTest::newRow("a kind of station that wrote nothing")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, done, {"0", "unload", "Refused", "5", "position"})}
+        << "every kind of station writes" << true;
+    QTest::newRow("an action failed with a database message")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, error, {"0", "unload", "The database could not carry out the "
+                                                     "action: no such column"}),
+             logEvent(120, 2, begin, {"1", "unload"}),
+             logEvent(130, 2, done, {"1", "unload", "Unloaded", "5", "position"})}
+        << "fails only by a collision" << true;
+    QTest::newRow("an action refused as a collision")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, error, {"0", "unload", "Another station changed this record",
+                                      stress::LogEventName::Collision}),
+             logEvent(120, 2, begin, {"1", "unload"}),
+             logEvent(130, 2, done, {"1", "unload", "Unloaded", "5", "position"})}
+        << "fails only by a collision" << false;
 }
 
 void StressFloor::checkerFindsLogFaults()
 {
     QFETCH(QVector<stress::LogEvent>, events);
     QFETCH(QString, rule);
+    QFETCH(bool, reported);
     Floor floor(TestStation::Engine::SQLite, 0);
     stress::InvariantReport report;
     stress::checkLogs(*floor.db, lineOptions(), events, report);
     const QString all = report.violations.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
-                                                .arg(rule, all)));
+    QVERIFY2(all.contains(rule) == reported,
+             qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
+                            .arg(rule, reported ? "not reported" : "reported", all)));
+}
+
+// Every Unload fails on a database message (a trigger refuses the unload's history rows):
+// nothing is left half written, but the run fails all the same.
+void StressFloor::checkerFindsFailedActions()
+{
+    WorkedLine line([](Db &db) {
+        db.exec(QStringLiteral(
+            "CREATE TRIGGER unload_refused BEFORE INSERT ON demand_audit "
+            "WHEN NEW.location = 'paintunload' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
+    const stress::InvariantReport report =
+        stress::checkFloor(*line.floor.db, lineOptions(), line.events);
+    const QString all = report.violations.join(QLatin1Char('\n'));
+    for (const QString &rule : {QStringLiteral("the unload stations' unload actions wrote "
+                                               "nothing"),
+                                QStringLiteral("fails only by a collision")})
+        QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
+                                                    .arg(rule, all)));
 }
 
 QTEST_GUILESS_MAIN(StressFloor)
