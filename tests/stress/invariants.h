@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 // What must hold on a line after any number of stations worked on it at once, some of them
 // killed half way: checked over the database and over the stations' logs.
@@ -33,6 +34,9 @@ struct InvariantReport
 struct CheckOptions
 {
     QString cell;
+    // The checker's own test: a fault put into the rows of the board the checker rebuilds
+    // (the board station named), after its first rebuild.
+    std::function<void(Db &, const QString &)> afterBoardRebuild;
 };
 
 // The database rules: every plan row loaded at most once and completely; load history only
@@ -65,6 +69,22 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report);
 // written).
 void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
                    InvariantReport &report);
+
+// The demands and the cars: a part assembled on a car holds only a demand of that car; a car
+// whose latest completion waits for inspection or was accepted has each of its demands filled
+// by exactly one part assembled on it, the part its completion put there (unless a later
+// action took that part off, or the row was completed without a part); the slot of the pass
+// of the part that fills a demand says what that part is; a counted jig's stock rows match
+// its unload counts; each car's accepts and rejects match its completion rows.
+void checkCars(Db &db, InvariantReport &report);
+
+// The expedite board never offers one unit twice: a rebuild of every family for each
+// customer, run here on the line as the stations left it, gives its part lines as many units
+// as it marks given, of the same codes and areas.
+void checkBoard(Db &db, const CheckOptions &options, InvariantReport &report);
+
+// The part that fills each demand, as a statement whose rows are (demand_id, part_id).
+QString fillersSql();
 
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);

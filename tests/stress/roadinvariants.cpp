@@ -421,6 +421,8 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report)
     checkRelabels(db, report);
     checkCompletions(db, report);
     checkDecisions(db, report);
+    checkCars(db, report);
+    checkBoard(db, options, report);
 }
 
 void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,

@@ -344,7 +344,7 @@ struct WorkedLine
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3}};
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 12}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
             ++station;
@@ -410,7 +410,9 @@ enum class DbFault {
     UnloadedTwice, UnloadHalfWritten, UnloadHistoryOfLoadedJig, NegativeCount,
     CountsNotAddingUp, RelabelHalfWritten, RelabelledTwice, CompletionHalfWritten, AssembledOnTwoCars,
     AssembledOnNoCar, AcceptHalfWritten, RejectHalfWritten, HistoryOfNoAction,
-    HistoryOfSilentStation
+    HistoryOfSilentStation, OtherCarsDemand, CompletedDemandLeft, SlotOfAnotherStatus,
+    StockRowMiscounted, StockRowOfNoCount, AcceptOfAnotherCar, RejectOfAnotherCar,
+    BoardUnitTwice
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -470,6 +472,24 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                               << "belongs to an action" << true;
     QTest::newRow("history row of a station that did no such thing")
         << DbFault::HistoryOfSilentStation << "who reported none" << true;
+    QTest::newRow("assembled part given another car's demand")
+        << DbFault::OtherCarsDemand << "holds only a demand of that car" << true;
+    QTest::newRow("completed car's part taken off its demand")
+        << DbFault::CompletedDemandLeft << "filled by exactly one part assembled on it" << true;
+    QTest::newRow("slot of a part in stock says another status")
+        << DbFault::SlotOfAnotherStatus << "slots agree with the part" << true;
+    QTest::newRow("stock row of a counted position miscounted")
+        << DbFault::StockRowMiscounted << "stock rows match its unload counts" << true;
+    QTest::newRow("stock row of no counted unload")
+        << DbFault::StockRowOfNoCount << "stock rows match its unload counts" << true;
+    // The totals stay as they were: only a check per car sees these.
+    QTest::newRow("accept booked on another car")
+        << DbFault::AcceptOfAnotherCar << "accepts and rejects match" << true;
+    QTest::newRow("reject booked on another car")
+        << DbFault::RejectOfAnotherCar << "accepts and rejects match" << true;
+    // A unit the board gave to a car's part not marked given: the board would offer it again.
+    QTest::newRow("board unit given but left free")
+        << DbFault::BoardUnitTwice << "never offers one unit twice" << true;
 }
 
 namespace {
@@ -566,6 +586,41 @@ bool putRoadFault(Db &db, DbFault fault)
                                    {"status", "Teleported"}, {"user_id", "Station 3 - 9003"},
                                    {"jig_detail_id", unloadedPart}, {"line", "Mezzanine"}});
         return true;
+    case DbFault::OtherCarsDemand: {
+        const qint64 other = one("SELECT MIN(d.id) AS id FROM demand d WHERE d.car_id <> "
+                                 "(SELECT finalcar_id FROM jig_detail WHERE id = ?)", {assembled});
+        return db.exec("UPDATE jig_detail SET demand_id = ? WHERE id = ?", {other, assembled})
+               == 1;
+    }
+    case DbFault::CompletedDemandLeft:
+        return db.exec("UPDATE jig_detail SET demand_id = 999 WHERE id = ?", {assembled}) == 1;
+    case DbFault::SlotOfAnotherStatus:
+        return db.exec("UPDATE demand SET jig1status = 'Loaded' WHERE id = (SELECT MIN(jd.demand_id) "
+                       "FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
+                       "WHERE jd.status = 'Mezzanine' AND h.batchtype = '1p' "
+                       "AND jd.demand_id NOT IN (0, 999) AND NOT EXISTS (SELECT 1 "
+                       "FROM jig_detail c WHERE c.demand_id = jd.demand_id AND c.id > jd.id))")
+               == 1;
+    case DbFault::StockRowMiscounted:
+        return db.exec("UPDATE stock SET parts = parts + 1 WHERE id = (SELECT MIN(id) FROM stock)")
+               == 1;
+    case DbFault::StockRowOfNoCount:
+        db.insert("stock", {{"code", "A1"}, {"colour", "RED"}, {"source", "LINE1"},
+                            {"jig_detail_id", unloadedPart}, {"status", "Unloaded"},
+                            {"parts", 1}});
+        return true;
+    case DbFault::AcceptOfAnotherCar:
+    case DbFault::RejectOfAnotherCar: {
+        // One car's decision moves to another car: as many completions decided as before.
+        const char *word = fault == DbFault::AcceptOfAnotherCar ? "Stock" : "Rejected QC";
+        const qint64 decided = one("SELECT MAX(id) AS id FROM finalproduct WHERE status = ?",
+                                   {word});
+        if (decided == 0)
+            return false;
+        db.exec("UPDATE finalproduct SET status = 'Assembled' WHERE id = ?", {decided});
+        db.exec("UPDATE finalproduct SET status = ? WHERE id = ?", {word, completion});
+        return true;
+    }
     case DbFault::HistoryOfSilentStation:
         db.insert("demand_audit", {{"demand_id", 999}, {"location", "Mezzanine"},
                                    {"status", "OK"}, {"user_id", "Station 9 - 9009"},
@@ -648,14 +703,26 @@ void StressFloor::checkerFindsDatabaseFaults()
     case DbFault::LockNeverFreed:
         db.exec("UPDATE settings SET lockedtime = ?", {Clock::now().addDays(1)});
         break;
+    case DbFault::BoardUnitTwice:
+        break;   // put in after the checker's board rebuild
     default:
         QVERIFY2(putRoadFault(db, fault), "the worked line has nothing to put the fault into");
         break;
     }
+    stress::CheckOptions options = lineOptions();
+    bool freed = false;
+    if (fault == DbFault::BoardUnitTwice) {
+        options.afterBoardRebuild = [&freed](Db &db, const QString &board) {
+            freed = db.exec("UPDATE expstock SET utilised = 0 WHERE station = ? AND id = "
+                            "(SELECT MIN(id) FROM expstock WHERE station = ? AND utilised <> 0)",
+                            {board, board}) == 1;
+        };
+    }
     stress::InvariantReport report;
-    stress::checkDatabase(db, lineOptions(), report);
-    stress::checkLogs(db, lineOptions(), line.events, report);
-    stress::checkQueueAfterRecalc(db, lineOptions(), report);
+    stress::checkDatabase(db, options, report);
+    stress::checkLogs(db, options, line.events, report);
+    stress::checkQueueAfterRecalc(db, options, report);
+    QVERIFY2(fault != DbFault::BoardUnitTwice || freed, "the board gave no unit on the line");
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule) == reported,
              qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")

@@ -101,6 +101,10 @@ void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QStr
         }
     }
     const seed::JigIds ids = seed::addJig(db, jig);
+    // Each part's unload and booking wrote its status into its demand's slot.
+    for (const seed::Position &p : std::as_const(jig.positions))
+        db.exec(QStringLiteral("UPDATE demand SET jig1status=? WHERE id=?"),
+                {p.status, p.demandId});
     if (!completed)
         return;
     const QString location = cellLocation(QStringLiteral("assy"), assyCell);
