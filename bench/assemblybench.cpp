@@ -65,6 +65,26 @@ T *rowControl(QWidget *screen, const char *name, int k)
     return named<T>(screen, qPrintable(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(k)));
 }
 
+// Shows `text` in control `name` of row k of a part-row panel.
+template<class T>
+void showInRow(QWidget *screen, const char *name, int k, const QString &text)
+{
+    T *control = rowControl<T>(screen, name, k);
+    control->setText(text);
+    control->show();
+}
+
+// The caption of row k: code, description and colour, as the row shows them.
+void showRowCaption(QWidget *screen, int k, const QString &code, const QString &description,
+                    const QString &colour)
+{
+    PartRow row;
+    row.code = code;
+    row.description = description;
+    row.colour = colour;
+    showInRow<QLabel>(screen, "Label5", k, row.caption());
+}
+
 // The rows and boxes of the assembly screen after a car scan, as the car scan of `carId`
 // showed them.
 void checkCarShown(QWidget *screen, qint64 carId)
@@ -94,22 +114,10 @@ void showCarRead(QWidget *screen, qint64 carId, const HandWritten::CarRead &car,
         if (r.planned != stockStatus || r.stock != stock.at(k))
             fail(QStringLiteral("floor: the demand %1 was read with %2 in stock, not %3")
                      .arg(r.demandId).arg(r.stock).arg(stock.at(k)));
-        PartRow row;
-        row.code = r.code;
-        row.description = r.description;
-        row.colour = r.colour;
-        auto *label = rowControl<QLabel>(screen, "Label5", k);
-        label->setText(row.caption());
-        label->show();
-        auto *status = rowControl<QLineEdit>(screen, "jigstatus", k);
-        status->setText(*r.planned);
-        status->show();
-        auto *stock = rowControl<QLineEdit>(screen, "availableparts", k);
-        stock->setText(QString::number(r.stock));
-        stock->show();
-        auto *part = rowControl<QLineEdit>(screen, "selectedpart", k);
-        part->clear();
-        part->show();
+        showRowCaption(screen, k, r.code, r.description, r.colour);
+        showInRow<QLineEdit>(screen, "jigstatus", k, *r.planned);
+        showInRow<QLineEdit>(screen, "availableparts", k, QString::number(r.stock));
+        showInRow<QLineEdit>(screen, "selectedpart", k, QString());
     }
     auto *myid = named<QLineEdit>(screen, "myid");
     myid->setText(QString::number(carId));
@@ -141,19 +149,9 @@ void showInspectionRead(QWidget *screen, qint64 carId, qint64 scanned,
         fail(QStringLiteral("floor: the car %1 was not read at inspection").arg(carId));
     for (int k = 0; k < rowsPerCar; ++k) {
         const HandWritten::PartRead &p = car.parts.at(k);
-        PartRow row;
-        row.code = p.code;
-        row.description = p.description;
-        row.colour = p.colour;
-        auto *label = rowControl<QLabel>(screen, "Label5", k);
-        label->setText(row.caption());
-        label->show();
-        auto *toggle = rowControl<QPushButton>(screen, "Command3", k);
-        toggle->setText(markCaption(InspectionMark::Reject));
-        toggle->show();
-        auto *part = rowControl<QLineEdit>(screen, "selectedpart", k);
-        part->setText(QString::number(p.id));
-        part->show();
+        showRowCaption(screen, k, p.code, p.description, p.colour);
+        showInRow<QPushButton>(screen, "Command3", k, markCaption(InspectionMark::Reject));
+        showInRow<QLineEdit>(screen, "selectedpart", k, QString::number(p.id));
         rowControl<QPushButton>(screen, "Command7", k)->show();
     }
     named<QLineEdit>(screen, "scanitem")->setText(QString::number(scanned));
