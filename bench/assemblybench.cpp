@@ -58,6 +58,17 @@ void enter(QLineEdit *box, const QString &text)
     emit box->returnPressed();
 }
 
+// A part of the family's k-th code, for `demand`, in the cell's stock.
+seed::Position inStock(int k, qint64 demand)
+{
+    seed::Position p;
+    p.code = codeOf(k);
+    p.demandId = demand;
+    p.status = stockStatus;
+    p.lastprocess = true;
+    return p;
+}
+
 // Control `name` of row k of a part-row panel.
 template<class T>
 T *rowControl(QWidget *screen, const char *name, int k)
@@ -161,29 +172,31 @@ void showInspectionRead(QWidget *screen, qint64 carId, qint64 scanned,
 
 } // namespace
 
+// A jig of the family's parts painted in `colour` and unloaded, on the benchmark's line.
+seed::Jig OperationBench::setJig(const QString &colour, const QDateTime &fcastin) const
+{
+    seed::Jig jig;
+    jig.line = m_setup.line;
+    jig.jigcode = QStringLiteral("JIG-SET");
+    jig.description = QStringLiteral("Set jig");
+    jig.colour = colour;
+    jig.fcastin = fcastin;
+    jig.planStatus = 3;
+    return jig;
+}
+
 // A car of the family in build order, its eight parts painted and in the cell's stock.
 OperationBench::Car OperationBench::carInStock()
 {
     Car car;
     car.id = carBase + ++m_cars;
-    seed::Jig jig;
-    jig.line = m_setup.line;
-    jig.jigcode = QStringLiteral("JIG-SET");
-    jig.description = QStringLiteral("Set jig");
-    jig.colour = carColour;
-    jig.fcastin = m_setup.now.addDays(-1);
-    jig.planStatus = 3;
+    seed::Jig jig = setJig(carColour, m_setup.now.addDays(-1));
     Transaction tx(m_db);
     for (int k = 0; k < rowsPerCar; ++k) {
         const qint64 demand = m_nextDemand++;
         seed::addDemand(m_db, demand, int(car.id), codeOf(k), carColour, QStringLiteral("R01"));
         car.demands.append(demand);
-        seed::Position p;
-        p.code = codeOf(k);
-        p.demandId = demand;
-        p.status = stockStatus;
-        p.lastprocess = true;
-        jig.positions.append(p);
+        jig.positions.append(inStock(k, demand));
     }
     car.parts = seed::addJig(m_db, jig).partIds;
     tx.commit();
@@ -201,20 +214,9 @@ QVector<Timing> OperationBench::timeAssembly()
         for (const char *cell : {"ASSY1", "QZI1"})
             seed::addLocation(m_db, QLatin1String(cell), false);
         for (const QString &colour : stockColours) {
-            seed::Jig spares;
-            spares.line = m_setup.line;
-            spares.jigcode = QStringLiteral("JIG-SET");
-            spares.description = QStringLiteral("Set jig");
-            spares.colour = colour;
-            spares.fcastin = m_setup.now.addDays(-2);
-            spares.planStatus = 3;
-            for (int k = 0; k < rowsPerCar * sparesPerCode; ++k) {
-                seed::Position p;
-                p.code = codeOf(k % rowsPerCar);
-                p.status = stockStatus;
-                p.lastprocess = true;
-                spares.positions.append(p);
-            }
+            seed::Jig spares = setJig(colour, m_setup.now.addDays(-2));
+            for (int k = 0; k < rowsPerCar * sparesPerCode; ++k)
+                spares.positions.append(inStock(k % rowsPerCar, 999));
             seed::addJig(m_db, spares);
         }
         tx.commit();
