@@ -1,8 +1,9 @@
 // Many stations on one line and one database: station driver processes of every kind
 // (loading, unloading, stock and rework cells, assembly, final inspection) work at once, so
-// that parts go the whole road from the plan to an inspected car; in the crash runs one of
-// them, of each kind in turn, is killed with SIGKILL at random moments and started again.
-// Then the invariant checker looks at the database and the stations' logs.
+// that parts go the whole road from the plan to an inspected car, while beside the line an
+// expedite board rebuilds from what the line writes; in the crash runs one of them, of each
+// kind in turn, is killed with SIGKILL at random moments and started again. Then the
+// invariant checker looks at the database and the stations' logs.
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -93,14 +94,14 @@ public:
         return fed;
     }
 
-    // Station `station` of a run of `stations`, at its place of the line-up.
-    QStringList driverArgs(int station, int stations, int actions, quint64 seed,
-                           const QString &pause, const QString &stopFile = QString()) const
+    stress::CheckOptions checkOptions() const
     {
-        return driverArgs(stress::stationLineUp(stations).at(station - 1), station, actions,
-                          seed, pause, stopFile);
+        stress::CheckOptions o;
+        o.cell = stress::floorCell;
+        return o;
     }
 
+    // Station `station`, working at `place`.
     QStringList driverArgs(const stress::StationPlace &place, int station, int actions,
                            quint64 seed, const QString &pause,
                            const QString &stopFile = QString()) const
@@ -204,12 +205,15 @@ void StressFloor::concurrency()
     clock.start();
     floor.feed();
 
+    const QVector<stress::StationPlace> places =
+        stress::stationLineUp(size.stations) + stress::besideTheLine();
+    const int count = int(places.size());
     std::vector<std::unique_ptr<QProcess>> stations;
-    for (int s = 1; s <= size.stations; ++s)
-        stations.push_back(floor.start(
-            floor.driverArgs(s, size.stations, size.actions, 1000 + s, size.pause)));
+    for (int s = 1; s <= count; ++s)
+        stations.push_back(floor.start(floor.driverArgs(places.at(s - 1), s, size.actions,
+                                                        1000 + s, size.pause)));
     QStringList failures;
-    for (int s = 1; s <= size.stations; ++s) {
+    for (int s = 1; s <= count; ++s) {
         const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
         if (!why.isEmpty())
             failures.append(why);
@@ -217,18 +221,16 @@ void StressFloor::concurrency()
     const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
-    stress::CheckOptions options;
-    options.cell = stress::floorCell;
     stress::InvariantReport report =
-        stress::checkFloor(*floor.db, options, floor.events(size.stations));
+        stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(count));
     fed.addTo(report);
-    report.add(QStringLiteral("stations"), size.stations);
+    report.add(QStringLiteral("stations"), count);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
     report.add(QStringLiteral("cars seeded completed"), floor.figures.carsCompleted);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("concurrency on %1: %2 stations x %3 actions")
-                      .arg(engineTitle(engine)).arg(size.stations).arg(size.actions),
+                      .arg(engineTitle(engine)).arg(count).arg(size.actions),
                   report);
     QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
 }
@@ -243,7 +245,10 @@ void StressFloor::crash()
 {
     QFETCH(TestStation::Engine, engine);
     const RunSize size;
-    const int others = qMax(1, size.stations - 1);
+    // The stations beside the line work with the others.
+    const QVector<stress::StationPlace> places =
+        stress::stationLineUp(qMax(1, size.stations - 1)) + stress::besideTheLine();
+    const int others = int(places.size());
     const int victim = others + 1;
     Floor floor(engine, others * size.actions + size.kills * 20);
     const QString stopFile = QDir(floor.st.root()).filePath(QStringLiteral("stop"));
@@ -256,8 +261,8 @@ void StressFloor::crash()
     // The other stations work until told to stop; the victim is killed again and again.
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= others; ++s)
-        stations.push_back(floor.start(
-            floor.driverArgs(s, victim, 1000000, 2000 + s, size.pause, stopFile)));
+        stations.push_back(floor.start(floor.driverArgs(places.at(s - 1), s, 1000000, 2000 + s,
+                                                        size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
     int aimedKills = 0;
@@ -265,7 +270,8 @@ void StressFloor::crash()
     // is cut off now and then. Four kills in five are aimed inside a write: the station kills
     // itself in one of its first writes. The fifth comes from outside at a random moment,
     // of each kind in turn too.
-    const QVector<stress::StationPlace> kinds = stress::stationLineUp(6);
+    const QVector<stress::StationPlace> kinds =
+        stress::stationLineUp(6) + stress::besideTheLine();
     for (int k = 0; k < size.kills; ++k) {
         const bool aimed = k % 5 != 4;
         QStringList args = floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
@@ -310,9 +316,8 @@ void StressFloor::crash()
     const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
-    stress::CheckOptions options;
-    options.cell = stress::floorCell;
-    stress::InvariantReport report = stress::checkFloor(*floor.db, options, floor.events(victim));
+    stress::InvariantReport report =
+        stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(victim));
     fed.addTo(report);
     report.add(QStringLiteral("stations"), victim);
     report.add(QStringLiteral("kills"), kills);
@@ -332,19 +337,21 @@ namespace {
 struct WorkedLine
 {
     // One station of each kind after the other, so that each finds the work of the ones
-    // before it: loads, unloads, bookings into stock, rework and relabels, assembly.
-    // `fault` is put into the database before they start.
+    // before it: loads, unloads, bookings into stock, rework and relabels, assembly; the
+    // board's rebuilds. `fault` is put into the database before they start.
     explicit WorkedLine(const std::function<void(Db &)> &fault = {})
         : floor(TestStation::Engine::SQLite, 80)
     {
         if (fault)
             fault(*floor.db);
         using stress::StationKind::Load, stress::StationKind::Unload,
-            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect;
+            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect,
+            stress::StationKind::Board;
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 12}};
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 12},
+            {{Board, stress::boardCell}, 4}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
             ++station;
@@ -376,13 +383,6 @@ struct WorkedLine
     QVector<stress::LogEvent> events;
 };
 
-stress::CheckOptions lineOptions()
-{
-    stress::CheckOptions o;
-    o.cell = stress::floorCell;
-    return o;
-}
-
 stress::LogEvent logEvent(qint64 mono, int station, const QString &event,
                           const QStringList &fields = {})
 {
@@ -395,12 +395,13 @@ void StressFloor::checkerQuietOnSoundLine()
 {
     WorkedLine line;
     QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
-    const stress::InvariantReport report = stress::checkFloor(*line.floor.db, lineOptions(),
-                                                              line.events);
+    const stress::InvariantReport report =
+        stress::checkFloor(*line.floor.db, line.floor.checkOptions(), line.events);
     QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
     // The station did real work for the rules to look at.
     QVERIFY(report.figures.value(QStringLiteral("load: Loaded")) > 0);
     QVERIFY(report.figures.value(QStringLiteral("jigs added (database)")) > 0);
+    QVERIFY(report.figures.value(QStringLiteral("boardload: Rebuilt")) > 0);
 }
 
 enum class DbFault {
@@ -709,7 +710,7 @@ void StressFloor::checkerFindsDatabaseFaults()
         QVERIFY2(putRoadFault(db, fault), "the worked line has nothing to put the fault into");
         break;
     }
-    stress::CheckOptions options = lineOptions();
+    stress::CheckOptions options = line.floor.checkOptions();
     bool freed = false;
     if (fault == DbFault::BoardUnitTwice) {
         options.afterBoardRebuild = [&freed](Db &db, const QString &board) {
@@ -800,7 +801,7 @@ void StressFloor::checkerFindsLogFaults()
     QFETCH(bool, reported);
     Floor floor(TestStation::Engine::SQLite, 0);
     stress::InvariantReport report;
-    stress::checkLogs(*floor.db, lineOptions(), events, report);
+    stress::checkLogs(*floor.db, floor.checkOptions(), events, report);
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule) == reported,
              qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
@@ -818,7 +819,7 @@ void StressFloor::checkerFindsFailedActions()
     });
     QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
     const stress::InvariantReport report =
-        stress::checkFloor(*line.floor.db, lineOptions(), line.events);
+        stress::checkFloor(*line.floor.db, line.floor.checkOptions(), line.events);
     const QString all = report.violations.join(QLatin1Char('\n'));
     for (const QString &rule : {QStringLiteral("the unload stations' unload actions wrote "
                                                "nothing"),
