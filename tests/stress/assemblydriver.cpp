@@ -52,7 +52,7 @@ QString outcomeName(ScrapOutcome::Outcome o)
 // The part painted for a demand, in stock.
 const QString plannedPartSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE demand_id = ? AND status = ? AND lastprocess <> 0");
-// Parts in stock of a code and colour: what the operator finds on the rack.
+// Parts of a code, colour and status: in stock, what the operator finds on the rack.
 const QString rackSql = QStringLiteral(
     "SELECT id FROM jig_detailwithlinecolour2 WHERE code = ? AND colour = ? AND status = ? "
     "AND lastprocess <> 0 ORDER BY id LIMIT 20");
@@ -158,14 +158,22 @@ private:
     }
 
     // Row k by the draw `n` below 100: under 70 the part painted for its demand, else (or when
-    // there is none) under 90 another of the rack; without a part, under 97 a green mark.
+    // there is none) under 90 another of the rack; without a part, under 97 a green mark. Now
+    // and then the operator takes a part sent to rework instead, the one of the row's demand
+    // (whose repaint may be planned already) or another of its code: the screen takes a part
+    // of any status.
     void placeRow(int k, int n)
     {
         if (k < 0 || k >= m_rules.panel().rows().size())
             return;
         const PartRow row = m_rules.panel().rows().at(k);
         qint64 part = 0;
-        if (n < 70)
+        if (chance(4)) {
+            part = anyOf(ids(plannedPartSql, {row.demandId, PartWord::Rework}));
+            if (part == 0)
+                part = anyOf(ids(rackSql, {row.code, row.colour, PartWord::Rework}));
+        }
+        if (part == 0 && n < 70)
             part = anyOf(ids(plannedPartSql, {row.demandId, stockStatus}));
         if (part == 0 && n < 90)
             part = anyOf(ids(rackSql, {row.code, row.colour, stockStatus}));

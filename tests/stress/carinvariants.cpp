@@ -84,7 +84,8 @@ void checkCompletedCars(Db &db, InvariantReport &r)
              {QStringLiteral("%>%"), acceptedWord, completionLocation()}))
         lastLetGo.insert(a.integer("part"), a.integer("id"));
     QHash<qint64, qint64> fillerOf;
-    for (const Row &f : db.query(fillersSql()))
+    const BoundCondition fillers = fillersQuery();
+    for (const Row &f : db.query(fillers.sql, fillers.params))
         fillerOf.insert(f.integer("demand_id"), f.integer("part_id"));
 
     RuleRows filled(r, QStringLiteral("a completed car has each of its demands filled by "
@@ -135,6 +136,7 @@ void checkCompletedCars(Db &db, InvariantReport &r)
 // at a completion (the slot keeps the word of the part it was painted for).
 void checkSlots(Db &db, InvariantReport &r)
 {
+    const BoundCondition fillers = fillersQuery();
     RuleRows agree(r, QStringLiteral("a demand's slots agree with the part that fills it"));
     for (const Row &p : db.query(QStringLiteral(
              "SELECT f.demand_id AS demand_id, jd.id AS part, jd.status AS status, "
@@ -147,8 +149,8 @@ void checkSlots(Db &db, InvariantReport &r)
              "  AND c.product = pt.generictype AND c.status = ?) AS rejected "
              "FROM (%1) f JOIN jig_detail jd ON jd.id = f.part_id "
              "JOIN jig_header h ON h.id = jd.jig_id JOIN demand d ON d.id = f.demand_id "
-             "LEFT JOIN parts pt ON pt.code = d.code").arg(fillersSql()),
-             {rejectedQcWord})) {
+             "LEFT JOIN parts pt ON pt.code = d.code").arg(fillers.sql),
+             QVariantList{rejectedQcWord} + fillers.params)) {
         r.add(QStringLiteral("demands filled"));
         const QString status = p.text("status");
         const bool assembled = status == assembledWord;
@@ -281,12 +283,12 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
 
 } // namespace
 
-QString fillersSql()
+BoundCondition fillersQuery()
 {
-    return QStringLiteral(
-        "SELECT demand_id, MAX(id) AS part_id FROM jig_detail WHERE demand_id NOT IN (0, 999) "
-        "AND (status IS NULL OR status NOT IN ('Empty', 'Mis-label', 'Reordered')) "
-        "GROUP BY demand_id");
+    const BoundCondition fills = DemandFill::fillsItsDemand(QStringLiteral("f"));
+    return {QStringLiteral("SELECT f.demand_id AS demand_id, f.id AS part_id FROM jig_detail f "
+                           "WHERE f.demand_id NOT IN (0, 999) AND ") + fills.sql,
+            fills.params};
 }
 
 void checkCars(Db &db, InvariantReport &report)

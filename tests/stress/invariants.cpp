@@ -104,15 +104,17 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
 
 void checkDemandLinks(Db &db, const CheckOptions &o, InvariantReport &r)
 {
+    // Of the rows that carry a demand and stand for a part, the one that fills it by the
+    // floor's rule, and a part sent to rework behind its repaint; no other.
     RuleRows twice(r, QStringLiteral("no demand linked to two live parts"));
+    const BoundCondition stands = DemandFill::standsForPart(QStringLiteral("jd"));
+    const BoundCondition fills = DemandFill::fillsItsDemand(QStringLiteral("jd"));
     for (const Row &d : db.query(QStringLiteral(
              "SELECT demand_id, COUNT(*) AS n FROM jig_detail jd "
-             "WHERE demand_id <> 0 AND demand_id <> 999 AND status NOT IN (?, ?, ?) "
-             "AND NOT (status = ? AND EXISTS (SELECT 1 FROM jig_detail c "
-             "  WHERE c.demand_id = jd.demand_id AND c.id > jd.id)) "
-             "GROUP BY demand_id HAVING COUNT(*) > 1"),
-             {emptyStatus, QStringLiteral("Mis-label"), QStringLiteral("Reordered"),
-              QStringLiteral("Rework")})) {
+             "WHERE demand_id <> 0 AND demand_id <> 999 AND %1 "
+             "AND NOT (status = ? AND NOT (%2)) "
+             "GROUP BY demand_id HAVING COUNT(*) > 1").arg(stands.sql, fills.sql),
+             stands.params + QVariantList{QStringLiteral("Rework")} + fills.params)) {
         twice.add(QStringLiteral("demand %1 is held by %2 live parts")
                       .arg(d.integer("demand_id")).arg(d.integer("n")));
     }

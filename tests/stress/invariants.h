@@ -1,5 +1,6 @@
 #pragma once
 
+#include "floor/demandfill.h"
 #include "platform/db.h"
 #include "stationlog.h"
 
@@ -12,11 +13,11 @@
 // What must hold on a line after any number of stations worked on it at once, some of them
 // killed half way: checked over the database and over the stations' logs.
 //
-// A part is "live" when it may still fill its demand: every jig_detail row except those that
-// went into the line empty ("Empty"), those replaced by another part row ("Mis-label",
-// "Reordered"), and a part sent to rework ("Rework") once its repaint is planned: the repaint,
-// a later part row, then holds the demand in its place. A demand id other than 0 (taken off
-// its demand) and 999 (no demand) may be held by one live part at most.
+// A part is "live" when it may still fill its demand: a row at its last process that stands
+// for a part (the floor's rule, floor/demandfill.h: not "Empty", "Mis-label" or "Reordered"),
+// except a part sent to rework ("Rework") once a later row, its repaint, fills the demand in
+// its place. A demand id other than 0 (taken off its demand) and 999 (no demand) may be held
+// by one live part at most, and that is the part the rule says fills it.
 namespace stress {
 
 struct InvariantReport
@@ -83,8 +84,9 @@ void checkCars(Db &db, InvariantReport &report);
 // as it marks given, of the same codes and areas.
 void checkBoard(Db &db, const CheckOptions &options, InvariantReport &report);
 
-// The part that fills each demand, as a statement whose rows are (demand_id, part_id).
-QString fillersSql();
+// The part that fills each demand, by the floor's one rule, as a statement whose rows are
+// (demand_id, part_id).
+BoundCondition fillersQuery();
 
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);

@@ -679,7 +679,7 @@ void StressFloor::checkerFindsDatabaseFaults()
         }
         db.insert("jig_detail", {{"jig_id", plannedJig}, {"code", "REPAINT"},
                                  {"status", repaint ? "Planned" : "Rework"},
-                                 {"demand_id", demand}});
+                                 {"demand_id", demand}, {"lastprocess", 1}});
         break;
     }
     case DbFault::CountedRowOfPlannedPart:
