@@ -7,19 +7,14 @@
 #include "stationdriver.h"
 #include "stressfloor.h"
 
+#include "floor/partstatus.h"
+
 #include <QHash>
 #include <QMap>
 
 namespace stress {
 
 namespace {
-
-const QString assembledWord = QStringLiteral("Assembled");
-const QString reallocatedWord = QStringLiteral("Reallocated");
-const QString acceptedWord = QStringLiteral("QC Accepted");
-const QString stockWord = QStringLiteral("Stock");
-const QString rejectedQcWord = QStringLiteral("Rejected QC");
-const QString plannedWord = QStringLiteral("Planned");
 
 QString completionLocation() { return cellLocation(StationKind::Assy, assyCell); }
 QString inspectionLocation() { return cellLocation(StationKind::Inspect, inspectCell); }
@@ -43,7 +38,7 @@ void checkAssembledParts(Db &db, InvariantReport &r)
              "SELECT jd.id AS id, jd.demand_id AS demand_id, jd.finalcar_id AS car, "
              "d.car_id AS demand_car FROM jig_detail jd JOIN demand d ON d.id = jd.demand_id "
              "WHERE jd.status = ? AND (jd.finalcar_id IS NULL OR d.car_id <> jd.finalcar_id)"),
-             {assembledWord}))
+             {RoadWord::Assembled}))
         own.add(QStringLiteral("part %1 on car %2 holds demand %3 of car %4")
                     .arg(p.integer("id")).arg(p.integer("car")).arg(p.integer("demand_id"))
                     .arg(p.integer("demand_car")));
@@ -52,7 +47,7 @@ void checkAssembledParts(Db &db, InvariantReport &r)
     for (const Row &d : db.query(QStringLiteral(
              "SELECT demand_id, COUNT(*) AS n FROM jig_detail WHERE status = ? "
              "AND demand_id NOT IN (0, 999) GROUP BY demand_id HAVING COUNT(*) > 1"),
-             {assembledWord}))
+             {RoadWord::Assembled}))
         once.add(QStringLiteral("demand %1 is held by %2 assembled parts")
                      .arg(d.integer("demand_id")).arg(d.integer("n")));
 }
@@ -66,13 +61,13 @@ void checkCompletedCars(Db &db, InvariantReport &r)
     QHash<qint64, std::pair<qint64, qint64>> completedBy;   // demand -> (history row, part)
     for (const Row &a : db.query(QStringLiteral(
              "SELECT demand_id, MAX(id) AS id FROM demand_audit WHERE location = ? "
-             "AND status = ? GROUP BY demand_id"), {completionLocation(), assembledWord}))
+             "AND status = ? GROUP BY demand_id"), {completionLocation(), RoadWord::Assembled}))
         completedBy.insert(a.integer("demand_id"), {a.integer("id"), 0});
     for (const Row &a : db.query(QStringLiteral(
              "SELECT a.demand_id AS demand_id, a.jig_detail_id AS part FROM demand_audit a "
              "WHERE a.location = ? AND a.status = ? AND a.id = (SELECT MAX(b.id) "
              "FROM demand_audit b WHERE b.demand_id = a.demand_id AND b.location = a.location "
-             "AND b.status = a.status)"), {completionLocation(), assembledWord}))
+             "AND b.status = a.status)"), {completionLocation(), RoadWord::Assembled}))
         completedBy[a.integer("demand_id")].second = a.integer("part");
     // The latest row of each part that let it go from a car: anything but a transition audit,
     // an accept (the part stays on its car) and a completion's own rows.
@@ -81,7 +76,7 @@ void checkCompletedCars(Db &db, InvariantReport &r)
              "SELECT jig_detail_id AS part, MAX(id) AS id FROM demand_audit "
              "WHERE jig_detail_id > 0 AND status NOT LIKE ? AND status <> ? AND location <> ? "
              "GROUP BY jig_detail_id"),
-             {QStringLiteral("%>%"), acceptedWord, completionLocation()}))
+             {QStringLiteral("%>%"), RoadWord::Accepted, completionLocation()}))
         lastLetGo.insert(a.integer("part"), a.integer("id"));
     QHash<qint64, qint64> fillerOf;
     const BoundCondition fillers = fillersQuery();
@@ -102,7 +97,7 @@ void checkCompletedCars(Db &db, InvariantReport &r)
              "WHERE f.status IN (?, ?) AND NOT EXISTS (SELECT 1 FROM finalproduct g "
              "  WHERE g.sequence = f.sequence AND g.product = f.product %1)")
                  .arg(laterCompletion),
-             {completionLocation(), assembledWord, assembledWord, stockWord})) {
+             {completionLocation(), RoadWord::Assembled, RoadWord::Assembled, RoadWord::Stock})) {
         r.add(QStringLiteral("demands of completed cars"));
         const qint64 demand = d.integer("id");
         const auto completion = completedBy.constFind(demand);
@@ -115,7 +110,7 @@ void checkCompletedCars(Db &db, InvariantReport &r)
         const auto [row, part] = *completion;
         if (part == 0 || lastLetGo.value(part) > row)
             continue;
-        if (d.text("status") != assembledWord || d.integer("part_demand") != demand
+        if (d.text("status") != RoadWord::Assembled || d.integer("part_demand") != demand
             || d.integer("part_car") != d.integer("car"))
             filled.add(what + QStringLiteral(": its part %1 is \"%2\" on demand %3, car %4")
                                   .arg(part).arg(d.text("status")).arg(d.integer("part_demand"))
@@ -150,12 +145,12 @@ void checkSlots(Db &db, InvariantReport &r)
              "FROM (%1) f JOIN jig_detail jd ON jd.id = f.part_id "
              "JOIN jig_header h ON h.id = jd.jig_id JOIN demand d ON d.id = f.demand_id "
              "LEFT JOIN parts pt ON pt.code = d.code").arg(fillers.sql),
-             QVariantList{rejectedQcWord} + fillers.params)) {
+             QVariantList{RoadWord::RejectedQc} + fillers.params)) {
         r.add(QStringLiteral("demands filled"));
         const QString status = p.text("status");
-        const bool assembled = status == assembledWord;
+        const bool assembled = status == RoadWord::Assembled;
         const qint64 route = assembled ? p.integer("lastprocess") : p.integer("route");
-        if (route < 1 || route > 4 || status == plannedWord)
+        if (route < 1 || route > 4 || status == PartWord::Planned)
             continue;
         const qint64 former = p.integer("history_id");
         const bool tookOver = !p.isNull("history_id") && former != 0 && former != 999
@@ -163,9 +158,9 @@ void checkSlots(Db &db, InvariantReport &r)
         if (!assembled && (p.text("batchtype") != QLatin1String("1p") || tookOver))
             continue;
         r.add(QStringLiteral("demand slots compared with their parts"));
-        QStringList words{assembled ? reallocatedWord : status};
+        QStringList words{assembled ? RoadWord::Reallocated : status};
         if (assembled || p.integer("completed") > 0)
-            words << assembledWord << reallocatedWord;
+            words << RoadWord::Assembled << RoadWord::Reallocated;
         if (!assembled && p.integer("rejected") > 0)
             words << QStringLiteral("Rejected");
         const QString slot = p.text(QStringLiteral("s%1").arg(route));
@@ -222,7 +217,7 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
              "JOIN jig_detail jd ON jd.id = a.jig_detail_id "
              "JOIN parts pt ON pt.code = jd.code "
              "WHERE a.location = ? AND a.status = ? AND a.jig_detail_id > 0 ORDER BY a.id"),
-             {completionLocation(), assembledWord}))
+             {completionLocation(), RoadWord::Assembled}))
         completions[a.integer("part")].append(
             {a.integer("id"), carKey(a.integer("car"), a.text("family"))});
     const auto carOf = [&completions](qint64 part, qint64 before) {
@@ -251,7 +246,7 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
                            .arg(a.integer("part")));
             continue;
         }
-        if (a.text("status") == acceptedWord) {
+        if (a.text("status") == RoadWord::Accepted) {
             accepts[car] += 1;
             lastGroup.clear();
             continue;
@@ -266,7 +261,7 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
     for (const Row &f : db.query(QStringLiteral(
              "SELECT sequence, product, SUM(CASE WHEN status = ? THEN 1 ELSE 0 END) AS stock, "
              "SUM(CASE WHEN status = ? THEN 1 ELSE 0 END) AS rejected FROM finalproduct "
-             "GROUP BY sequence, product"), {stockWord, rejectedQcWord}))
+             "GROUP BY sequence, product"), {RoadWord::Stock, RoadWord::RejectedQc}))
         decided.insert(carKey(f.integer("sequence"), f.text("product")),
                        {f.integer("stock"), f.integer("rejected")});
     QStringList cars = decided.keys() + accepts.keys() + rejects.keys();

@@ -10,6 +10,15 @@
 // their logs tell them.
 namespace stress {
 
+// The words the part's road after the paint line writes, as the rules look for them.
+namespace RoadWord {
+inline const QString Assembled = QStringLiteral("Assembled");      // a part on a car
+inline const QString Reallocated = QStringLiteral("Reallocated");  // a completion's demand move
+inline const QString Accepted = QStringLiteral("QC Accepted");     // final inspection's accept
+inline const QString Stock = QStringLiteral("Stock");              // an accepted completion
+inline const QString RejectedQc = QStringLiteral("Rejected QC");   // a rejected completion
+}
+
 // How many offending rows a rule names before it only counts them.
 constexpr int listedPerRule = 8;
 
