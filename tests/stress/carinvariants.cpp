@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 namespace stress {
 
@@ -181,7 +182,9 @@ void checkStockRows(Db &db, InvariantReport &r)
              "h.colour AS colour, x.p_ok AS ok, "
              "(SELECT COUNT(*) FROM stock s WHERE s.jig_detail_id = jd.id) AS n, "
              "(SELECT COUNT(*) FROM stock s WHERE s.jig_detail_id = jd.id AND s.parts = x.p_ok "
-             "  AND s.code = jd.code AND s.colour = h.colour AND s.status = ?) AS matching "
+             "  AND s.code = jd.code AND s.colour = h.colour AND s.status = ?) AS matching, "
+             "(SELECT MIN(s.code || ' ' || s.colour || ' ' || s.status || ' ' || s.parts) "
+             "  FROM stock s WHERE s.jig_detail_id = jd.id) AS rows "
              "FROM jig_detail_parts x JOIN jig_detail jd ON jd.id = x.jig_detail_id "
              "JOIN jig_header h ON h.id = jd.jig_id WHERE x.p_ok IS NOT NULL"),
              {QStringLiteral("Unloaded")})) {
@@ -189,9 +192,10 @@ void checkStockRows(Db &db, InvariantReport &r)
         const bool toStock = x.integer("ok") > 0 && x.flag("lastprocess");
         if (toStock && (x.integer("n") != 1 || x.integer("matching") != 1))
             match.add(QStringLiteral("part %1 (%2, %3): %4 good, %5 stock rows, %6 of them as "
-                                     "counted").arg(x.integer("part")).arg(x.text("code"),
-                                                                           x.text("colour"))
-                          .arg(x.integer("ok")).arg(x.integer("n")).arg(x.integer("matching")));
+                                     "counted (%7)").arg(x.integer("part")).arg(x.text("code"),
+                                                                                x.text("colour"))
+                          .arg(x.integer("ok")).arg(x.integer("n")).arg(x.integer("matching"))
+                          .arg(x.text("rows")));
         else if (!toStock && x.integer("n") != 0)
             match.add(QStringLiteral("part %1: %2 good, %3 stock rows").arg(x.integer("part"))
                           .arg(x.integer("ok")).arg(x.integer("n")));
@@ -209,53 +213,55 @@ void checkStockRows(Db &db, InvariantReport &r)
 // the car's parts; the car is the one the part's completion before the decision put it on.
 void checkDecisionsPerCar(Db &db, InvariantReport &r)
 {
-    // Each part's completion rows in order: (history row, car and family).
-    QHash<qint64, QVector<std::pair<qint64, QString>>> completions;
+    // Each part's completion rows in order: the history row, the car and family, and the
+    // completion (its station and moment: one completion writes all its rows at once).
+    struct Placed
+    {
+        qint64 row;
+        QString car;
+        QString completion;
+    };
+    QHash<qint64, QVector<Placed>> completions;
     for (const Row &a : db.query(QStringLiteral(
-             "SELECT a.id AS id, a.jig_detail_id AS part, d.car_id AS car, "
-             "pt.generictype AS family FROM demand_audit a JOIN demand d ON d.id = a.demand_id "
-             "JOIN jig_detail jd ON jd.id = a.jig_detail_id "
+             "SELECT a.id AS id, a.jig_detail_id AS part, d.car_id AS car, a.user_id AS user_id, "
+             "a.\"timestamp\" AS stamp, pt.generictype AS family FROM demand_audit a "
+             "JOIN demand d ON d.id = a.demand_id JOIN jig_detail jd ON jd.id = a.jig_detail_id "
              "JOIN parts pt ON pt.code = jd.code "
              "WHERE a.location = ? AND a.status = ? AND a.jig_detail_id > 0 ORDER BY a.id"),
              {completionLocation(), RoadWord::Assembled}))
         completions[a.integer("part")].append(
-            {a.integer("id"), carKey(a.integer("car"), a.text("family"))});
-    const auto carOf = [&completions](qint64 part, qint64 before) {
-        QString car;
-        for (const auto &[row, key] : completions.value(part)) {
-            if (row < before)
-                car = key;
+            {a.integer("id"), carKey(a.integer("car"), a.text("family")),
+             a.text("user_id") + QLatin1Char(' ') + a.text("stamp")});
+    const auto placedBefore = [&completions](qint64 part, qint64 before) {
+        Placed found{0, {}, {}};
+        for (const Placed &p : completions.value(part)) {
+            if (p.row < before)
+                found = p;
         }
-        return car;
+        return found;
     };
     QMap<QString, qint64> accepts;
-    QMap<QString, qint64> rejects;
+    QMap<QString, QSet<QString>> rejects;   // car -> its rejects
     RuleRows perCar(r, QStringLiteral("each car's accepts and rejects match its completions"));
-    // One reject writes a row for each part of the car shown, in one statement of one station.
-    QString lastUser;
-    QString lastGroup;
     for (const Row &a : db.query(QStringLiteral(
              "SELECT id, jig_detail_id AS part, status, user_id, \"timestamp\" AS stamp "
-             "FROM demand_audit WHERE location = ? AND status NOT LIKE ? "
-             "ORDER BY user_id, id"),
+             "FROM demand_audit WHERE location = ? AND status NOT LIKE ?"),
              {inspectionLocation(), QStringLiteral("%>%")})) {
-        const QString car = carOf(a.integer("part"), a.integer("id"));
-        if (car.isEmpty()) {
+        const Placed placed = placedBefore(a.integer("part"), a.integer("id"));
+        if (placed.car.isEmpty()) {
             perCar.add(QStringLiteral("history row %1 (\"%2\") of part %3, which no completion "
                                       "put on a car").arg(a.integer("id")).arg(a.text("status"))
                            .arg(a.integer("part")));
             continue;
         }
         if (a.text("status") == RoadWord::Accepted) {
-            accepts[car] += 1;
-            lastGroup.clear();
+            accepts[placed.car] += 1;
             continue;
         }
-        const QString group = car + QLatin1Char(' ') + a.text("stamp");
-        if (a.text("user_id") != lastUser || group != lastGroup)
-            rejects[car] += 1;
-        lastUser = a.text("user_id");
-        lastGroup = group;
+        // A reject writes a row for each part of the car shown, at one moment by one station;
+        // the same car rejected again had to be completed again in between.
+        rejects[placed.car].insert(a.text("user_id") + QLatin1Char(' ') + a.text("stamp")
+                                   + QLatin1Char(' ') + placed.completion);
     }
     QMap<QString, std::pair<qint64, qint64>> decided;   // car -> (stock, rejected) completions
     for (const Row &f : db.query(QStringLiteral(
@@ -268,11 +274,12 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
     cars.removeDuplicates();
     for (const QString &car : std::as_const(cars)) {
         const auto [stock, rejected] = decided.value(car);
-        if (stock != accepts.value(car) || rejected != rejects.value(car))
+        const qint64 rejectsOfCar = rejects.value(car).size();
+        if (stock != accepts.value(car) || rejected != rejectsOfCar)
             perCar.add(QStringLiteral("car %1: %2 completions accepted, %3 accepts; %4 "
                                       "completions rejected, %5 rejects")
                            .arg(car).arg(stock).arg(accepts.value(car)).arg(rejected)
-                           .arg(rejects.value(car)));
+                           .arg(rejectsOfCar));
     }
 }
 
