@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 namespace stress {
 
@@ -213,55 +212,58 @@ void checkStockRows(Db &db, InvariantReport &r)
 // the car's parts; the car is the one the part's completion before the decision put it on.
 void checkDecisionsPerCar(Db &db, InvariantReport &r)
 {
-    // Each part's completion rows in order: the history row, the car and family, and the
-    // completion (its station and moment: one completion writes all its rows at once).
-    struct Placed
-    {
-        qint64 row;
-        QString car;
-        QString completion;
-    };
-    QHash<qint64, QVector<Placed>> completions;
+    // Each part's completion rows in order: the history row and the car and family.
+    QHash<qint64, QVector<std::pair<qint64, QString>>> placings;
+    // Each car's completion and decision rows: (history row, what it is).
+    enum class Event { Completion, Accept, Reject };
+    QMap<QString, QMap<qint64, std::pair<Event, QString>>> carEvents;
     for (const Row &a : db.query(QStringLiteral(
-             "SELECT a.id AS id, a.jig_detail_id AS part, d.car_id AS car, a.user_id AS user_id, "
-             "a.\"timestamp\" AS stamp, pt.generictype AS family FROM demand_audit a "
-             "JOIN demand d ON d.id = a.demand_id JOIN jig_detail jd ON jd.id = a.jig_detail_id "
-             "JOIN parts pt ON pt.code = jd.code "
-             "WHERE a.location = ? AND a.status = ? AND a.jig_detail_id > 0 ORDER BY a.id"),
-             {completionLocation(), RoadWord::Assembled}))
-        completions[a.integer("part")].append(
-            {a.integer("id"), carKey(a.integer("car"), a.text("family")),
-             a.text("user_id") + QLatin1Char(' ') + a.text("stamp")});
-    const auto placedBefore = [&completions](qint64 part, qint64 before) {
-        Placed found{0, {}, {}};
-        for (const Placed &p : completions.value(part)) {
-            if (p.row < before)
-                found = p;
+             "SELECT a.id AS id, a.jig_detail_id AS part, d.car_id AS car, "
+             "pt.generictype AS family FROM demand_audit a JOIN demand d ON d.id = a.demand_id "
+             "JOIN parts pt ON pt.code = d.code WHERE a.location = ? AND a.status = ? "
+             "ORDER BY a.id"),
+             {completionLocation(), RoadWord::Assembled})) {
+        const QString car = carKey(a.integer("car"), a.text("family"));
+        if (a.integer("part") > 0)
+            placings[a.integer("part")].append({a.integer("id"), car});
+        carEvents[car].insert(a.integer("id"), {Event::Completion, QString()});
+    }
+    const auto carBefore = [&placings](qint64 part, qint64 before) {
+        QString car;
+        for (const auto &[row, key] : placings.value(part)) {
+            if (row < before)
+                car = key;
         }
-        return found;
+        return car;
     };
-    QMap<QString, qint64> accepts;
-    QMap<QString, QSet<QString>> rejects;   // car -> its rejects
     RuleRows perCar(r, QStringLiteral("each car's accepts and rejects match its completions"));
     for (const Row &a : db.query(QStringLiteral(
-             "SELECT id, jig_detail_id AS part, status, user_id, \"timestamp\" AS stamp "
-             "FROM demand_audit WHERE location = ? AND status NOT LIKE ?"),
+             "SELECT id, jig_detail_id AS part, status, user_id FROM demand_audit "
+             "WHERE location = ? AND status NOT LIKE ?"),
              {inspectionLocation(), QStringLiteral("%>%")})) {
-        const Placed placed = placedBefore(a.integer("part"), a.integer("id"));
-        if (placed.car.isEmpty()) {
+        const QString car = carBefore(a.integer("part"), a.integer("id"));
+        if (car.isEmpty()) {
             perCar.add(QStringLiteral("history row %1 (\"%2\") of part %3, which no completion "
                                       "put on a car").arg(a.integer("id")).arg(a.text("status"))
                            .arg(a.integer("part")));
             continue;
         }
-        if (a.text("status") == RoadWord::Accepted) {
-            accepts[placed.car] += 1;
-            continue;
+        const Event e = a.text("status") == RoadWord::Accepted ? Event::Accept : Event::Reject;
+        carEvents[car].insert(a.integer("id"), {e, a.text("user_id")});
+    }
+    // An accept writes one row. A reject writes a row for each part of the car shown, in one
+    // statement of one station; the car rejected again had to be completed again in between.
+    QMap<QString, qint64> accepts;
+    QMap<QString, qint64> rejects;
+    for (auto car = carEvents.cbegin(); car != carEvents.cend(); ++car) {
+        std::pair<Event, QString> before{Event::Completion, QString()};
+        for (const auto &event : *car) {
+            if (event.first == Event::Accept)
+                accepts[car.key()] += 1;
+            else if (event.first == Event::Reject && event != before)
+                rejects[car.key()] += 1;
+            before = event;
         }
-        // A reject writes a row for each part of the car shown, at one moment by one station;
-        // the same car rejected again had to be completed again in between.
-        rejects[placed.car].insert(a.text("user_id") + QLatin1Char(' ') + a.text("stamp")
-                                   + QLatin1Char(' ') + placed.completion);
     }
     QMap<QString, std::pair<qint64, qint64>> decided;   // car -> (stock, rejected) completions
     for (const Row &f : db.query(QStringLiteral(
@@ -274,7 +276,7 @@ void checkDecisionsPerCar(Db &db, InvariantReport &r)
     cars.removeDuplicates();
     for (const QString &car : std::as_const(cars)) {
         const auto [stock, rejected] = decided.value(car);
-        const qint64 rejectsOfCar = rejects.value(car).size();
+        const qint64 rejectsOfCar = rejects.value(car);
         if (stock != accepts.value(car) || rejected != rejectsOfCar)
             perCar.add(QStringLiteral("car %1: %2 completions accepted, %3 accepts; %4 "
                                       "completions rejected, %5 rejects")
