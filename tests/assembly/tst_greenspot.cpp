@@ -329,6 +329,15 @@ void TestGreenspot::badgeMode()
     QVERIFY(scanitem->isEnabled());
     QTRY_VERIFY(inFocus(s, scanitem));
 
+    // Once signed in, the screen comes back to the part box after a message: the next part
+    // scanned must not land in the badge box, where a part id up to 200 would sign somebody
+    // else in.
+    modals.expectOk();
+    enter(scanitem, QStringLiteral("98765"));
+    QCOMPARE(modals.messages().last(),
+             QStringLiteral("Item 98765 not found please scan again or type in the number"));
+    QTRY_VERIFY(inFocus(s, scanitem));
+
     // A decision waits for the next badge; the history row names the badge's user.
     enter(scanitem, QString::number(floor.car.frontPart));
     button(s, "Command4")->click();

@@ -274,48 +274,55 @@ void TestGreenspotRules::accept()
 void TestGreenspotRules::decisionsFromTwoStations_data()
 {
     QTest::addColumn<Engine>("engine");
-    QTest::addColumn<bool>("firstAccepts");
+    QTest::addColumn<QString>("first");   // what the other station does after the scan
     QTest::addColumn<bool>("secondAccepts");
     QTest::addColumn<int>("second");
     const struct
     {
-        const char *name;
-        bool firstAccepts, secondAccepts;
+        const char *name, *first;
+        bool secondAccepts;
         Decision second;
     } cases[] = {
-        {"accept twice", true, true, Decision::AlreadyAccepted},
-        {"accept after a reject", false, true, Decision::AlreadyRejected},
-        {"reject after an accept", true, false, Decision::AlreadyAccepted},
-        {"reject twice", false, false, Decision::NotFound},
+        {"accept twice", "accept", true, Decision::AlreadyAccepted},
+        {"accept after a reject", "reject", true, Decision::AlreadyRejected},
+        {"reject after an accept", "accept", false, Decision::AlreadyAccepted},
+        {"reject twice", "reject", false, Decision::NotFound},
+        // The car completed again: the completion the scan showed is no longer its latest.
+        {"accept after a new completion", "complete", true, Decision::ChangedElsewhere},
+        {"reject after a new completion", "complete", false, Decision::ChangedElsewhere},
     };
     for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
         for (const auto &c : cases) {
             QTest::newRow(qPrintable(TestStation::engineName(engine) + QLatin1Char(' ')
                                      + QLatin1String(c.name)))
-                << engine << c.firstAccepts << c.secondAccepts << int(c.second);
+                << engine << QString::fromLatin1(c.first) << c.secondAccepts << int(c.second);
         }
     }
 }
 
-// Two inspection stations show the same car; the second decision finds the car decided and
-// writes nothing.
+// Two stations show the same car; after the first station's decision, or a new completion
+// of the car, the second decision finds the car moved on and writes nothing.
 void TestGreenspotRules::decisionsFromTwoStations()
 {
     QFETCH(Engine, engine);
-    QFETCH(bool, firstAccepts);
+    QFETCH(QString, first);
     QFETCH(bool, secondAccepts);
     QFETCH(int, second);
     AssemblyFloor floor(engine);
     const CompletedCar c = floor.addCompletedCar();
     auto otherDb = floor.st.openDb();
-    GreenspotRules first = floor.inspection();
+    GreenspotRules station = floor.inspection();
     GreenspotRules other = floor.inspection(*otherDb);
-    QCOMPARE(first.loadit(id(c.frontPart)).outcome, Scan::Shown);
+    QCOMPARE(station.loadit(id(c.frontPart)).outcome, Scan::Shown);
     QCOMPARE(other.loadit(id(c.rearPart)).outcome, Scan::Shown);
-    first.recoverNone();
+    station.recoverNone();
     other.recoverNone();
 
-    QCOMPARE((firstAccepts ? first.accept() : first.reject()).outcome, Decision::Done);
+    if (first == QLatin1String("complete"))
+        floor.addCompletion(car, "BUMPER", "Assembled", testDayAt("09:30"));
+    else
+        QCOMPARE((first == QLatin1String("accept") ? station.accept() : station.reject()).outcome,
+                 Decision::Done);
     const Snapshot decided = snapshot(floor);
     const InspectionDecision result = secondAccepts ? other.accept() : other.reject();
     QCOMPARE(int(result.outcome), second);
@@ -443,23 +450,25 @@ void TestGreenspotRules::rejectedCarInspectedAgain()
     QCOMPARE(rules.reject().outcome, Decision::Done);
 
     // The recovered front bumper goes back on, a new rear bumper replaces the rejected one;
-    // the car is completed twice without an inspection between.
+    // the car is completed twice without an inspection between. The two rows' ids run
+    // against their times: the latest is the one of the later time, whatever its id.
     const qint64 newRear = floor.addPaintedPart("BMP-R01", "RED", AssemblyFloor::stockStatus);
     floor.assemble(c.frontPart, car, c.frontDemand);
     floor.assemble(newRear, car, c.rearDemand);
-    const qint64 second = floor.addCompletion(car, "BUMPER", "Assembled", testDayAt("11:00"));
-    const qint64 third = floor.addCompletion(car, "BUMPER", "Assembled", testDayAt("11:05"));
+    const qint64 latest = floor.addCompletion(car, "BUMPER", "Assembled", testDayAt("11:05"));
+    const qint64 earlier = floor.addCompletion(car, "BUMPER", "Assembled", testDayAt("11:00"));
+    QVERIFY(earlier > latest);
 
     // Found by a part that the reject took off the car.
     QCOMPARE(rules.loadit(id(c.sparePart)).outcome, Scan::Shown);
-    QCOMPARE(rules.car()->completionId, third);
+    QCOMPARE(rules.car()->completionId, latest);
     QCOMPARE(shownParts(rules), (QVector<qint64>{c.frontPart, newRear}));
     const qint64 historyBefore = floor.count("demand_audit");
     rules.recoverNone();
     QCOMPARE(rules.reject().outcome, Decision::Done);
     QCOMPARE(floor.count("demand_audit"), historyBefore + 2);
-    QCOMPARE(completionStatus(floor, third), QStringLiteral("Rejected QC"));
-    QCOMPARE(completionStatus(floor, second), QStringLiteral("Assembled"));
+    QCOMPARE(completionStatus(floor, latest), QStringLiteral("Rejected QC"));
+    QCOMPARE(completionStatus(floor, earlier), QStringLiteral("Assembled"));
     QCOMPARE(completionStatus(floor, c.completion), QStringLiteral("Rejected QC"));
     // The parts the first reject took off were not booked again.
     QCOMPARE(floor.part(c.rearPart).text("status"), QStringLiteral("Rejected"));

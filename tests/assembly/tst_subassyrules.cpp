@@ -169,6 +169,17 @@ void TestSubAssyRules::aftermarketCar()
     QCOMPARE(floor.count("qc_audit"), 2);
     QCOMPARE(floor.count("finalproduct"), 0);
     QVERIFY(!rules.loadedCar());
+
+    // Scanned again, the car shows its assembled parts as any other status: no row is done
+    // already on this screen (only the bespoke screen fills such rows), and each counts stock.
+    QCOMPARE(rules.loadcar(QString::number(amCar)).outcome, CarScan::Outcome::Loaded);
+    for (const PartRow &row : panel.rows()) {
+        QVERIFY(row.isEmpty());
+        QVERIFY(!row.assembledBefore);
+        QCOMPARE(row.plannedStatus, QStringLiteral("Assembled"));
+        QVERIFY(!row.plannedOk);
+        QVERIFY(row.stock);
+    }
 }
 
 void TestSubAssyRules::bespokeCarInASecondPass()
