@@ -427,3 +427,108 @@ void HandWritten::rejectCar(qint64 completionId, const QVector<qint64> &parts,
         fail(QStringLiteral("floor: the car was not rejected"));
     tx.commit();
 }
+
+namespace {
+
+// The rows that carry a demand but stand for no part any more: a position that went in empty,
+// a relabelled part, a reordered one.
+const QStringList noPartWords = {QStringLiteral("Empty"), QStringLiteral("Mis-label"),
+                                 QStringLiteral("Reordered")};
+
+// A part's description, as the part look-up gives it: its code's set-up on the jig's line,
+// else on any line. `jd` is the part, `h` its jig.
+const QString partDescription = QStringLiteral(
+    "COALESCE((SELECT MIN(ps.description) FROM partsetup ps WHERE ps.code = jd.code "
+    "AND ps.cell = h.line), (SELECT MIN(ps.description) FROM partsetup ps "
+    "WHERE ps.code = jd.code))");
+
+HandWritten::PartRead partRead(const Row &row)
+{
+    HandWritten::PartRead part;
+    part.id = row.integer(QStringLiteral("id"));
+    part.code = row.text(QStringLiteral("code"));
+    part.colour = row.text(QStringLiteral("colour"));
+    part.description = row.text(QStringLiteral("description"));
+    part.status = row.text(QStringLiteral("status"));
+    part.demandId = row.integer(QStringLiteral("demand_id"));
+    return part;
+}
+
+} // namespace
+
+HandWritten::CarRead HandWritten::readCar(qint64 carId, const QString &family,
+                                          const QString &stockStatus)
+{
+    // One statement: the car's rows of the family, the part that fills each demand (the
+    // latest row that carries it and still stands for a part, so a repaint before the part
+    // sent to rework), the stock of each code in the car's colour, and the latest completion.
+    const Recordset found = m_db.query(
+        QStringLiteral(
+            "WITH r AS (SELECT d.id, d.code, d.colour, pt.description FROM demand d "
+            "JOIN parts pt ON pt.code = d.code WHERE d.car_id = ? AND pt.generictype = ? "
+            "AND COALESCE(pt.excludefromassy, 0) = 0), "
+            "car AS (SELECT colour FROM r ORDER BY id LIMIT 1) "
+            "SELECT r.id, r.code, r.description, car.colour, "
+            "(SELECT jd.status FROM jig_detail jd WHERE jd.demand_id = r.id "
+            "AND jd.lastprocess <> 0 AND (jd.status IS NULL OR jd.status NOT IN (?, ?, ?)) "
+            "ORDER BY jd.id DESC LIMIT 1) AS planned, "
+            "(SELECT COUNT(*) FROM jig_detail s JOIN jig_header h ON h.id = s.jig_id "
+            "WHERE s.code = r.code AND s.status = ? AND h.colour = car.colour) AS stock, "
+            "(SELECT f.status FROM finalproduct f WHERE f.sequence = ? AND f.product = ? "
+            "ORDER BY f.\"timestamp\" DESC, f.id DESC LIMIT 1) AS completion "
+            "FROM r CROSS JOIN car ORDER BY r.id"),
+        QVariantList{carId, family} + QVariantList(noPartWords.cbegin(), noPartWords.cend())
+            + QVariantList{stockStatus, carId, family});
+    CarRead car;
+    for (const Row &row : found) {
+        car.completion = row.text(QStringLiteral("completion"));
+        CarRowRead r;
+        r.demandId = row.integer(QStringLiteral("id"));
+        r.code = row.text(QStringLiteral("code"));
+        r.description = row.text(QStringLiteral("description"));
+        r.colour = row.text(QStringLiteral("colour"));
+        if (!row.isNull(QStringLiteral("planned")))
+            r.planned = row.text(QStringLiteral("planned"));
+        r.stock = row.integer(QStringLiteral("stock"));
+        car.rows.append(r);
+    }
+    return car;
+}
+
+std::optional<HandWritten::PartRead> HandWritten::readPart(qint64 partId)
+{
+    const Recordset found = m_db.query(
+        QStringLiteral("SELECT jd.id, jd.code, h.colour, %1 AS description, jd.status, "
+                       "jd.demand_id FROM jig_detail jd LEFT JOIN jig_header h "
+                       "ON h.id = jd.jig_id WHERE jd.id = ?").arg(partDescription),
+        {partId});
+    if (found.isEmpty())
+        return std::nullopt;
+    return partRead(found.first());
+}
+
+HandWritten::InspectionRead HandWritten::readCompletedCar(qint64 partId)
+{
+    // One statement: the part's car and family, the car's latest completion in the family,
+    // and every part still assembled into the car for it.
+    const Recordset found = m_db.query(
+        QStringLiteral(
+            "WITH p AS (SELECT jd.finalcar_id AS car, pt.generictype AS family "
+            "FROM jig_detail jd JOIN parts pt ON pt.code = jd.code WHERE jd.id = ?), "
+            "c AS (SELECT f.status FROM finalproduct f JOIN p ON f.sequence = p.car "
+            "AND f.product = p.family ORDER BY f.\"timestamp\" DESC, f.id DESC LIMIT 1) "
+            "SELECT p.car, c.status AS completion, jd.id, jd.code, h.colour, "
+            "%1 AS description, jd.status, jd.demand_id "
+            "FROM p CROSS JOIN c JOIN jig_detail jd ON jd.finalcar_id = p.car "
+            "AND jd.status = ? JOIN parts pt ON pt.code = jd.code "
+            "AND pt.generictype = p.family LEFT JOIN jig_header h ON h.id = jd.jig_id "
+            "ORDER BY jd.id").arg(partDescription),
+        {partId, QStringLiteral("Assembled")});
+    InspectionRead car;
+    for (const Row &row : found) {
+        car.carId = row.integer(QStringLiteral("car"));
+        car.completion = row.text(QStringLiteral("completion"));
+        car.parts.append(partRead(row));
+    }
+    return car;
+}

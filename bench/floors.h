@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
-// The hand-written floors of the actions that write: for each, the fewest statements that
+// The hand-written floors of the actions: for each that writes, the fewest statements that
 // make the same writes as the rules for the same rows, bound, in one transaction, reading
-// nothing they could do without. The benchmark times a floor followed by the same re-read and
+// nothing they could do without; for each scan that only reads, the fewest statements that
+// read what the screen shows. The benchmark times a floor followed by the same re-read and
 // paint as the action's, so that an action's time over its floor's is what the rules cost
-// beyond the writes themselves.
+// beyond the reads and writes themselves.
 class HandWritten
 {
 public:
@@ -83,6 +85,48 @@ public:
     // "Reject" of a completed car, its first part recovered into stock, the others scrapped.
     void rejectCar(qint64 completionId, const QVector<qint64> &parts,
                    const QVector<qint64> &demands, const QString &location);
+
+    // The car scan of the assembly cell: whether final inspection has accepted the car's
+    // latest completion in `family`, and the car's demands of the family, each with the
+    // status of the part that fills it and the number of parts of its code in the car's
+    // colour in the cell's stock (`stockStatus`).
+    struct CarRowRead
+    {
+        qint64 demandId = 0;
+        QString code;
+        QString description;
+        QString colour;              // the car's: its first demand's
+        std::optional<QString> planned;   // none: no part fills the demand
+        qint64 stock = 0;
+    };
+    struct CarRead
+    {
+        QString completion;   // the status of the latest completion; empty without one
+        QVector<CarRowRead> rows;
+    };
+    CarRead readCar(qint64 carId, const QString &family, const QString &stockStatus);
+
+    // The part scan: the part a scanned id names.
+    struct PartRead
+    {
+        qint64 id = 0;
+        QString code;
+        QString colour;
+        QString description;
+        QString status;
+        qint64 demandId = 0;
+    };
+    std::optional<PartRead> readPart(qint64 partId);
+
+    // The final-inspection scan: the car a part was assembled into, the status of its latest
+    // completion in the part's family, and the parts still assembled into it for the family.
+    struct InspectionRead
+    {
+        qint64 carId = 0;
+        QString completion;
+        QVector<PartRead> parts;
+    };
+    InspectionRead readCompletedCar(qint64 partId);
 
 private:
     // "(?,?),(?,?)": `rows` rows of the value types given (PostgreSQL types them from casts).

@@ -115,6 +115,7 @@ private:
         QVector<qint64> parts;
         qint64 completion = 0;
     };
+    seed::Jig setJig(const QString &colour, const QDateTime &fcastin) const;
     Car carInStock();
     QVector<Timing> timeAssembly();
     QVector<Car> timeCompletion(QVector<Timing> &all);

@@ -1,6 +1,7 @@
 #include "carcompletion.h"
 
 #include "assembly/completions.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/replan.h"
 #include "platform/clock.h"
@@ -18,12 +19,6 @@ constexpr qint64 routeWithoutDemand = 2;
 
 const QString finishedPartQuery =
     QStringLiteral("SELECT * FROM jig_detail WHERE id=? AND lastprocess<>0");
-// The part that fills a demand: of the rows that carry it, not one that stands for no part
-// any more (empty, relabelled, reordered), and of a part sent to rework and its repaint, the
-// repaint, the later row.
-const QString holderQuery = QStringLiteral(
-    "SELECT * FROM jig_detail WHERE demand_id=? AND lastprocess<>0 "
-    "AND (status IS NULL OR status NOT IN (?, ?, ?)) ORDER BY id DESC LIMIT 1");
 // A part is taken for a car only at its last process and while no car has it.
 const QString notAssembledCondition = QStringLiteral(
     "jig_detail.lastprocess<>0 AND (jig_detail.status IS NULL OR jig_detail.status<>?)");
@@ -105,10 +100,8 @@ private:
     {
         const qint64 former = placed.integer(partColumn);
         QVariant route = m_routes.value(demand);
-        const Recordset holder = m_db.query(
-            holderQuery, {demand, PartWord::Empty, PartWord::MisLabel, PartWord::Reordered});
-        if (!holder.isEmpty()) {
-            const Row &from = holder.first();
+        if (const std::optional<Row> holder = demandFiller(m_db, demand)) {
+            const Row &from = *holder;
             if (relink(m_db, from, former, stillHoldsCondition, {demand}) != 1)
                 throw DbCollision(QStringLiteral("The demand's part was moved meanwhile"));
             relink(m_db, placed, demand);

@@ -1,12 +1,11 @@
 #include "carrows.h"
 
+#include "floor/demandfill.h"
 #include "floor/scannedids.h"
 #include "platform/sqllists.h"
 
 namespace {
 
-const QString plannedPartQuery = QStringLiteral(
-    "SELECT id, status FROM jig_detail WHERE lastprocess<>0 AND demand_id=? ORDER BY id LIMIT 1");
 const QString stockCountQuery = QStringLiteral(
     "SELECT COUNT(*) AS parts FROM jig_detailwithlinecolour2 "
     "WHERE code=? AND colour IN (%1) AND status=?");
@@ -30,11 +29,10 @@ std::optional<qint64> optionalInteger(const Row &row, const QString &column)
 
 std::optional<PlannedPart> plannedPart(Db &db, qint64 demandId)
 {
-    const Recordset planned = db.query(plannedPartQuery, {demandId});
-    if (planned.isEmpty())
+    const std::optional<Row> part = demandFiller(db, demandId);
+    if (!part)
         return std::nullopt;
-    const Row &part = planned.first();
-    return PlannedPart{part.integer(QStringLiteral("id")), part.text(QStringLiteral("status"))};
+    return PlannedPart{part->integer(QStringLiteral("id")), part->text(QStringLiteral("status"))};
 }
 
 void showPlannedPart(PartRow &row, const std::optional<PlannedPart> &planned,

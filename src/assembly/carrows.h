@@ -49,14 +49,14 @@ struct PartScan
     int row = -1;
 };
 
-// The part painted for a demand at its last process.
+// The part painted for a demand: the part that fills it.
 struct PlannedPart
 {
     qint64 id = 0;
     QString status;
 };
 
-// The first part, by id, painted for the demand at its last process; none when no part is.
+// The part that fills the demand; none when no part does.
 std::optional<PlannedPart> plannedPart(Db &db, qint64 demandId);
 
 // Shows the planned part on the row: its status, on green only when it is the cell's stock

@@ -1,0 +1,112 @@
+#include "demandfill.h"
+
+#include "partstatus.h"
+
+#include "platform/sqllists.h"
+
+#include <algorithm>
+
+namespace {
+
+// Demands read or held by one statement.
+constexpr qsizetype demandsPerStatement = 100;
+
+const QString fillersSql =
+    QStringLiteral("SELECT f.* FROM jig_detail f WHERE f.demand_id IN (%1) AND %2");
+const QString holdSql =
+    QStringLiteral("SELECT id FROM demand WHERE id IN (%1) ORDER BY id FOR UPDATE");
+// The rows that give the demand up: a part sent to rework is taken off it, any other is left
+// without one. An assembled part never gives its demand up.
+const QString leaveSql = QStringLiteral(
+    "UPDATE jig_detail SET history_id=demand_id, "
+    "demand_id=CASE WHEN status=? THEN CAST(? AS INTEGER) ELSE CAST(? AS INTEGER) END, "
+    "rowver=rowver+1 "
+    "WHERE demand_id=? AND id<>? AND (status IS NULL OR status<>?) AND %1");
+
+QString prefixed(const QString &alias)
+{
+    return alias + QLatin1Char('.');
+}
+
+QVariantList realDemands(const QVector<qint64> &demandIds)
+{
+    QVector<qint64> ids;
+    for (const qint64 id : demandIds) {
+        if (isRealDemand(id))
+            ids.append(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const qint64 id : std::as_const(ids))
+        values.append(id);
+    return values;
+}
+
+} // namespace
+
+namespace DemandFill {
+
+BoundCondition standsForPart(const QString &alias)
+{
+    const QString a = prefixed(alias);
+    return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (?,?,?))")
+                .arg(a),
+            {PartWord::Empty, PartWord::MisLabel, PartWord::Reordered}};
+}
+
+BoundCondition fillsItsDemand(const QString &alias)
+{
+    const QString later = alias + QStringLiteral("_later");
+    const BoundCondition own = standsForPart(alias);
+    const BoundCondition other = standsForPart(later);
+    return {QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM jig_detail %2 "
+                           "WHERE %2.demand_id=%3.demand_id AND %2.id>%3.id AND %4)")
+                .arg(own.sql, later, alias, other.sql),
+            own.params + other.params};
+}
+
+} // namespace DemandFill
+
+std::optional<Row> demandFiller(Db &db, qint64 demandId)
+{
+    const QHash<qint64, Row> found = demandFillers(db, {demandId});
+    const auto it = found.constFind(demandId);
+    if (it == found.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QHash<qint64, Row> demandFillers(Db &db, const QVector<qint64> &demandIds)
+{
+    const BoundCondition fills = DemandFill::fillsItsDemand(QStringLiteral("f"));
+    QHash<qint64, Row> fillers;
+    for (const QVariantList &block : valueBlocks(realDemands(demandIds), demandsPerStatement)) {
+        const QString sql = fillersSql.arg(valueMarks(block.size()), fills.sql);
+        for (const Row &part : db.query(sql, block + fills.params))
+            fillers.insert(part.integer(QStringLiteral("demand_id")), part);
+    }
+    return fillers;
+}
+
+void holdDemands(Db &db, const QVector<qint64> &demandIds)
+{
+    Q_ASSERT(db.inTransaction());
+    // SQLite's transactions of the stations begin by taking the one writer's place.
+    if (!db.isPostgres())
+        return;
+    for (const QVariantList &block : valueBlocks(realDemands(demandIds), demandsPerStatement))
+        db.query(holdSql.arg(valueMarks(block.size())), block);
+}
+
+qint64 leaveDemandTo(Db &db, qint64 demandId, qint64 partId)
+{
+    if (!isRealDemand(demandId))
+        return 0;
+    const BoundCondition stands = DemandFill::standsForPart(QStringLiteral("jig_detail"));
+    return db.exec(leaveSql.arg(stands.sql),
+                   QVariantList{PartWord::Rework, Detached, NoDemand, demandId, partId,
+                                PartWord::Assembled}
+                       + stands.params);
+}
