@@ -85,15 +85,12 @@ void checkWeekMoves(Db *plan, const ParsedLogs &logs, InvariantReport &r)
         if (a.kind != ActionKind::PlanWeek || !a.finished || a.fields.value(0) != "Moved")
             continue;
         const qint64 shown = a.fields.value(1).toLongLong();
-        const qint64 from = a.fields.value(2).toLongLong();
-        const qint64 to = a.fields.value(3).toLongLong();
+        const qint64 to = a.fields.value(2).toLongLong();
         // From week 51 the planner may move to week 1 when week 52 is not planned.
-        const bool next = to == BatchPlanRules::weekAfter(shown)
-            || (BatchPlanRules::asksForWeek52(shown) && to == 1);
-        if (from != shown || !next)
-            skipped.add(QStringLiteral("station %1 showed week %2 and moved the line from "
-                                       "week %3 to week %4")
-                            .arg(a.station).arg(shown).arg(from).arg(to));
+        if (to != BatchPlanRules::weekAfter(shown)
+            && !(BatchPlanRules::asksForWeek52(shown) && to == 1))
+            skipped.add(QStringLiteral("station %1 showed week %2 and moved the line to week %3")
+                            .arg(a.station).arg(shown).arg(to));
         if (!last || a.end > last->end)
             last = &a;
     }
@@ -108,7 +105,7 @@ void checkWeekMoves(Db *plan, const ParsedLogs &logs, InvariantReport &r)
             return;
         }
     }
-    const qint64 expected = last ? last->fields.value(3).toLongLong() : planFirstWeek;
+    const qint64 expected = last ? last->fields.value(2).toLongLong() : planFirstWeek;
     const Recordset setup = plan->query(
         QStringLiteral("SELECT currentweek FROM setup WHERE paintline=?"), {planLine});
     const qint64 stored = setup.isEmpty() ? 0 : setup.first().integer(QStringLiteral("currentweek"));

@@ -52,7 +52,6 @@ public:
           m_plan(openPlanDb(m_place.folder)), m_rules(*m_plan, m_place.myline)
     {
         m_start = m_rules.start();
-        m_week = m_start.week;
         if (!m_start.noData)
             m_rules.getnextjigs();
     }
@@ -110,9 +109,9 @@ private:
         try {
             return f();
         } catch (const Fault &e) {
-            if (!e.endsProgram() && m_rules.positioned()) {
+            if (!e.endsProgram()) {
                 try {
-                    m_rules.getnextjigs();
+                    m_rules.readPlanAgain();
                 } catch (const Fault &) {
                     // The message of the action is the one the planner sees.
                 }
@@ -222,31 +221,29 @@ private:
         return {QStringLiteral("Changed"), QString::number(head), colour, description};
     }
 
-    // "Move to next week": the week after the stored one; from week 51 the planner says
-    // whether week 52 is planned.
+    // "Move to next week": the week after the one the screen shows; from week 51 the planner
+    // says whether week 52 is planned.
     QStringList moveWeek()
     {
         if (chance(10))
             return {QStringLiteral("Cancelled")};
         pause();
-        aim({QString::number(m_week)});
-        const qint64 from = m_rules.currentweek();
-        qint64 to = BatchPlanRules::weekAfter(from);
-        if (BatchPlanRules::asksForWeek52(from))
+        const qint64 shown = m_rules.week();
+        qint64 to = BatchPlanRules::weekAfter(shown);
+        if (BatchPlanRules::asksForWeek52(shown))
             to = chance(50) ? 1 : 52;
-        const std::optional<QString> noData = m_rules.moveToWeek(from, to);
-        const qint64 shown = m_week;
-        m_week = to;
-        return {QStringLiteral("Moved"), QString::number(shown), QString::number(from),
-                QString::number(to), noData ? QStringLiteral("NoData") : QStringLiteral("Plan")};
+        aim({QString::number(shown)});
+        const WeekMove move = m_rules.moveToWeek(to);
+        if (!move.moved)
+            return {QStringLiteral("Refused"), QString::number(shown), move.message};
+        return {QStringLiteral("Moved"), QString::number(shown), QString::number(to),
+                move.noData ? QStringLiteral("NoData") : QStringLiteral("Plan")};
     }
 
     PlanPlace m_place;
     std::unique_ptr<Db> m_plan;
     BatchPlanRules m_rules;
     PlannerStart m_start;
-    // The week the screen stands on.
-    qint64 m_week = 0;
 };
 
 std::unique_ptr<StationDriver> makePlannerDriver(Db &db, const DriverOptions &options,

@@ -734,12 +734,12 @@ void StressFloor::checkerFindsLogFaults_data()
         << E{logEvent(100, 3, begin, {"0", "book"}),
              logEvent(110, 3, done, {"0", "book", "Booked", "OK", "5"})}
         << "written as often as it was done";
-    // The planner's screen showed week 48 when another planner had moved the line to 49: the
-    // line went on to the week it stands at, 50, and week 49 was never loaded.
+    // The planner's screen showed week 48 and the line went on to the week it stands at, 50:
+    // week 49 was never loaded.
     QTest::newRow("week skipped")
         << E{logEvent(100, 7, begin, {"0", "planweek"}),
              logEvent(105, 7, stress::LogEventName::Aim, {"48"}),
-             logEvent(110, 7, done, {"0", "planweek", "Moved", "48", "49", "50", "Plan"})}
+             logEvent(110, 7, done, {"0", "planweek", "Moved", "48", "50", "Plan"})}
         << "no week is skipped";
 }
 
