@@ -94,11 +94,6 @@ struct ReplanResult
 // a Fault.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
-// Whether the demand of part `partId`, sent to rework, is filled by its repaint by now: a
-// later part row holds the same demand. The part, when it comes back good all the same (booked
-// into stock by hand), then no longer fills that demand.
-bool repaintHolds(Db &db, qint64 partId, qint64 demandId);
-
 // Demand `demandId` now filled by part `newHolder`, passed to it by another part (a car
 // completion's reallocation): the parts sent to rework that still carry it had left it to the
 // part that gave it up, their repaint. Were they left on it, a holder with a lower id would

@@ -338,6 +338,10 @@ ParsedLogs parse(const QVector<LogEvent> &events)
             out.actions.append(a);
         } else if (e.event == LogEventName::Kill && openAction.contains(e.station)) {
             out.actions[openAction.value(e.station)].killedInWrite = true;
+        } else if (e.event == LogEventName::Aim && openAction.contains(e.station)) {
+            ActionRecord &a = out.actions[openAction.value(e.station)];
+            a.aimed = e.mono;
+            a.aim = e.fields;
         } else if ((e.event == LogEventName::Done || e.event == LogEventName::Error)
                    && openAction.contains(e.station)) {
             ActionRecord &a = out.actions[openAction.take(e.station)];
@@ -555,6 +559,8 @@ void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report)
     checkWholeJigs(db, options, report);
     checkLossRows(db, report);
     checkRoad(db, options, report);
+    if (options.plan)
+        checkPlan(*options.plan, report);
 }
 
 void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
@@ -565,6 +571,7 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
     checkLockHolds(logs, report);
     checkReportedActions(db, options, logs, report);
     checkRoadLogs(db, options, events, report);
+    checkPlanLogs(options.plan, events, report);
 }
 
 void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &r)

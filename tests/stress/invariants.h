@@ -38,6 +38,7 @@ struct CheckOptions
     // The checker's own test: a fault put into the rows of the board the checker rebuilds
     // (the board station named), after its first rebuild.
     std::function<void(Db &, const QString &)> afterBoardRebuild;
+    Db *plan = nullptr;   // the batch planners' plan database, when the run has planners
 };
 
 // The database rules: every plan row loaded at most once and completely; load history only
@@ -87,6 +88,15 @@ void checkBoard(Db &db, const CheckOptions &options, InvariantReport &report);
 // The part that fills each demand, by the floor's one rule, as a statement whose rows are
 // (demand_id, part_id).
 BoundCondition fillersQuery();
+// The batch planners' plan: every batch loaded whole or not at all, each loaded jig filled
+// to the parts per jig its batch was loaded with and written by one Load.
+void checkPlan(Db &plan, InvariantReport &report);
+// The planners' actions against their plan: a loaded jig is never changed (it holds the
+// product, colour and jigs its Load showed, and the counts its planner set), and no week is
+// skipped (each move goes from the week the planner's screen showed to the week after it, and
+// the line stands at the week the last move went to). Without a plan database only the moves
+// are looked at.
+void checkPlanLogs(Db *plan, const QVector<LogEvent> &events, InvariantReport &report);
 
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);

@@ -69,6 +69,8 @@ struct ActionRecord
     QString stationKind;     // what the station was when it ran the action
     bool collision = false;  // failed as a collision with another station's write
     bool killedInWrite = false;
+    qint64 aimed = 0;        // when it logged what it was about to write to (0: it did not)
+    QStringList aim;
 };
 
 struct ParsedLogs

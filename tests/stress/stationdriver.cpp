@@ -46,7 +46,9 @@ bool actionWrote(const QString &kind, const QString &outcome)
         {ActionKind::Relabel, {"Relabelled"}},  {ActionKind::Assemble, {"Completed"}},
         {ActionKind::AssyScrap, {"Written"}},   {ActionKind::Inspect, {"Accepted", "Rejected"}},
         {ActionKind::BoardLoad, {"Rebuilt"}},   {ActionKind::BoardSwitch, {"Rebuilt"}},
-        {ActionKind::BoardTick, {"Rebuilt"}},
+        {ActionKind::BoardTick, {"Rebuilt"}},   {ActionKind::PlanLoad, {"Loaded"}},
+        {ActionKind::PlanBack, {"Returned"}},   {ActionKind::PlanPart, {"Changed"}},
+        {ActionKind::PlanWeek, {"Moved"}},      {ActionKind::PlanRecalc, {"Recalculated"}},
     };
     return writing.value(kind).contains(outcome);
 }
@@ -57,6 +59,7 @@ QString mainAction(const QString &stationKind)
         {StationKind::Load, ActionKind::Load},       {StationKind::Unload, ActionKind::Unload},
         {StationKind::Status, ActionKind::Book},     {StationKind::Assy, ActionKind::Assemble},
         {StationKind::Inspect, ActionKind::Inspect},
+        {StationKind::Planner, ActionKind::PlanLoad},
     };
     return main.value(stationKind);
 }
@@ -244,6 +247,31 @@ QStringList StationDriver::scanBadge(const std::function<BadgeScan(const QString
     return {outcome, text};
 }
 
+QStringList PlanLoadReport::fields() const
+{
+    QStringList f{QString::number(urn), QString::number(jigs), QString::number(parts)};
+    for (size_t c = 0; c < virgin.size(); ++c)
+        f << QString::number(virgin[c]) << QString::number(rework[c]);
+    return f << QString::number(timerRead ? 1 : 0) << colour << description;
+}
+
+PlanLoadReport PlanLoadReport::read(const QStringList &f)
+{
+    PlanLoadReport r;
+    r.urn = f.value(0).toLongLong();
+    r.jigs = f.value(1).toLongLong();
+    r.parts = f.value(2).toLongLong();
+    int at = 3;
+    for (size_t c = 0; c < r.virgin.size(); ++c) {
+        r.virgin[c] = f.value(at++).toLongLong();
+        r.rework[c] = f.value(at++).toLongLong();
+    }
+    r.timerRead = f.value(at++) == QLatin1String("1");
+    r.colour = f.value(at++);
+    r.description = f.value(at);
+    return r;
+}
+
 std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
                                           StationLogWriter &log)
 {
@@ -257,6 +285,8 @@ std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
         return makeAssemblyDriver(db, options, log);
     if (options.kind == StationKind::Inspect)
         return makeInspectionDriver(db, options, log);
+    if (options.kind == StationKind::Planner)
+        return makePlannerDriver(db, options, log);
     if (options.kind == StationKind::Board)
         return makeBoardDriver(db, options, log);
     throw std::runtime_error("unknown station kind " + options.kind.toStdString());
@@ -275,7 +305,8 @@ int stationMain(int argc, char **argv)
         {"pg-port", "PostgreSQL port.", "port", "5432"},
         {"pg-db", "PostgreSQL database.", "name"},
         {"pg-user", "PostgreSQL user.", "user", "postgres"},
-        {"kind", "load, unload, status, assy, inspect or board.", "kind", StationKind::Load},
+        {"kind", "load, unload, status, assy, inspect, planner or board.", "kind",
+         StationKind::Load},
         {"cell", "The line or cell.", "cell", floorCell},
         {"station", "Station number.", "n", "1"},
         {"actions", "Number of actions.", "n", "100"},
@@ -285,6 +316,7 @@ int stationMain(int argc, char **argv)
         {"stop-file", "End before the next action once this file exists.", "file"},
         {"kill-in-write", "Kill this station inside one of its first writes."},
         {"folder", "The station's folder for its settings files and labels.", "folder"},
+        {"drive-root", "Where a planner machine's C: drive lies.", "folder"},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -319,6 +351,7 @@ int stationMain(int argc, char **argv)
     o.stopFile = parser.value("stop-file");
     o.killInWrite = parser.isSet("kill-in-write");
     o.folder = parser.value("folder");
+    o.driveRoot = parser.value("drive-root");
 
     try {
         StationLogWriter log(o.logPath, o.station);
