@@ -378,6 +378,8 @@ void checkStationWork(const ParsedLogs &logs, InvariantReport &r)
             r.add(QStringLiteral("%1 stations: kills inside a write").arg(kind));
             r.add(QStringLiteral("kills inside a write"));
         }
+        if (a.collision)
+            r.add(QStringLiteral("collisions: %1").arg(a.fields.value(0).section('.', 0, 0)));
         if (!a.finished && a.end != 0 && !a.collision)
             failed.add(QStringLiteral("station %1 (%2), %3: %4")
                            .arg(a.station).arg(kind, a.kind, a.fields.value(0)));
