@@ -4,7 +4,6 @@
 
 #include "platform/clock.h"
 
-#include <QObject>
 
 namespace {
 
@@ -35,9 +34,6 @@ constexpr LoadColumn loadColumns[CountsPanel::columns] = {
     {"partsperjig3", "virginin3", "reworkin3", "emptyin3"},
 };
 
-const QString batchRowsSql = QStringLiteral(
-    "SELECT * FROM paintplan WHERE paintline=? AND status=? AND plan_urn>=? AND plan_urn<? "
-    "ORDER BY plan_urn");
 const QString lastOfBatchBeforeSql = QStringLiteral(
     "SELECT ofnumber FROM paintplan WHERE paintline=? AND status=2 AND plan_urn=?");
 const QString returnRowSql = QStringLiteral(
@@ -48,15 +44,23 @@ const QString returnRowSql = QStringLiteral(
 const QString plannedRowsOfLine =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
 
-const QString emptyReasonMessage = QStringLiteral("Please select an empty jigs reason");
-const QString changeReasonMessage = QStringLiteral("Please select a CHANGE load reason");
 const QString notApplicable = QStringLiteral("NA");
 
-// Another planner loaded or returned a jig between this one's read and its write.
+constexpr qint64 planned = 1;
+constexpr qint64 loaded = 2;
+
+// Another planner loaded or returned a jig between this one's hold and its write.
 [[noreturn]] void changedElsewhere()
 {
-    throw DbCollision(QObject::tr("Another planner changed these jigs at the same time. "
-                                  "Nothing was saved; please look at the plan again."));
+    throw DbCollision(BatchPlanRules::changedByAnotherPlanner);
+}
+
+qint64 countWithStatus(const Recordset &rows, qint64 status)
+{
+    qint64 n = 0;
+    for (const Row &row : rows)
+        n += row.integer(QStringLiteral("status")) == status ? 1 : 0;
+    return n;
 }
 
 // One column of one jig: the virgin parts fill the first jigs, the rework parts the room they
@@ -106,6 +110,20 @@ PlanAction refused(const QString &message)
     return PlanAction{PlanAction::Outcome::Refused, message, {}};
 }
 
+// A batch whose plan gives a negative number of parts cannot be spread over its jigs.
+bool hasNegativeParts(const PlanJig &head, const CountsPanel &panel)
+{
+    for (const std::optional<qint64> &perJig : head.partsperjig) {
+        if (perJig.value_or(0) < 0)
+            return true;
+    }
+    for (int c = 0; c < CountsPanel::columns; ++c) {
+        if (panel.virgin[c] < 0 || panel.rework[c] < 0 || panel.empty[c] < 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool BatchPlanRules::changenumber(int index)
@@ -150,6 +168,8 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
 {
     if (m_batches.isEmpty())
         return {};
+    if (hasNegativeParts(m_head.first(), m_panel))
+        return refused(negativeParts(m_head.first().description));
     bool emptiesToExplain = false;
     for (const qint64 empty : m_panel.empty)
         emptiesToExplain = emptiesToExplain || empty != 0;
@@ -160,18 +180,39 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
 
     const qint64 first = m_batches.first().planUrn;
     const qint64 jigs = m_panel.nojigs;
-    Transaction tx(m_db);
-    const Recordset rows = m_db.query(batchRowsSql, {m_myline, 1, first, first + jigs});
-    if (rows.isEmpty())
-        return refused(planNotFound);
-    // A batch is loaded whole or not at all.
-    if (rows.size() < jigs) {
-        return refused(QObject::tr("Only %1 of the %2 jigs of this batch are waiting in the "
-                                   "plan. Nothing was loaded - contact planning")
-                           .arg(rows.size()).arg(jigs));
+    PlanAction done{PlanAction::Outcome::Done, {}, {}};
+    QString stale;   // why the batch can no longer be loaded as the panel shows it
+    {
+        Transaction tx(m_db);
+        const Recordset rows = holdJigs(first, first + jigs);
+        QVector<PlanJig> now;
+        for (const Row &row : rows)
+            now.append(PlanJig::of(row));
+        const qint64 waiting = countWithStatus(rows, planned);
+        if (rows.isEmpty()) {
+            stale = planNotFound;
+        } else if (now != m_head || waiting == 0) {
+            stale = changedByAnotherPlanner;
+        } else if (waiting < jigs) {
+            // A batch is loaded whole or not at all.
+            stale = notAllWaiting(waiting, jigs);
+        } else {
+            done.confirmtext = confirmation(rows.first());
+            writeLoad(rows, choice);
+            tx.commit();
+        }
     }
-    PlanAction done{PlanAction::Outcome::Done, {}, confirmation(rows.first())};
+    if (!stale.isEmpty())
+        return refusedAndReadAgain(stale);
+    m_currenturn = first + jigs;
+    getnextjigs();
+    return done;
+}
 
+// The held, planned jigs of the head batch written as loaded, each with its share of the
+// panel's counts.
+void BatchPlanRules::writeLoad(const Recordset &rows, const LoadChoice &choice)
+{
     // The columns the batch's jigs have, and the counts still to place in each.
     QVector<int> columns;
     std::array<qint64, CountsPanel::columns> capacity{};
@@ -193,8 +234,7 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
            << QStringLiteral("fcastout") << QStringLiteral("status");
     const QDateTime now = Clock::now();
     const QDateTime out = now.addSecs(qint64(m_minutesinpaint) * 60);
-    // The batch's jigs are written in one go, each with its own counts, and only while they
-    // are still planned.
+    // The batch's jigs are written in one go, each with its own counts.
     QVector<QVariantList> writes;
     for (const Row &row : rows) {
         QVariantList values{row.integer(QStringLiteral("plan_urn"))};
@@ -204,17 +244,13 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         }
         values << (choice.changed ? 1 : 0)
                << (choice.changed ? choice.changeReason : notApplicable) << choice.emptyReason
-               << now << out << 2;
+               << now << out << loaded;
         writes.append(values);
     }
     if (m_db.updateManyByKey(QStringLiteral("paintplan"), QStringLiteral("plan_urn"), fields,
                              writes, plannedRowsOfLine, {m_myline})
         != writes.size())
         changedElsewhere();
-    tx.commit();
-    m_currenturn = first + jigs;
-    getnextjigs();
-    return done;
 }
 
 PlanAction BatchPlanRules::goBack()
@@ -222,22 +258,36 @@ PlanAction BatchPlanRules::goBack()
     if (m_batches.isEmpty())
         return {};
     const qint64 first = m_batches.first().planUrn;
-    Transaction tx(m_db);
-    const Recordset before = m_db.query(lastOfBatchBeforeSql, {m_myline, first - 1});
-    const qint64 jigs = before.isEmpty() ? 0 : before.first().integer(QStringLiteral("ofnumber"));
-    if (jigs <= 0)
-        return refused(QObject::tr("There is no loaded batch before this one to go back to."));
-    const Recordset rows = m_db.query(batchRowsSql, {m_myline, 2, first - jigs, first});
-    if (rows.size() < jigs) {
-        return refused(QObject::tr("Only %1 of the %2 jigs of the batch before are loaded. "
-                                   "Nothing was changed - contact planning")
-                           .arg(rows.size()).arg(jigs));
+    qint64 jigs = 0;
+    QString stale;   // why the batch before cannot be returned
+    {
+        Transaction tx(m_db);
+        const Recordset before = m_db.query(lastOfBatchBeforeSql, {m_myline, first - 1});
+        jigs = before.isEmpty() ? 0 : before.first().integer(QStringLiteral("ofnumber"));
+        const Recordset rows = jigs > 0 ? holdJigs(first - jigs, first) : Recordset();
+        // The batch's last jig once held: another planner may have returned it meanwhile.
+        const bool stillLoaded = !rows.isEmpty()
+            && rows.rows.last().integer(QStringLiteral("plan_urn")) == first - 1
+            && rows.rows.last().integer(QStringLiteral("status")) == loaded
+            && rows.rows.last().integer(QStringLiteral("ofnumber")) == jigs;
+        const qint64 returnable = countWithStatus(rows, loaded);
+        if (jigs <= 0) {
+            stale = noBatchBefore;
+        } else if (!stillLoaded) {
+            stale = changedByAnotherPlanner;
+        } else if (returnable < jigs) {
+            stale = notAllLoaded(returnable, jigs);
+        } else {
+            for (const Row &row : rows) {
+                if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline})
+                    != 1)
+                    changedElsewhere();
+            }
+            tx.commit();
+        }
     }
-    for (const Row &row : rows) {
-        if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline}) != 1)
-            changedElsewhere();
-    }
-    tx.commit();
+    if (!stale.isEmpty())
+        return refusedAndReadAgain(stale);
     m_currenturn = first - jigs;
     getnextjigs();
     return PlanAction{PlanAction::Outcome::Done, {}, {}};

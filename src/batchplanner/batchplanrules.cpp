@@ -23,6 +23,16 @@ const QString BatchPlanRules::partNotFound = QStringLiteral("Part not found");
 const QString BatchPlanRules::noJigSetup = QStringLiteral("No jig setup for this part");
 const QString BatchPlanRules::choosePartAndColour =
     QStringLiteral("Please choose a part and colour");
+const QString BatchPlanRules::emptyReasonMessage =
+    QStringLiteral("Please select an empty jigs reason");
+const QString BatchPlanRules::changeReasonMessage =
+    QStringLiteral("Please select a CHANGE load reason");
+const QString BatchPlanRules::recalculated = QStringLiteral("Load times re-calculated");
+const QString BatchPlanRules::changedByAnotherPlanner =
+    QStringLiteral("Another planner has changed this batch in the meantime. Nothing was saved: "
+                   "the plan has been read again.");
+const QString BatchPlanRules::noBatchBefore =
+    QStringLiteral("There is no loaded batch before this one to go back to.");
 const std::array<int, 6> BatchPlanRules::jigsToShow = {20, 40, 60, 100, 150, 202};
 
 namespace {
@@ -48,6 +58,10 @@ const QString previousCyclesSql = QStringLiteral(
     "SELECT cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
     "AND cycle<=? ORDER BY plan_urn");
 const QString changeTypeSql = QStringLiteral("SELECT changetype FROM jigs WHERE jigtype=?");
+// Holds a run of the line's plan rows for the rest of the transaction (a row lock on
+// PostgreSQL; SQLite's write transaction holds the whole database).
+const QString holdJigsSql = QStringLiteral(
+    "UPDATE paintplan SET status=status WHERE paintline=? AND plan_urn>=? AND plan_urn<?");
 
 // A list's entries: its placeholder, then the column's texts in case-blind order.
 QStringList listOf(Db &db, const QString &sql, const QString &column, const QString &first)
@@ -192,6 +206,21 @@ QString joinedInstructions(const Row &batchRow, const QString &loading)
 
 } // namespace
 
+PlanJig PlanJig::of(const Row &row)
+{
+    PlanJig jig;
+    jig.planUrn = row.integer(QStringLiteral("plan_urn"));
+    jig.status = row.integer(QStringLiteral("status"));
+    jig.ofnumber = row.integer(QStringLiteral("ofnumber"));
+    jig.description = row.text(QStringLiteral("description"));
+    jig.colour = row.text(QStringLiteral("colour"));
+    jig.jigtype = row.text(QStringLiteral("jigtype"));
+    jig.partsperjig = {partsPerJig(row, QStringLiteral("partsperjig")),
+                       partsPerJig(row, QStringLiteral("partsperjig2")),
+                       partsPerJig(row, QStringLiteral("partsperjig3"))};
+    return jig;
+}
+
 QString BatchRow::instructionsCell() const
 {
     switch (change) {
@@ -220,6 +249,30 @@ QString BatchPlanRules::noDataMessage(qint64 week)
     return QStringLiteral("No data for week %1. Check with IT department or planning").arg(week);
 }
 
+QString BatchPlanRules::negativeParts(const QString &description)
+{
+    return QObject::tr("The plan gives %1 a negative number of parts. Nothing was loaded - "
+                       "contact planning").arg(description);
+}
+
+QString BatchPlanRules::notAllWaiting(qint64 waiting, qint64 jigs)
+{
+    return QObject::tr("Only %1 of the %2 jigs of this batch are waiting in the plan. Nothing "
+                       "was loaded - contact planning").arg(waiting).arg(jigs);
+}
+
+QString BatchPlanRules::notAllLoaded(qint64 loaded, qint64 jigs)
+{
+    return QObject::tr("Only %1 of the %2 jigs of the batch before are loaded. Nothing was "
+                       "changed - contact planning").arg(loaded).arg(jigs);
+}
+
+QString BatchPlanRules::weekMovedElsewhere(qint64 storedWeek)
+{
+    return QObject::tr("Another planner has already moved the plan to week %1. Nothing was "
+                       "changed.").arg(storedWeek);
+}
+
 PlannerStart BatchPlanRules::start()
 {
     const Recordset setup = m_db.query(setupSql, {m_myline});
@@ -239,8 +292,29 @@ PlannerStart BatchPlanRules::start()
     start.changereasons = listOf(m_db, changeReasonsSql, QStringLiteral("emptyreason"), none);
     start.parts = listOf(m_db, productListSql, QStringLiteral("plandescription"), choosePart);
 
+    m_week = start.week;
     start.noData = positionOnWeek(start.week);
     return start;
+}
+
+std::optional<QString> BatchPlanRules::readPlanAgain()
+{
+    m_week = currentweek();
+    std::optional<QString> noData = positionOnWeek(m_week);
+    getnextjigs();
+    return noData;
+}
+
+Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
+{
+    m_db.exec(holdJigsSql, {m_myline, from, to});
+    return m_db.query(gridRowsSql, {m_myline, from, to});
+}
+
+PlanAction BatchPlanRules::refusedAndReadAgain(const QString &message)
+{
+    readPlanAgain();
+    return PlanAction{PlanAction::Outcome::Refused, message, {}, true};
 }
 
 // A week's plan rows are those of its cycles, week x 1000 + 1 and on.
@@ -263,8 +337,11 @@ std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 void BatchPlanRules::getnextjigs()
 {
     m_batches.clear();
-    if (!m_positioned)
+    if (!m_positioned) {
+        m_head.clear();
+        m_headIsNew = true;
         return;
+    }
     const Recordset rows = m_db.query(
         gridRowsSql, {m_myline, m_currenturn, m_currenturn + qint64(m_numjigstoshow)});
     // The first row of each batch, in plan order.
@@ -278,6 +355,11 @@ void BatchPlanRules::getnextjigs()
         firsts.append(&batchRow);
         at += jigs;
     }
+    QVector<PlanJig> head;
+    if (!firsts.isEmpty())
+        head = headJigs(rows, *firsts.first());
+    m_headIsNew = head.isEmpty() || head != m_head;
+    m_head = head;
     GridLookups lookups(m_db, m_myline, firsts);
     for (const Row *first : std::as_const(firsts)) {
         const Row &batchRow = *first;
@@ -287,8 +369,16 @@ void BatchPlanRules::getnextjigs()
         batch.colour = batchRow.text(QStringLiteral("colour"));
         batch.instructions =
             joinedInstructions(batchRow, lookups.loadingInstructions(batchRow));
-        if (m_batches.isEmpty())
+        if (m_batches.isEmpty()) {
+            // The counts the planner is setting for the same head batch stay.
+            const CountsPanel set = m_panel;
             fillPanel(batchRow, batch.instructions);
+            if (!m_headIsNew) {
+                m_panel.virgin = set.virgin;
+                m_panel.rework = set.rework;
+                m_panel.empty = set.empty;
+            }
+        }
         if (!isBlank(batch.colour)) {
             qint64 perJig = 0;
             for (const char *column : {"partsperjig", "partsperjig2", "partsperjig3"})
@@ -302,6 +392,23 @@ void BatchPlanRules::getnextjigs()
         batch.planUrn = batchRow.integer(QStringLiteral("plan_urn"));
         m_batches.append(batch);
     }
+}
+
+// The head batch's jigs, from the grid's rows; a batch reaching past them is read on its own.
+QVector<PlanJig> BatchPlanRules::headJigs(const Recordset &rows, const Row &batchRow)
+{
+    const qint64 first = batchRow.integer(QStringLiteral("plan_urn"));
+    const qint64 end = first + batchRow.integer(QStringLiteral("ofnumber"));
+    const Recordset own = end > m_currenturn + qint64(m_numjigstoshow)
+        ? m_db.query(gridRowsSql, {m_myline, first, end})
+        : Recordset();
+    QVector<PlanJig> jigs;
+    for (const Row &row : own.isEmpty() ? rows : own) {
+        const PlanJig jig = PlanJig::of(row);
+        if (jig.planUrn >= first && jig.planUrn < end)
+            jigs.append(jig);
+    }
+    return jigs;
 }
 
 void BatchPlanRules::fillPanel(const Row &batchRow, const QString &instructions)

@@ -60,6 +60,23 @@ struct CountsPanel
     bool column2Shown = true;
 };
 
+// A jig of the batch at the head of the grid as the grid read it: Load and "Save new part"
+// act only while the plan still holds it so, since another planner may load or change it
+// meanwhile. Empty numbers read as none.
+struct PlanJig
+{
+    qint64 planUrn = 0;
+    qint64 status = 0;
+    qint64 ofnumber = 0;
+    QString description;
+    QString colour;
+    QString jigtype;
+    std::array<std::optional<qint64>, 3> partsperjig{};
+
+    static PlanJig of(const Row &row);
+    bool operator==(const PlanJig &) const = default;
+};
+
 // What the screen's load found: the lists it offers and whether the week has a position.
 struct PlannerStart
 {
@@ -90,6 +107,17 @@ struct PlanAction
     Outcome outcome = Outcome::Nothing;
     QString message;       // the message of a refusal
     QString confirmtext;   // a load's confirmation: "3 jigs of Door mirror Flame red loaded"
+    // A refusal because the plan is no longer as the screen read it: the plan was read again,
+    // from the line's week as it is stored now.
+    bool readAgain = false;
+};
+
+// What "Move to next week" came to.
+struct WeekMove
+{
+    bool moved = false;
+    QString message;                // why the move was refused
+    std::optional<QString> noData;  // the message of a week without a plan, where it stands
 };
 
 // A product chosen in the change-part frame: its colours on offer and its jig type.
@@ -113,6 +141,17 @@ public:
     static const QString partNotFound;  // "Part not found"
     static const QString noJigSetup;    // "No jig setup for this part"
     static const QString choosePartAndColour;   // "Please choose a part and colour"
+    static const QString emptyReasonMessage;    // "Please select an empty jigs reason"
+    static const QString changeReasonMessage;   // "Please select a CHANGE load reason"
+    static const QString recalculated;          // "Load times re-calculated"
+    // Another planner loaded, returned or changed the jigs acted on after this screen read them.
+    static const QString changedByAnotherPlanner;
+    static const QString noBatchBefore;   // Go back at the first batch of the line's plan
+    static QString negativeParts(const QString &description);
+    // Load or Go back of a batch some of whose jigs are not as the action needs them.
+    static QString notAllWaiting(qint64 waiting, qint64 jigs);
+    static QString notAllLoaded(qint64 loaded, qint64 jigs);
+    static QString weekMovedElsewhere(qint64 storedWeek);
     // The choices of the menu "Number of jigs to show", and the one checked at the start.
     static const std::array<int, 6> jigsToShow;
     static constexpr int defaultJigsToShow = 40;
@@ -132,6 +171,8 @@ public:
     // Whether the screen stands on a plan position; false after a load that found no
     // planned row in the week.
     bool positioned() const { return m_positioned; }
+    // The plan week the screen shows.
+    qint64 week() const { return m_week; }
     qint64 currenturn() const { return m_currenturn; }
     // The minutes a jig spends in the paint line, jigsinpaint x minutesperjig rounded
     // (halves to the even number).
@@ -142,10 +183,19 @@ public:
 
     // getnextjigs: reads the batches whose first rows lie in the `numjigstoshow` plan
     // positions from the current one and fills the counts panel from the first. A read that
-    // finds no batch leaves the panel as it was.
+    // finds no batch leaves the panel as it was. While the head batch reads as it did, the
+    // rework and empty counts the planner set stay: only a new head batch starts afresh.
     void getnextjigs();
     const QVector<BatchRow> &batches() const { return m_batches; }
     const CountsPanel &panel() const { return m_panel; }
+    // Whether the last getnextjigs found another head batch than the one before (or none),
+    // so that the planner's choices beside the counts start afresh too.
+    bool headIsNew() const { return m_headIsNew; }
+
+    // Reads the plan again where it stands now: the line's stored week and its first planned
+    // jig, then the grid. For a screen whose plan another planner may have moved on; the
+    // message of a week without a plan when it has none.
+    std::optional<QString> readPlanAgain();
 
     // One press of the count button changenumber(index): "<" takes one off the rework or
     // empty count of its column ("<" on 0 first goes round to the column's total less its
@@ -156,12 +206,13 @@ public:
     bool hasEmpties() const;
 
     // "Load": the batch at the head of the grid, each of its jigs written as loaded with its
-    // share of the counts, the reasons and its times, as one transaction. Only the line's
-    // planned rows of the batch are loaded, all of them or none. A jig that another planner
-    // loaded between the read and the write is a DbCollision, and nothing is written.
+    // share of the counts, the reasons and its times, as one transaction. The batch's rows are
+    // held first and loaded only while they are as the grid read them and all planned; else
+    // nothing is written and the plan is read again.
     PlanAction load(const LoadChoice &choice);
     // "Go back": the loaded batch before the head of the grid is planned again, its counts
-    // cleared, as one transaction; likewise all of its rows of the line or none.
+    // cleared, as one transaction; its rows are held first, and all of its rows of the line
+    // are returned or none (then the plan is read again).
     PlanAction goBack();
 
     // recalcintimes: the forecast times of the week's planned jigs, one jig step apart from
@@ -179,11 +230,12 @@ public:
     // The week after `week`: 1 after 52. Week 51 asks whether week 52 is planned.
     static qint64 weekAfter(qint64 week);
     static bool asksForWeek52(qint64 week) { return week == 51; }
-    // Moves the line from week `from` to week `to` and positions the screen on the new week's
-    // first planned jig, reading the grid again. The message of a week without a plan, which
-    // leaves the screen without a position. Throws a Fault, with nothing changed, when another
-    // planner moved the week meanwhile.
-    std::optional<QString> moveToWeek(qint64 from, qint64 to);
+    // Moves the line from the week the screen shows to week `to` and positions the screen on
+    // the new week's first planned jig, reading the grid again (a week without a plan leaves
+    // the screen without a position). When the stored week is no longer the one the screen
+    // shows, another planner moved it: nothing is written and the screen reads the plan again
+    // at the stored week.
+    WeekMove moveToWeek(qint64 to);
 
     // The change-part frame: a product chosen, and "Save new part" for the plan row at the
     // head of the grid.
@@ -194,9 +246,15 @@ public:
 
 private:
     std::optional<QString> positionOnWeek(qint64 week);
+    // Holds the line's rows from plan position `from` up to `to` (not included) for this
+    // transaction and reads them in plan order.
+    Recordset holdJigs(qint64 from, qint64 to);
+    PlanAction refusedAndReadAgain(const QString &message);
+    void writeLoad(const Recordset &rows, const LoadChoice &choice);
     // The bound values of a statement on the line's rows of a week: the line and the cycles.
     QVariantList lineAndWeek(qint64 week) const;
     void fillPanel(const Row &batchRow, const QString &instructions);
+    QVector<PlanJig> headJigs(const Recordset &rows, const Row &batchRow);
 
     Db &m_db;
     QString m_myline;
@@ -204,7 +262,10 @@ private:
     qint64 m_currenturn = 0;
     qint16 m_minutesinpaint = 0;
     int m_numjigstoshow = defaultJigsToShow;
+    qint64 m_week = 0;
     QVector<BatchRow> m_batches;
     CountsPanel m_panel;
+    QVector<PlanJig> m_head;   // the head batch's jigs as the grid read them
+    bool m_headIsNew = true;
     qint32 m_tickcount = 0;
 };

@@ -15,14 +15,32 @@ const QString offeredColoursSql = QStringLiteral(
     "SELECT colour FROM products WHERE plandescription=? AND onlist=1 GROUP BY colour");
 const QString productColourSql = QStringLiteral(
     "SELECT * FROM products WHERE plandescription=? AND colour=?");
-const QString planRowSql = QStringLiteral(
-    "SELECT plan_urn FROM paintplan WHERE plan_urn=? AND paintline=?");
 
 // The jig type of a product's first row, "None" when it has none.
 QString jigtypeOf(const Recordset &rows)
 {
     const QString jigtype = rows.first().text(QStringLiteral("jigtype"));
     return jigtype.isEmpty() ? BatchPlanRules::noJig : jigtype;
+}
+
+// What "Save new part" writes on the plan row: the chosen product and colour, with the jig
+// type, parts per jig and cars of its products row `p`.
+Fields newPartFields(Db &db, const QString &description, const QString &colour, const Row &p)
+{
+    Fields fields = {
+        {QStringLiteral("jigtype"), jigtypeOf(db.query(productSql, {description}))},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("colour"), colour},
+        {QStringLiteral("partsperjig"), p.integer(QStringLiteral("partsperjig"))},
+        {QStringLiteral("partsperjig2"), p.integer(QStringLiteral("partsperjig2"))},
+        {QStringLiteral("jitcar"), p.value(QStringLiteral("jitcar"))},
+    };
+    // The second car and the chrome mark are only ever set, never taken away.
+    if (!p.text(QStringLiteral("jitcar2")).isEmpty())
+        fields.append({QStringLiteral("jitcar2"), p.value(QStringLiteral("jitcar2"))});
+    if (description.toUpper().contains(QLatin1String("CHROME")))
+        fields.append({QStringLiteral("assembly"), QStringLiteral("Chrome")});
+    return fields;
 }
 
 } // namespace
@@ -51,43 +69,40 @@ PlanAction BatchPlanRules::changePart(const QString &description, const QString 
 {
     if (!partAndColourChosen(description, colour))
         return PlanAction{PlanAction::Outcome::Refused, choosePartAndColour, {}};
+    QString stale;   // why the head row can no longer be changed as the frame shows it
     {
         Transaction tx(m_db);
         const Recordset product = m_db.query(productColourSql, {description, colour});
         if (product.isEmpty())
             return PlanAction{PlanAction::Outcome::Refused, partNotFound, {}};
-        const Row &p = product.first();
-        const Recordset planRow = m_batches.isEmpty()
-            ? Recordset()
-            : m_db.query(planRowSql, {m_batches.first().planUrn, m_myline});
-        if (planRow.isEmpty())
+        if (m_batches.isEmpty())
             return PlanAction{PlanAction::Outcome::Refused, planNotFound, {}};
-
-        Fields fields = {
-            {QStringLiteral("jigtype"), jigtypeOf(m_db.query(productSql, {description}))},
-            {QStringLiteral("description"), description},
-            {QStringLiteral("colour"), colour},
-            {QStringLiteral("partsperjig"), p.integer(QStringLiteral("partsperjig"))},
-            {QStringLiteral("partsperjig2"), p.integer(QStringLiteral("partsperjig2"))},
-            {QStringLiteral("jitcar"), p.value(QStringLiteral("jitcar"))},
-        };
-        // The second car and the chrome mark are only ever set, never taken away.
-        if (!p.text(QStringLiteral("jitcar2")).isEmpty())
-            fields.append({QStringLiteral("jitcar2"), p.value(QStringLiteral("jitcar2"))});
-        if (description.toUpper().contains(QLatin1String("CHROME")))
-            fields.append({QStringLiteral("assembly"), QStringLiteral("Chrome")});
-        QStringList sets;
-        QVariantList values;
-        for (const auto &[name, value] : fields) {
-            sets.append(name + QStringLiteral("=?"));
-            values.append(value);
+        const qint64 urn = m_batches.first().planUrn;
+        // Only a row still planned and as the grid read it: another planner may have loaded
+        // or changed it meanwhile.
+        const Recordset planRow = holdJigs(urn, urn + 1);
+        if (planRow.isEmpty()) {
+            stale = planNotFound;
+        } else if (PlanJig::of(planRow.first()) != m_head.first()
+                   || m_head.first().status != 1) {
+            stale = changedByAnotherPlanner;
+        } else {
+            QStringList sets;
+            QVariantList values;
+            for (const auto &[name, value] : newPartFields(m_db, description, colour,
+                                                             product.first())) {
+                sets.append(name + QStringLiteral("=?"));
+                values.append(value);
+            }
+            values << urn << m_myline;
+            m_db.exec(QStringLiteral("UPDATE paintplan SET %1 WHERE plan_urn=? AND paintline=?")
+                          .arg(sets.join(QLatin1Char(','))),
+                      values);
+            tx.commit();
         }
-        values << m_batches.first().planUrn << m_myline;
-        m_db.exec(QStringLiteral("UPDATE paintplan SET %1 WHERE plan_urn=? AND paintline=?")
-                      .arg(sets.join(QLatin1Char(','))),
-                  values);
-        tx.commit();
     }
+    if (!stale.isEmpty())
+        return refusedAndReadAgain(stale);
     getnextjigs();
     return PlanAction{PlanAction::Outcome::Done, {}, {}};
 }

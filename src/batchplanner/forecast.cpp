@@ -24,8 +24,10 @@ const QString weekRowsSql = QStringLiteral(
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
+const QString holdSetupSql =
+    QStringLiteral("UPDATE setup SET currentweek=currentweek WHERE paintline=?");
 const QString moveWeekSql = QStringLiteral(
-    "UPDATE setup SET currentweek=? WHERE paintline=? AND currentweek=?");
+    "UPDATE setup SET currentweek=? WHERE paintline=?");
 
 constexpr qint64 lastWeek = 52;
 
@@ -128,20 +130,30 @@ qint64 BatchPlanRules::weekAfter(qint64 week)
     return week == lastWeek ? 1 : week + 1;
 }
 
-std::optional<QString> BatchPlanRules::moveToWeek(qint64 from, qint64 to)
+WeekMove BatchPlanRules::moveToWeek(qint64 to)
 {
+    WeekMove move;
     {
         Transaction tx(m_db);
-        if (m_db.exec(moveWeekSql, {to, m_myline, from}) != 1) {
-            throw DbCollision(QObject::tr("Another planner moved the line's week at the same "
-                                          "time. Nothing was changed."));
+        // The line's week is held: a planner moving it at the same moment waits, then finds
+        // it moved.
+        m_db.exec(holdSetupSql, {m_myline});
+        const qint64 stored = currentweek();
+        if (stored != m_week) {
+            move.message = weekMovedElsewhere(stored);
+        } else {
+            m_db.exec(moveWeekSql, {to, m_myline});
+            tx.commit();
+            move.moved = true;
         }
-        tx.commit();
+    }
+    if (!move.moved) {
+        move.noData = readPlanAgain();
+        return move;
     }
     // The week is moved whether or not it has a plan yet.
-    std::optional<QString> noData = positionOnWeek(to);
-    m_batches.clear();
-    if (!noData)
-        getnextjigs();
-    return noData;
+    m_week = to;
+    move.noData = positionOnWeek(to);
+    getnextjigs();
+    return move;
 }

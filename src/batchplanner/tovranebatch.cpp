@@ -308,8 +308,8 @@ void TovraneBatch::connectControls()
     connect(m_goBack, &QPushButton::clicked, this, &TovraneBatch::goBack);
     connect(m_timer, &QTimer::timeout, this, &TovraneBatch::timerTick);
     connect(m_recalculate, &QAction::triggered, this, [this] {
-        recalculate();
-        messageBox(QStringLiteral("Paint Plan"), QStringLiteral("Load times re-calculated"));
+        if (recalculate())
+            messageBox(QStringLiteral("Paint Plan"), BatchPlanRules::recalculated);
     });
     connect(m_moveNextWeek, &QAction::triggered, this, &TovraneBatch::moveNextWeek);
     connect(m_changepart, &QPushButton::clicked, this, &TovraneBatch::openNewPart);
@@ -384,10 +384,26 @@ void TovraneBatch::showPlan()
     m_jiggrid->setRedraw(true);
     if (!m_rules->batches().isEmpty())
         showPanel();
+    // The planner's choices for the batch he is loading stay while it heads the plan.
+    if (!m_rules->headIsNew()) {
+        m_emptyreasonlist->setVisible(m_rules->hasEmpties());
+        return;
+    }
     m_changeload->setChecked(false);
     m_changeloadlist->hide();
     m_emptyreasonlist->setCurrentIndex(0);
     m_emptyreasonlist->hide();
+}
+
+// The plan where the rules stand after they read it again: the grid, or a week without a plan.
+void TovraneBatch::showPlanRead()
+{
+    if (!m_rules->positioned()) {
+        showNoData(BatchPlanRules::noDataMessage(m_rules->week()));
+        return;
+    }
+    setgridup();
+    showPlan();
 }
 
 void TovraneBatch::showCounts()
@@ -439,9 +455,17 @@ void TovraneBatch::chooseJigsToShow(int positions)
 void TovraneBatch::refreshAfterFault()
 {
     runAction([this] {
-        m_rules->getnextjigs();
-        showPlan();
+        m_rules->readPlanAgain();
+        showPlanRead();
     });
+}
+
+// A refusal: its message, and the plan as read again when the refusal found it changed.
+void TovraneBatch::showRefusal(const PlanAction &refusal)
+{
+    plainMessage(refusal.message);
+    if (refusal.readAgain)
+        showPlanRead();
 }
 
 void TovraneBatch::pressCount(int index)
@@ -462,7 +486,7 @@ void TovraneBatch::loadBatch()
         return;
     }
     if (loaded.outcome == PlanAction::Outcome::Refused) {
-        plainMessage(loaded.message);
+        showRefusal(loaded);
     } else if (loaded.outcome == PlanAction::Outcome::Done) {
         m_confirmtext->setText(loaded.confirmtext);
         m_confirmframe->show();
@@ -483,14 +507,14 @@ void TovraneBatch::goBack()
         return;
     }
     if (returned.outcome == PlanAction::Outcome::Refused)
-        plainMessage(returned.message);
+        showRefusal(returned);
     else if (returned.outcome == PlanAction::Outcome::Done)
         showPlan();
 }
 
-void TovraneBatch::recalculate()
+bool TovraneBatch::recalculate()
 {
-    runAction([this] {
+    return runAction([this] {
         if (m_rules->recalcintimes())
             showPlan();
     });
@@ -509,26 +533,28 @@ void TovraneBatch::moveNextWeek()
     const QString &title = BatchPlanRules::title;
     if (!messageBoxOkCancel(title, QStringLiteral("Are you sure you want to move to next week ?")))
         return;
-    qint64 week = 0;
-    std::optional<QString> noData;
-    const bool moved = runAction([&] {
-        const qint64 from = m_rules->currentweek();
-        week = BatchPlanRules::weekAfter(from);
-        if (BatchPlanRules::asksForWeek52(from)) {
-            week = messageBoxOkCancel(title, QStringLiteral("Currently in Week 51 - Move to week "
-                                                            "1? (press cancel if you are loading "
-                                                            "week 52)"))
-                ? 1
-                : 52;
-        }
-        noData = m_rules->moveToWeek(from, week);
-    });
-    if (!moved)
+    // The move goes from the week this screen shows.
+    const qint64 from = m_rules->week();
+    qint64 week = BatchPlanRules::weekAfter(from);
+    if (BatchPlanRules::asksForWeek52(from)) {
+        week = messageBoxOkCancel(title, QStringLiteral("Currently in Week 51 - Move to week 1? "
+                                                        "(press cancel if you are loading week "
+                                                        "52)"))
+            ? 1
+            : 52;
+    }
+    WeekMove move;
+    if (!runAction([&] { move = m_rules->moveToWeek(week); }))
         return;
+    if (!move.moved) {
+        messageBox(title, move.message);
+        showPlanRead();
+        return;
+    }
     messageBoxOkCancel(title, QStringLiteral("Moved to week %1").arg(week));
-    if (noData) {
-        messageBox(title, *noData);
-        showNoData(*noData);
+    if (move.noData) {
+        messageBox(title, *move.noData);
+        showNoData(*move.noData);
         return;
     }
     setgridup();
@@ -586,8 +612,11 @@ void TovraneBatch::saveNewPart()
     PlanAction changed;
     if (!runAction([&] { changed = m_rules->changePart(description, colour); }))
         return;
+    // The frame stays open for another choice, unless the plan under it was read again.
     if (changed.outcome == PlanAction::Outcome::Refused) {
-        plainMessage(changed.message);
+        if (changed.readAgain)
+            m_newpartframe->hide();
+        showRefusal(changed);
         return;
     }
     showPlan();

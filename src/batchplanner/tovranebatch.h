@@ -43,6 +43,8 @@ private:
     void load();
     void setgridup();
     void showPlan();
+    void showPlanRead();
+    void showRefusal(const PlanAction &refusal);
     void showPanel();
     void showNoData(const QString &message);
     void showCounts();
@@ -51,7 +53,7 @@ private:
     void pressCount(int index);
     void loadBatch();
     void goBack();
-    void recalculate();
+    bool recalculate();
     void timerTick();
     void moveNextWeek();
     void openNewPart();

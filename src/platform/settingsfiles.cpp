@@ -62,7 +62,17 @@ QStringList splitItems(const QString &content)
     bool wasQuoted = false;   // the current item was written in quotes
     bool pending = false;     // an item has begun on this line
     const int n = content.size();
+    // Blank lines before the first line that holds anything carry no item: the file's first
+    // item is the one a reader sees first.
+    int start = 0;
     for (int i = 0; i < n; ++i) {
+        const QChar c = content.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            start = i + 1;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            break;
+    }
+    for (int i = start; i < n; ++i) {
         const QChar c = content.at(i);
         if (quoted) {
             if (c == QLatin1Char('"')) {
@@ -110,7 +120,11 @@ std::optional<QStringList> readItems(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // Settings files are a line or two; a runaway file is cut rather than read whole.
-    const QByteArray bytes = file.read(1 << 20);
+    QByteArray bytes = file.read(1 << 20);
+    // A file saved as UTF-8 by a Windows editor may begin with a byte-order mark, which is
+    // no part of its first item.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     return splitItems(decodeCodePage(bytes));
 }
 

@@ -12,11 +12,13 @@
 QString decodeCodePage(const QByteArray &bytes);   // Windows-1252 to text
 QByteArray encodeCodePage(const QString &text);    // text to Windows-1252 ("?" where none)
 
-// Splits file content into its items, in order, across lines.
+// Splits file content into its items, in order, across lines. Blank lines before the first
+// line that holds anything give no item.
 QStringList splitItems(const QString &content);
 
-// Reads the items of a file; empty when the file cannot be opened. `path` may be written
-// in Windows form; it is mapped to the host first.
+// Reads the items of a file (a UTF-8 byte-order mark at its start is skipped); empty when the
+// file cannot be opened. `path` may be written in Windows form; it is mapped to the host
+// first.
 std::optional<QStringList> readItems(const QString &path);
 
 // Item n (1-based) of a file: empty when the file or the item is missing.

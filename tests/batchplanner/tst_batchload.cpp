@@ -3,12 +3,15 @@
 
 #include "planfolder.h"
 #include "planseed.h"
+#include "sqlitehooks.h"
 #include "teststation.h"
 
 #include "batchplanner/batchplanrules.h"
 #include "platform/clock.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using Engine = TestStation::Engine;
 using Counts = std::array<qint64, CountsPanel::columns>;
@@ -74,6 +77,26 @@ const LoadChoice plainLoad{false, QStringLiteral("None"), QStringLiteral("None")
 
 using Prepare = std::function<void(LoadFloor &, BatchPlanRules &)>;
 
+// A second planner at the same line, on its own connection, as its screen's load leaves it.
+struct OtherPlanner
+{
+    explicit OtherPlanner(const TestPlanFolder &floor) : db(floor.openDb()), rules(*db, line1)
+    {
+        rules.start();
+        rules.getnextjigs();
+    }
+    std::unique_ptr<Db> db;
+    BatchPlanRules rules;
+};
+
+// Whether a connection other than `watcher` waits for a lock on the server's database.
+bool serverLockWaited(Db &watcher)
+{
+    return !watcher.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                         "datname=current_database() AND wait_event_type='Lock'"))
+                .isEmpty();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LoadChoice)
@@ -94,8 +117,16 @@ private slots:
     void loadConfirms();
     void anotherPlannerLoadedFirst_data();
     void anotherPlannerLoadedFirst();
+    void anotherPlannerActedFirst_data();
+    void anotherPlannerActedFirst();
+    void loadWaitsForAnotherPlannersLoad_data();
+    void loadWaitsForAnotherPlannersLoad();
+    void timedRefreshKeepsTheCounts_data();
+    void timedRefreshKeepsTheCounts();
     void goBack_data();
     void goBack();
+    void goBackAfterAnotherPlannersGoBack_data();
+    void goBackAfterAnotherPlannersGoBack();
     void nothingToActOnWithoutABatch();
 };
 
@@ -186,41 +217,71 @@ void TestBatchLoad::loadSpreadsTheCounts()
 
 void TestBatchLoad::loadIsRefused_data()
 {
+    addEngineColumn();
     QTest::addColumn<Prepare>("prepare");
     QTest::addColumn<LoadChoice>("choice");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("head");   // the head of the grid afterwards
     const LoadChoice changedWithoutReason{true, QStringLiteral("None"), QStringLiteral("None")};
-    QTest::newRow("empties without a reason")
-        << Prepare([](LoadFloor &, BatchPlanRules &r) { r.changenumber(5); })
-        << changedWithoutReason << "Please select an empty jigs reason";
-    QTest::newRow("changed load without a reason")
-        << Prepare([](LoadFloor &, BatchPlanRules &) {}) << changedWithoutReason
-        << "Please select a CHANGE load reason";
-    QTest::newRow("batch gone from the plan")
-        << Prepare([](LoadFloor &f, BatchPlanRules &) {
-               f.db->exec(QStringLiteral("DELETE FROM paintplan WHERE plan_urn<503"));
-           })
-        << plainLoad << "Plan URN not found - contact planning";
-    QTest::newRow("a jig of the batch loaded already")
-        << Prepare([](LoadFloor &f, BatchPlanRules &) {
-               f.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn=501"));
-           })
-        << plainLoad << "Only 2 of the 3 jigs of this batch are waiting in the plan. "
-                        "Nothing was loaded - contact planning";
-    QTest::newRow("a jig of the batch on another line")
-        << Prepare([](LoadFloor &f, BatchPlanRules &) {
-               f.db->exec(QStringLiteral("UPDATE paintplan SET paintline='2' WHERE plan_urn=502"));
-           })
-        << plainLoad << "Only 2 of the 3 jigs of this batch are waiting in the plan. "
-                        "Nothing was loaded - contact planning";
+    const auto row = [](const char *name, const Prepare &prepare, const LoadChoice &choice,
+                        const QString &message, qint64 head) {
+        addEngineRowsNamed(name, [=](QTestData &data) {
+            data << prepare << choice << message << head;
+        });
+    };
+    row("empties without a reason", [](LoadFloor &, BatchPlanRules &r) { r.changenumber(5); },
+        changedWithoutReason, "Please select an empty jigs reason", 500);
+    row("changed load without a reason", [](LoadFloor &, BatchPlanRules &) {},
+        changedWithoutReason, "Please select a CHANGE load reason", 500);
+    // The plan's negative parts per jig would be spread as negative counts.
+    row("negative parts per jig",
+        [](LoadFloor &f, BatchPlanRules &r) {
+            f.db->exec(QStringLiteral("UPDATE paintplan SET partsperjig3=-1 WHERE plan_urn=500"));
+            r.getnextjigs();
+        },
+        plainLoad,
+        "The plan gives Door mirror a negative number of parts. Nothing was loaded - contact "
+        "planning",
+        500);
+    // Refusals of a plan no longer as the panel read it: the plan is read again.
+    row("batch gone from the plan",
+        [](LoadFloor &f, BatchPlanRules &) {
+            f.db->exec(QStringLiteral("DELETE FROM paintplan WHERE plan_urn<503"));
+        },
+        plainLoad, "Plan URN not found - contact planning", 503);
+    row("a jig of the batch loaded since the read",
+        [](LoadFloor &f, BatchPlanRules &) {
+            f.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn=501"));
+        },
+        plainLoad, BatchPlanRules::changedByAnotherPlanner, 500);
+    row("a jig of the batch loaded before the read",
+        [](LoadFloor &f, BatchPlanRules &r) {
+            f.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn=501"));
+            r.getnextjigs();
+        },
+        plainLoad,
+        "Only 2 of the 3 jigs of this batch are waiting in the plan. Nothing was loaded - "
+        "contact planning",
+        500);
+    row("a jig of the batch on another line",
+        [](LoadFloor &f, BatchPlanRules &r) {
+            f.db->exec(QStringLiteral("UPDATE paintplan SET paintline='2' WHERE plan_urn=502"));
+            r.getnextjigs();
+        },
+        plainLoad,
+        "Only 2 of the 3 jigs of this batch are waiting in the plan. Nothing was loaded - "
+        "contact planning",
+        500);
 }
 
 void TestBatchLoad::loadIsRefused()
 {
+    QFETCH(Engine, engine);
     QFETCH(Prepare, prepare);
     QFETCH(LoadChoice, choice);
     QFETCH(QString, message);
-    LoadFloor floor;
+    QFETCH(qint64, head);
+    LoadFloor floor(engine);
     BatchPlanRules rules = floor.positioned();
     prepare(floor, rules);
     const qint64 loadedBefore = floor.loadedRows();
@@ -230,7 +291,8 @@ void TestBatchLoad::loadIsRefused()
     QCOMPARE(floor.loadedRows(), loadedBefore);
     QCOMPARE(floor.db->query("SELECT COUNT(*) AS n FROM paintplan WHERE reasonforemptys "
                              "IS NOT NULL").first().integer("n"), 0);
-    QCOMPARE(rules.currenturn(), 500);
+    QCOMPARE(rules.currenturn(), head);
+    QCOMPARE(rules.batches().first().planUrn, head);
 }
 
 void TestBatchLoad::loadConfirms_data()
@@ -277,25 +339,195 @@ void TestBatchLoad::anotherPlannerLoadedFirst_data()
     addEngineRows();
 }
 
+// The other planner loads the batch this planner's grid still shows at its head: this one's
+// Load is refused and the next batch waiting comes up.
 void TestBatchLoad::anotherPlannerLoadedFirst()
 {
     QFETCH(Engine, engine);
     LoadFloor floor(engine);
     BatchPlanRules mine = floor.positioned();
-    const std::unique_ptr<Db> otherDb = floor.openDb();
-    BatchPlanRules other(*otherDb, line1);
-    other.start();
-    other.getnextjigs();
-    QCOMPARE(other.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    OtherPlanner other(floor);
+    QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
 
     mine.changenumber(4);
     const PlanAction late =
         mine.load({true, QStringLiteral("Part shortage"), QStringLiteral("None")});
     QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
-    QCOMPARE(late.message, QStringLiteral("Plan URN not found - contact planning"));
+    QCOMPARE(late.message, BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(late.readAgain);
     QCOMPARE(floor.plan(500).text("loadchangereason"), QStringLiteral("NA"));
     QCOMPARE(floor.plan(500).integer("reworkin"), 0);
-    QCOMPARE(mine.currenturn(), 500);
+    QCOMPARE(mine.currenturn(), 503);
+    QCOMPARE(mine.panel().plandescription, QStringLiteral("Bumper"));
+    QCOMPARE(mine.panel().rework, (Counts{0, 0, 0}));
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(floor.plan(503).integer("status"), 2);
+}
+
+void TestBatchLoad::anotherPlannerActedFirst_data()
+{
+    addEngineColumn();
+    QTest::addColumn<Prepare>("otherWrites");   // the other planner's write, on its connection
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("headDescription");   // the head of the grid after the Load
+    QTest::addColumn<Counts>("headVirgin");
+    // The head row now holds six wing mirrors a jig; the batch's other jigs still four.
+    addEngineRowsNamed("changed the head's part", [](QTestData &row) {
+        row << Prepare([](LoadFloor &f, BatchPlanRules &) {
+            seed::addProduct(*f.db, {"Wing mirror", flameRed, true, {}, 6, {}, "JW6"});
+            OtherPlanner other(f);
+            other.rules.changePart(QStringLiteral("Wing mirror"), flameRed);
+        }) << true << QStringLiteral("Wing mirror") << Counts{18, 0, 0};
+    });
+    // The other planner loaded the batch and then went back: the jigs are planned again, as
+    // they were read.
+    addEngineRowsNamed("loaded and went back", [](QTestData &row) {
+        row << Prepare([](LoadFloor &f, BatchPlanRules &) {
+            OtherPlanner other(f);
+            other.rules.load(plainLoad);
+            other.rules.goBack();
+        }) << false << QStringLiteral("Bumper") << Counts{4, 0, 0};
+    });
+}
+
+// Between this planner's read and his Load another planner writes the batch. A batch no longer
+// as the panel read it is not loaded; the panel is read again.
+void TestBatchLoad::anotherPlannerActedFirst()
+{
+    QFETCH(Engine, engine);
+    QFETCH(Prepare, otherWrites);
+    QFETCH(bool, refused);
+    QFETCH(QString, headDescription);
+    QFETCH(Counts, headVirgin);
+    LoadFloor floor(engine);
+    BatchPlanRules mine = floor.positioned();
+    mine.changenumber(4);
+    otherWrites(floor, mine);
+    const PlanAction loaded = mine.load(plainLoad);
+    QCOMPARE(loaded.outcome, refused ? PlanAction::Outcome::Refused : PlanAction::Outcome::Done);
+    QCOMPARE(loaded.message, refused ? BatchPlanRules::changedByAnotherPlanner : QString());
+    QCOMPARE(floor.loadedRows(), refused ? 0 : 3);
+    QCOMPARE(floor.plan(502).integer("reworkin"), refused ? 0 : 1);
+    QCOMPARE(mine.currenturn(), refused ? 500 : 503);
+    QCOMPARE(mine.panel().plandescription, headDescription);
+    QCOMPARE(mine.panel().virgin, headVirgin);
+    QCOMPARE(mine.panel().rework, (Counts{0, 0, 0}));
+}
+
+void TestBatchLoad::loadWaitsForAnotherPlannersLoad_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Two planners press Load on the same batch at the same moment. The second waits for the
+// first planner's Load to end; then it finds the batch loaded and writes nothing.
+void TestBatchLoad::loadWaitsForAnotherPlannersLoad()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    BatchPlanRules first = floor.positioned();
+    press(first, {4, 4});
+    const DbConfig config = floor.db->config();
+    const auto watcher = floor.openDb();
+
+    std::atomic<bool> read = false;
+    std::atomic<bool> go = false;
+    std::atomic<bool> begun = false;
+    std::atomic<bool> sqliteWaited = false;
+    std::atomic<bool> sqliteWatched = false;
+    std::atomic<bool> ended = false;
+    PlanAction secondLoad;
+    qint64 secondHead = 0;
+    QString secondError;
+    std::thread secondPlanner([&] {
+        try {
+            Db db(config, Db::Schema::AsItIs);
+            BatchPlanRules second(db, line1);
+            second.start();
+            second.getnextjigs();
+            read = true;
+            while (!go)
+                std::this_thread::yield();
+            const LockWaits waits(db, sqliteWaited);
+            sqliteWatched = waits.installed();
+            begun = true;
+            secondLoad = second.load({true, QStringLiteral("Part shortage"),
+                                      QStringLiteral("None")});
+            secondHead = second.currenturn();
+        } catch (const Fault &e) {
+            secondError = e.message();
+        }
+        ended = true;
+    });
+    auto join = qScopeGuard([&] {
+        go = true;
+        secondPlanner.join();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return bool(read); }, 30000));
+    {
+        // The first planner's Load, held open until the second waits for it.
+        Transaction held(*floor.db);
+        QCOMPARE(first.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        go = true;
+        const auto waiting = [&] {
+            if (watcher->isPostgres())
+                return serverLockWaited(*watcher);
+            return sqliteWaited || !sqliteWatched;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return ended || (begun && waiting()); }, 30000));
+        QVERIFY(!ended);
+        held.commit();
+    }
+    join.dismiss();
+    secondPlanner.join();
+    QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
+    QCOMPARE(secondLoad.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(secondLoad.message, BatchPlanRules::changedByAnotherPlanner);
+    QCOMPARE(secondHead, 503);
+    // The first planner's counts stay.
+    const QVector<Counts> left = {{4, 0, 0}, {4, 0, 0}, {2, 2, 0}};
+    for (int jig = 0; jig < 3; ++jig) {
+        const Row row = floor.plan(500 + jig);
+        QCOMPARE(jigCounts(row, QString()), left.at(jig));
+        QCOMPARE(row.text("loadchangereason"), QStringLiteral("NA"));
+    }
+}
+
+void TestBatchLoad::timedRefreshKeepsTheCounts_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// The planner's counts survive a refresh of the grid (the timed recalculation) while the same
+// batch heads it; a head batch changed by another planner starts afresh.
+void TestBatchLoad::timedRefreshKeepsTheCounts()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    floor.addBatch(400, 1, "Bumper", flameRed, 2);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2, fcastin=? WHERE plan_urn=400"),
+                   {testDayAt("09:58")});
+    BatchPlanRules rules = floor.positioned();
+    QVERIFY(rules.headIsNew());
+    press(rules, {4, 4, 5, 7});
+    QVERIFY(rules.recalcintimes());
+    QVERIFY(!rules.headIsNew());
+    QCOMPARE(rules.panel().rework, (Counts{2, 0, 0}));
+    QCOMPARE(rules.panel().empty, (Counts{1, 1, 0}));
+    QCOMPARE(rules.panel().virgin, (Counts{9, 5, 0}));
+    QCOMPARE(rules.load({false, QStringLiteral("None"), QStringLiteral("Jig damaged")}).outcome,
+             PlanAction::Outcome::Done);
+    QCOMPARE(jigCounts(floor.plan(502), QString()), (Counts{1, 2, 1}));
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
+
+    press(rules, {4});
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET partsperjig=5 WHERE plan_urn=500"));
+    rules.getnextjigs();
+    QVERIFY(rules.headIsNew());
+    QCOMPARE(rules.panel().rework, (Counts{0, 0, 0}));
+    QCOMPARE(rules.panel().virgin, (Counts{15, 6, 0}));
 }
 
 void TestBatchLoad::goBack_data()
@@ -336,15 +568,43 @@ void TestBatchLoad::goBack()
     }
     QCOMPARE(floor.plan(499).integer("status"), 2);
 
-    // A batch before whose jigs are not all loaded is left as it is.
+    // A batch before whose jigs are not all loaded on this line is left as it is.
     QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
-    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=1 WHERE plan_urn=501"));
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET paintline='2' WHERE plan_urn=501"));
     const PlanAction partly = rules.goBack();
     QCOMPARE(partly.outcome, PlanAction::Outcome::Refused);
     QCOMPARE(partly.message, QStringLiteral("Only 2 of the 3 jigs of the batch before are "
                                             "loaded. Nothing was changed - contact planning"));
     QCOMPARE(floor.plan(500).integer("status"), 2);
     QCOMPARE(rules.currenturn(), 503);
+}
+
+void TestBatchLoad::goBackAfterAnotherPlannersGoBack_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Both planners stand after the loaded batch; the other one goes back first. This planner's
+// Go back finds the batch planned again, changes nothing and shows it at the head.
+void TestBatchLoad::goBackAfterAnotherPlannersGoBack()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    BatchPlanRules mine = floor.positioned();
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    OtherPlanner other(floor);
+    QCOMPARE(other.rules.currenturn(), 503);
+    QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+
+    const PlanAction back = mine.goBack();
+    QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(back.message,
+             QStringLiteral("There is no loaded batch before this one to go back to."));
+    QVERIFY(back.readAgain);
+    QCOMPARE(mine.currenturn(), 500);
+    QCOMPARE(mine.batches().first().planUrn, 500);
+    QCOMPARE(floor.loadedRows(), 0);
 }
 
 void TestBatchLoad::nothingToActOnWithoutABatch()

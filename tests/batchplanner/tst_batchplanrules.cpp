@@ -121,6 +121,10 @@ void TestBatchPlanRules::startReadsTheLineAndItsSetup_data()
     QTest::newRow("line file 2,3") << QByteArray("2,3\r\n") << 9.0 << "2" << 14;
     QTest::newRow("no line file") << QByteArray() << 11.0 << "1" << 16;
     QTest::newRow("empty line file") << QByteArray("") << 11.0 << "1" << 16;
+    // As a Windows editor may save it.
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "2\r\n") << 9.0 << "2" << 14;
+    QTest::newRow("blank first line") << QByteArray("\r\n \r\n2\r\n") << 9.0 << "2" << 14;
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << 11.0 << "1" << 16;
 }
 
 void TestBatchPlanRules::startReadsTheLineAndItsSetup()

@@ -3,6 +3,7 @@
 
 #include "planfolder.h"
 #include "planseed.h"
+#include "teststation.h"
 
 #include "batchplanner/batchplanrules.h"
 
@@ -16,7 +17,8 @@ const QString flameRed = QStringLiteral("Flame red");
 // Three bumper jigs at 500 in week 7; the first row carries a chrome mark and a second car.
 struct PartFloor : TestPlanFolder
 {
-    PartFloor()
+    explicit PartFloor(TestStation::Engine engine = TestStation::Engine::SQLite)
+        : TestPlanFolder(engine)
     {
         seed::addPlanSetup(*db, line1, 1.5, 9, 7);
         seed::PlanRow row;
@@ -38,7 +40,11 @@ struct PartFloor : TestPlanFolder
     }
 };
 
+using OtherWrite = std::function<void(BatchPlanRules &other)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(OtherWrite)
 
 class TestChangePart : public QObject
 {
@@ -49,6 +55,8 @@ private slots:
     void changePart_data();
     void changePart();
     void nothingAtTheHeadOfTheGrid();
+    void anotherPlannerWroteTheRowFirst_data();
+    void anotherPlannerWroteTheRowFirst();
 };
 
 void TestChangePart::chooseProduct()
@@ -125,6 +133,59 @@ void TestChangePart::nothingAtTheHeadOfTheGrid()
     const PlanAction changed = rules.changePart(QStringLiteral("Door mirror"), flameRed);
     QCOMPARE(changed.message, QStringLiteral("Plan URN not found - contact planning"));
     QCOMPARE(floor.plan(500).text("description"), QStringLiteral("Bumper"));
+}
+
+void TestChangePart::anotherPlannerWroteTheRowFirst_data()
+{
+    addEngineColumn();
+    QTest::addColumn<OtherWrite>("otherWrites");
+    QTest::addColumn<QString>("rowDescription");   // of the plan row 500 afterwards
+    QTest::addColumn<qint64>("head");               // the head of the grid afterwards
+    addEngineRowsNamed("loaded the batch", [](QTestData &row) {
+        row << OtherWrite([](BatchPlanRules &other) {
+            other.load({false, QStringLiteral("None"), QStringLiteral("None")});
+        }) << QStringLiteral("Bumper") << qint64(503);
+    });
+    addEngineRowsNamed("gave the row another part", [](QTestData &row) {
+        row << OtherWrite([](BatchPlanRules &other) {
+            other.changePart(QStringLiteral("Wing 'A'"), flameRed);
+        }) << QStringLiteral("Wing 'A'") << qint64(500);
+    });
+}
+
+// Between this planner's read and his "Save new part" another planner writes the head row:
+// this planner's change writes nothing, and the grid is read again.
+void TestChangePart::anotherPlannerWroteTheRowFirst()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(OtherWrite, otherWrites);
+    QFETCH(QString, rowDescription);
+    QFETCH(qint64, head);
+    PartFloor floor(engine);
+    seed::PlanRow next;
+    next.planUrn = 503;
+    next.cycle = 7002;
+    next.description = QStringLiteral("Spoiler");
+    next.colour = flameRed;
+    next.partsperjig = 1;
+    seed::addPlanBatch(*floor.db, next, 1);
+    BatchPlanRules mine = floor.positioned();
+    {
+        const auto otherDb = floor.openDb();
+        BatchPlanRules other(*otherDb, line1);
+        other.start();
+        other.getnextjigs();
+        otherWrites(other);
+    }
+    const PlanAction changed = mine.changePart(QStringLiteral("Door mirror"), flameRed);
+    QCOMPARE(changed.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(changed.message, BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(changed.readAgain);
+    const Row row = floor.plan(500);
+    QCOMPARE(row.text("description"), rowDescription);
+    QCOMPARE(row.integer("partsperjig"), rowDescription == "Bumper" ? 2 : 1);
+    QCOMPARE(mine.batches().first().planUrn, head);
+    QCOMPARE(floor.plan(503).text("description"), QStringLiteral("Spoiler"));
 }
 
 QTEST_MAIN(TestChangePart)

@@ -71,6 +71,7 @@ private slots:
     void weekAfter();
     void moveToTheNextWeek_data();
     void moveToTheNextWeek();
+    void weekMovedElsewhere_data();
     void weekMovedElsewhere();
 };
 
@@ -194,15 +195,17 @@ void TestForecast::moveToTheNextWeek()
     BatchPlanRules rules = floor.positioned();
     QCOMPARE(rules.currenturn(), 500);
 
-    const std::optional<QString> noData = rules.moveToWeek(from, to);
+    const WeekMove move = rules.moveToWeek(to);
+    QVERIFY(move.moved);
     QCOMPARE(floor.currentweek(), to);
+    QCOMPARE(rules.week(), to);
     QCOMPARE(rules.positioned(), position != 0);
     if (position == 0) {
-        QCOMPARE(noData.value_or(QString()),
+        QCOMPARE(move.noData.value_or(QString()),
                  QStringLiteral("No data for week 8. Check with IT department or planning"));
         QVERIFY(rules.batches().isEmpty());
     } else {
-        QVERIFY(!noData);
+        QVERIFY(!move.noData);
         QCOMPARE(rules.currenturn(), position);
         QCOMPARE(rules.batches().first().planUrn, position);
     }
@@ -210,14 +213,36 @@ void TestForecast::moveToTheNextWeek()
                  .integer("status"), 1);
 }
 
+void TestForecast::weekMovedElsewhere_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Both planners show week 7 and the other moves to week 8 first: this planner's move does not
+// skip week 8, and his screen shows it.
 void TestForecast::weekMovedElsewhere()
 {
-    ForecastFloor floor;
+    QFETCH(Engine, engine);
+    ForecastFloor floor(engine);
     floor.addRow(20, 7002, 1, at("08:00"));
+    floor.addRow(30, 8002, 1, at("08:00"));
     BatchPlanRules rules = floor.positioned();
-    QVERIFY_THROWS_EXCEPTION(DbCollision, rules.moveToWeek(6, 7));
-    QCOMPARE(floor.currentweek(), 7);
-    QCOMPARE(rules.currenturn(), 20);
+    {
+        const auto otherDb = floor.openDb();
+        BatchPlanRules other(*otherDb, line1);
+        other.start();
+        QVERIFY(other.moveToWeek(8).moved);
+    }
+    const WeekMove move = rules.moveToWeek(BatchPlanRules::weekAfter(rules.week()));
+    QVERIFY(!move.moved);
+    QCOMPARE(move.message, QStringLiteral("Another planner has already moved the plan to week 8. "
+                                          "Nothing was changed."));
+    QVERIFY(!move.noData);
+    QCOMPARE(floor.currentweek(), 8);
+    QCOMPARE(rules.week(), 8);
+    QCOMPARE(rules.currenturn(), 30);
+    QCOMPARE(rules.batches().first().planUrn, 30);
 }
 
 QTEST_MAIN(TestForecast)

@@ -30,7 +30,8 @@ const QString flameRed = QStringLiteral("Flame red");
 // was another cam jig. Beyond the first 40 positions, a batch of the next cycle.
 struct PlannerFloor : TestPlanFolder
 {
-    PlannerFloor() : TestPlanFolder(TestStation::Engine::SQLite, QStringLiteral("2"))
+    explicit PlannerFloor(TestStation::Engine engine = TestStation::Engine::SQLite)
+        : TestPlanFolder(engine, QStringLiteral("2"))
     {
         writeDriveFile(QStringLiteral("paintline.txt"), "2,3\r\n");
         seed::addPlanSetup(*db, QStringLiteral("2"), 1.5, 11, 7);
@@ -141,6 +142,12 @@ private slots:
     void startFailures();
     void loadAndGoBack();
     void recalculationByMenuAndTimer();
+    void timerKeepsThePlannersChoices();
+    void recalculationRefused_data();
+    void recalculationRefused();
+    void anotherPlannerLoadedTheHead_data();
+    void anotherPlannerLoadedTheHead();
+    void anotherPlannerMovedTheWeek();
     void moveToTheNextWeek_data();
     void moveToTheNextWeek();
     void changeThePart();
@@ -402,6 +409,153 @@ void TestTovraneBatch::recalculationByMenuAndTimer()
                  QStringLiteral("Kessivar - Loading system - in times recalculated at 15:20"));
     QCOMPARE(grid->text(1, 7), QStringLiteral("Tue-05 14:04"));
     QCOMPARE(script.boxes().size(), 1);
+}
+
+// The ten-minute recalculation reads the grid again under the planner's hands: the counts,
+// the reasons and the changed-load choice he set for the head batch stay.
+void TestTovraneBatch::timerKeepsThePlannersChoices()
+{
+    PlannerFloor floor;
+    Clock::pin(testDayAt("15:20"));
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    auto *emptyReasons = child<QComboBox>(planner, "emptyreasonlist");
+    auto *changeReasons = child<QComboBox>(planner, "changeloadlist");
+    auto *changeload = child<QCheckBox>(planner, "changeload");
+    click(planner, "changenumber_5");
+    click(planner, "changenumber_4");
+    emptyReasons->setCurrentText(QStringLiteral("Jig damaged"));
+    changeload->click();
+    changeReasons->setCurrentText(QStringLiteral("Planning change"));
+
+    // Ten ticks of the minute timer, at once.
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    timer->setInterval(1);
+    QTRY_COMPARE(planner->windowTitle(),
+                 QStringLiteral("Kessivar - Loading system - in times recalculated at 15:20"));
+    timer->stop();
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 7), QStringLiteral("Tue-05 14:04"));
+    QCOMPARE(boxText(planner, "myempty_0"), QStringLiteral("1"));
+    QCOMPARE(boxText(planner, "myrework_0"), QStringLiteral("1"));
+    QCOMPARE(boxText(planner, "myvirgin_0"), QStringLiteral("16"));
+    QVERIFY(emptyReasons->isVisible());
+    QCOMPARE(emptyReasons->currentText(), QStringLiteral("Jig damaged"));
+    QVERIFY(changeload->isChecked());
+    QVERIFY(changeReasons->isVisible());
+    click(planner, "Command1");
+    const Row row = floor.plan(502);
+    QCOMPARE(row.integer("reworkin"), 1);
+    QCOMPARE(row.integer("emptyin"), 1);
+    QCOMPARE(row.text("reasonforemptys"), QStringLiteral("Jig damaged"));
+    QCOMPARE(row.text("loadchangereason"), QStringLiteral("Planning change"));
+
+    // A new head batch starts afresh.
+    QVERIFY(emptyReasons->isHidden());
+    QVERIFY(!changeload->isChecked());
+    QCOMPARE(boxText(planner, "myempty_0"), QStringLiteral("0"));
+    QVERIFY(script.messages().isEmpty());
+}
+
+void TestTovraneBatch::recalculationRefused_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// A recalculation the database refuses says why, and not that the times were recalculated.
+void TestTovraneBatch::recalculationRefused()
+{
+    QFETCH(TestStation::Engine, engine);
+    PlannerFloor floor(engine);
+    if (engine == TestStation::Engine::PostgreSQL) {
+        floor.db->exec("CREATE FUNCTION paintplan_refused() RETURNS trigger AS $$ BEGIN "
+                       "RAISE EXCEPTION 'plan refused'; END $$ LANGUAGE plpgsql");
+        floor.db->exec("CREATE TRIGGER paintplan_refused BEFORE UPDATE ON paintplan "
+                       "FOR EACH ROW EXECUTE FUNCTION paintplan_refused()");
+    } else {
+        floor.db->exec("CREATE TRIGGER paintplan_refused BEFORE UPDATE ON paintplan BEGIN "
+                       "SELECT RAISE(ABORT, 'plan refused'); END");
+    }
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    script.expectOk();
+    planner->findChild<QAction *>(QStringLiteral("menu_recal_do"))->trigger();
+    QVERIFY(script.boxes().isEmpty());
+    QCOMPARE(script.messages().size(), 1);
+    QVERIFY2(script.messages().first().contains("plan refused"),
+             qPrintable(script.messages().first()));
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 7), QStringLiteral("Tue-05 14:03"));
+}
+
+void TestTovraneBatch::anotherPlannerLoadedTheHead_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Another planner loads the batch this screen shows at its head: its Load says so and the next
+// batch waiting comes up; its next Load loads that one.
+void TestTovraneBatch::anotherPlannerLoadedTheHead()
+{
+    QFETCH(TestStation::Engine, engine);
+    PlannerFloor floor(engine);
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    auto *grid = child<FlexGrid>(planner, "jiggrid");
+    {
+        const auto otherDb = floor.openDb();
+        BatchPlanRules other(*otherDb, QStringLiteral("2"));
+        other.start();
+        other.getnextjigs();
+        QCOMPARE(other.load({false, QStringLiteral("None"), QStringLiteral("None")}).outcome,
+                 PlanAction::Outcome::Done);
+    }
+    script.expectOk();
+    click(planner, "Command1");
+    QCOMPARE(script.messages(), QStringList{BatchPlanRules::changedByAnotherPlanner});
+    QVERIFY(child<QWidget>(planner, "confirmframe")->isHidden());
+    QCOMPARE(grid->text(1, 8), QStringLiteral("503"));
+    QCOMPARE(boxText(planner, "myplandescription"), QStringLiteral("Bumper"));
+    click(planner, "Command1");
+    QCOMPARE(child<QLabel>(planner, "confirmtext")->text(),
+             QStringLiteral("2 jigs of Bumper Flame red loaded"));
+    QCOMPARE(grid->text(1, 8), QStringLiteral("505"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// Both screens show week 7; the other planner moves to week 8 first. This screen's move is
+// refused and it shows week 8.
+void TestTovraneBatch::anotherPlannerMovedTheWeek()
+{
+    PlannerFloor floor;
+    floor.addBatch(800, 8002, 1, "JB1", 2, 1);
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY(planner);
+    planner->show();
+    {
+        const auto otherDb = floor.openDb();
+        BatchPlanRules other(*otherDb, QStringLiteral("2"));
+        other.start();
+        QVERIFY(other.moveToWeek(8).moved);
+    }
+    script.expectOk();
+    script.expectOk();
+    planner->findChild<QAction *>(QStringLiteral("menu_movenextweek"))->trigger();
+    QCOMPARE(script.boxes(),
+             (QStringList{"Kessivar: Are you sure you want to move to next week ?",
+                          "Kessivar: Another planner has already moved the plan to week 8. "
+                          "Nothing was changed."}));
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(floor.db->query("SELECT currentweek FROM setup WHERE paintline='2'").first()
+                 .integer("currentweek"), 8);
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 8), QStringLiteral("800"));
 }
 
 void TestTovraneBatch::moveToTheNextWeek_data()

@@ -51,6 +51,8 @@ void TestSettings::items_data()
     QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"\n" << QStringList{"say \"hi\""};
     QTest::newRow("empty file") << "" << QStringList{};
     QTest::newRow("trailing comma") << "a,\n" << QStringList{"a", ""};
+    QTest::newRow("blank lines before the first") << " \r\n\r\nLINE2,x\r\n\r\ny"
+                                                  << QStringList{"LINE2", "x", "", "y"};
 }
 
 void TestSettings::items()

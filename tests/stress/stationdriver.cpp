@@ -222,6 +222,8 @@ std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
         return makeAssemblyDriver(db, options, log);
     if (options.kind == StationKind::Inspect)
         return makeInspectionDriver(db, options, log);
+    if (options.kind == StationKind::Board)
+        return makeBoardDriver(db, options, log);
     throw std::runtime_error("unknown station kind " + options.kind.toStdString());
 }
 
@@ -238,7 +240,7 @@ int stationMain(int argc, char **argv)
         {"pg-port", "PostgreSQL port.", "port", "5432"},
         {"pg-db", "PostgreSQL database.", "name"},
         {"pg-user", "PostgreSQL user.", "user", "postgres"},
-        {"kind", "load, unload, status, assy or inspect.", "kind", StationKind::Load},
+        {"kind", "load, unload, status, assy, inspect or board.", "kind", StationKind::Load},
         {"cell", "The line or cell.", "cell", floorCell},
         {"station", "Station number.", "n", "1"},
         {"actions", "Number of actions.", "n", "100"},

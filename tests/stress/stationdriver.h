@@ -29,6 +29,9 @@
 // - "assy": the assembly screen: cars scanned, parts scanned onto their rows, green marks,
 //   scrap or rework of a scanned part, the car completed;
 // - "inspect": final inspection of completed cars, accepted or rejected part by part.
+// Beside the line:
+// - "board": the expedite board rebuilding its stock table and grids from what the line
+//   writes: opened, customer switched, timer ticks (a touch now and then while it rebuilds).
 namespace stress {
 
 namespace StationKind {
@@ -37,6 +40,7 @@ inline const QString Unload = QStringLiteral("unload");
 inline const QString Status = QStringLiteral("status");
 inline const QString Assy = QStringLiteral("assy");
 inline const QString Inspect = QStringLiteral("inspect");
+inline const QString Board = QStringLiteral("board");
 }
 
 struct DriverOptions
@@ -71,6 +75,9 @@ inline const QString Badge = QStringLiteral("badge");
 inline const QString Assemble = QStringLiteral("assemble");
 inline const QString AssyScrap = QStringLiteral("assyscrap");
 inline const QString Inspect = QStringLiteral("inspect");
+inline const QString BoardLoad = QStringLiteral("boardload");
+inline const QString BoardSwitch = QStringLiteral("boardswitch");
+inline const QString BoardTick = QStringLiteral("boardtick");
 }
 
 // Log events beyond "begin", "done" and "error".
@@ -160,6 +167,8 @@ std::unique_ptr<StationDriver> makeAssemblyDriver(Db &db, const DriverOptions &o
                                                   StationLogWriter &log);
 std::unique_ptr<StationDriver> makeInspectionDriver(Db &db, const DriverOptions &options,
                                                     StationLogWriter &log);
+std::unique_ptr<StationDriver> makeBoardDriver(Db &db, const DriverOptions &options,
+                                               StationLogWriter &log);
 
 // The driver program's main: arguments as `floortracker-station --help` lists them.
 int stationMain(int argc, char **argv);

@@ -201,7 +201,8 @@ struct BadInputFloor : TestFloor
         st.signedOn().myuser = QStringLiteral("Ann Lee - 1042");
         // A few cars with their parts in stock, for the assembly screen's scans.
         stress::seedFloor(*db, 4, Clock::now(), 2);
-        st.writeSetting(QStringLiteral("myassy.txt"), "BUMPER\r\nMIRROR\r\n");
+        st.writeSetting(QStringLiteral("myassy.txt"),
+                        stress::assyFamilies.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
         st.settings().cellstatus = stress::stockStatus;
         seed::addUser(*db, QStringLiteral("1042"), QStringLiteral("Ann"), QStringLiteral("Lee"),
                       hashPassword(QStringLiteral("Ab12")), QStringLiteral("Y"));

@@ -1,8 +1,9 @@
 // Many stations on one line and one database: station driver processes of every kind
 // (loading, unloading, stock and rework cells, assembly, final inspection) work at once, so
-// that parts go the whole road from the plan to an inspected car; in the crash runs one of
-// them, of each kind in turn, is killed with SIGKILL at random moments and started again.
-// Then the invariant checker looks at the database and the stations' logs.
+// that parts go the whole road from the plan to an inspected car, while beside the line an
+// expedite board rebuilds from what the line writes; in the crash runs one of them, of each
+// kind in turn, is killed with SIGKILL at random moments and started again. Then the
+// invariant checker looks at the database and the stations' logs.
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -65,14 +66,14 @@ public:
                                     stress::stockCarsFor(totalActions));
     }
 
-    // Station `station` of a run of `stations`, at its place of the line-up.
-    QStringList driverArgs(int station, int stations, int actions, quint64 seed,
-                           const QString &pause, const QString &stopFile = QString()) const
+    stress::CheckOptions checkOptions() const
     {
-        return driverArgs(stress::stationLineUp(stations).at(station - 1), station, actions,
-                          seed, pause, stopFile);
+        stress::CheckOptions o;
+        o.cell = stress::floorCell;
+        return o;
     }
 
+    // Station `station`, working at `place`.
     QStringList driverArgs(const stress::StationPlace &place, int station, int actions,
                            quint64 seed, const QString &pause,
                            const QString &stopFile = QString()) const
@@ -173,29 +174,30 @@ void StressFloor::concurrency()
     QElapsedTimer clock;
     clock.start();
 
+    const QVector<stress::StationPlace> places =
+        stress::stationLineUp(size.stations) + stress::besideTheLine();
+    const int count = int(places.size());
     std::vector<std::unique_ptr<QProcess>> stations;
-    for (int s = 1; s <= size.stations; ++s)
-        stations.push_back(floor.start(
-            floor.driverArgs(s, size.stations, size.actions, 1000 + s, size.pause)));
+    for (int s = 1; s <= count; ++s)
+        stations.push_back(floor.start(floor.driverArgs(places.at(s - 1), s, size.actions,
+                                                        1000 + s, size.pause)));
     QStringList failures;
-    for (int s = 1; s <= size.stations; ++s) {
+    for (int s = 1; s <= count; ++s) {
         const QString why = finished(*stations[size_t(s - 1)], s, 2 * 3600 * 1000);
         if (!why.isEmpty())
             failures.append(why);
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
-    stress::CheckOptions options;
-    options.cell = stress::floorCell;
     stress::InvariantReport report =
-        stress::checkFloor(*floor.db, options, floor.events(size.stations));
-    report.add(QStringLiteral("stations"), size.stations);
+        stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(count));
+    report.add(QStringLiteral("stations"), count);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
     report.add(QStringLiteral("cars seeded completed"), floor.figures.carsCompleted);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("concurrency on %1: %2 stations x %3 actions")
-                      .arg(engineTitle(engine)).arg(size.stations).arg(size.actions),
+                      .arg(engineTitle(engine)).arg(count).arg(size.actions),
                   report);
     QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
 }
@@ -210,7 +212,10 @@ void StressFloor::crash()
 {
     QFETCH(TestStation::Engine, engine);
     const RunSize size;
-    const int others = qMax(1, size.stations - 1);
+    // The stations beside the line work with the others.
+    const QVector<stress::StationPlace> places =
+        stress::stationLineUp(qMax(1, size.stations - 1)) + stress::besideTheLine();
+    const int others = int(places.size());
     const int victim = others + 1;
     Floor floor(engine, others * size.actions + size.kills * 20);
     const QString stopFile = QDir(floor.st.root()).filePath(QStringLiteral("stop"));
@@ -222,13 +227,14 @@ void StressFloor::crash()
     // The other stations work until told to stop; the victim is killed again and again.
     std::vector<std::unique_ptr<QProcess>> stations;
     for (int s = 1; s <= others; ++s)
-        stations.push_back(floor.start(
-            floor.driverArgs(s, victim, 1000000, 2000 + s, size.pause, stopFile)));
+        stations.push_back(floor.start(floor.driverArgs(places.at(s - 1), s, 1000000, 2000 + s,
+                                                        size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
     // The victim comes back as a station of each kind in turn, so that every kind of action
     // is cut off now and then.
-    const QVector<stress::StationPlace> kinds = stress::stationLineUp(6);
+    const QVector<stress::StationPlace> kinds =
+        stress::stationLineUp(6) + stress::besideTheLine();
     for (int k = 0; k < size.kills; ++k) {
         auto p = floor.start(floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
                                               5000 + k, size.pause));
@@ -259,9 +265,8 @@ void StressFloor::crash()
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
-    stress::CheckOptions options;
-    options.cell = stress::floorCell;
-    stress::InvariantReport report = stress::checkFloor(*floor.db, options, floor.events(victim));
+    stress::InvariantReport report =
+        stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(victim));
     report.add(QStringLiteral("stations"), victim);
     report.add(QStringLiteral("kills"), kills);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
@@ -279,15 +284,18 @@ namespace {
 struct WorkedLine
 {
     // One station of each kind after the other, so that each finds the work of the ones
-    // before it: loads, unloads, bookings into stock, rework and relabels, assembly.
+    // before it: loads, unloads, bookings into stock, rework and relabels, assembly; the
+    // board's rebuilds.
     WorkedLine() : floor(TestStation::Engine::SQLite, 80)
     {
         using stress::StationKind::Load, stress::StationKind::Unload,
-            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect;
+            stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect,
+            stress::StationKind::Board;
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3}};
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3},
+            {{Board, stress::boardCell}, 4}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
             ++station;
@@ -319,13 +327,6 @@ struct WorkedLine
     QVector<stress::LogEvent> events;
 };
 
-stress::CheckOptions lineOptions()
-{
-    stress::CheckOptions o;
-    o.cell = stress::floorCell;
-    return o;
-}
-
 stress::LogEvent logEvent(qint64 mono, int station, const QString &event,
                           const QStringList &fields = {})
 {
@@ -338,12 +339,13 @@ void StressFloor::checkerQuietOnSoundLine()
 {
     WorkedLine line;
     QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
-    const stress::InvariantReport report = stress::checkFloor(*line.floor.db, lineOptions(),
-                                                              line.events);
+    const stress::InvariantReport report =
+        stress::checkFloor(*line.floor.db, line.floor.checkOptions(), line.events);
     QVERIFY2(report.ok(), qPrintable(report.violations.join(QLatin1Char('\n'))));
     // The station did real work for the rules to look at.
     QVERIFY(report.figures.value(QStringLiteral("load: Loaded")) > 0);
     QVERIFY(report.figures.value(QStringLiteral("jigs added (database)")) > 0);
+    QVERIFY(report.figures.value(QStringLiteral("boardload: Rebuilt")) > 0);
 }
 
 enum class DbFault {
@@ -596,9 +598,10 @@ void StressFloor::checkerFindsDatabaseFaults()
         break;
     }
     stress::InvariantReport report;
-    stress::checkDatabase(db, lineOptions(), report);
-    stress::checkLogs(db, lineOptions(), line.events, report);
-    stress::checkQueueAfterRecalc(db, lineOptions(), report);
+    const stress::CheckOptions options = line.floor.checkOptions();
+    stress::checkDatabase(db, options, report);
+    stress::checkLogs(db, options, line.events, report);
+    stress::checkQueueAfterRecalc(db, options, report);
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule) == reported,
              qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
@@ -654,7 +657,7 @@ void StressFloor::checkerFindsLogFaults()
     QFETCH(QString, rule);
     Floor floor(TestStation::Engine::SQLite, 0);
     stress::InvariantReport report;
-    stress::checkLogs(*floor.db, lineOptions(), events, report);
+    stress::checkLogs(*floor.db, floor.checkOptions(), events, report);
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
                                                 .arg(rule, all)));

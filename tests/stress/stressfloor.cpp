@@ -27,9 +27,9 @@ struct JigType
 const QVector<JigType> &jigTypes()
 {
     static const QVector<JigType> types = {
-        {"JIG-A", "Bumper jig", "1p", "BUMPER",
-         {{"A1", "Front bumper", 2}, {"A2", "Rear bumper", 2}}},
-        {"JIG-B", "Mirror jig", "1p", "MIRROR", {{"B1", "Mirror cap", 3}}},
+        {"JIG-A", "Bumper jig", "1p", "Rear",
+         {{"A1", "Rear bumper", 2}, {"A2", "Rear valance", 2}}},
+        {"JIG-B", "Mirror jig", "1p", "Mirror", {{"B1", "Mirror cap", 3}}},
         // A batch rack: one position per set-up row carrying all its parts.
         {"JIG-Q", "Clip rack", "batch", "CLIP",
          {{"Q1", "Trim clip", 12}, {"Q2", "Grille clip", 20}}},
@@ -40,6 +40,13 @@ const QVector<JigType> &jigTypes()
 }
 
 const QStringList colours = {"RED", "BLUE", "WHITE", "BLACK"};
+
+// The cars are built for both customers, four cars in a row for each, so that each customer
+// has cars of every family.
+QString customerOf(int car)
+{
+    return customers.at(car / 4 % customers.size());
+}
 
 // The open questions of the cells: a few codes are asked about at the unload, in stock and
 // at assembly, so the stations answer them (and now and then leave one open).
@@ -83,7 +90,8 @@ void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QStr
     QVector<qint64> demands;
     for (const SetupLine &s : t.setup) {
         for (int k = 0; k < s.numonjig; ++k) {
-            seed::addDemand(db, demandId, car, s.code, colour, colour.left(1) + "01");
+            seed::addDemand(db, demandId, car, s.code, colour, colour.left(1) + "01",
+                            customerOf(car));
             demands.append(demandId);
             ++figures.demandRows;
             // One demand of some cars has no part painted for it.
@@ -131,6 +139,11 @@ QVector<StationPlace> stationLineUp(int n)
     for (int i = 0; i < n; ++i)
         places.append(order.at(i % order.size()));
     return places;
+}
+
+QVector<StationPlace> besideTheLine()
+{
+    return {{"board", boardCell}};
 }
 
 QString cellLocation(const QString &kind, const QString &cell)
@@ -240,7 +253,7 @@ FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now, int stockC
                 // positions do, so a counted position left empty keeps a real link.
                 if (positionMode || (j + k) % 2 == 0) {
                     seed::addDemand(db, demandId, car, s.code, jig.colour,
-                                    jig.colour.left(1) + QStringLiteral("01"));
+                                    jig.colour.left(1) + QStringLiteral("01"), customerOf(car));
                     p.demandId = demandId++;
                     ++figures.demandRows;
                 }

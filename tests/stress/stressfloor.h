@@ -8,7 +8,8 @@
 
 // The paint line that the station drivers work on: one line with its settings row, colours
 // with cleaning times, loss reasons, the transition rules of the stock area, the part and jig
-// set-ups that adding jigs needs, demand, and a queue of planned jigs of both loading modes.
+// set-ups that adding jigs needs, demand of two customers, and a queue of planned jigs of both
+// loading modes.
 namespace stress {
 
 inline const QString floorCell = QStringLiteral("LINE1");
@@ -22,9 +23,14 @@ inline const QString stockCell = QStringLiteral("Mezzanine");
 inline const QString reworkCell = QStringLiteral("REWORK1");
 inline const QString assyCell = QStringLiteral("ASSY1");
 inline const QString inspectCell = QStringLiteral("GREENSPOT1");
+// The expedite board's cell: the owner of its rows in the stock table.
+inline const QString boardCell = QStringLiteral("EX1");
 inline const QString stockStatus = stockCell;
-// The part families the assembly cell assembles ("myassy.txt"); the clips are not assembled.
-inline const QStringList assyFamilies = {QStringLiteral("BUMPER"), QStringLiteral("MIRROR")};
+// The part families the assembly cell assembles ("myassy.txt"), two of the expedite board's
+// families; the clips are not assembled.
+inline const QStringList assyFamilies = {QStringLiteral("Rear"), QStringLiteral("Mirror")};
+// The customers the cars are built for, the expedite board's two demand types.
+inline const QStringList customers = {QStringLiteral("ORV_STD"), QStringLiteral("ZN")};
 // The line on which the parts in stock at the start were painted.
 inline const QString earlierLine = QStringLiteral("LINE0");
 
@@ -37,6 +43,8 @@ struct StationPlace
 // The stations of a run of `n`: every kind of cell once before any comes twice, loading and
 // unloading most often, so that parts keep coming down the line.
 QVector<StationPlace> stationLineUp(int n);
+// The stations beside the line that every run has besides: an expedite board.
+QVector<StationPlace> besideTheLine();
 
 // The location text a station of that kind and cell writes into its history rows.
 QString cellLocation(const QString &kind, const QString &cell);
