@@ -163,10 +163,17 @@ void ExpediteScreen::fillGrid(int k)
     grid->setText(0, 0, family.family);
     grid->setColWidth(0, 1500);
     grid->setText(1, 0, QStringLiteral("Colour"));
+    // The area columns are narrow for their headings on the smaller station screens: the
+    // headings share the size at which the widest of them shows whole.
+    double headingSize = grid->gridFontSize();
     for (int a = 0; a < stockAreaCount; ++a) {
         grid->setColWidth(areaCol + a, 300);
         grid->setText(1, areaCol + a, QString::fromLatin1(areaCaptions[a]));
+        grid->fitCellFont(1, areaCol + a);
+        headingSize = qMin(headingSize, grid->cellFontSize(1, areaCol + a));
     }
+    for (int a = 0; a < stockAreaCount; ++a)
+        grid->setCellFontSize(1, areaCol + a, headingSize);
     grid->setColWidth(carIdCol, 0);
     grid->setColWidth(sequenceCol, 0);
     for (const BoardLine &line : family.lines) {

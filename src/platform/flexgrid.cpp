@@ -408,17 +408,32 @@ void FlexGrid::fitCellFont(int r, int c)
     const Cell *cell = cellAt(r, c);
     if (!cell || cell->text.isEmpty())
         return;
-    const int room = colPixels(c) - 2 * textMargin - 1;
     constexpr double smallest = 6;
     double size = cellFontSize(r, c);
-    QFont font = m_font;
     for (; size > smallest; size -= 0.75) {
-        font.setPointSizeF(size * formFontScale(this));
-        if (QFontMetrics(font).horizontalAdvance(cell->text) <= room)
+        if (textFits(cell->text, c, size))
             break;
     }
     if (size != cellFontSize(r, c))
         setCellFontSize(r, c, qMax(size, smallest));
+}
+
+bool FlexGrid::cellFits(int r, int c) const
+{
+    const Cell *cell = cellAt(r, c);
+    if (!cell || cell->text.isEmpty() || colWidth(c) == 0)
+        return true;
+    return textFits(cell->text, c, cellFontSize(r, c));
+}
+
+// The room paintCell gives a cell's text: the column less a margin on each side and the
+// grid line.
+bool FlexGrid::textFits(const QString &text, int c, double pointSize) const
+{
+    const int room = colPixels(c) - 2 * textMargin - 1;
+    QFont font = m_font;
+    font.setPointSizeF(pointSize * formFontScale(this));
+    return QFontMetrics(font).horizontalAdvance(text) <= room;
 }
 
 int FlexGrid::colPixels(int c) const

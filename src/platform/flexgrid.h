@@ -48,6 +48,9 @@ public:
     // Lowers the cell's font size until its text fits the column's width on one line, so that
     // a caption is shown whole; a text that fits keeps its size.
     void fitCellFont(int r, int c);
+    // Whether the cell's text shows whole on one line in its column at the cell's font, as
+    // the grid paints it; an empty text, and a hidden column, always fit.
+    bool cellFits(int r, int c) const;
     // An empty alignment is the grid's general one: numbers right, other texts left,
     // both vertically centred.
     Qt::Alignment cellAlignment(int r, int c) const;
@@ -144,6 +147,8 @@ private:
     const Cell *cellAt(int r, int c) const;
     int rowPixels(int r) const;
     int colPixels(int c) const;
+    // Whether the text fits on one line in column `c` at `pointSize`, the layout's size.
+    bool textFits(const QString &text, int c, double pointSize) const;
     QRect contentRect() const;
     int scrollableHeight() const;       // pixels under the fixed rows
     int firstRowEndingAt(int last) const;   // the top row that shows `last` at the bottom

@@ -139,7 +139,7 @@ private slots:
 
     void familyGrid_data() { addEngineColumn(); addEngineRows(); }
     void familyGrid();
-    void buildOrder_data() { addEngineColumn(); addEngineRows(); }
+    void buildOrder_data();
     void buildOrder();
     void carsInDemand_data() { addEngineColumn(); addEngineRows(); }
     void carsInDemand();
@@ -247,23 +247,56 @@ void TestExpedite::familyGrid()
     QVERIFY(!refresh->isEnabled());
 }
 
-// Cars take units in build order, not in the order their demands were made, and a family
-// lists the first twenty only.
+void TestExpedite::buildOrder_data()
+{
+    addEngineColumn();
+    // The cars as their demands are made: "car" or "car:sequence" ("car:" has no place in
+    // the build order; a bare car's place is its number).
+    QTest::addColumn<QStringList>("cars");
+    QTest::addColumn<QList<int>>("listed");
+    addEngineRowsNamed("demands made against the build order", [](QTestData &r) {
+        QStringList cars;
+        QList<int> listed;
+        for (int car = 222; car >= 201; --car)
+            cars.append(QString::number(car));
+        for (int car = 201; car <= 220; ++car)
+            listed.append(car);
+        r << cars << listed;
+    });
+    addEngineRowsNamed("sequence against car number", [](QTestData &r) {
+        r << QStringList{"301:3", "302:1", "303:2"} << QList<int>{302, 303, 301};
+    });
+    addEngineRowsNamed("car without a sequence", [](QTestData &r) {
+        r << QStringList{"401:", "402:5", "403:2"} << QList<int>{403, 402, 401};
+    });
+}
+
+// Cars take units in build order, not in the order of their numbers or of their demands; a car
+// without a place in it comes last, and a family lists the first twenty only.
 void TestExpedite::buildOrder()
 {
     QFETCH(TestStation::Engine, engine);
+    QFETCH(QStringList, cars);
+    QFETCH(QList<int>, listed);
     BoardFloor floor(engine);
-    for (int car = 222; car >= 201; --car)
-        floor.need(car, "FR-1", "RED");
+    for (const QString &car : cars) {
+        const QStringList parts = car.split(QLatin1Char(':'));
+        const qint64 demand = floor.need(parts.first().toInt(), "FR-1", "RED");
+        if (parts.size() > 1) {
+            floor.db->exec("UPDATE demand SET sequence=? WHERE id=?",
+                           {parts.last().isEmpty() ? QVariant() : QVariant(parts.last().toInt()),
+                            demand});
+        }
+    }
     floor.need(200, "FR-1", "RED", zn);   // another customer's car, earlier still
     floor.unit("FR-1", "RED", "Loaded");
 
     ExpediteBoard rules(*floor.db, board);
     rules.load();
     QStringList expected;
-    for (int car = 201; car <= 220; ++car) {
+    for (int car : listed) {
         expected << QStringLiteral("car RED %1").arg(car)
-                 << QLatin1String(car == 201 ? "FR-1 Ld" : "FR-1 -");
+                 << QLatin1String(car == listed.first() ? "FR-1 Ld" : "FR-1 -");
     }
     QCOMPARE(lines(rules.grid(1)), expected);
 }

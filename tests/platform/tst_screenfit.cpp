@@ -9,6 +9,7 @@
 #include "app/stationscreens.h"
 #include "batchplanner/tovranebatch.h"
 #include "platform/clock.h"
+#include "platform/flexgrid.h"
 #include "platform/modal.h"
 #include "platform/screenunits.h"
 #include "quality/qualitycheck.h"
@@ -116,6 +117,22 @@ QString rectText(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// The headings of a grid (its fixed rows) that its columns cut at the grid's font.
+QStringList cutHeadings(const FlexGrid *grid)
+{
+    QStringList cut;
+    for (int r = 0; r < grid->fixedRows(); ++r) {
+        for (int c = 0; c < grid->cols(); ++c) {
+            if (!grid->cellFits(r, c)) {
+                cut.append(QStringLiteral("%1 cuts the heading \"%2\" of column %3")
+                               .arg(describe(grid), grid->text(r, c))
+                               .arg(c));
+            }
+        }
+    }
+    return cut;
+}
+
 struct FormCheck
 {
     QStringList misplaced;   // off the screen, outside the window, or with a cut caption
@@ -154,6 +171,8 @@ FormCheck checkForm(QWidget *form)
         if (!captionFits(c))
             check.misplaced.append(QStringLiteral("%1 cuts \"%2\"")
                                        .arg(describe(c), c->property("text").toString()));
+        if (auto *grid = qobject_cast<FlexGrid *>(c))
+            check.misplaced += cutHeadings(grid);
     }
     return check;
 }
@@ -388,6 +407,24 @@ void TestScreenFit::screensAtWorkFit_data()
         enter(control<QLineEdit>(greenspot, QStringLiteral("scanitem")),
               parts.first().text(QStringLiteral("id")));
         QVERIFY(control<QLabel>(greenspot, QStringLiteral("Label5_0"))->isVisible());
+    });
+    QTest::newRow("expedite with cars") << QStringLiteral("expedite")
+                                        << Opener([](TestStation &st) {
+        // A car of the first customer in every family, the longest family name among them,
+        // so that each grid shows its headings over a car.
+        auto db = st.openDb();
+        seed::addPart(*db, QStringLiteral("CVM-01"), QStringLiteral("cover"),
+                      QStringLiteral("Cover moulding"), QStringLiteral("Cover Moulding"));
+        qint64 demand =
+            db->query(QStringLiteral("SELECT MAX(id) + 1 AS id FROM demand"))
+                .first()
+                .integer(QStringLiteral("id"));
+        for (const char *code : {"BMP-F01", "BMP-R01", "MIR-L01", "CVM-01"}) {
+            seed::addDemand(*db, demand++, 26001, QString::fromLatin1(code),
+                            QStringLiteral("Flame red"), QStringLiteral("R01"),
+                            QStringLiteral("ORV_STD"));
+        }
+        QVERIFY(ScreenRouter::openScreen(QStringLiteral("expedite")));
     });
 }
 
