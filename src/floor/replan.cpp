@@ -128,13 +128,6 @@ ReplanResult::Outcome claimPlanRow(Db &db, qint64 planId)
 
 } // namespace
 
-bool repaintHolds(Db &db, qint64 partId, qint64 demandId)
-{
-    return isRealDemand(demandId)
-           && !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? AND id>? "
-                                       "LIMIT 1"), {demandId, partId}).isEmpty();
-}
-
 qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere)
 {

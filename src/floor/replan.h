@@ -94,10 +94,6 @@ struct ReplanResult
 // a Fault.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
-// Whether the demand of part `partId`, sent to rework, is filled by its repaint by now: a
-// later part row holds the same demand. The part, when it comes back good all the same (booked
-// into stock by hand), then no longer fills that demand.
-bool repaintHolds(Db &db, qint64 partId, qint64 demandId);
 
 // The demand link a copied position gets, so that no demand is filled by two live parts and
 // none is lost:
