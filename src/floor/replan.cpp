@@ -128,15 +128,6 @@ ReplanResult::Outcome claimPlanRow(Db &db, qint64 planId)
 
 } // namespace
 
-void reworkLeavesDemand(Db &db, qint64 demandId, qint64 newHolder)
-{
-    if (!isRealDemand(demandId))
-        return;
-    db.exec(QStringLiteral("UPDATE jig_detail SET history_id=demand_id, demand_id=?, "
-                           "rowver=rowver+1 WHERE demand_id=? AND status=? AND id<>?"),
-            {Detached, demandId, PartWord::Rework, newHolder});
-}
-
 qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere)
 {
