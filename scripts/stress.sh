@@ -2,8 +2,8 @@
 # The full many-stations suite: installs what is missing and builds as scripts/test.sh does,
 # then runs the stress tests at full size and prints their figures:
 #   12 stations of every kind (loading, unloading, stock, rework, assembly, final inspection)
-#   and the stations beside the line (the expedite board) x 2000 actions on one line, on
-#   PostgreSQL and on one SQLite file;
+#   and the stations beside the line (two batch planners, the expedite board) x 2000 actions
+#   on one line, on PostgreSQL and on one SQLite file;
 #   100 kills (SIGKILL) of a working station of each kind in turn per engine, next to 11 others;
 #   the bad-input table through every entry point; a minute of fuzzing per fuzz target.
 # Sizes can be changed with FLOORTRACKER_STRESS_STATIONS, FLOORTRACKER_STRESS_ACTIONS,

@@ -1,6 +1,7 @@
 #include "assyrules.h"
 
 #include "assembly/completions.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/scannedids.h"
 #include "platform/settingsfiles.h"
@@ -137,7 +138,7 @@ PartScan AssyRules::placepart(const QString &scanText)
     const std::optional<int> k = m_panel.firstEmptyRow(part.code, part.colour);
     if (!k)
         return scan;
-    m_panel.place(*k, part.id);
+    m_panel.place(*k, part.scanned());
     scan.outcome = PartScan::Outcome::Placed;
     scan.row = *k;
     return scan;
@@ -210,6 +211,9 @@ ScrapOutcome AssyRules::writeScrap(ScrapMode mode, const ScrapResult &defect)
     const FoundPart &scanned = *m_lastscan;
     const QString word = mode == ScrapMode::Scrap ? PartWord::Rejected : PartWord::Rework;
     Transaction tx(m_db);
+    // The part gives its demand up: the demand is held first.
+    if (scanned.demandId)
+        holdDemands(m_db, {*scanned.demandId});
     const Recordset found = m_db.query(partRowQuery, {scanned.id});
     if (found.isEmpty())
         return {ScrapOutcome::Outcome::PartGone};

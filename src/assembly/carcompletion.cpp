@@ -3,7 +3,6 @@
 #include "assembly/completions.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
-#include "floor/replan.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 
@@ -52,6 +51,68 @@ QualityPart qualityPart(const PartRow &row)
     return part;
 }
 
+// What a completion reads of its rows, before the questions and again inside its transaction
+// once their demands are held: the placed parts and the parts that fill the rows' demands.
+struct RowsNow
+{
+    QHash<qint64, Row> parts;     // the placed parts, by id
+    QHash<qint64, Row> fillers;   // the parts that fill the rows' demands, by demand
+};
+
+RowsNow readRowsNow(Db &db, const PartRowPanel &panel, const QVector<int> &rows)
+{
+    QVector<qint64> ids;
+    QVector<qint64> demands;
+    for (const int k : rows) {
+        if (panel.row(k).placedPart)
+            ids.append(*panel.row(k).placedPart);
+        demands.append(panel.row(k).demandId);
+    }
+    return {readPartRows(db, ids), demandFillers(db, demands)};
+}
+
+bool isAssembled(const Row &part)
+{
+    return part.text(QStringLiteral("status")) == PartWord::Assembled;
+}
+
+// Why row `k` cannot be completed as it stands now, if it cannot: its part is no part at its
+// last process, is assembled on a car already, or is no longer as its scan read it; or the
+// row's demand is filled by an assembled part (the row is done), which never gives it up.
+std::optional<CompletePress::Outcome> rowRefusal(const PartRow &row, const RowsNow &now)
+{
+    if (row.placedPart) {
+        const auto part = now.parts.constFind(*row.placedPart);
+        if (part == now.parts.cend() || !part->flag(QStringLiteral("lastprocess")))
+            return CompletePress::Outcome::PartNotFound;
+        if (isAssembled(*part))
+            return CompletePress::Outcome::AlreadyAssembled;
+        if (row.scanned && !standsAsScanned(*row.scanned, *part))
+            return CompletePress::Outcome::PartChanged;
+    }
+    const auto filler = now.fillers.constFind(row.demandId);
+    if (filler != now.fillers.cend() && isAssembled(*filler)
+        && filler->integer(QStringLiteral("id")) != row.placedPart.value_or(0))
+        return CompletePress::Outcome::DemandAssembled;
+    return std::nullopt;
+}
+
+std::optional<CompletePress> firstRefusal(const PartRowPanel &panel, const QVector<int> &rows,
+                                          const RowsNow &now)
+{
+    for (const int k : rows) {
+        if (const auto refused = rowRefusal(panel.row(k), now))
+            return CompletePress{*refused, k, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+// A refusal found half way through the writes; the transaction's guard undoes them.
+struct RowRefused
+{
+    CompletePress::Outcome outcome;
+};
+
 // The writes of one completion inside its transaction: each placed part at once (a later row
 // may find it on its demand), the slots and history rows gathered for a few statements at the
 // end.
@@ -63,8 +124,10 @@ public:
     {
     }
 
-    // Completes the row; a refusal when its part can no longer be taken.
-    std::optional<CompletePress::Outcome> completeRow(const PartRow &row)
+    // Completes the row: its demand is assembled, and the part placed on it, assembled on the
+    // car, becomes the part that fills it. Throws RowRefused when the demand turns out to be
+    // filled by an assembled part.
+    void completeRow(const PartRow &row)
     {
         const qint64 demand = row.demandId;
         const QVariant route = m_routes.value(demand);
@@ -72,50 +135,82 @@ public:
         history.append(
             {demand, m_location, PartWord::Assembled, row.placedPart.value_or(0), route, {}});
         if (!row.placedPart)
-            return std::nullopt;
+            return;
         const qint64 id = *row.placedPart;
         const QStringList columns{QStringLiteral("status"), QStringLiteral("finalcar_id")};
-        const qint64 taken =
-            m_db.updateMany(QStringLiteral("jig_detail"), columns,
+        if (m_db.updateMany(QStringLiteral("jig_detail"), columns,
                             {{id, PartWord::Assembled, m_carId}}, notAssembledCondition,
-                            {PartWord::Assembled}, true);
+                            {PartWord::Assembled}, true)
+            != 1)
+            throw DbCollision(QStringLiteral("The placed part was moved meanwhile"));
         const Recordset found = m_db.query(finishedPartQuery, {id});
-        if (taken != 1) {
-            return found.isEmpty() ? CompletePress::Outcome::PartNotFound
-                                   : CompletePress::Outcome::AlreadyAssembled;
-        }
+        if (found.isEmpty())
+            throw DbCollision(QStringLiteral("The placed part is gone"));
         const Row &placed = found.first();
-        if (placed.isNull(partColumn) || placed.integer(partColumn) != demand)
+        if (!placed.isNull(partColumn) && placed.integer(partColumn) == demand)
+            takeFromFiller(demand, id);
+        else
             reallocate(demand, placed);
-        return std::nullopt;
     }
 
     QVector<SlotWrite> slotWrites;
     QVector<AuditRow> history;
 
 private:
-    // The placed part takes the row's demand; a part that held it takes the placed part's
+    // The part that fills the demand now, unless it is `partId`; an assembled one refuses.
+    std::optional<Row> otherFiller(qint64 demand, qint64 partId)
+    {
+        std::optional<Row> filler = demandFiller(m_db, demand);
+        if (!filler || filler->integer(QStringLiteral("id")) == partId)
+            return std::nullopt;
+        if (isAssembled(*filler))
+            throw RowRefused{CompletePress::Outcome::DemandAssembled};
+        return filler;
+    }
+
+    // The placed part carries the row's demand already, but a later part fills it (the part
+    // was sent to rework and its repaint is planned): the part on the car fills it now.
+    void takeFromFiller(qint64 demand, qint64 placedId)
+    {
+        if (otherFiller(demand, placedId))
+            leaveDemandTo(m_db, demand, placedId);
+    }
+
+    // The placed part takes the row's demand; the part that filled it takes the placed part's
     // former one. Without such a part the demand's slot tells that it was reallocated.
     void reallocate(qint64 demand, const Row &placed)
     {
+        const qint64 placedId = placed.integer(QStringLiteral("id"));
         const qint64 former = placed.integer(partColumn);
         QVariant route = m_routes.value(demand);
-        if (const std::optional<Row> holder = demandFiller(m_db, demand)) {
-            const Row &from = *holder;
-            if (relink(m_db, from, former, stillHoldsCondition, {demand}) != 1)
+        if (const std::optional<Row> from = otherFiller(demand, placedId)) {
+            const qint64 fromId = from->integer(QStringLiteral("id"));
+            const qint64 handedOn = handOn(former, placedId);
+            if (relink(m_db, *from, handedOn, stillHoldsCondition, {demand}) != 1)
                 throw DbCollision(QStringLiteral("The demand's part was moved meanwhile"));
             relink(m_db, placed, demand);
-            // A part sent to rework behind either of them does not take its demand back.
-            reworkLeavesDemand(m_db, demand, placed.integer(QStringLiteral("id")));
-            reworkLeavesDemand(m_db, former, from.integer(QStringLiteral("id")));
+            leaveDemandTo(m_db, demand, placedId);
+            leaveDemandTo(m_db, handedOn, fromId);
         } else {
             relink(m_db, placed, demand);
             if (!m_routes.contains(demand))
                 route = routeWithoutDemand;
             slotWrites.append({demand, route.toLongLong(), reallocatedWord});
         }
-        history.append({demand, m_location, reallocatedWord,
-                        placed.integer(QStringLiteral("id")), route, {}});
+        history.append({demand, m_location, reallocatedWord, placedId, route, {}});
+    }
+
+    // The demand the part giving up the row's demand takes: the placed part's former one,
+    // unless a part assembled on a car fills that (the placed part only carried it behind its
+    // repaint); then none.
+    qint64 handOn(qint64 former, qint64 placedId)
+    {
+        if (!isRealDemand(former))
+            return former;
+        const std::optional<Row> filler = demandFiller(m_db, former);
+        if (filler && filler->integer(QStringLiteral("id")) != placedId && isAssembled(*filler))
+            return NoDemand;
+        return former;
     }
 
     Db &m_db;
@@ -151,6 +246,12 @@ QString CarCompletion::message(const CompletePress &completion)
         return QStringLiteral("The part for item %1 is already assembled on a car and was taken "
                               "off the item. Nothing was completed: please scan another part "
                               "for it.").arg(item);
+    case CompletePress::Outcome::PartChanged:
+        return QStringLiteral("The part for item %1 was changed at another station after it "
+                              "was scanned and was taken off the item. Nothing was completed: "
+                              "please scan a part for it again.").arg(item);
+    case CompletePress::Outcome::DemandAssembled:
+        return QStringLiteral("item %1 of this car is already assembled").arg(item);
     case CompletePress::Outcome::ChangedElsewhere:
         return QStringLiteral("A part for item %1 was changed at another station meanwhile. "
                               "Nothing was completed: please press Complete again.").arg(item);
@@ -166,7 +267,8 @@ CompletePress CarCompletion::complete(const std::optional<LoadedCar> &car, PartR
 {
     CompletePress done = completeRows(car, panel, options, asker);
     if (done.outcome == CompletePress::Outcome::PartNotFound
-        || done.outcome == CompletePress::Outcome::AlreadyAssembled)
+        || done.outcome == CompletePress::Outcome::AlreadyAssembled
+        || done.outcome == CompletePress::Outcome::PartChanged)
         panel.takeOff(*panel.row(done.row).placedPart);
     return done;
 }
@@ -184,8 +286,8 @@ CompletePress CarCompletion::completeRows(const std::optional<LoadedCar> &car,
     if (const std::optional<int> k = missingRow(panel, options))
         return {CompletePress::Outcome::MissingPart, *k, std::nullopt};
     const QVector<int> rows = rowsToComplete(panel, options);
-    // A part that cannot be taken is told before any question is asked.
-    if (const std::optional<CompletePress> refused = partRefusal(panel, rows))
+    // A row that cannot be completed is told before any question is asked.
+    if (const auto refused = firstRefusal(panel, rows, readRowsNow(m_db, panel, rows)))
         return *refused;
 
     // Every question is answered before anything is written.
@@ -239,28 +341,6 @@ QVector<int> CarCompletion::rowsToComplete(const PartRowPanel &panel,
     return rows;
 }
 
-std::optional<CompletePress> CarCompletion::partRefusal(const PartRowPanel &panel,
-                                                     const QVector<int> &rows)
-{
-    QVector<qint64> ids;
-    for (const int k : rows) {
-        if (panel.row(k).placedPart)
-            ids.append(*panel.row(k).placedPart);
-    }
-    const QHash<qint64, Row> parts = readPartRows(m_db, ids);
-    for (const int k : rows) {
-        const std::optional<qint64> id = panel.row(k).placedPart;
-        if (!id)
-            continue;
-        const auto part = parts.constFind(*id);
-        if (part == parts.cend() || !part->flag(QStringLiteral("lastprocess")))
-            return CompletePress{CompletePress::Outcome::PartNotFound, k, std::nullopt};
-        if (part->text(QStringLiteral("status")) == PartWord::Assembled)
-            return CompletePress{CompletePress::Outcome::AlreadyAssembled, k, std::nullopt};
-    }
-    return std::nullopt;
-}
-
 CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &panel,
                                 const QVector<int> &rows, const QVector<QcAuditRow> &audit,
                                 const CompletionOptions &options)
@@ -268,15 +348,24 @@ CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &pan
     int current = -1;
     try {
         Transaction tx(m_db);
-        writeQcAudit(m_db, audit);
+        // The demands this completion hands out or takes away, the rows' and those the
+        // placed parts carried at their scan, are held before who fills them is read again.
         QVector<qint64> demands;
-        for (const int k : rows)
-            demands.append(panel.row(k).demandId);
+        QVector<qint64> held;
+        for (const int k : rows) {
+            const PartRow &row = panel.row(k);
+            demands.append(row.demandId);
+            if (row.scanned && row.scanned->demandId)
+                held.append(*row.scanned->demandId);
+        }
+        holdDemands(m_db, demands + held);
+        if (const auto refused = firstRefusal(panel, rows, readRowsNow(m_db, panel, rows)))
+            return *refused;
+        writeQcAudit(m_db, audit);
         RowWriter writer(m_db, car.carId, m_settings.mylocation, finalRoutes(m_db, demands));
         for (const int k : rows) {
             current = k;
-            if (const auto refused = writer.completeRow(panel.row(k)))
-                return {*refused, k, std::nullopt};   // the guard undoes what was written
+            writer.completeRow(panel.row(k));
         }
         setjigstatuses(m_db, writer.slotWrites);
         addaudits(m_db, m_cell, m_signedOn, writer.history);
@@ -289,6 +378,8 @@ CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &pan
                          {QStringLiteral("colour"), car.carcolour}});
         }
         tx.commit();
+    } catch (const RowRefused &refused) {
+        return {refused.outcome, current, std::nullopt};   // the guard undid what was written
     } catch (const DbCollision &) {
         return {CompletePress::Outcome::ChangedElsewhere, current, std::nullopt};
     }

@@ -37,6 +37,8 @@ struct CompletePress
         MissingPart,        // row `row` holds no part and is not accepted without one
         PartNotFound,       // the part on row `row` is no part at its last process
         AlreadyAssembled,   // the part on row `row` is assembled on a car already
+        PartChanged,        // the part on row `row` is no longer as its scan read it
+        DemandAssembled,    // the demand of row `row` is filled by an assembled part: done
         ChangedElsewhere,   // another station moved a part of row `row` meanwhile
         NotPassed,          // a quality question was left unconfirmed
         Completed,
@@ -53,8 +55,11 @@ struct CompletePress
 // transaction, the questions confirmed are recorded, every demand completed gets "Assembled"
 // in its slot with a history row, every placed part becomes "Assembled" on the car, a part
 // placed against another demand takes the row's demand over (reallocate), and the car gets
-// its completion row where the screen has one. Nothing is written until every question is
-// answered, and nothing at all when any row refuses.
+// its completion row where the screen has one. The part placed on a row becomes the part that
+// fills its demand; a demand filled by an assembled part is never taken from it. The
+// transaction first holds the demands it moves, then checks again that every placed part is
+// as its scan read it. Nothing is written until every question is answered, and nothing at all
+// when any row refuses.
 class CarCompletion
 {
 public:
@@ -64,8 +69,8 @@ public:
 
     // Completes `car` as `panel` shows it. Without a car nothing is written: a screen that
     // passes empty rows over has nothing to do, the others find the first row empty. A part
-    // refused as not to be had (PartNotFound, AlreadyAssembled) leaves its row, for the
-    // operator to scan another.
+    // refused as not to be had (PartNotFound, AlreadyAssembled, PartChanged) leaves its row,
+    // for the operator to scan it again or another.
     CompletePress complete(const std::optional<LoadedCar> &car, PartRowPanel &panel,
                         const CompletionOptions &options, const QualityAsker &asker);
 
@@ -83,7 +88,6 @@ private:
                                   const CompletionOptions &options) const;
     QVector<int> rowsToComplete(const PartRowPanel &panel,
                                 const CompletionOptions &options) const;
-    std::optional<CompletePress> partRefusal(const PartRowPanel &panel, const QVector<int> &rows);
     CompletePress write(const LoadedCar &car, const PartRowPanel &panel, const QVector<int> &rows,
                      const QVector<QcAuditRow> &audit, const CompletionOptions &options);
 

@@ -79,10 +79,21 @@ QString FoundPart::caption() const
     return code + QStringLiteral(" : ") + description + QLatin1Char(' ') + colour;
 }
 
+ScannedPart FoundPart::scanned() const
+{
+    return ScannedPart{id, status, demandId, finalcarId};
+}
+
 bool FoundPart::standsAsRead(const Row &partRow) const
 {
-    return optionalText(partRow, QStringLiteral("status")) == status
-        && optionalInteger(partRow, QStringLiteral("demand_id")) == demandId;
+    return standsAsScanned(scanned(), partRow);
+}
+
+bool standsAsScanned(const ScannedPart &scanned, const Row &partRow)
+{
+    return optionalText(partRow, QStringLiteral("status")) == scanned.status
+        && optionalInteger(partRow, QStringLiteral("demand_id")) == scanned.demandId
+        && optionalInteger(partRow, QStringLiteral("finalcar_id")) == scanned.finalcarId;
 }
 
 std::optional<FoundPart> findPart(Db &db, const QString &scanText)
@@ -101,5 +112,6 @@ std::optional<FoundPart> findPart(Db &db, const QString &scanText)
     p.description = part.text(QStringLiteral("partsetup_description"));
     p.status = optionalText(part, QStringLiteral("status"));
     p.demandId = optionalInteger(part, QStringLiteral("demand_id"));
+    p.finalcarId = optionalInteger(part, QStringLiteral("finalcar_id"));
     return p;
 }

@@ -81,12 +81,18 @@ struct FoundPart
     QString description;
     std::optional<QString> status;
     std::optional<qint64> demandId;
+    std::optional<qint64> finalcarId;
 
     // code, " : ", description, " ", colour
     QString caption() const;
-    // Whether the part's jig_detail row still has the status and demand the scan read.
+    // What the scan read of the part, for a row to keep.
+    ScannedPart scanned() const;
+    // Whether the part's jig_detail row still has the status, demand and car the scan read.
     bool standsAsRead(const Row &partRow) const;
 };
+
+// Whether the part's jig_detail row still has the status, demand and car its scan read.
+bool standsAsScanned(const ScannedPart &scanned, const Row &partRow);
 
 // The part whose id the box's text names; none when the text names no part id or no part has
 // it.

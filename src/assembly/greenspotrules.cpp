@@ -1,6 +1,7 @@
 #include "greenspotrules.h"
 
 #include "assembly/completions.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/scannedids.h"
 #include "platform/station.h"
@@ -253,6 +254,14 @@ InspectionDecision::Outcome GreenspotRules::writeReject()
 {
     const InspectedCar &car = *m_car;
     Transaction tx(m_db);
+    // The parts give their demands up: the demands are held first.
+    QVector<qint64> ids;
+    QVector<qint64> listedDemands;
+    for (const ListedPart &p : std::as_const(m_listed)) {
+        ids.append(p.id);
+        listedDemands.append(p.demandId);
+    }
+    holdDemands(m_db, listedDemands);
     // The completion to reject is found before anything is written.
     const std::optional<Completion> open =
         latestUnrejectedCompletion(m_db, car.carId, car.cartype);
@@ -266,9 +275,6 @@ InspectionDecision::Outcome GreenspotRules::writeReject()
     if (open->status != car.completionStatus)
         return refusalFor(open->status);
 
-    QVector<qint64> ids;
-    for (const ListedPart &p : std::as_const(m_listed))
-        ids.append(p.id);
     const QHash<qint64, Row> now = readPartRows(m_db, ids);
     if (!partsAsListed(now))
         return InspectionDecision::Outcome::ChangedElsewhere;

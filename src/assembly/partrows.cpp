@@ -51,9 +51,10 @@ std::optional<int> PartRowPanel::rowHolding(qint64 partId) const
     return firstRow([&](const PartRow &r) { return r.placedPart == partId; });
 }
 
-void PartRowPanel::place(int k, qint64 partId)
+void PartRowPanel::place(int k, const ScannedPart &part)
 {
-    m_rows[k].placedPart = partId;
+    m_rows[k].placedPart = part.id;
+    m_rows[k].scanned = part;
 }
 
 void PartRowPanel::replaceRow(int k, const PartRow &row)
@@ -67,6 +68,7 @@ int PartRowPanel::takeOff(qint64 partId)
     for (PartRow &r : m_rows) {
         if (r.placedPart == partId) {
             r.placedPart.reset();
+            r.scanned.reset();
             ++taken;
         }
     }

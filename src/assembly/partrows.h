@@ -18,6 +18,16 @@ enum class InspectionMark {
     Rework,    // the part goes to rework
 };
 
+// A part as the scan that put it on a row read it: what the row's completion re-checks before
+// it takes the part.
+struct ScannedPart
+{
+    qint64 id = 0;
+    std::optional<QString> status;
+    std::optional<qint64> demandId;
+    std::optional<qint64> finalcarId;
+};
+
 // One row of the panel.
 struct PartRow
 {
@@ -29,6 +39,7 @@ struct PartRow
     bool plannedOk = false;        // shown on green: the part is where the cell wants it
     std::optional<qint64> stock;   // the stock count; none: no count shown
     std::optional<qint64> placedPart;   // the part id put on the row
+    std::optional<ScannedPart> scanned;  // that part as its scan read it
     bool greenMark = false;        // accepted without a part
     // The part on the row was assembled on the car before this pass: shown, not completed
     // again.
@@ -83,7 +94,7 @@ public:
     // The first row that holds the part.
     std::optional<int> rowHolding(qint64 partId) const;
 
-    void place(int k, qint64 partId);
+    void place(int k, const ScannedPart &part);
     // Row k as it now stands, read again.
     void replaceRow(int k, const PartRow &row);
     // Takes the part off every row that holds it; returns how many did.

@@ -1,5 +1,6 @@
 #include "subassyrules.h"
 
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/scannedids.h"
 #include "platform/convert.h"
@@ -10,6 +11,8 @@ const QString SubAssyRules::aftermarketRangeMessage =
 const QString SubAssyRules::bespokeRangeMessage =
     QStringLiteral("Not a Orvenna Bespoke car_ID - can not continue");
 const QString SubAssyRules::notAssembledMessage = QStringLiteral("Part not marked as assembled");
+const QString SubAssyRules::notOnThisCarMessage = QStringLiteral(
+    "This part is assembled on another car, not on the car shown. Nothing was changed.");
 const QString SubAssyRules::noDemandMessage = QStringLiteral("Part not allocated to demand");
 const QString SubAssyRules::notBespokeMessage =
     QStringLiteral("Part not allocated to Orvenna Bespoke demand");
@@ -42,10 +45,10 @@ const QString bespokeDemandsQuery = QStringLiteral(
 const QString finishedPartQuery =
     QStringLiteral("SELECT * FROM jig_detail WHERE id=? AND lastprocess<>0");
 const QString demandCarQuery = QStringLiteral("SELECT id, car_id FROM demand WHERE id=?");
-// The part is taken off the car only while it is still assembled for the demand it was read
-// with.
-const QString stillAssembledCondition =
-    QStringLiteral("jig_detail.status=? AND jig_detail.demand_id=?");
+// The part is taken off the car only while it is still assembled on the car for the demand it
+// was read with.
+const QString stillAssembledCondition = QStringLiteral(
+    "jig_detail.status=? AND jig_detail.demand_id=? AND jig_detail.finalcar_id=?");
 
 } // namespace
 
@@ -132,7 +135,7 @@ PartScan SubAssyRules::placepart(const QString &scanText)
         k = m_panel.firstRow([&](const PartRow &r) { return r.code == part->code; });
     if (!k)
         return scan;
-    m_panel.place(*k, part->id);
+    m_panel.place(*k, part->scanned());
     scan.outcome = PartScan::Outcome::Placed;
     scan.row = *k;
     return scan;
@@ -154,7 +157,8 @@ CompletePress SubAssyRules::complete(const QualityAsker &asker)
 
 CancelAllocation SubAssyRules::cancelAllocation(const std::function<bool()> &confirm)
 {
-    if (m_kind != SubAssyKind::Bespoke || !m_panel.hasRows() || !m_panel.row(0).placedPart)
+    if (m_kind != SubAssyKind::Bespoke || !m_car || !m_panel.hasRows()
+        || !m_panel.row(0).placedPart)
         return CancelAllocation::NoPart;
     const Recordset found = m_db.query(finishedPartQuery, {*m_panel.row(0).placedPart});
     if (found.isEmpty() || found.first().text(QStringLiteral("status")) != PartWord::Assembled)
@@ -166,6 +170,9 @@ CancelAllocation SubAssyRules::cancelAllocation(const std::function<bool()> &con
         return CancelAllocation::NoDemand;
     if (!takesCar(SubAssyKind::Bespoke, double(demand.first().integer(QStringLiteral("car_id")))))
         return CancelAllocation::NotBespoke;
+    // A part of another car would change a car that is not on the screen.
+    if (part.integer(QStringLiteral("finalcar_id")) != m_car->carId)
+        return CancelAllocation::NotOnThisCar;
     if (!confirm())
         return CancelAllocation::Declined;
     const CancelAllocation outcome = writeCancel(part);
@@ -181,10 +188,11 @@ CancelAllocation SubAssyRules::writeCancel(const Row &part)
 {
     const qint64 demand = part.integer(QStringLiteral("demand_id"));
     Transaction tx(m_db);
+    holdDemands(m_db, {demand});
     const qint64 parts = m_db.updateMany(
         QStringLiteral("jig_detail"), {QStringLiteral("status"), QStringLiteral("finalcar_id")},
         {{part.integer(QStringLiteral("id")), backToStockWord, 0}}, stillAssembledCondition,
-        {PartWord::Assembled, demand}, true);
+        {PartWord::Assembled, demand, m_car->carId}, true);
     if (parts != 1)
         return CancelAllocation::ChangedElsewhere;
     if (m_db.updateMany(QStringLiteral("demand"), {QStringLiteral("status")},
@@ -200,6 +208,7 @@ QString SubAssyRules::message(CancelAllocation outcome)
     switch (outcome) {
     case CancelAllocation::NoPart: return noPartToCancelMessage;
     case CancelAllocation::NotAssembled: return notAssembledMessage;
+    case CancelAllocation::NotOnThisCar: return notOnThisCarMessage;
     case CancelAllocation::NoDemand: return noDemandMessage;
     case CancelAllocation::NotBespoke: return notBespokeMessage;
     case CancelAllocation::ChangedElsewhere: return cancelChangedMessage;

@@ -28,6 +28,7 @@ enum class SubAssyKind { Aftermarket, Bespoke };
 enum class CancelAllocation {
     NoPart,             // the first row holds no part: nothing to cancel
     NotAssembled,       // the part is not assembled (or no part at its last process)
+    NotOnThisCar,       // the part is assembled on another car than the one shown
     NoDemand,           // the part fills no demand row
     NotBespoke,         // its demand is no bespoke car's
     Declined,           // the operator answered Cancel: nothing written
@@ -41,6 +42,7 @@ public:
     static const QString aftermarketRangeMessage;
     static const QString bespokeRangeMessage;
     static const QString notAssembledMessage;
+    static const QString notOnThisCarMessage;
     static const QString noDemandMessage;
     static const QString notBespokeMessage;
     static const QString cancelQuestion;
@@ -75,8 +77,9 @@ public:
     CompletePress complete(const QualityAsker &asker);
 
     // "Cancel allocation of selected part" (bespoke): the part on the first row, when it is
-    // assembled for a bespoke demand and `confirm` says so, goes back to stock off the car and
-    // its demand is allocated again, in one transaction; the row then shows it as it stands.
+    // assembled on the car shown for a bespoke demand and `confirm` says so, goes back to stock
+    // off the car and its demand is allocated again, in one transaction that holds the demand
+    // first; the row then shows it as it stands.
     CancelAllocation cancelAllocation(const std::function<bool()> &confirm);
     static QString message(CancelAllocation outcome);
 

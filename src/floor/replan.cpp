@@ -128,22 +128,6 @@ ReplanResult::Outcome claimPlanRow(Db &db, qint64 planId)
 
 } // namespace
 
-bool repaintHolds(Db &db, qint64 partId, qint64 demandId)
-{
-    return isRealDemand(demandId)
-           && !db.query(QStringLiteral("SELECT id FROM jig_detail WHERE demand_id=? AND id>? "
-                                       "LIMIT 1"), {demandId, partId}).isEmpty();
-}
-
-void reworkLeavesDemand(Db &db, qint64 demandId, qint64 newHolder)
-{
-    if (!isRealDemand(demandId))
-        return;
-    db.exec(QStringLiteral("UPDATE jig_detail SET history_id=demand_id, demand_id=?, "
-                           "rowver=rowver+1 WHERE demand_id=? AND status=? AND id<>?"),
-            {Detached, demandId, PartWord::Rework, newHolder});
-}
-
 qint64 replannedDemandLink(qint64 demandId, const QVariant &historyId, bool repaint,
                            const std::function<bool(qint64)> &heldElsewhere)
 {

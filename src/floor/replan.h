@@ -94,17 +94,6 @@ struct ReplanResult
 // a Fault.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);
 
-// Whether the demand of part `partId`, sent to rework, is filled by its repaint by now: a
-// later part row holds the same demand. The part, when it comes back good all the same (booked
-// into stock by hand), then no longer fills that demand.
-bool repaintHolds(Db &db, qint64 partId, qint64 demandId);
-
-// Demand `demandId` now filled by part `newHolder`, passed to it by another part (a car
-// completion's reallocation): the parts sent to rework that still carry it had left it to the
-// part that gave it up, their repaint. Were they left on it, a holder with a lower id would
-// not count as their repaint and they would fill the demand a second time, so they are taken
-// off it (0, the demand kept in history_id), in the caller's transaction.
-void reworkLeavesDemand(Db &db, qint64 demandId, qint64 newHolder);
 
 // The demand link a copied position gets, so that no demand is filled by two live parts and
 // none is lost:

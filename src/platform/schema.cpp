@@ -58,7 +58,7 @@ const QString partViewSelect = QStringLiteral(R"(SELECT jd.id AS id, jd.jig_id A
             pt.excludefromassy AS excludefromassy, pt.generictype AS generictype
             FROM jig_detail jd
             LEFT JOIN jig_header h ON h.id = jd.jig_id
-            LEFT JOIN parts pt ON pt.code = jd.code)");
+            LEFT JOIN parts pt ON %2)");
 // The description of the part's code in the set-up of the jig's own line.
 const QString lineDescription = QStringLiteral(R"((SELECT MIN(ps.description) FROM partsetup ps
               WHERE ps.code = jd.code AND ps.cell = h.line))");
@@ -67,6 +67,36 @@ const QString lineDescription = QStringLiteral(R"((SELECT MIN(ps.description) FR
 const QString anyLineDescription = QStringLiteral(R"(COALESCE(%1,
             (SELECT MIN(ps.description) FROM partsetup ps WHERE ps.code = jd.code)))")
                                        .arg(lineDescription);
+
+// The demands of cars with the family and the assembly exclusion of each demanded part, its
+// parts row given by %1. A demanded part without a parts row has no family and is not
+// excluded.
+const QString demandByCarSelect = QStringLiteral(R"(SELECT d.id AS id, d.car_id AS car_id,
+            d.code AS code, d.colour AS colour, pt.description AS description,
+            pt.generictype AS generictype,
+            COALESCE(pt.excludefromassy, 0) AS excludefromassy,
+            d.lastprocess AS lastprocess, d.demand_type AS demand_type,
+            d.sequence AS sequence
+            FROM demand d
+            LEFT JOIN parts pt ON %1)");
+// The parts row `pt` of the code in `codeColumn`: every parts row of the code, or, as the
+// views have it since version 11, the first one alone. The plant's master data need not keep a
+// code's row unique, and a part or a demand is one row of a view.
+QString partsRowOfCode(const QString &codeColumn)
+{
+    return QStringLiteral("pt.code = %1").arg(codeColumn);
+}
+QString firstPartsRowOfCode(const QString &codeColumn)
+{
+    return QStringLiteral("pt.id = (SELECT MIN(x.id) FROM parts x WHERE x.code = %1)")
+        .arg(codeColumn);
+}
+
+// The demands of cars with the family of each demanded part, its parts row given by %1.
+const QString demandFamilySelect = QStringLiteral(R"(SELECT d.id AS id, d.car_id AS car_id,
+            pt.generictype AS generictype
+            FROM demand d
+            LEFT JOIN parts pt ON %1)");
 
 // A demand not yet assembled: the slot of its last route step does not read "Assembled".
 // The view and the index that serves it give the same condition, so that the engines use
@@ -157,7 +187,7 @@ QVector<Step> buildSteps()
                 AS islastprocess
             %2)").arg(planDetailsColumns, planDetailsFrom),
         QStringLiteral("CREATE VIEW jig_detailwithlinecolour2 AS ")
-            + partViewSelect.arg(lineDescription),
+            + partViewSelect.arg(lineDescription, partsRowOfCode(QStringLiteral("jd.code"))),
         // Demand ids 0 and 999 mark parts without a demand row; the database's own ids
         // start above both.
         R"(sqlite:INSERT INTO sqlite_sequence (name, seq) SELECT 'demand', 999
@@ -247,19 +277,10 @@ QVector<Step> buildSteps()
         "CREATE INDEX IF NOT EXISTS finalproduct_car ON finalproduct (sequence, product)",
         "CREATE INDEX IF NOT EXISTS demand_car ON demand (car_id)",
         "CREATE INDEX IF NOT EXISTS jig_detail_finalcar ON jig_detail (finalcar_id)",
-        // A demanded part without a parts row has no family and is not excluded.
-        R"(CREATE VIEW demandbycarwithfg AS SELECT d.id AS id, d.car_id AS car_id,
-            d.code AS code, d.colour AS colour, pt.description AS description,
-            pt.generictype AS generictype,
-            COALESCE(pt.excludefromassy, 0) AS excludefromassy,
-            d.lastprocess AS lastprocess, d.demand_type AS demand_type,
-            d.sequence AS sequence
-            FROM demand d
-            LEFT JOIN parts pt ON pt.code = d.code)",
-        R"(CREATE VIEW demandwithassyarea AS SELECT d.id AS id, d.car_id AS car_id,
-            pt.generictype AS generictype
-            FROM demand d
-            LEFT JOIN parts pt ON pt.code = d.code)",
+        QStringLiteral("CREATE VIEW demandbycarwithfg AS ")
+            + demandByCarSelect.arg(partsRowOfCode(QStringLiteral("d.code"))),
+        QStringLiteral("CREATE VIEW demandwithassyarea AS ")
+            + demandFamilySelect.arg(partsRowOfCode(QStringLiteral("d.code"))),
     }});
 
     // Version 6: the stock count of a part code and status (the assembly screen counts the
@@ -277,10 +298,10 @@ QVector<Step> buildSteps()
     all.append({7, {
         "CREATE INDEX IF NOT EXISTS partsetup_code ON partsetup (code)",
         QStringLiteral("pg:CREATE OR REPLACE VIEW jig_detailwithlinecolour2 AS ")
-            + partViewSelect.arg(anyLineDescription),
+            + partViewSelect.arg(anyLineDescription, partsRowOfCode(QStringLiteral("jd.code"))),
         "sqlite:DROP VIEW IF EXISTS jig_detailwithlinecolour2",
         QStringLiteral("sqlite:CREATE VIEW jig_detailwithlinecolour2 AS ")
-            + partViewSelect.arg(anyLineDescription),
+            + partViewSelect.arg(anyLineDescription, partsRowOfCode(QStringLiteral("jd.code"))),
     }});
 
     // Version 8: the expedite board. Its stock table holds each board station's own snapshot
@@ -343,6 +364,28 @@ QVector<Step> buildSteps()
         QStringLiteral("CREATE INDEX IF NOT EXISTS demand_open_type_code ON demand "
                        "(demand_type, code, car_id) WHERE %1")
             .arg(openDemand(QString())),
+    }});
+
+    // Version 11: the views take one parts row per code (the first), so that a code with two
+    // parts rows lists neither its parts nor its demands twice. The views keep their columns:
+    // PostgreSQL replaces them in place (the views built on them stay); SQLite drops and makes
+    // them again in this step's transaction.
+    const QString partView =
+        partViewSelect.arg(anyLineDescription, firstPartsRowOfCode(QStringLiteral("jd.code")));
+    const QString demandByCar =
+        demandByCarSelect.arg(firstPartsRowOfCode(QStringLiteral("d.code")));
+    const QString demandFamily =
+        demandFamilySelect.arg(firstPartsRowOfCode(QStringLiteral("d.code")));
+    all.append({11, {
+        QStringLiteral("pg:CREATE OR REPLACE VIEW jig_detailwithlinecolour2 AS ") + partView,
+        QStringLiteral("pg:CREATE OR REPLACE VIEW demandbycarwithfg AS ") + demandByCar,
+        QStringLiteral("pg:CREATE OR REPLACE VIEW demandwithassyarea AS ") + demandFamily,
+        "sqlite:DROP VIEW IF EXISTS jig_detailwithlinecolour2",
+        QStringLiteral("sqlite:CREATE VIEW jig_detailwithlinecolour2 AS ") + partView,
+        "sqlite:DROP VIEW IF EXISTS demandbycarwithfg",
+        QStringLiteral("sqlite:CREATE VIEW demandbycarwithfg AS ") + demandByCar,
+        "sqlite:DROP VIEW IF EXISTS demandwithassyarea",
+        QStringLiteral("sqlite:CREATE VIEW demandwithassyarea AS ") + demandFamily,
     }});
     return all;
 }

@@ -1,11 +1,11 @@
 #include "statuschangerules.h"
 
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/convert.h"
 #include "platform/station.h"
 #include "startup/statusaudit.h"
 #include "floor/nextstep.h"
-#include "floor/replan.h"
 #include "floor/scannedids.h"
 
 const QString StatusChangeRules::notFoundMessage =
@@ -172,26 +172,46 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
     checkPstatusOn(m_db, m_cell, m_signedOn, word, QString::number(part.id),
                    QString::number(part.route));
     writeQcAudit(m_db, audit);
-    // A part sent to rework whose repaint is planned has left its demand to the repaint: it
-    // comes back good without a demand, and the demand's slot stays the repaint's.
-    const bool leavesDemand = button == StatusButton::OK && part.status == reworkWord
-                              && part.hasRealDemand() && repaintOf(part);
+    if (!holdAsRead(part))
+        return false;   // the guard undoes what was written
+    const bool leavesDemand = button == StatusButton::OK && part.hasRealDemand()
+                              && filledByAnother(part);
     if (part.hasRealDemand() && !leavesDemand)
         setjigstatus(m_db, *part.demandId, part.route, word);
     if (!writePartRow(button, part, leavesDemand))
-        return false;   // the guard undoes what was written
+        return false;
     addaudit(m_db, m_cell, m_signedOn, part.demandId.value_or(Detached), m_cell,
              historyStatus(button), part.id, part.route, 1);
     tx.commit();
     return true;
 }
 
-// Held first, so that a re-plan copying the part's jig has finished, or waits until this
-// booking is over and copies the part as booked.
-bool StatusChangeRules::repaintOf(const StatusPart &part)
+// The part's demand is held first, so that no other station gives it to a part or takes it
+// away until this booking is over; then the part row, so that a re-plan copying its jig has
+// finished, or waits and copies the part as booked. The part is booked only while it still
+// has the status and demand link that the press read.
+bool StatusChangeRules::holdAsRead(const StatusPart &part)
 {
+    if (part.hasRealDemand())
+        holdDemands(m_db, {*part.demandId});
     m_db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE id=?"), {part.id});
-    return repaintHolds(m_db, part.id, *part.demandId);
+    const Recordset now = m_db.query(lookUpQuery, {part.id});
+    if (now.isEmpty())
+        return false;
+    const StatusPart held = partOf(now.first());
+    return held.status == part.status && held.demandId == part.demandId;
+}
+
+// Whether another part fills the demand of the part booked in (the repaint of a part sent to
+// rework, one painted for it since): the part then comes back good without the demand, and
+// the demand's slot stays the other part's. A pass before the demand's last fills none and
+// gives none up.
+bool StatusChangeRules::filledByAnother(const StatusPart &part)
+{
+    if (part.row.integer(QStringLiteral("lastprocess")) == 0)
+        return false;
+    const std::optional<Row> filler = demandFiller(m_db, *part.demandId);
+    return filler && filler->integer(QStringLiteral("id")) != part.id;
 }
 
 bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part,

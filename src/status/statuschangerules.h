@@ -82,15 +82,16 @@ public:
     // A press of "OK", "Scrap" or "Rework" for the part number `partId` (normalised): the
     // part is looked up afresh; "OK" asks its open quality questions first. Then, as one
     // transaction: the transition audit, the confirmed questions, the demand slot, the part
-    // row (only while its status is still the one read) and the history row. A part sent to
-    // rework whose repaint holds its demand by now is booked in without it.
+    // row and the history row, only while the part still has the status and demand link read.
+    // "OK" books a part in without its demand when another part fills that demand by now.
     StatusPress press(StatusButton button, const QString &partId, const QualityAsker &asker);
 
 private:
     QualityPart qualityPart(const StatusPart &part) const;
     bool writeBooking(StatusButton button, const StatusPart &part,
                       const QVector<QcAuditRow> &audit);
-    bool repaintOf(const StatusPart &part);
+    bool holdAsRead(const StatusPart &part);
+    bool filledByAnother(const StatusPart &part);
     bool writePartRow(StatusButton button, const StatusPart &part, bool leavesDemand);
 
     Db &m_db;

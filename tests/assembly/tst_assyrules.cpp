@@ -1,5 +1,6 @@
 #include "assemblyfloor.h"
 #include "demandslots.h"
+#include "seed.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -151,6 +152,12 @@ void TestAssyRules::carRows()
     floor.addPaintedPart("BMP-F01", "BLUE", stock);       // in another colour
     floor.addPaintedPart("BMP-F01", red, "Rework");       // not in stock
     floor.addPaintedPart("BMP-R01", red, stock);          // spare rear bumper in stock
+    // The rear bumper painted for the car went to rework and its repaint is in stock: the
+    // repaint fills the demand.
+    floor.db->exec("UPDATE jig_detail SET status='Rework' WHERE demand_id=?", {rearDemand});
+    floor.addPaintedPart("BMP-R01", red, stock, rearDemand);
+    // A second parts row of the front bumper's code, in another family.
+    seed::addPart(*floor.db, "BMP-F01", "bmp-f01", "Front bumper, old", "FRONT", false);
     AssyRules rules = floor.rules();
 
     const CarScan scan = rules.loadcar(QStringLiteral(" 05001x"));
@@ -172,7 +179,7 @@ void TestAssyRules::carRows()
         qint64 stock;
     } expected[] = {
         {frontDemand, "BMP-F01 : Front bumper     RED", "Mezzanine", true, 3},
-        {rearDemand, "BMP-R01 : Rear bumper     RED", "mezzanine", false, 1},
+        {rearDemand, "BMP-R01 : Rear bumper     RED", "Mezzanine", true, 2},
         {secondFrontDemand, "BMP-F01 : Front bumper     RED", "no plan", false, 3},
     };
     for (int k = 0; k < 3; ++k) {

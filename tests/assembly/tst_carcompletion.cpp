@@ -5,11 +5,14 @@
 
 #include "assembly/assyrules.h"
 #include "assembly/carcompletion.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -87,6 +90,10 @@ private slots:
     void holderIsThePartFillingTheDemand();
     void reworkBehindThePlacedPartStaysOff_data() { addEngineColumn(); addEngineRows(); }
     void reworkBehindThePlacedPartStaysOff();
+    void reworkPartTakesTheDemandFromItsRepaint_data();
+    void reworkPartTakesTheDemandFromItsRepaint();
+    void secondStationCompletingTheCarIsRefused_data() { addEngineColumn(); addEngineRows(); }
+    void secondStationCompletingTheCarIsRefused();
     void crossedPartsSwapOnce_data() { addEngineColumn(); addEngineRows(); }
     void crossedPartsSwapOnce();
     void finalInspectionHandOver_data();
@@ -255,6 +262,110 @@ void TestCarCompletion::reworkBehindThePlacedPartStaysOff()
     QCOMPARE(floor.partLine(rework), QStringLiteral("Rework 0 2101 "));
 }
 
+void TestCarCompletion::reworkPartTakesTheDemandFromItsRepaint_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<bool>("ownRow");   // placed on its own demand's row, or on 5001's
+    addEngineRowsNamed("on its own demand's row", [](QTestData &row) { row << true; });
+    addEngineRowsNamed("on another car's row", [](QTestData &row) { row << false; });
+}
+
+// A part sent to rework whose repaint is planned is placed and assembled: it fills the demand
+// it now stands on the car for, and the planned repaint gives its demand up, to be painted as
+// a spare. No demand is filled twice.
+void TestCarCompletion::reworkPartTakesTheDemandFromItsRepaint()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(bool, ownRow);
+    CompletionFloor floor(engine);
+    floor.db->exec("UPDATE jig_detail SET demand_id=999 WHERE id=?", {floor.second.frontPart});
+    const qint64 carried = ownRow ? secondFrontDemand : otherCarFrontDemand;
+    const qint64 holder =
+        ownRow ? 0 : floor.addPaintedPart("BMP-F01", red, stock, secondFrontDemand);
+    const qint64 rework = floor.addPaintedPart("BMP-F01", red, "Rework", carried);
+    const qint64 repaint = floor.addPaintedPart("BMP-F01", red, "Planned", carried);
+    AssyRules rules = loadedCar(floor, rework);
+    QualityAnswers asker;
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+
+    const QString former = ownRow ? QString() : QStringLiteral("2101");
+    QCOMPARE(floor.partLine(rework), "Assembled 2005 " + former + " 5001");
+    QCOMPARE(floor.partLine(repaint), QStringLiteral("Planned 999 %1 ").arg(carried));
+    QCOMPARE(demandFiller(*floor.db, secondFrontDemand)->integer("id"), rework);
+    if (holder) {
+        // The part that filled the row's demand takes the one the rework part carried.
+        QCOMPARE(floor.partLine(holder), stock + QStringLiteral(" 2101 2005 "));
+        QCOMPARE(demandFiller(*floor.db, otherCarFrontDemand)->integer("id"), holder);
+    }
+    QCOMPARE(historyLines(floor).filter("Reallocated").size(), ownRow ? 0 : 1);
+    QCOMPARE(slotsOf(*floor.db, secondFrontDemand).first(), QStringLiteral("Assembled"));
+}
+
+// Two stations complete the same car, each with parts of its own. The second one holds the
+// car's demands after the first: on a database server it waits for the first to commit. It
+// then finds the demands filled by the parts assembled on the car, and writes nothing.
+void TestCarCompletion::secondStationCompletingTheCarIsRefused()
+{
+    QFETCH(TestStation::Engine, engine);
+    CompletionFloor floor(engine);
+    const qint64 front = floor.addPaintedPart("BMP-F01", red, stock);
+    const qint64 secondFront = floor.addPaintedPart("BMP-F01", red, stock);
+    // The other station's car as it scans it, and its Complete.
+    const auto scanOther = [&](Db &db) {
+        AssyRules other(db, floor.st.dbFolder(), AssemblyFloor::cell, floor.st.settings(),
+                        floor.st.signedOn(), floor.st.session().badges);
+        other.loadcar(id(car));
+        other.placepart(id(front));
+        other.toggleGreenMark(1);
+        other.placepart(id(secondFront));
+        return other;
+    };
+    std::atomic<int> outcome = -1;
+    std::atomic<int> row = -1;
+    const auto completeOther = [&](AssyRules &other) {
+        QualityAnswers asker;
+        const CompletePress done = other.complete(asker.ask());
+        outcome = int(done.outcome);
+        row = done.row;
+    };
+    AssyRules first = loadedCar(floor, floor.second.frontPart);
+    QualityAnswers asker;
+    if (engine == TestStation::Engine::PostgreSQL) {
+        auto watcher = floor.st.openDb();
+        auto hold = std::make_unique<Transaction>(*floor.db);
+        QCOMPARE(first.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+        const DbConfig config = floor.st.config();
+        std::thread station([&] {
+            Db db(config, Db::Schema::AsItIs);
+            AssyRules other = scanOther(db);
+            completeOther(other);
+        });
+        auto release = qScopeGuard([&] {
+            hold.reset();
+            station.join();
+        });
+        QVERIFY(waitForLockWait(*watcher));
+        hold->commit();
+        release.dismiss();
+        hold.reset();
+        station.join();
+    } else {
+        std::unique_ptr<Db> otherDb = floor.st.openDb();
+        AssyRules other = scanOther(*otherDb);
+        QCOMPARE(other.panel().row(2).placedPart, std::optional<qint64>(secondFront));
+        QCOMPARE(first.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+        completeOther(other);
+    }
+    QCOMPARE(outcome.load(), int(CompletePress::Outcome::DemandAssembled));
+    QCOMPARE(row.load(), 0);
+    QCOMPARE(floor.partLine(front), stock + QStringLiteral(" 999  "));
+    QCOMPARE(floor.partLine(secondFront), stock + QStringLiteral(" 999  "));
+    QCOMPARE(floor.partLine(floor.first.frontPart), QStringLiteral("Assembled 2001  5001"));
+    QCOMPARE(floor.partLine(floor.second.frontPart), QStringLiteral("Assembled 2005 2101 5001"));
+    QCOMPARE(floor.count("finalproduct"), 1);
+    QCOMPARE(rowCount(*floor.db, "demand_audit", "status=?", {"Assembled"}), 3);
+}
+
 void TestCarCompletion::refusedCompletionsWriteNothing_data()
 {
     QTest::addColumn<TestStation::Engine>("engine");
@@ -280,6 +391,14 @@ void TestCarCompletion::refusedCompletionsWriteNothing_data()
         {"not at its last process", CompletePress::Outcome::PartNotFound, 2, 0,
          "The part for item 3 is not a painted part at its last process and was taken off "
          "the item. Nothing was completed: please scan another part for it."},
+        {"scrapped after its scan", CompletePress::Outcome::PartChanged, 2, 0,
+         "The part for item 3 was changed at another station after it was scanned and was "
+         "taken off the item. Nothing was completed: please scan a part for it again."},
+        {"scrapped during the questions", CompletePress::Outcome::PartChanged, 2, 2, ""},
+        {"demand assembled before Complete", CompletePress::Outcome::DemandAssembled, 2, 0,
+         "item 3 of this car is already assembled"},
+        {"demand assembled during the questions", CompletePress::Outcome::DemandAssembled, 2, 2,
+         ""},
     };
     for (const auto &c : cases) {
         addEngineRowsNamed(c.name, [&](QTestData &row) {
@@ -308,6 +427,18 @@ void TestCarCompletion::refusedCompletionsWriteNothing()
         station->exec("UPDATE jig_detail SET status='Assembled', finalcar_id=7777 WHERE id=?",
                       {other});
     };
+    const auto scrapElsewhere = [&] {
+        station->exec("UPDATE jig_detail SET status='Rejected', history_id=demand_id, "
+                      "demand_id=0 WHERE id=?", {other});
+    };
+    // Another station assembles a part that fills the row's demand on the car.
+    const qint64 filler = refusal.startsWith("demand assembled")
+        ? floor.addPaintedPart("BMP-F01", red, stock, secondFrontDemand)
+        : 0;
+    const auto assembleFillerElsewhere = [&] {
+        station->exec("UPDATE jig_detail SET status='Assembled', finalcar_id=? WHERE id=?",
+                      {car, filler});
+    };
 
     QualityAnswers asker;
     if (refusal == "row without a part")
@@ -318,6 +449,14 @@ void TestCarCompletion::refusedCompletionsWriteNothing()
         assembleElsewhere();
     if (refusal == "assembled during the questions")
         asker.meanwhile = assembleElsewhere;
+    if (refusal == "scrapped after its scan")
+        scrapElsewhere();
+    if (refusal == "scrapped during the questions")
+        asker.meanwhile = scrapElsewhere;
+    if (refusal == "demand assembled before Complete")
+        assembleFillerElsewhere();
+    if (refusal == "demand assembled during the questions")
+        asker.meanwhile = assembleFillerElsewhere;
 
     const CompletePress done = rules.complete(asker.ask());
     QCOMPARE(done.outcome, outcome);
@@ -334,8 +473,11 @@ void TestCarCompletion::refusedCompletionsWriteNothing()
     // The car stays; a part that cannot be had leaves its row for another to be scanned.
     QCOMPARE(rules.loadedCar()->carId, car);
     QCOMPARE(rules.panel().row(0).placedPart, std::optional<qint64>(floor.first.frontPart));
+    if (filler)
+        QCOMPARE(floor.partLine(filler), QStringLiteral("Assembled 2005  5001"));
     const bool takenOff = outcome == CompletePress::Outcome::AlreadyAssembled
-        || outcome == CompletePress::Outcome::PartNotFound;
+        || outcome == CompletePress::Outcome::PartNotFound
+        || outcome == CompletePress::Outcome::PartChanged;
     QCOMPARE(rules.panel().row(2).isEmpty(), takenOff);
 }
 

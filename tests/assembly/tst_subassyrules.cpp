@@ -180,6 +180,20 @@ void TestSubAssyRules::aftermarketCar()
         QVERIFY(!row.plannedOk);
         QVERIFY(row.stock);
     }
+    // Parts placed on those rows would take the demands from the assembled parts: the car is
+    // refused, and nothing written.
+    QCOMPARE(rules.placepart(id(first)).row, 0);
+    QCOMPARE(rules.placepart(id(floor.addPaintedPart("BMP-F01", amPrimer, stock))).row, 1);
+    QCOMPARE(rules.placepart(id(floor.addPaintedPart("BRK-F01", amPrimer, stock))).row, 2);
+    done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, CompletePress::Outcome::DemandAssembled);
+    QCOMPARE(CarCompletion::message(done),
+             QStringLiteral("item 1 of this car is already assembled"));
+    QCOMPARE(asker.headings.size(), 2);
+    QCOMPARE(floor.count("demand_audit"), 6);
+    QCOMPARE(floor.partLine(third), QStringLiteral("Assembled 3001 999 15001"));
+    QCOMPARE(floor.partLine(first), stock + QStringLiteral(" 999  "));
+    QCOMPARE(panel.row(0).placedPart, std::optional<qint64>(first));
 }
 
 void TestSubAssyRules::bespokeCarInASecondPass()
@@ -190,6 +204,12 @@ void TestSubAssyRules::bespokeCarInASecondPass()
     floor.addQuestion("Check the fixing clips", "BMP-F01", "All");
     floor.addQuestion("Check the mirror glass", "MIR-L01", "All");
     const qint64 rowver = floor.part(floor.assembledFront).integer("rowver");
+    // The rear bumper went to rework and its repaint is assembled on the car: the repaint
+    // fills the demand, so the row is done as well.
+    floor.addPaintedPart("BMP-R01", bespokePrimer, "Rework", 4002);
+    const qint64 repaint = floor.addPaintedPart("BMP-R01", bespokePrimer, "Assembled", 4002);
+    floor.db->update("jig_detail", repaint, {{"finalcar_id", bespokeCar}});
+    const qint64 spareRear = floor.addPaintedPart("BMP-R01", bespokePrimer, stock);
     SubAssyRules rules = floor.subRules(SubAssyKind::Bespoke);
 
     QCOMPARE(rules.loadcar(QString::number(bespokeCar)).outcome, CarScan::Outcome::Loaded);
@@ -201,12 +221,14 @@ void TestSubAssyRules::bespokeCarInASecondPass()
     QCOMPARE(panel.row(0).plannedStatus, QStringLiteral("Assembled"));
     QVERIFY(panel.row(0).plannedOk);
     QVERIFY(!panel.row(0).stock);
-    QCOMPARE(panel.row(1).plannedStatus, QStringLiteral("no plan"));
+    QCOMPARE(panel.row(1).placedPart, std::optional<qint64>(repaint));
+    QVERIFY(panel.row(1).assembledBefore);
     QCOMPARE(panel.row(2).plannedStatus, stock);
     QCOMPARE(panel.row(2).stock, std::optional<qint64>(1));
 
     // A done row takes no further part.
     QCOMPARE(rules.placepart(id(spare)).outcome, PartScan::Outcome::NoRow);
+    QCOMPARE(rules.placepart(id(spareRear)).outcome, PartScan::Outcome::NoRow);
     QCOMPARE(rules.placepart(id(floor.mirror)).row, 2);
 
     QualityAnswers asker;
@@ -274,29 +296,51 @@ void TestSubAssyRules::cancelAllocation()
 
 void TestSubAssyRules::cancelAllocationRefusals_data()
 {
+    QTest::addColumn<TestStation::Engine>("engine");
     QTest::addColumn<QString>("status");   // of the part scanned onto the first row
     QTest::addColumn<qint64>("demand");
+    QTest::addColumn<int>("car");          // the car it is assembled on; 0 none
     QTest::addColumn<CancelAllocation>("outcome");
     QTest::addColumn<QString>("message");
-    QTest::newRow("part in stock") << stock << qint64(4101) << CancelAllocation::NotAssembled
-                                   << "Part not marked as assembled";
-    QTest::newRow("assembled, no demand row") << "Assembled" << NoDemand
-                                              << CancelAllocation::NoDemand
-                                              << "Part not allocated to demand";
-    QTest::newRow("assembled for an aftermarket car")
-        << "Assembled" << qint64(3001) << CancelAllocation::NotBespoke
-        << "Part not allocated to Orvenna Bespoke demand";
+    const struct
+    {
+        const char *name, *status;
+        qint64 demand;
+        int car;
+        CancelAllocation outcome;
+        const char *message;
+    } cases[] = {
+        {"part in stock", "Mezzanine", 4101, 0, CancelAllocation::NotAssembled,
+         "Part not marked as assembled"},
+        {"assembled, no demand row", "Assembled", NoDemand, 0, CancelAllocation::NoDemand,
+         "Part not allocated to demand"},
+        {"assembled for an aftermarket car", "Assembled", 3001, 0, CancelAllocation::NotBespoke,
+         "Part not allocated to Orvenna Bespoke demand"},
+        {"assembled on another bespoke car", "Assembled", 4102, 25003,
+         CancelAllocation::NotOnThisCar,
+         "This part is assembled on another car, not on the car shown. Nothing was changed."},
+    };
+    for (const auto &c : cases) {
+        addEngineRowsNamed(c.name, [&](QTestData &row) {
+            row << QString::fromLatin1(c.status) << c.demand << c.car << c.outcome
+                << QString::fromLatin1(c.message);
+        });
+    }
 }
 
 void TestSubAssyRules::cancelAllocationRefusals()
 {
+    QFETCH(TestStation::Engine, engine);
     QFETCH(QString, status);
     QFETCH(qint64, demand);
+    QFETCH(int, car);
     QFETCH(CancelAllocation, outcome);
     QFETCH(QString, message);
-    SubFloor floor;
+    SubFloor floor(engine);
     floor.addDemand(4101, 25002, "BMP-F01", bespokePrimer);
+    floor.addDemand(4102, 25003, "BMP-F01", bespokePrimer);
     const qint64 part = floor.addPaintedPart("BMP-F01", bespokePrimer, status, demand);
+    floor.db->update("jig_detail", part, {{"finalcar_id", car}});
     SubAssyRules rules = floor.subRules(SubAssyKind::Bespoke);
     QCOMPARE(rules.loadcar("25002").outcome, CarScan::Outcome::Loaded);
     QCOMPARE(rules.placepart(id(part)).row, 0);
@@ -307,6 +351,7 @@ void TestSubAssyRules::cancelAllocationRefusals()
     QVERIFY(!asked);
     QCOMPARE(floor.partLine(part), before);
     QCOMPARE(demandStatus(floor, 3001), QString());
+    QCOMPARE(demandStatus(floor, 4102), QString());
 }
 
 QTEST_MAIN(TestSubAssyRules)

@@ -46,8 +46,8 @@ private slots:
     void vanishedPartIsNamedAndSkipped();
     void partRowAsItStandsAtTheLoad_data() { addEngineColumn(); addEngineRows(); }
     void partRowAsItStandsAtTheLoad();
-    void partListedTwice_data() { addEngineColumn(); addEngineRows(); }
-    void partListedTwice();
+    void partOfACodeWithTwoPartsRows_data() { addEngineColumn(); addEngineRows(); }
+    void partOfACodeWithTwoPartsRows();
     void partSavedDuringTheLoad_data();
     void partSavedDuringTheLoad();
     void jigWithoutPositionsWritesNothing();
@@ -553,37 +553,35 @@ void TestLoadDialog::partRowAsItStandsAtTheLoad()
     QCOMPARE(h.at(1).integer("parts"), 7);
 }
 
-void TestLoadDialog::partListedTwice()
+void TestLoadDialog::partOfACodeWithTwoPartsRows()
 {
     QFETCH(TestStation::Engine, engine);
     Floor floor(engine);
     seed::addDemand(*floor.db, 1001, 7, "BMP-F01", "RED", "R01");
-    // Two parts rows with one code list the jig's part row twice.
+    // Two parts rows with one code: the jig's part row is still listed once.
     for (int i = 0; i < 2; ++i)
         seed::addPart(*floor.db, "BMP-F01", "bmp", "Front bumper");
     const auto jig = floor.addJig({position("BMP-F01", 1001), position("MIR-L01")});
     LoadDialogRules rules(*floor.db, "LINE1", floor.st.signedOn());
     rules.open(floor.pick(1), false);
-    QCOMPARE(rules.positions().size(), 3);
-    QCOMPARE(rules.positions().at(1).partId, jig.partIds.at(0));
+    QCOMPARE(rules.positions().size(), 2);
+    QCOMPARE(rules.positions().at(0).partId, jig.partIds.at(0));
+    QCOMPARE(rules.positions().at(1).partId, jig.partIds.at(1));
     QVERIFY(rules.toggle(0));
     QVERIFY(rules.answerMissed(0, "Part damaged"));
 
     QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
-    // Each listing writes in turn: the last word stands, the first one's detach too.
     const Row part = floor.part(jig.partIds.at(0));
-    QCOMPARE(part.text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(part.text("status"), QStringLiteral("Empty"));
     QCOMPARE(part.integer("demand_id"), 0);
     QCOMPARE(part.integer("history_id"), 1001);
     QCOMPARE(floor.part(jig.partIds.at(1)).text("status"), QStringLiteral("Loaded"));
-    QCOMPARE(floor.db->query("SELECT * FROM demand WHERE id=1001").first().text("jig2status"),
-             QStringLiteral("Loaded"));
     const Recordset h = floor.history();
-    QCOMPARE(h.size(), 3);
-    const QStringList statuses = {"Empty", "Loaded", "Loaded"};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(h.size(), 2);
+    const QStringList statuses = {"Empty", "Loaded"};
+    for (int i = 0; i < 2; ++i) {
         QCOMPARE(h.at(i).text("status"), statuses.at(i));
-        QCOMPARE(h.at(i).integer("jig_detail_id"), jig.partIds.at(i < 2 ? 0 : 1));
+        QCOMPARE(h.at(i).integer("jig_detail_id"), jig.partIds.at(i));
     }
 }
 

@@ -48,6 +48,8 @@ private slots:
     void upgradeFromPreviousVersionKeepsRows();
     void upgradeDescribesRelabelledParts_data() { addEngineColumn(); addEngineRows(); }
     void upgradeDescribesRelabelledParts();
+    void upgradeListsADemandOnce_data() { addEngineColumn(); addEngineRows(); }
+    void upgradeListsADemandOnce();
     void newerSchemaRefused_data() { addEngineColumn(); addEngineRows(); }
     void newerSchemaRefused();
     void missingDatabaseFileIsFatal();
@@ -396,6 +398,38 @@ void TestDb::upgradeDescribesRelabelledParts()
         const Row row = db.query(sql, {reprinted}).first();
         QCOMPARE(row.text("d"), QStringLiteral("Grille"));
         QCOMPARE(row.text("line"), QStringLiteral("Reprint"));
+    }
+}
+
+// The step (version 11) after which a part or a demand of a code that has two parts rows is
+// one row of each view, with the family of the code's first parts row.
+void TestDb::upgradeListsADemandOnce()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    const QStringList sqls = {
+        "SELECT generictype FROM demandbycarwithfg WHERE id=2001",
+        "SELECT generictype FROM demandwithassyarea WHERE id=2001",
+        "SELECT generictype FROM jig_detailwithlinecolour2 WHERE code='BMP-F01'",
+        "SELECT generictype FROM jig_detailwithlinecolour WHERE code='BMP-F01'",
+    };
+    {
+        Db old(ts.config(), Db::Schema::AsItIs);
+        upgradeSchemaTo(old, 10);
+        old.insert("parts", {{"code", "BMP-F01"}, {"generictype", "BUMPER"}});
+        old.insert("parts", {{"code", "BMP-F01"}, {"generictype", "FRONT"}});
+        old.insert("demand", {{"id", 2001}, {"car_id", 5001}, {"code", "BMP-F01"}});
+        old.insert("jig_detail", {{"code", "BMP-F01"}, {"demand_id", 2001}});
+        for (const QString &sql : sqls)
+            QVERIFY2(old.query(sql).size() == 2, qPrintable(sql));
+    }
+    Db db(ts.config(), Db::Schema::AsItIs);
+    upgradeSchemaTo(db, currentSchemaVersion());
+    upgradeSchemaTo(db, currentSchemaVersion());
+    for (const QString &sql : sqls) {
+        const Recordset rows = db.query(sql);
+        QVERIFY2(rows.size() == 1, qPrintable(sql));
+        QCOMPARE(rows.first().text("generictype"), QStringLiteral("BUMPER"));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "testfloor.h"
 #include "teststation.h"
 
+#include "floor/demandfill.h"
 #include "platform/clock.h"
 #include "platform/station.h"
 #include "seed.h"
@@ -12,7 +13,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -44,7 +49,7 @@ struct StatusFloor : TestFloor
     }
 
     qint64 addPart(qint64 demandId, int route = 2, const QString &code = "BMP-F01",
-                   const QString &status = "Unloaded")
+                   const QString &status = "Unloaded", bool lastprocess = true)
     {
         seed::Jig j;
         j.line = QStringLiteral("LINE1");
@@ -54,7 +59,7 @@ struct StatusFloor : TestFloor
         j.route = route;
         j.fcastin = testDayAt("08:00");
         j.planStatus = 3;
-        j.positions = {seed::Position{code, demandId, 1, status, true}};
+        j.positions = {seed::Position{code, demandId, 1, status, lastprocess}};
         return seed::addJig(*db, j).partIds.first();
     }
 
@@ -145,8 +150,10 @@ private slots:
     void nextStepMessage();
     void reworkWithItsRepaintPlanned_data();
     void reworkWithItsRepaintPlanned();
-    void changedAtAnotherStation_data() { addEngineColumn(); addEngineRows(); }
+    void changedAtAnotherStation_data();
     void changedAtAnotherStation();
+    void bookingWaitsWhileTheDemandIsHeld_data();
+    void bookingWaitsWhileTheDemandIsHeld();
 
     void lookUpOnEnter();
     void qualityQuestionLeftUnconfirmed();
@@ -332,24 +339,31 @@ void TestStatusChange::reworkWithItsRepaintPlanned_data()
 {
     QTest::addColumn<TestStation::Engine>("engine");
     QTest::addColumn<QString>("status");      // the part's as it comes to the cell
+    QTest::addColumn<bool>("lastprocess");    // the part is its demand's last pass
     QTest::addColumn<bool>("repaint");        // a later part row holds its demand
     QTest::addColumn<qint64>("partDemand");   // its demand link after "OK"
     QTest::addColumn<QString>("slot");        // the demand's slot afterwards
     const struct
     {
         const char *name, *status;
-        bool repaint;
+        bool lastprocess, repaint;
         qint64 partDemand;
         const char *slot;
     } cases[] = {
-        // Its repaint fills the demand: the part comes back without it.
-        {"rework, repaint planned", "Rework", true, 0, "p2"},
-        {"rework, no repaint", "Rework", false, realDemand, "Stores"},
-        {"unloaded, later part row", "Unloaded", true, realDemand, "Stores"},
+        // A later part fills the demand (the repaint planned for it): the part comes back
+        // without it, whatever its status.
+        {"rework, repaint planned", "Rework", true, true, 0, "p2"},
+        {"Mis-label, repaint planned", "Mis-label", true, true, 0, "p2"},
+        {"unloaded, later part row", "Unloaded", true, true, 0, "p2"},
+        // Nobody else fills it: the part does once booked.
+        {"rework, no repaint", "Rework", true, false, realDemand, "Stores"},
+        {"Mis-label, no repaint", "Mis-label", true, false, realDemand, "Stores"},
+        // A pass before the last fills no demand and gives none up.
+        {"earlier pass, later part row", "Unloaded", false, true, realDemand, "Stores"},
     };
     for (const auto &c : cases) {
         addEngineRowsNamed(c.name, [&](QTestData &row) {
-            row << QString::fromLatin1(c.status) << c.repaint << c.partDemand
+            row << QString::fromLatin1(c.status) << c.lastprocess << c.repaint << c.partDemand
                 << QString::fromLatin1(c.slot);
         });
     }
@@ -359,11 +373,12 @@ void TestStatusChange::reworkWithItsRepaintPlanned()
 {
     QFETCH(TestStation::Engine, engine);
     QFETCH(QString, status);
+    QFETCH(bool, lastprocess);
     QFETCH(bool, repaint);
     QFETCH(qint64, partDemand);
     QFETCH(QString, slot);
     StatusFloor floor(engine);
-    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", status);
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", status, lastprocess);
     const qint64 copy = repaint ? floor.addPart(realDemand, 2, "BMP-F01", "Planned") : 0;
     StatusChangeRules rules = floor.rules();
     QCOMPARE(rules.press(StatusButton::OK, QString::number(id), noQuestions).outcome,
@@ -379,32 +394,95 @@ void TestStatusChange::reworkWithItsRepaintPlanned()
     QCOMPARE(historyLines(floor).last(), QStringLiteral("OK/1001/2/Stores"));
 }
 
+void TestStatusChange::changedAtAnotherStation_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("column");   // what the other station changes on the part
+    QTest::addColumn<QString>("value");
+    addEngineRowsNamed("scrapped", [](QTestData &row) { row << "status" << "Rejected"; });
+    addEngineRowsNamed("put on another demand",
+                       [](QTestData &row) { row << "demand_id" << "1002"; });
+}
+
 void TestStatusChange::changedAtAnotherStation()
 {
     QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
     StatusFloor floor(engine);
     const qint64 id = floor.addPart(realDemand);
     floor.addQuestion(QStringLiteral("Check the fixings"));
     auto other = floor.st.openDb();
     StatusChangeRules rules = floor.rules();
-    // While the operator answers the questions another station scraps the part.
+    // While the operator answers the questions another station moves the part.
     const QualityAsker asker = [&](const QString &, const QStringList &) {
-        other->update("jig_detail", id, {{"status", "Rejected"}});
+        other->update("jig_detail", id, {{column, value}});
         return true;
     };
     const StatusPress press = rules.press(StatusButton::OK, QString::number(id), asker);
     QCOMPARE(press.outcome, StatusPress::Outcome::ChangedElsewhere);
-    QCOMPARE(partStatus(floor, id), QStringLiteral("Rejected"));
+    QCOMPARE(floor.part(id).text(column), value);
     QCOMPARE(floor.count("demand_audit"), 0);
     QCOMPARE(floor.count("qc_audit"), 0);
     QCOMPARE(slotsOf(*floor.db, realDemand), (QStringList{"p1", "p2", "p3", "p4"}));
 
-    // Scanned again, the part is booked from the status it has now.
+    // Scanned again, the part is booked as it stands now.
+    const Row now = floor.part(id);
     QCOMPARE(rules.press(StatusButton::OK, QString::number(id), [](auto &, auto &) {
         return true;
     }).outcome, StatusPress::Outcome::Booked);
+    const QString demand = now.text("demand_id");
     QCOMPARE(historyLines(floor),
-             (QStringList{"Rejected>Stores/1001/2/Stores", "OK/1001/2/Stores"}));
+             (QStringList{now.text("status") + ">Stores/" + demand + "/2/Stores",
+                          "OK/" + demand + "/2/Stores"}));
+}
+
+// Only a database server lets another station's write overlap the booking.
+void TestStatusChange::bookingWaitsWhileTheDemandIsHeld_data()
+{
+    addEngineColumn();
+    QTest::newRow(qPrintable(TestStation::engineName(TestStation::Engine::PostgreSQL)))
+        << TestStation::Engine::PostgreSQL;
+}
+
+// A relabelled part is booked in while another station, holding its demand, gives that demand
+// to a new part: the booking waits for it, then finds the demand filled and books the part in
+// without it.
+void TestStatusChange::bookingWaitsWhileTheDemandIsHeld()
+{
+    QFETCH(TestStation::Engine, engine);
+    StatusFloor floor(engine);
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", "Mis-label");
+    auto watcher = floor.st.openDb();
+    auto holderDb = floor.st.openDb();
+    auto hold = std::make_unique<Transaction>(*holderDb);
+    holdDemands(*holderDb, {realDemand});
+    const qint64 repaint = holderDb->insert(
+        "jig_detail", {{"jig_id", floor.part(id).integer("jig_id")}, {"code", "BMP-F01"},
+                       {"status", "Planned"}, {"demand_id", realDemand}, {"lastprocess", 1},
+                       {"parts", 1}});
+
+    std::atomic<int> outcome = -1;
+    const DbConfig config = floor.st.config();
+    std::thread station([&] {
+        Db db(config, Db::Schema::AsItIs);
+        StatusChangeRules rules(db, floor.cell, floor.st.settings(), floor.st.signedOn(),
+                                floor.st.session().badges);
+        outcome = int(rules.press(StatusButton::OK, QString::number(id), noQuestions).outcome);
+    });
+    auto release = qScopeGuard([&] {
+        hold.reset();
+        station.join();
+    });
+    QVERIFY(waitForLockWait(*watcher));
+    hold->commit();
+    release.dismiss();
+    hold.reset();
+    station.join();
+    QCOMPARE(outcome.load(), int(StatusPress::Outcome::Booked));
+    QCOMPARE(floor.part(id).integer("demand_id"), 0);
+    QCOMPARE(floor.part(repaint).integer("demand_id"), realDemand);
+    QCOMPARE(slotsOf(*floor.db, realDemand), (QStringList{"p1", "p2", "p3", "p4"}));
 }
 
 void TestStatusChange::lookUpOnEnter()

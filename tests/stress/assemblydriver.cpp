@@ -27,6 +27,8 @@ QString outcomeName(CompletePress::Outcome o)
     case CompletePress::Outcome::MissingPart: return QStringLiteral("MissingPart");
     case CompletePress::Outcome::PartNotFound: return QStringLiteral("PartNotFound");
     case CompletePress::Outcome::AlreadyAssembled: return QStringLiteral("AlreadyAssembled");
+    case CompletePress::Outcome::PartChanged: return QStringLiteral("PartChanged");
+    case CompletePress::Outcome::DemandAssembled: return QStringLiteral("DemandAssembled");
     case CompletePress::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
     case CompletePress::Outcome::NotPassed: return QStringLiteral("NotPassed");
     case CompletePress::Outcome::Completed: return QStringLiteral("Completed");

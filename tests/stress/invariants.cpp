@@ -325,9 +325,13 @@ ParsedLogs parse(const QVector<LogEvent> &events)
             if (openHold.contains(e.station))
                 out.holds.append({e.station, openHold.take(e.station), e.mono, true});
         } else if (e.event == LogEventName::Begin && e.fields.size() >= 2) {
-            ActionRecord a{e.station, e.fields.at(1), {}, e.mono, 0, false};
+            ActionRecord a{e.station, e.fields.at(1), {}, e.mono, 0, false, 0, {}};
             openAction.insert(e.station, int(out.actions.size()));
             out.actions.append(a);
+        } else if (e.event == LogEventName::Aim && openAction.contains(e.station)) {
+            ActionRecord &a = out.actions[openAction.value(e.station)];
+            a.aimed = e.mono;
+            a.aim = e.fields;
         } else if ((e.event == LogEventName::Done || e.event == LogEventName::Error)
                    && openAction.contains(e.station)) {
             ActionRecord &a = out.actions[openAction.take(e.station)];
@@ -507,6 +511,8 @@ void checkDatabase(Db &db, const CheckOptions &options, InvariantReport &report)
     checkWholeJigs(db, options, report);
     checkLossRows(db, report);
     checkRoad(db, options, report);
+    if (options.plan)
+        checkPlan(*options.plan, report);
 }
 
 void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
@@ -516,6 +522,7 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
     checkLockHolds(logs, report);
     checkReportedActions(db, options, logs, report);
     checkRoadLogs(db, options, events, report);
+    checkPlanLogs(options.plan, events, report);
 }
 
 void checkQueueAfterRecalc(Db &db, const CheckOptions &options, InvariantReport &r)

@@ -33,6 +33,7 @@ struct InvariantReport
 struct CheckOptions
 {
     QString cell;
+    Db *plan = nullptr;   // the batch planners' plan database, when the run has planners
 };
 
 // The database rules: every plan row loaded at most once and completely; load history only
@@ -65,6 +66,16 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report);
 // written).
 void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
                    InvariantReport &report);
+
+// The batch planners' plan: every batch loaded whole or not at all, each loaded jig filled
+// to the parts per jig its batch was loaded with and written by one Load.
+void checkPlan(Db &plan, InvariantReport &report);
+// The planners' actions against their plan: a loaded jig is never changed (it holds the
+// product, colour and jigs its Load showed, and the counts its planner set), and no week is
+// skipped (each move goes from the week the planner's screen showed to the week after it, and
+// the line stands at the week the last move went to). Without a plan database only the moves
+// are looked at.
+void checkPlanLogs(Db *plan, const QVector<LogEvent> &events, InvariantReport &report);
 
 // All of the above.
 InvariantReport checkFloor(Db &db, const CheckOptions &options, const QVector<LogEvent> &events);

@@ -57,6 +57,8 @@ struct ActionRecord
     qint64 begin = 0;
     qint64 end = 0;
     bool finished = false;   // "done" logged
+    qint64 aimed = 0;        // when it logged what it was about to write to (0: it did not)
+    QStringList aim;
 };
 
 struct ParsedLogs

@@ -209,6 +209,31 @@ QStringList StationDriver::scanBadge(const std::function<BadgeScan(const QString
     return {outcome, text};
 }
 
+QStringList PlanLoadReport::fields() const
+{
+    QStringList f{QString::number(urn), QString::number(jigs), QString::number(parts)};
+    for (size_t c = 0; c < virgin.size(); ++c)
+        f << QString::number(virgin[c]) << QString::number(rework[c]);
+    return f << QString::number(timerRead ? 1 : 0) << colour << description;
+}
+
+PlanLoadReport PlanLoadReport::read(const QStringList &f)
+{
+    PlanLoadReport r;
+    r.urn = f.value(0).toLongLong();
+    r.jigs = f.value(1).toLongLong();
+    r.parts = f.value(2).toLongLong();
+    int at = 3;
+    for (size_t c = 0; c < r.virgin.size(); ++c) {
+        r.virgin[c] = f.value(at++).toLongLong();
+        r.rework[c] = f.value(at++).toLongLong();
+    }
+    r.timerRead = f.value(at++) == QLatin1String("1");
+    r.colour = f.value(at++);
+    r.description = f.value(at);
+    return r;
+}
+
 std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
                                           StationLogWriter &log)
 {
@@ -222,6 +247,8 @@ std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
         return makeAssemblyDriver(db, options, log);
     if (options.kind == StationKind::Inspect)
         return makeInspectionDriver(db, options, log);
+    if (options.kind == StationKind::Planner)
+        return makePlannerDriver(db, options, log);
     if (options.kind == StationKind::Board)
         return makeBoardDriver(db, options, log);
     throw std::runtime_error("unknown station kind " + options.kind.toStdString());
@@ -240,7 +267,8 @@ int stationMain(int argc, char **argv)
         {"pg-port", "PostgreSQL port.", "port", "5432"},
         {"pg-db", "PostgreSQL database.", "name"},
         {"pg-user", "PostgreSQL user.", "user", "postgres"},
-        {"kind", "load, unload, status, assy, inspect or board.", "kind", StationKind::Load},
+        {"kind", "load, unload, status, assy, inspect, planner or board.", "kind",
+         StationKind::Load},
         {"cell", "The line or cell.", "cell", floorCell},
         {"station", "Station number.", "n", "1"},
         {"actions", "Number of actions.", "n", "100"},
@@ -249,6 +277,7 @@ int stationMain(int argc, char **argv)
         {"log", "Log file (appended).", "file"},
         {"stop-file", "End before the next action once this file exists.", "file"},
         {"folder", "The station's folder for its settings files and labels.", "folder"},
+        {"drive-root", "Where a planner machine's C: drive lies.", "folder"},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -282,6 +311,7 @@ int stationMain(int argc, char **argv)
     o.logPath = parser.value("log");
     o.stopFile = parser.value("stop-file");
     o.folder = parser.value("folder");
+    o.driveRoot = parser.value("drive-root");
 
     try {
         StationLogWriter log(o.logPath, o.station);

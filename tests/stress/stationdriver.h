@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 // A station without a screen: it signs in as a user of its own and does what an operator at
@@ -30,6 +31,10 @@
 //   scrap or rework of a scanned part, the car completed;
 // - "inspect": final inspection of completed cars, accepted or rejected part by part.
 // Beside the line:
+// - "planner": the batch planner on its own plan database (found through the planner
+//   machine's "C:\paintdrive.txt"): batches loaded with counts and reasons, taken back,
+//   given another part, the line moved to the next week, the times recalculated, the grid
+//   read again, the minute timer ticking in between;
 // - "board": the expedite board rebuilding its stock table and grids from what the line
 //   writes: opened, customer switched, timer ticks (a touch now and then while it rebuilds).
 namespace stress {
@@ -40,6 +45,7 @@ inline const QString Unload = QStringLiteral("unload");
 inline const QString Status = QStringLiteral("status");
 inline const QString Assy = QStringLiteral("assy");
 inline const QString Inspect = QStringLiteral("inspect");
+inline const QString Planner = QStringLiteral("planner");
 inline const QString Board = QStringLiteral("board");
 }
 
@@ -56,6 +62,7 @@ struct DriverOptions
     QString logPath;
     QString stopFile;   // when set, the station ends cleanly before the next action once it exists
     QString folder;     // the station's own folder: its settings files and labels
+    QString driveRoot;  // where the planner machine's "C:\" lies (FLOORTRACKER_DRIVE_ROOT)
 };
 
 // The kinds of action, as they appear in the log.
@@ -75,6 +82,12 @@ inline const QString Badge = QStringLiteral("badge");
 inline const QString Assemble = QStringLiteral("assemble");
 inline const QString AssyScrap = QStringLiteral("assyscrap");
 inline const QString Inspect = QStringLiteral("inspect");
+inline const QString PlanLoad = QStringLiteral("planload");
+inline const QString PlanBack = QStringLiteral("planback");
+inline const QString PlanPart = QStringLiteral("planpart");
+inline const QString PlanWeek = QStringLiteral("planweek");
+inline const QString PlanRecalc = QStringLiteral("planrecalc");
+inline const QString PlanRead = QStringLiteral("planread");
 inline const QString BoardLoad = QStringLiteral("boardload");
 inline const QString BoardSwitch = QStringLiteral("boardswitch");
 inline const QString BoardTick = QStringLiteral("boardtick");
@@ -89,6 +102,9 @@ inline const QString Error = QStringLiteral("error");
 inline const QString LockTaken = QStringLiteral("lock-taken");
 inline const QString LockFreeing = QStringLiteral("lock-freeing");
 inline const QString Exit = QStringLiteral("exit");
+// What an action is about to write to, logged just before its write begins: a planner's
+// batch at the head of its grid, or the week its screen shows.
+inline const QString Aim = QStringLiteral("aim");
 }
 
 // The comment texts and scanned part ids a driver picks from: plain ones and the kind of
@@ -154,6 +170,26 @@ protected:
     BadgeCodes m_badges;
 };
 
+// What a batch planner's Load reported done: the batch at the head of its grid as the planner
+// saw it (its first plan position, jigs, the first column's parts, colour and product), the
+// virgin and rework counts of each column he set, and whether the timer read the plan again
+// between his counts and his press.
+struct PlanLoadReport
+{
+    qint64 urn = 0;
+    qint64 jigs = 0;
+    qint64 parts = 0;
+    std::array<qint64, 3> virgin{};
+    std::array<qint64, 3> rework{};
+    bool timerRead = false;
+    QString colour;
+    QString description;
+
+    // The log fields after the outcome, and back.
+    QStringList fields() const;
+    static PlanLoadReport read(const QStringList &fields);
+};
+
 // The driver of the options' kind; throws std::runtime_error for an unknown kind.
 std::unique_ptr<StationDriver> makeDriver(Db &db, const DriverOptions &options,
                                           StationLogWriter &log);
@@ -167,6 +203,8 @@ std::unique_ptr<StationDriver> makeAssemblyDriver(Db &db, const DriverOptions &o
                                                   StationLogWriter &log);
 std::unique_ptr<StationDriver> makeInspectionDriver(Db &db, const DriverOptions &options,
                                                     StationLogWriter &log);
+std::unique_ptr<StationDriver> makePlannerDriver(Db &db, const DriverOptions &options,
+                                                 StationLogWriter &log);
 std::unique_ptr<StationDriver> makeBoardDriver(Db &db, const DriverOptions &options,
                                                StationLogWriter &log);
 

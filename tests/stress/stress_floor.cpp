@@ -1,9 +1,11 @@
 // Many stations on one line and one database: station driver processes of every kind
 // (loading, unloading, stock and rework cells, assembly, final inspection) work at once, so
-// that parts go the whole road from the plan to an inspected car, while beside the line an
-// expedite board rebuilds from what the line writes; in the crash runs one of them, of each
-// kind in turn, is killed with SIGKILL at random moments and started again. Then the
-// invariant checker looks at the database and the stations' logs.
+// that parts go the whole road from the plan to an inspected car, while beside the line two
+// batch planners work on one plan database and an expedite board rebuilds from what the line
+// writes; in the crash runs one of them, of each kind in turn, is killed with SIGKILL at
+// random moments and started again. Then the invariant checker looks at the databases and the
+// stations' logs.
+#include "planfolder.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -54,22 +56,25 @@ void recordFigures(const QString &title, const stress::InvariantReport &report)
         f.write(text.toUtf8() + '\n');
 }
 
-// A line seeded for a run, and the station processes working on it.
+// A line and its plan seeded for a run, and the station processes working on them.
 class Floor : public TestFloor
 {
 public:
-    explicit Floor(TestStation::Engine engine, int totalActions) : TestFloor(engine)
+    explicit Floor(TestStation::Engine engine, int totalActions)
+        : TestFloor(engine), plan(engine, stress::planLine)
     {
         logs = QDir(st.root()).filePath(QStringLiteral("logs"));
         QDir().mkpath(logs);
         figures = stress::seedFloor(*db, stress::plannedJigsFor(totalActions), Clock::now(),
                                     stress::stockCarsFor(totalActions));
+        stress::seedPlan(*plan.db, stress::planBatchesFor(totalActions), Clock::now());
     }
 
     stress::CheckOptions checkOptions() const
     {
         stress::CheckOptions o;
         o.cell = stress::floorCell;
+        o.plan = plan.db.get();
         return o;
     }
 
@@ -89,7 +94,8 @@ public:
              << "--folder" << QDir(st.root()).filePath(QStringLiteral("station-%1").arg(station))
              << "--station" << QString::number(station)
              << "--actions" << QString::number(actions) << "--seed" << QString::number(seed)
-             << "--pause" << pause << "--log" << logFile(station);
+             << "--pause" << pause << "--log" << logFile(station)
+             << "--drive-root" << plan.driveRoot();
         if (!stopFile.isEmpty())
             args << "--stop-file" << stopFile;
         return args;
@@ -117,6 +123,8 @@ public:
         return all;
     }
 
+    // The batch planners' machine: its plan database and its "C:\paintdrive.txt".
+    TestPlanFolder plan;
     QString logs;
     stress::FloorFigures figures;
 };
@@ -280,21 +288,22 @@ void StressFloor::crash()
 namespace {
 
 // A small line worked by one station for a while: loads of both modes, misses, adds,
-// replacements, comments and audits are all in it.
+// replacements, comments and audits are all in it; and its plan, worked by a planner.
 struct WorkedLine
 {
     // One station of each kind after the other, so that each finds the work of the ones
     // before it: loads, unloads, bookings into stock, rework and relabels, assembly; the
-    // board's rebuilds.
+    // batch planners' loads, returns, part changes and week moves; the board's rebuilds.
     WorkedLine() : floor(TestStation::Engine::SQLite, 80)
     {
         using stress::StationKind::Load, stress::StationKind::Unload,
             stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect,
-            stress::StationKind::Board;
+            stress::StationKind::Planner, stress::StationKind::Board;
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
             {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3},
+            {{Planner, stress::planLine}, 40}, {{Planner, stress::planLine}, 20},
             {{Board, stress::boardCell}, 4}};
         int station = 0;
         for (const auto &[place, actions] : stationActions) {
@@ -322,6 +331,24 @@ struct WorkedLine
         return id(QStringLiteral("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
                                  "ON p.jig_id = jd.jig_id WHERE p.status = 1 ORDER BY jd.id"));
     }
+    // The first jig of a batch that a planner reported loaded and that is loaded still, with
+    // a jig holding new parts; 0 when there is none.
+    qint64 plannerLoadedBatch()
+    {
+        for (const stress::LogEvent &e : std::as_const(events)) {
+            if (e.event != stress::LogEventName::Done
+                || e.fields.value(1) != stress::ActionKind::PlanLoad
+                || e.fields.value(2) != QLatin1String("Loaded"))
+                continue;
+            const qint64 urn = e.fields.value(3).toLongLong();
+            const Recordset rs = floor.plan.db->query(QStringLiteral(
+                "SELECT MIN(status) AS status, MAX(virginin) AS virgin FROM paintplan "
+                "WHERE plan_urn>=? AND plan_urn<?"), {urn, urn + e.fields.value(4).toLongLong()});
+            if (rs.first().integer("status") == 2 && rs.first().integer("virgin") > 0)
+                return urn;
+        }
+        return 0;
+    }
     Floor floor;
     QString why;
     QVector<stress::LogEvent> events;
@@ -345,6 +372,7 @@ void StressFloor::checkerQuietOnSoundLine()
     // The station did real work for the rules to look at.
     QVERIFY(report.figures.value(QStringLiteral("load: Loaded")) > 0);
     QVERIFY(report.figures.value(QStringLiteral("jigs added (database)")) > 0);
+    QVERIFY(report.figures.value(QStringLiteral("plan batches compared with their Load")) > 0);
     QVERIFY(report.figures.value(QStringLiteral("boardload: Rebuilt")) > 0);
 }
 
@@ -355,7 +383,8 @@ enum class DbFault {
     UnloadedTwice, UnloadHalfWritten, UnloadHistoryOfLoadedJig, NegativeCount,
     CountsNotAddingUp, RelabelHalfWritten, RelabelledTwice, CompletionHalfWritten, AssembledOnTwoCars,
     AssembledOnNoCar, AcceptHalfWritten, RejectHalfWritten, HistoryOfNoAction,
-    HistoryOfSilentStation
+    HistoryOfSilentStation, BatchHalfLoaded, LoadedJigChanged, PlannedBatchChanged,
+    LoadedCountsMoved, WeekMovedUnasked
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -415,6 +444,17 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                               << "belongs to an action" << true;
     QTest::newRow("history row of a station that did no such thing")
         << DbFault::HistoryOfSilentStation << "who reported none" << true;
+    QTest::newRow("batch half loaded") << DbFault::BatchHalfLoaded
+                                       << "loaded whole or not at all" << true;
+    QTest::newRow("loaded jig given another part") << DbFault::LoadedJigChanged
+                                                   << "a loaded jig is never changed" << true;
+    // The head of a batch still waiting may be given another part.
+    QTest::newRow("planned jig given another part") << DbFault::PlannedBatchChanged
+                                                    << "a loaded jig is never changed" << false;
+    QTest::newRow("loaded counts moved") << DbFault::LoadedCountsMoved
+                                         << "the counts its planner set" << true;
+    QTest::newRow("week moved without a move") << DbFault::WeekMovedUnasked
+                                               << "no week is skipped" << true;
 }
 
 namespace {
@@ -521,6 +561,44 @@ bool putRoadFault(Db &db, DbFault fault)
     }
 }
 
+// Puts a fault into the worked line's plan; false when the plan has no row to put it into.
+bool putPlanFault(WorkedLine &line, DbFault fault)
+{
+    Db &plan = *line.floor.plan.db;
+    const qint64 loaded = line.plannerLoadedBatch();
+    switch (fault) {
+    case DbFault::BatchHalfLoaded: {
+        // The last jig of a loaded batch of several.
+        const Recordset rs = plan.query(QStringLiteral(
+            "SELECT MAX(plan_urn) AS urn FROM paintplan WHERE status=2 AND ofnumber>1"));
+        return plan.exec(QStringLiteral("UPDATE paintplan SET status=1 WHERE plan_urn=?"),
+                         {rs.first().integer("urn")}) == 1;
+    }
+    case DbFault::LoadedJigChanged:
+    case DbFault::PlannedBatchChanged: {
+        const qint64 urn = fault == DbFault::LoadedJigChanged
+            ? loaded
+            : plan.query(QStringLiteral("SELECT MAX(plan_urn) AS urn FROM paintplan "
+                                        "WHERE status=1 AND ofnumber=1"))
+                  .first().integer("urn");
+        return urn > 0
+            && plan.exec(QStringLiteral("UPDATE paintplan SET description='Tailgate', "
+                                        "colour='Polar white' WHERE plan_urn=?"), {urn}) == 1;
+    }
+    case DbFault::LoadedCountsMoved:
+        // A part of the batch written as rework that its planner set as new.
+        return loaded > 0
+            && plan.exec(QStringLiteral(
+                   "UPDATE paintplan SET virginin=virginin-1, reworkin=reworkin+1 "
+                   "WHERE plan_urn=(SELECT MIN(plan_urn) FROM paintplan WHERE plan_urn>=? "
+                   "AND status=2 AND virginin>0)"), {loaded}) == 1;
+    case DbFault::WeekMovedUnasked:
+        return plan.exec(QStringLiteral("UPDATE setup SET currentweek=currentweek+1")) == 1;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void StressFloor::checkerFindsDatabaseFaults()
@@ -593,6 +671,13 @@ void StressFloor::checkerFindsDatabaseFaults()
     case DbFault::LockNeverFreed:
         db.exec("UPDATE settings SET lockedtime = ?", {Clock::now().addDays(1)});
         break;
+    case DbFault::BatchHalfLoaded:
+    case DbFault::LoadedJigChanged:
+    case DbFault::PlannedBatchChanged:
+    case DbFault::LoadedCountsMoved:
+    case DbFault::WeekMovedUnasked:
+        QVERIFY2(putPlanFault(line, fault), "the worked plan has nothing to put the fault into");
+        break;
     default:
         QVERIFY2(putRoadFault(db, fault), "the worked line has nothing to put the fault into");
         break;
@@ -649,6 +734,13 @@ void StressFloor::checkerFindsLogFaults_data()
         << E{logEvent(100, 3, begin, {"0", "book"}),
              logEvent(110, 3, done, {"0", "book", "Booked", "OK", "5"})}
         << "written as often as it was done";
+    // The planner's screen showed week 48 and the line went on to the week it stands at, 50:
+    // week 49 was never loaded.
+    QTest::newRow("week skipped")
+        << E{logEvent(100, 7, begin, {"0", "planweek"}),
+             logEvent(105, 7, stress::LogEventName::Aim, {"48"}),
+             logEvent(110, 7, done, {"0", "planweek", "Moved", "48", "50", "Plan"})}
+        << "no week is skipped";
 }
 
 void StressFloor::checkerFindsLogFaults()

@@ -1,5 +1,6 @@
 #include "stressfloor.h"
 
+#include "planseed.h"
 #include "seed.h"
 
 #include <QVector>
@@ -126,7 +127,111 @@ void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QStr
                                               {"colour", colour}});
 }
 
+// The batch planner's products: parts per jig in the first and second column (0: none), and
+// the third column's parts that the plan rows of the product carry (0: none).
+struct PlanProduct
+{
+    const char *description;
+    const char *jigtype;
+    int partsperjig;
+    int partsperjig2;
+    int partsperjig3;
+};
+
+const PlanProduct planProducts[] = {
+    {"Front bumper", "JB1", 2, 0, 0},
+    {"Door mirror", "JM1", 6, 6, 0},
+    {"Wheel arch trim", "JW1", 4, 4, 2},
+    {"Chrome grille surround", "JG1", 3, 0, 0},
+    {"Spoiler", "JS1", 1, 0, 0},
+};
+const QStringList planColours = {"Flame red", "Polar white", "Midnight blue"};
+constexpr double planMinutesPerJig = 3;
+
+QVariant perJigOrEmpty(int parts)
+{
+    return parts > 0 ? QVariant(parts) : QVariant();
+}
+
+// A batch the plan starts with as loaded: every place of its jigs holds a new part.
+void markLoaded(Db &plan, qint64 first, int jigs, const QDateTime &when)
+{
+    plan.exec(QStringLiteral(
+                  "UPDATE paintplan SET status=2, virginin=partsperjig, reworkin=0, emptyin=0, "
+                  "virginin2=CASE WHEN partsperjig2>0 THEN partsperjig2 END, "
+                  "reworkin2=CASE WHEN partsperjig2>0 THEN 0 END, "
+                  "emptyin2=CASE WHEN partsperjig2>0 THEN 0 END, "
+                  "virginin3=CASE WHEN partsperjig3>0 THEN partsperjig3 END, "
+                  "reworkin3=CASE WHEN partsperjig3>0 THEN 0 END, "
+                  "emptyin3=CASE WHEN partsperjig3>0 THEN 0 END, "
+                  "loadchanged=0, loadchangereason='NA', reasonforemptys='None', fcastin=? "
+                  "WHERE plan_urn>=? AND plan_urn<?"),
+              {when, first, first + jigs});
+}
+
 } // namespace
+
+void seedPlan(Db &plan, int batchesPerWeek, const QDateTime &now)
+{
+    Transaction tx(plan);
+    seed::addPlanSetup(plan, planLine, planMinutesPerJig, 8, planFirstWeek);
+    for (const PlanProduct &p : planProducts) {
+        for (const QString &colour : planColours) {
+            seed::addProduct(plan, {QLatin1String(p.description), colour, true, QVariant(),
+                                    p.partsperjig, perJigOrEmpty(p.partsperjig2),
+                                    QLatin1String(p.jigtype), QStringLiteral("J1"), QVariant()});
+        }
+        seed::addJigType(plan, QLatin1String(p.jigtype),
+                         p.partsperjig2 > 0 ? QStringLiteral("trolley") : QStringLiteral("cam"));
+    }
+    for (const char *reason : {"No parts in stock", "Jig damaged"})
+        seed::addEmptyReason(plan, QLatin1String(reason));
+    for (const char *reason : {"Colour change", "Planning change"})
+        seed::addChangeReason(plan, QLatin1String(reason));
+    seed::addUnavailableHours(plan, planLine, now.addSecs(20 * 60), 0.5);
+    seed::addUnavailableHours(plan, planLine, now.addSecs(3 * 3600), 2);
+
+    const qint64 step = qRound64(planMinutesPerJig * 60);
+    qint64 urn = 1000;
+    for (int w = 0; w < 52; ++w) {
+        const int week = (planFirstWeek - 1 + w) % 52 + 1;
+        int jig = 1;
+        for (int b = 0; b < batchesPerWeek; ++b) {
+            // Four batches a cycle; the jigs of each cycle are numbered from 1.
+            if (b % 4 == 0)
+                jig = 1;
+            const PlanProduct &p = planProducts[b % std::size(planProducts)];
+            const bool empty = b % 6 == 5;
+            const int jigs = 1 + (b * 3 + w) % 5;
+            seed::PlanRow row;
+            row.planUrn = urn;
+            row.line = planLine;
+            row.cycle = week * 1000 + 1 + b / 4;
+            row.jignumber = jig;
+            row.jigtype = QLatin1String(p.jigtype);
+            row.description = empty ? QStringLiteral("Empty") : QLatin1String(p.description);
+            row.colour = empty ? QString() : planColours.at((w + b) % planColours.size());
+            row.partsperjig = p.partsperjig;
+            row.partsperjig2 = perJigOrEmpty(p.partsperjig2);
+            row.partsperjig3 = perJigOrEmpty(p.partsperjig3);
+            if (b % 7 == 3)
+                row.specialinstruction = QStringLiteral("KEEP CLEAR");
+            row.fcastin = now.addSecs((urn - 1000) * step);
+            row.fcastout = now.addSecs((urn - 1000) * step + 8 * step);
+            seed::addPlanBatch(plan, row, jigs);
+            if (w == 0 && b < 2)
+                markLoaded(plan, urn, jigs, now.addSecs((b - 2) * 5 * step));
+            urn += jigs;
+            jig += jigs;
+        }
+    }
+    tx.commit();
+}
+
+int planBatchesFor(int totalActions)
+{
+    return 8 + totalActions / 150;
+}
 
 QVector<StationPlace> stationLineUp(int n)
 {
@@ -143,7 +248,7 @@ QVector<StationPlace> stationLineUp(int n)
 
 QVector<StationPlace> besideTheLine()
 {
-    return {{"board", boardCell}};
+    return {{"planner", planLine}, {"planner", planLine}, {"board", boardCell}};
 }
 
 QString cellLocation(const QString &kind, const QString &cell)

@@ -9,7 +9,7 @@
 // The paint line that the station drivers work on: one line with its settings row, colours
 // with cleaning times, loss reasons, the transition rules of the stock area, the part and jig
 // set-ups that adding jigs needs, demand of two customers, and a queue of planned jigs of both
-// loading modes.
+// loading modes. Beside it, the batch planner's plan database with a year of weekly plans.
 namespace stress {
 
 inline const QString floorCell = QStringLiteral("LINE1");
@@ -43,7 +43,8 @@ struct StationPlace
 // The stations of a run of `n`: every kind of cell once before any comes twice, loading and
 // unloading most often, so that parts keep coming down the line.
 QVector<StationPlace> stationLineUp(int n);
-// The stations beside the line that every run has besides: an expedite board.
+// The stations beside the line that every run has besides: two batch planners on one plan
+// database and an expedite board.
 QVector<StationPlace> besideTheLine();
 
 // The location text a station of that kind and cell writes into its history rows.
@@ -79,5 +80,18 @@ QStringList floorReasons();
 int plannedJigsFor(int totalActions);
 // How many cars of each family should start in stock for a run of that many actions.
 int stockCarsFor(int totalActions);
+
+// The batch planner's line and the week its plan stands at when a run starts: two weeks
+// before the year's end, so that a run's week moves go round from week 52 to week 1.
+inline const QString planLine = QStringLiteral("1");
+constexpr int planFirstWeek = 50;
+
+// Seeds the plan tables of an empty plan database: the line's setup at `planFirstWeek`, the
+// products, jig types and reason lists, two stops of the line, and `batchesPerWeek` batches of
+// one to five jigs in each of the 52 weeks from that week on (every sixth of empty jigs), the
+// first week's first two batches loaded already.
+void seedPlan(Db &plan, int batchesPerWeek, const QDateTime &now);
+// How many batches each week of the plan should have for a run of that many actions.
+int planBatchesFor(int totalActions);
 
 } // namespace stress
