@@ -109,19 +109,13 @@ bool AssyRules::acceptedAtInspection(qint32 carId, const QString &family)
 
 QVector<PartRow> AssyRules::readCarRows(qint32 carId, const QString &family)
 {
-    const QVector<CarDemand> demands = readCarDemands(m_db, carDemandsCondition, {carId, family});
+    QVector<CarDemand> demands = readCarDemands(m_db, carDemandsCondition, {carId, family});
     QVector<PartRow> rows;
     if (demands.isEmpty())
         return rows;
-    QStringList codes;
-    for (const CarDemand &d : demands)
-        codes.append(d.row.code);
-    codes.removeDuplicates();
-    const QHash<QString, qint64> stock = stockCounts(m_db, codes, {demands.first().row.colour},
-                                                     m_settings.cellstatus);
+    countStock(m_db, demands, {demands.first().row.colour}, m_settings.cellstatus);
     for (CarDemand d : demands) {
         showPlannedPart(d.row, d.planned, m_settings.cellstatus);
-        d.row.stock = stock.value(d.row.code, 0);
         rows.append(d.row);
     }
     return rows;

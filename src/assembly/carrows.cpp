@@ -94,6 +94,18 @@ QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStri
     return counts;
 }
 
+void countStock(Db &db, QVector<CarDemand> &demands, const QStringList &colours,
+                const QString &status)
+{
+    QStringList codes;
+    for (const CarDemand &d : std::as_const(demands))
+        codes.append(d.row.code);
+    codes.removeDuplicates();
+    const QHash<QString, qint64> counts = stockCounts(db, codes, colours, status);
+    for (CarDemand &d : demands)
+        d.row.stock = counts.value(d.row.code, 0);
+}
+
 QString FoundPart::caption() const
 {
     return code + QStringLiteral(" : ") + description + QLatin1Char(' ') + colour;

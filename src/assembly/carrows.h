@@ -82,6 +82,10 @@ QVector<CarDemand> readCarDemands(Db &db, const QString &condition, const QVaria
 // code, in one statement; a code without such parts is not among them.
 QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStringList &colours,
                                    const QString &status);
+// Each demand's row gets the number of parts of its code in any of `colours` with the status
+// `status`, all in one statement.
+void countStock(Db &db, QVector<CarDemand> &demands, const QStringList &colours,
+                const QString &status);
 
 // A part as a scan finds it.
 struct FoundPart

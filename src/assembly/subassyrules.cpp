@@ -79,18 +79,13 @@ CarScan SubAssyRules::loadcar(const QString &carText)
         return scan;
     const QString &condition = m_kind == SubAssyKind::Aftermarket ? aftermarketDemandsCondition
                                                                   : bespokeDemandsCondition;
-    const QVector<CarDemand> demands = readCarDemands(m_db, condition, {*car});
+    QVector<CarDemand> demands = readCarDemands(m_db, condition, {*car});
     if (demands.isEmpty())
         return scan;
-    QStringList codes;
-    for (const CarDemand &d : demands)
-        codes.append(d.row.code);
-    codes.removeDuplicates();
-    const QHash<QString, qint64> stock =
-        stockCounts(m_db, codes, primerColours, m_settings.cellstatus);
+    countStock(m_db, demands, primerColours, m_settings.cellstatus);
     QVector<PartRow> rows;
     for (CarDemand d : demands) {
-        fillRow(d.row, d.planned, stock.value(d.row.code, 0));
+        fillRow(d.row, d.planned, d.row.stock.value_or(0));
         rows.append(d.row);
     }
     m_car = LoadedCar{*car, QString(), rows.first().colour};
