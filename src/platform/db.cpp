@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "clock.h"
 #include "schema.h"
@@ -395,7 +396,7 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             exec(QStringLiteral("PRAGMA cache_size=-16384"));
         }
         if (config.engine == DbConfig::Engine::PostgreSQL)
-            avoidCompiledPlans();
+            keepPlansSimple();
         if (schema == Schema::Ensure)
             ensureSchema(*this);
     } catch (...) {
@@ -417,15 +418,24 @@ void Db::closeKeptConnections()
 }
 
 // A station's statements read a few rows through indexes, but the server reckons with every
-// row of its tables, most of them years of history: past a cost it would first compile a
-// statement to machine code, which takes longer than reading the rows (tens of milliseconds
-// for the expedite board's cars at a plant's size). A server without that compiler has no
-// such setting, and the connection serves as it is.
-void Db::avoidCompiledPlans()
+// row of its tables, most of them years of history, and can misjudge by thousands how many a
+// statement finds. Past a cost it would first compile a statement to machine code, which takes
+// longer than reading the rows (tens of milliseconds for the expedite board's cars at a plant's
+// size), or start parallel workers for it, which take longer to start than the read takes
+// alone (the board's stock read: a few milliseconds alone, fifty and more with workers). A
+// server without one of these settings serves as it is.
+void Db::keepPlansSimple()
 {
-    try {
-        query(QStringLiteral("SELECT set_config('jit', 'off', false)"));
-    } catch (const Fault &) {
+    static const std::pair<const char *, const char *> settings[] = {
+        {"jit", "off"},
+        {"max_parallel_workers_per_gather", "0"},
+    };
+    for (const auto &[name, value] : settings) {
+        try {
+            query(QStringLiteral("SELECT set_config(?, ?, false)"),
+                  {QString::fromLatin1(name), QString::fromLatin1(value)});
+        } catch (const Fault &) {
+        }
     }
 }
 

@@ -171,7 +171,7 @@ private:
     void close();
     bool reuseIdle();
     bool keepIdle();
-    void avoidCompiledPlans();
+    void keepPlansSimple();
     void checkUsable() const;
 
     DbConfig m_config;

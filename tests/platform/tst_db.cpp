@@ -72,6 +72,8 @@ private slots:
     void keyedTableUpdatedInFewStatements();
     void closedConnectionServesTheNextOpening_data() { addEngineColumn(); addEngineRows(); }
     void closedConnectionServesTheNextOpening();
+    void plansStaySimple_data() { addEngineColumn(); addEngineRows(); }
+    void plansStaySimple();
 };
 
 void TestDb::insertUpdateDelete()
@@ -838,6 +840,28 @@ void TestDb::closedConnectionServesTheNextOpening()
     other->query("SELECT pg_terminate_backend(?)", {second});
     auto fresh = ts.openDb();
     QVERIFY(backend(*fresh) != second);
+}
+
+// A station's connection, new or kept from before, neither compiles statements nor starts
+// parallel workers for them.
+void TestDb::plansStaySimple()
+{
+    QFETCH(TestStation::Engine, engine);
+    if (engine != TestStation::Engine::PostgreSQL)
+        QSKIP("SQLite has neither");
+    TestStation ts(engine);
+    const auto settings = [](Db &db) {
+        const Row r = db.query("SELECT current_setting('jit') AS jit, "
+                               "current_setting('max_parallel_workers_per_gather') AS workers")
+                          .first();
+        return r.text("jit") + QLatin1Char(' ') + r.text("workers");
+    };
+    {
+        auto db = ts.openDb();
+        QCOMPARE(settings(*db), QStringLiteral("off 0"));
+    }
+    auto kept = ts.openDb();
+    QCOMPARE(settings(*kept), QStringLiteral("off 0"));
 }
 
 QTEST_GUILESS_MAIN(TestDb)
