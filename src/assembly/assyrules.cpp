@@ -25,9 +25,8 @@ const QString AssyRules::changedElsewhereMessage = QStringLiteral(
 
 namespace {
 
-const QString carDemandsQuery = QStringLiteral(
-    "SELECT id, code, colour, description FROM demandbycarwithfg "
-    "WHERE car_id=? AND generictype=? AND excludefromassy=0 ORDER BY id");
+const QString carDemandsCondition =
+    QStringLiteral("d.car_id=? AND d.generictype=? AND d.excludefromassy=0");
 const QString partRowQuery = QStringLiteral("SELECT * FROM jig_detail WHERE id=?");
 const QString jigRouteQuery = QStringLiteral("SELECT route_sequence FROM jig_header WHERE id=?");
 
@@ -110,10 +109,14 @@ bool AssyRules::acceptedAtInspection(qint32 carId, const QString &family)
 
 QVector<PartRow> AssyRules::readCarRows(qint32 carId, const QString &family)
 {
-    QVector<PartRow> rows = demandRows(m_db.query(carDemandsQuery, {carId, family}));
-    for (PartRow &row : rows) {
-        showPlannedPart(row, plannedPart(m_db, row.demandId), m_settings.cellstatus);
-        row.stock = stockCount(m_db, row.code, {row.colour}, m_settings.cellstatus);
+    QVector<CarDemand> demands = readCarDemands(m_db, carDemandsCondition, {carId, family});
+    QVector<PartRow> rows;
+    if (demands.isEmpty())
+        return rows;
+    countStock(m_db, demands, {demands.first().row.colour}, m_settings.cellstatus);
+    for (CarDemand d : demands) {
+        showPlannedPart(d.row, d.planned, m_settings.cellstatus);
+        rows.append(d.row);
     }
     return rows;
 }

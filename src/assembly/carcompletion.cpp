@@ -97,6 +97,22 @@ std::optional<CompletePress::Outcome> rowRefusal(const PartRow &row, const RowsN
     return std::nullopt;
 }
 
+// Whether every placed part already fills the demand of its row, as the rows read now: then no
+// demand moves.
+bool partsFillTheirRows(const PartRowPanel &panel, const QVector<int> &rows, const RowsNow &now)
+{
+    for (const int k : rows) {
+        const PartRow &row = panel.row(k);
+        if (!row.placedPart)
+            continue;
+        const auto filler = now.fillers.constFind(row.demandId);
+        if (filler == now.fillers.cend()
+            || filler->integer(QStringLiteral("id")) != *row.placedPart)
+            return false;
+    }
+    return true;
+}
+
 std::optional<CompletePress> firstRefusal(const PartRowPanel &panel, const QVector<int> &rows,
                                           const RowsNow &now)
 {
@@ -124,24 +140,32 @@ public:
     {
     }
 
+    // The placed parts assembled on the car, in one statement, when each already fills its
+    // row's demand and nothing moves.
+    void assemble(const QVector<qint64> &partIds)
+    {
+        QVector<QVariantList> values;
+        for (const qint64 id : partIds)
+            values.append({id, PartWord::Assembled, m_carId});
+        if (!values.isEmpty() && takeParts(values) != values.size())
+            throw DbCollision(QStringLiteral("A placed part was moved meanwhile"));
+    }
+
     // Completes the row: its demand is assembled, and the part placed on it, assembled on the
-    // car, becomes the part that fills it. Throws RowRefused when the demand turns out to be
-    // filled by an assembled part.
-    void completeRow(const PartRow &row)
+    // car, becomes the part that fills it. Unless every placed part was assembled at once (no
+    // demand moves), the part is taken here, a row at a time, each reading what the rows before
+    // it moved. Throws RowRefused when the demand turns out to be filled by an assembled part.
+    void completeRow(const PartRow &row, bool rowByRow)
     {
         const qint64 demand = row.demandId;
         const QVariant route = m_routes.value(demand);
         slotWrites.append({demand, route.toLongLong(), PartWord::Assembled});
         history.append(
             {demand, m_location, PartWord::Assembled, row.placedPart.value_or(0), route, {}});
-        if (!row.placedPart)
+        if (!row.placedPart || !rowByRow)
             return;
         const qint64 id = *row.placedPart;
-        const QStringList columns{QStringLiteral("status"), QStringLiteral("finalcar_id")};
-        if (m_db.updateMany(QStringLiteral("jig_detail"), columns,
-                            {{id, PartWord::Assembled, m_carId}}, notAssembledCondition,
-                            {PartWord::Assembled}, true)
-            != 1)
+        if (takeParts({{id, PartWord::Assembled, m_carId}}) != 1)
             throw DbCollision(QStringLiteral("The placed part was moved meanwhile"));
         const Recordset found = m_db.query(finishedPartQuery, {id});
         if (found.isEmpty())
@@ -157,6 +181,13 @@ public:
     QVector<AuditRow> history;
 
 private:
+    qint64 takeParts(const QVector<QVariantList> &values)
+    {
+        return m_db.updateMany(QStringLiteral("jig_detail"),
+                               {QStringLiteral("status"), QStringLiteral("finalcar_id")}, values,
+                               notAssembledCondition, {PartWord::Assembled}, true);
+    }
+
     // The part that fills the demand now, unless it is `partId`; an assembled one refuses.
     std::optional<Row> otherFiller(qint64 demand, qint64 partId)
     {
@@ -359,13 +390,26 @@ CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &pan
                 held.append(*row.scanned->demandId);
         }
         holdDemands(m_db, demands + held);
-        if (const auto refused = firstRefusal(panel, rows, readRowsNow(m_db, panel, rows)))
+        const RowsNow now = readRowsNow(m_db, panel, rows);
+        if (const auto refused = firstRefusal(panel, rows, now))
             return *refused;
         writeQcAudit(m_db, audit);
         RowWriter writer(m_db, car.carId, m_settings.mylocation, finalRoutes(m_db, demands));
+        const bool inPlace = partsFillTheirRows(panel, rows, now);
+        if (inPlace) {
+            QVector<qint64> placed;
+            for (const int k : rows) {
+                if (!panel.row(k).placedPart)
+                    continue;
+                if (placed.isEmpty())
+                    current = k;
+                placed.append(*panel.row(k).placedPart);
+            }
+            writer.assemble(placed);
+        }
         for (const int k : rows) {
             current = k;
-            writer.completeRow(panel.row(k));
+            writer.completeRow(panel.row(k), !inPlace);
         }
         setjigstatuses(m_db, writer.slotWrites);
         addaudits(m_db, m_cell, m_signedOn, writer.history);

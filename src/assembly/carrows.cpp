@@ -6,9 +6,13 @@
 
 namespace {
 
-const QString stockCountQuery = QStringLiteral(
-    "SELECT COUNT(*) AS parts FROM jig_detailwithlinecolour2 "
-    "WHERE code=? AND colour IN (%1) AND status=?");
+const QString carDemandsQuery = QStringLiteral(
+    "SELECT d.id AS id, d.code AS code, d.colour AS colour, d.description AS description, "
+    "f.id AS filler_id, f.status AS filler_status FROM demandbycarwithfg d "
+    "LEFT JOIN jig_detail f ON f.demand_id=d.id AND %1 WHERE %2 ORDER BY d.id");
+const QString stockCountsQuery = QStringLiteral(
+    "SELECT code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 "
+    "WHERE code IN (%1) AND colour IN (%2) AND status=? GROUP BY code");
 const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
 
 std::optional<QString> optionalText(const Row &row, const QString &column)
@@ -47,31 +51,59 @@ void showPlannedPart(PartRow &row, const std::optional<PlannedPart> &planned,
     row.plannedOk = planned->status == cellstatus;
 }
 
-QVector<PartRow> demandRows(const Recordset &demands)
+QVector<CarDemand> readCarDemands(Db &db, const QString &condition, const QVariantList &params)
 {
-    QVector<PartRow> rows;
+    const BoundCondition fills = DemandFill::fillsItsDemand(QStringLiteral("f"));
+    const Recordset demands = db.query(carDemandsQuery.arg(fills.sql, condition),
+                                       fills.params + params);
+    QVector<CarDemand> rows;
     if (demands.isEmpty())
         return rows;
     const QString carcolour = demands.first().text(QStringLiteral("colour"));
     for (const Row &demand : demands) {
-        PartRow row;
-        row.demandId = demand.integer(QStringLiteral("id"));
-        row.code = demand.text(QStringLiteral("code"));
-        row.colour = carcolour;
-        row.description = demand.text(QStringLiteral("description"));
-        rows.append(row);
+        CarDemand d;
+        d.row.demandId = demand.integer(QStringLiteral("id"));
+        d.row.code = demand.text(QStringLiteral("code"));
+        d.row.colour = carcolour;
+        d.row.description = demand.text(QStringLiteral("description"));
+        if (!demand.isNull(QStringLiteral("filler_id"))) {
+            d.planned = PlannedPart{demand.integer(QStringLiteral("filler_id")),
+                                    demand.text(QStringLiteral("filler_status"))};
+        }
+        rows.append(d);
     }
     return rows;
 }
 
-qint64 stockCount(Db &db, const QString &code, const QStringList &colours, const QString &status)
+QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStringList &colours,
+                                   const QString &status)
 {
-    QVariantList params{code};
+    QHash<QString, qint64> counts;
+    if (codes.isEmpty() || colours.isEmpty())
+        return counts;
+    QVariantList params;
+    for (const QString &code : codes)
+        params.append(code);
     for (const QString &colour : colours)
         params.append(colour);
     params.append(status);
-    const Recordset stock = db.query(stockCountQuery.arg(valueMarks(colours.size())), params);
-    return stock.first().integer(QStringLiteral("parts"));
+    const QString sql =
+        stockCountsQuery.arg(valueMarks(codes.size()), valueMarks(colours.size()));
+    for (const Row &row : db.query(sql, params))
+        counts.insert(row.text(QStringLiteral("code")), row.integer(QStringLiteral("parts")));
+    return counts;
+}
+
+void countStock(Db &db, QVector<CarDemand> &demands, const QStringList &colours,
+                const QString &status)
+{
+    QStringList codes;
+    for (const CarDemand &d : std::as_const(demands))
+        codes.append(d.row.code);
+    codes.removeDuplicates();
+    const QHash<QString, qint64> counts = stockCounts(db, codes, colours, status);
+    for (CarDemand &d : demands)
+        d.row.stock = counts.value(d.row.code, 0);
 }
 
 QString FoundPart::caption() const

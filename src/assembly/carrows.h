@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -64,13 +65,27 @@ std::optional<PlannedPart> plannedPart(Db &db, qint64 demandId);
 void showPlannedPart(PartRow &row, const std::optional<PlannedPart> &planned,
                      const QString &cellstatus);
 
-// The rows of a car's demands (columns id, code, colour, description), in the order read.
-// Every row is shown in the colour of the car's first demand, whatever its own demand says:
-// a car is painted in one colour.
-QVector<PartRow> demandRows(const Recordset &demands);
+// A demand of a car as its row shows it, and the part that fills the demand.
+struct CarDemand
+{
+    PartRow row;
+    std::optional<PlannedPart> planned;
+};
 
-// The number of parts of `code` in any of `colours` with the status `status`.
-qint64 stockCount(Db &db, const QString &code, const QStringList &colours, const QString &status);
+// The demands of a car in demandbycarwithfg (`d`) that `condition` takes, with its `params`, in
+// id order, each with the part that fills it, in one statement. Every row is shown in the
+// colour of the car's first demand, whatever its own demand says: a car is painted in one
+// colour.
+QVector<CarDemand> readCarDemands(Db &db, const QString &condition, const QVariantList &params);
+
+// The number of parts of each of `codes` in any of `colours` with the status `status`, by
+// code, in one statement; a code without such parts is not among them.
+QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStringList &colours,
+                                   const QString &status);
+// Each demand's row gets the number of parts of its code in any of `colours` with the status
+// `status`, all in one statement.
+void countStock(Db &db, QVector<CarDemand> &demands, const QStringList &colours,
+                const QString &status);
 
 // A part as a scan finds it.
 struct FoundPart

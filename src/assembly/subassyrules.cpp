@@ -37,11 +37,8 @@ constexpr double lastBespokeCar = 30000;
 const QString backToStockWord = QStringLiteral("Mezzanine");
 const QString allocatedWord = QStringLiteral("Allocated");
 
-const QString aftermarketDemandsQuery = QStringLiteral(
-    "SELECT id, code, colour, description FROM demandbycarwithfg WHERE car_id=? ORDER BY id");
-const QString bespokeDemandsQuery = QStringLiteral(
-    "SELECT id, code, colour, description FROM demandbycarwithfg "
-    "WHERE car_id=? AND excludefromassy=0 ORDER BY id");
+const QString aftermarketDemandsCondition = QStringLiteral("d.car_id=?");
+const QString bespokeDemandsCondition = QStringLiteral("d.car_id=? AND d.excludefromassy=0");
 const QString finishedPartQuery =
     QStringLiteral("SELECT * FROM jig_detail WHERE id=? AND lastprocess<>0");
 const QString demandCarQuery = QStringLiteral("SELECT id, car_id FROM demand WHERE id=?");
@@ -80,27 +77,30 @@ CarScan SubAssyRules::loadcar(const QString &carText)
     const std::optional<qint32> car = carNumber(carText);
     if (!car)
         return scan;
-    const QString &query =
-        m_kind == SubAssyKind::Aftermarket ? aftermarketDemandsQuery : bespokeDemandsQuery;
-    QVector<PartRow> rows = demandRows(m_db.query(query, {*car}));
-    if (rows.isEmpty())
+    const QString &condition = m_kind == SubAssyKind::Aftermarket ? aftermarketDemandsCondition
+                                                                  : bespokeDemandsCondition;
+    QVector<CarDemand> demands = readCarDemands(m_db, condition, {*car});
+    if (demands.isEmpty())
         return scan;
-    for (PartRow &row : rows)
-        fillRow(row);
+    countStock(m_db, demands, primerColours, m_settings.cellstatus);
+    QVector<PartRow> rows;
+    for (CarDemand d : demands) {
+        fillRow(d.row, d.planned, d.row.stock.value_or(0));
+        rows.append(d.row);
+    }
     m_car = LoadedCar{*car, QString(), rows.first().colour};
     m_panel.load(rows);
     scan.outcome = CarScan::Outcome::Loaded;
     return scan;
 }
 
-// The part planned for the row's demand and the stock count in primer; on the bespoke screen
-// a demand whose part is assembled already shows that part, done.
-void SubAssyRules::fillRow(PartRow &row)
+void SubAssyRules::fillRow(PartRow &row, const std::optional<PlannedPart> &planned,
+                           qint64 stock) const
 {
     row.placedPart.reset();
+    row.scanned.reset();
     row.assembledBefore = false;
     row.stock.reset();
-    const std::optional<PlannedPart> planned = plannedPart(m_db, row.demandId);
     if (m_kind == SubAssyKind::Bespoke && planned && planned->status == PartWord::Assembled) {
         row.placedPart = planned->id;
         row.plannedStatus = PartWord::Assembled;
@@ -109,7 +109,7 @@ void SubAssyRules::fillRow(PartRow &row)
         return;
     }
     showPlannedPart(row, planned, m_settings.cellstatus);
-    row.stock = stockCount(m_db, row.code, primerColours, m_settings.cellstatus);
+    row.stock = stock;
 }
 
 PartScan SubAssyRules::placepart(const QString &scanText)
@@ -178,7 +178,9 @@ CancelAllocation SubAssyRules::cancelAllocation(const std::function<bool()> &con
     const CancelAllocation outcome = writeCancel(part);
     if (outcome == CancelAllocation::Cancelled) {
         PartRow row = m_panel.row(0);
-        fillRow(row);
+        const QHash<QString, qint64> stock =
+            stockCounts(m_db, {row.code}, primerColours, m_settings.cellstatus);
+        fillRow(row, plannedPart(m_db, row.demandId), stock.value(row.code, 0));
         m_panel.replaceRow(0, row);
     }
     return outcome;

@@ -87,7 +87,9 @@ public:
     BadgeScan scanBadge(const QString &text);
 
 private:
-    void fillRow(PartRow &row);
+    // The part planned for the row's demand and the stock count in primer; on the bespoke
+    // screen a demand whose part is assembled already shows that part, done.
+    void fillRow(PartRow &row, const std::optional<PlannedPart> &planned, qint64 stock) const;
     CancelAllocation writeCancel(const Row &part);
 
     SubAssyKind m_kind;

@@ -90,6 +90,8 @@ private slots:
     void holderIsThePartFillingTheDemand();
     void reworkBehindThePlacedPartStaysOff_data() { addEngineColumn(); addEngineRows(); }
     void reworkBehindThePlacedPartStaysOff();
+    void partsPaintedForTheirRows_data() { addEngineColumn(); addEngineRows(); }
+    void partsPaintedForTheirRows();
     void reworkPartTakesTheDemandFromItsRepaint_data();
     void reworkPartTakesTheDemandFromItsRepaint();
     void secondStationCompletingTheCarIsRefused_data() { addEngineColumn(); addEngineRows(); }
@@ -260,6 +262,32 @@ void TestCarCompletion::reworkBehindThePlacedPartStaysOff()
     QCOMPARE(floor.partLine(repaint), QStringLiteral("Assembled 2005 2101 5001"));
     QCOMPARE(floor.partLine(holder), stock + QStringLiteral(" 2101 2005 "));
     QCOMPARE(floor.partLine(rework), QStringLiteral("Rework 0 2101 "));
+}
+
+// Every part placed is the part that fills its row's demand: nothing moves, and every part is
+// assembled on the car.
+void TestCarCompletion::partsPaintedForTheirRows()
+{
+    QFETCH(TestStation::Engine, engine);
+    CompletionFloor floor(engine);
+    const qint64 forSecond = floor.addPaintedPart("BMP-F01", red, stock, secondFrontDemand);
+    AssyRules rules = floor.rules();
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    QCOMPARE(rules.placepart(id(floor.first.frontPart)).row, 0);
+    rules.toggleGreenMark(1);
+    QCOMPARE(rules.placepart(id(forSecond)).row, 2);
+    QualityAnswers asker;
+    QCOMPARE(rules.complete(asker.ask()).outcome, CompletePress::Outcome::Completed);
+
+    QCOMPARE(floor.partLine(floor.first.frontPart), QStringLiteral("Assembled 2001  5001"));
+    QCOMPARE(floor.partLine(forSecond), QStringLiteral("Assembled 2005  5001"));
+    QCOMPARE(floor.partLine(floor.second.frontPart), stock + QStringLiteral(" 2101  "));
+    for (const qint64 demand : {frontDemand, secondFrontDemand})
+        QCOMPARE(slotsOf(*floor.db, demand), (QStringList{"Assembled", "p2", "p3", "p4"}));
+    QCOMPARE(historyLines(floor),
+             (QStringList{"2001 Assembled " + id(floor.first.frontPart) + " 1",
+                          "2002 Assembled 0 1", "2005 Assembled " + id(forSecond) + " 1"}));
+    QCOMPARE(floor.count("finalproduct"), 1);
 }
 
 void TestCarCompletion::reworkPartTakesTheDemandFromItsRepaint_data()
