@@ -4,7 +4,8 @@
 #   12 stations of every kind (loading, unloading, stock, rework, assembly, final inspection)
 #   and the stations beside the line (two batch planners, the expedite board) x 2000 actions
 #   on one line, on PostgreSQL and on one SQLite file;
-#   100 kills (SIGKILL) of a working station of each kind in turn per engine, next to 11 others;
+#   100 kills (SIGKILL) of a working station of each kind in turn per engine, next to the
+#   others, four in five of them inside one of the station's writes;
 #   the bad-input table through every entry point; a minute of fuzzing per fuzz target.
 # Sizes can be changed with FLOORTRACKER_STRESS_STATIONS, FLOORTRACKER_STRESS_ACTIONS,
 # FLOORTRACKER_STRESS_KILLS and FLOORTRACKER_FUZZ_SECONDS.

@@ -149,9 +149,26 @@ bool isBusy(const QSqlError &error)
         || text.contains(QLatin1String("busy"));
 }
 
+// Two stations' transactions that each waited for a row the other had written (a deadlock),
+// or that the server could not put one after the other: it ends one of them, and that
+// station's action met another station's write, as a collision does. (The server's codes.)
+bool isCrossedWrite(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+QString crossedWriteMessage()
+{
+    return QObject::tr("Another station was saving the same records at the same moment. "
+                       "Nothing was saved; please look again and repeat.");
+}
+
 // A statement the database refused, in words for the operator.
 [[noreturn]] void throwFailure(const QSqlError &error)
 {
+    if (isCrossedWrite(error))
+        throw DbCollision(crossedWriteMessage());
     if (isBusy(error))
         throw Fault(QObject::tr("The database is busy at another station; please try again."));
     throw Fault(QObject::tr("The database could not carry out the action: %1")

@@ -16,6 +16,7 @@ const QString historyLocation = QStringLiteral("paintunload");
 // line first, this Unload finds nothing to move and writes nothing.
 const QString movePlanSql = QStringLiteral(
     "UPDATE plan SET status=?, fcastout=?, rowver=rowver+1 WHERE id=? AND status=?");
+const QString jigColourSql = QStringLiteral("SELECT colour FROM jig_header WHERE id=?");
 const QString countRowsSql = QStringLiteral(
     "SELECT id, jig_detail_id FROM jig_detail_parts WHERE jig_detail_id IN (%1) ORDER BY id");
 constexpr qsizetype idsPerRead = 100;
@@ -83,6 +84,14 @@ QHash<qint64, qint64> countRowIds(Db &db, const QVector<qint64> &partIds)
     return rows;
 }
 
+// The jig's colour as the dialog read it with its rows.
+QString colourAsRead(const UnloadDialogRules &dialog)
+{
+    if (dialog.quantityMode())
+        return dialog.countRows().isEmpty() ? QString() : dialog.countRows().first().colour;
+    return dialog.positions().isEmpty() ? QString() : dialog.positions().first().colour;
+}
+
 } // namespace
 
 UnloadPlace UnloadPlace::of(const StationSettings &settings, const QString &cell,
@@ -113,6 +122,13 @@ QString UnloadAction::changedPartMessage(qint64 partId, const QString &code)
                           "opened, so the jig has not been unloaded. Please open it again.")
         .arg(partId)
         .arg(code);
+}
+
+QString UnloadAction::changedColourMessage(const QString &colour)
+{
+    return QStringLiteral("The colour of this jig was corrected to %1 at another station since "
+                          "it was opened, so the jig has not been unloaded. Please open it again.")
+        .arg(colour);
 }
 
 QString UnloadAction::missingCountsMessage(qint64 partId, const QString &code)
@@ -167,8 +183,16 @@ UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
         ids.append(part.partId);
     found.parts = readPartRows(m_db, ids);
     found.changed = firstChangedPart(dialog.partsAsRead(), found.parts);
-    if (found.changed)
+    if (found.changed) {
         found.state = JigState::PartsChanged;
+        return found;
+    }
+    // The labels and stock rows carry the colour the dialog shows: a correction since (which
+    // changes no part without a demand) would leave them in the old colour.
+    const Recordset jig = m_db.query(jigColourSql, {dialog.pick().jigId});
+    found.colour = jig.isEmpty() ? QString() : jig.first().text(QStringLiteral("colour"));
+    if (!jig.isEmpty() && found.colour != colourAsRead(dialog))
+        found.state = JigState::ColourChanged;
     return found;
 }
 
@@ -185,6 +209,10 @@ bool UnloadAction::refused(const Found &found, const UnloadPrompts &prompts,
         return true;
     case JigState::PartsChanged:
         prompts.tell(changedPartMessage(found.changed->partId, found.changed->code));
+        result.outcome = Outcome::PartsChanged;
+        return true;
+    case JigState::ColourChanged:
+        prompts.tell(changedColourMessage(found.colour));
         result.outcome = Outcome::PartsChanged;
         return true;
     }

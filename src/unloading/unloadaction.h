@@ -63,7 +63,8 @@ public:
         Refused,           // a check stopped it, its message said why; nothing written
         Abandoned,         // a question was not answered "OK"; nothing written
         AlreadyUnloaded,   // another station unloaded the jig first; nothing written
-        PartsChanged,      // another station changed a part since the opening; nothing written
+        PartsChanged,      // another station changed a part, or corrected the jig's colour,
+                           // since the opening; nothing written
         Unloaded,
     };
     struct Result
@@ -87,14 +88,16 @@ public:
     static QString alreadyUnloadedMessage();
     static QString missingCountsMessage(qint64 partId, const QString &code);
     static QString changedPartMessage(qint64 partId, const QString &code);
+    static QString changedColourMessage(const QString &colour);
 
 private:
     // What the transaction found of the jig before it wrote.
-    enum class JigState { Moved, AlreadyUnloaded, PartsChanged };
+    enum class JigState { Moved, AlreadyUnloaded, PartsChanged, ColourChanged };
     struct Found
     {
         JigState state = JigState::Moved;
         std::optional<PartAsRead> changed;   // the first part found changed
+        QString colour;                      // the jig's colour as it stands
         QHash<qint64, Row> parts;            // the part rows as they stand, by id
     };
 

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void demandIds();
     void collisionIsReportedAndRolledBack_data() { addEngineColumn(); addEngineRows(); }
     void collisionIsReportedAndRolledBack();
+    void crossedWritesAreACollision_data();
+    void crossedWritesAreACollision();
     void failureRollsBackTransaction_data() { addEngineColumn(); addEngineRows(); }
     void failureRollsBackTransaction();
     void innerGuardIsASavepoint_data() { addEngineColumn(); addEngineRows(); }
@@ -162,6 +166,66 @@ void TestDb::collisionIsReportedAndRolledBack()
     const Row now = one->query("SELECT * FROM plan WHERE id=?", {id}).first();
     QCOMPARE(now.text("plan_comment"), QStringLiteral("two"));
     QCOMPARE(one->query("SELECT id FROM plan WHERE line=?", {"other"}).size(), 0);
+}
+
+// Only a database server lets two stations' transactions overlap.
+void TestDb::crossedWritesAreACollision_data()
+{
+    addEngineColumn();
+    QTest::newRow(qPrintable(TestStation::engineName(TestStation::Engine::PostgreSQL)))
+        << TestStation::Engine::PostgreSQL;
+}
+
+// Two stations each write a row, then the row the other wrote: the server ends one of the two
+// transactions. That station is told of a collision, nothing saved; the other saves all.
+void TestDb::crossedWritesAreACollision()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto one = ts.openDb();
+    auto watcher = ts.openDb();
+    const qint64 first = one->insert("plan", {{"status", 1}, {"line", "L"}});
+    const qint64 second = one->insert("plan", {{"status", 1}, {"line", "L"}});
+    enum Outcome { Saved, Collision, OtherFault };
+    // The second row of a station's transaction, and its commit.
+    const auto write = [](Db &db, qint64 row, int status, Transaction &tx) {
+        try {
+            db.exec("UPDATE plan SET status=? WHERE id=?", {status, row});
+            tx.commit();
+            return Saved;
+        } catch (const DbCollision &) {
+            return Collision;
+        } catch (const Fault &) {
+            return OtherFault;
+        }
+    };
+
+    auto mine = std::make_unique<Transaction>(*one);
+    one->exec("UPDATE plan SET status=2 WHERE id=?", {first});
+    std::atomic<int> theirs = -1;
+    const DbConfig config = ts.config();
+    std::thread station([&] {
+        Db db(config, Db::Schema::AsItIs);
+        Transaction tx(db);
+        db.exec("UPDATE plan SET status=3 WHERE id=?", {second});
+        theirs = write(db, first, 3, tx);
+    });
+    auto join = qScopeGuard([&] {
+        mine.reset();
+        station.join();
+    });
+    QVERIFY(waitForLockWait(*watcher));
+    const int outcome = write(*one, second, 2, *mine);
+    join.dismiss();
+    mine.reset();
+    station.join();
+    QCOMPARE((QSet<int>{outcome, theirs.load()}), (QSet<int>{Saved, Collision}));
+    const int winner = outcome == Saved ? 2 : 3;
+    const Recordset rows = one->query("SELECT status FROM plan WHERE id IN (?, ?)",
+                                      {first, second});
+    QCOMPARE(rows.size(), 2);
+    for (const Row &r : rows)
+        QCOMPARE(r.integer("status"), winner);
 }
 
 void TestDb::failureRollsBackTransaction()

@@ -6,6 +6,8 @@
 #include "floor/partstatus.h"
 #include "quality/scrapanalysis.h"
 
+#include <QThread>
+
 namespace stress {
 
 namespace {
@@ -14,6 +16,7 @@ QString outcomeName(CarScan::Outcome o)
 {
     switch (o) {
     case CarScan::Outcome::NotANumber: return QStringLiteral("NotANumber");
+    case CarScan::Outcome::OutOfRange: return QStringLiteral("OutOfRange");
     case CarScan::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
     case CarScan::Outcome::NoParts: return QStringLiteral("NoParts");
     case CarScan::Outcome::Loaded: return QStringLiteral("Loaded");
@@ -48,17 +51,10 @@ QString outcomeName(ScrapOutcome::Outcome o)
     return QStringLiteral("?");
 }
 
-// The cars of a family with a part in stock for one of their demands, the next in build
-// order first.
-const QString carsSql = QStringLiteral(
-    "SELECT DISTINCT d.car_id AS id FROM demand d JOIN parts pt ON pt.code = d.code "
-    "JOIN jig_detail jd ON jd.demand_id = d.id "
-    "WHERE pt.generictype = ? AND jd.status = ? AND jd.lastprocess <> 0 "
-    "ORDER BY d.car_id LIMIT 30");
 // The part painted for a demand, in stock.
 const QString plannedPartSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE demand_id = ? AND status = ? AND lastprocess <> 0");
-// Parts in stock of a code and colour: what the operator finds on the rack.
+// Parts of a code, colour and status: in stock, what the operator finds on the rack.
 const QString rackSql = QStringLiteral(
     "SELECT id FROM jig_detailwithlinecolour2 WHERE code = ? AND colour = ? AND status = ? "
     "AND lastprocess <> 0 ORDER BY id LIMIT 20");
@@ -95,9 +91,10 @@ private:
             m_rules.nextType();
         else if (chance(20))
             m_rules.previousType();
-        const qint64 car = anyOf(ids(carsSql, {m_rules.assyType(), stockStatus}));
-        const QString carText = car == 0 || chance(3) ? QStringLiteral("abc")
-                                                     : scanText(car);
+        const qint64 car = nextCar();
+        if (car == 0)
+            return {QStringLiteral("NoCar"), m_rules.assyType()};
+        const QString carText = chance(3) ? QStringLiteral("abc") : scanText(car);
         const CarScan scan = m_rules.loadcar(carText);
         if (scan.outcome != CarScan::Outcome::Loaded)
             return {outcomeName(scan.outcome), scan.carText};
@@ -111,31 +108,81 @@ private:
         // Every row is completed, with a history row each; the car box's text is the car.
         const QString rows = QString::number(m_rules.panel().rows().size());
         const QString family = m_rules.assyType();
-        const CompletePress done = m_rules.complete(
-            [this](const QString &h, const QStringList &q) { return answerQuestions(h, q); });
+        const CompletePress done = completeCar();
         if (done.outcome != CompletePress::Outcome::Completed)
             return {outcomeName(done.outcome), scan.carText, family};
         return {QStringLiteral("Completed"), scan.carText, family, rows};
+    }
+
+    // The next car with work, the first in build order most of the time; with none about the
+    // operator waits a moment for the next.
+    qint64 nextCar()
+    {
+        for (int wait = 0; wait < 20; ++wait) {
+            const QVector<qint64> cars = carsWithWork(m_db, m_rules.assyType(), 8);
+            if (!cars.isEmpty())
+                return chance(50) ? cars.first() : anyOf(cars);
+            QThread::msleep(5);
+        }
+        return 0;
+    }
+
+    // "Complete"; a refusal that names a row (no part, a part no longer to be had) has the
+    // operator scan a part for it and press again, then mark it green if the scan did not
+    // fill it (the part went onto an earlier row of its code); a collision, press again.
+    CompletePress completeCar()
+    {
+        CompletePress done;
+        for (int press = 0; press < 4; ++press) {
+            done = writing([this] {
+                return m_rules.complete([this](const QString &h, const QStringList &q) {
+                    return answerQuestions(h, q);
+                });
+            });
+            using O = CompletePress::Outcome;
+            if (done.outcome == O::MissingPart || done.outcome == O::PartNotFound
+                || done.outcome == O::AlreadyAssembled)
+                placeRow(done.row, press == 0 ? below(90) : 95);
+            else if (done.outcome != O::ChangedElsewhere)
+                break;
+            pause();
+        }
+        return done;
     }
 
     // Each row gets the part painted for it most of the time; else another of the rack, a
     // green mark, or nothing.
     void placeParts()
     {
-        const QVector<PartRow> rows = m_rules.panel().rows();
-        for (int k = 0; k < rows.size(); ++k) {
-            const PartRow &row = rows.at(k);
-            qint64 part = 0;
-            const int n = below(100);
-            if (n < 70)
-                part = anyOf(ids(plannedPartSql, {row.demandId, stockStatus}));
-            if (part == 0 && n < 90)
-                part = anyOf(ids(rackSql, {row.code, row.colour, stockStatus}));
-            if (part != 0)
-                m_rules.placepart(scanText(part));
-            else if (n < 97)
-                m_rules.toggleGreenMark(k);
+        const int rows = int(m_rules.panel().rows().size());
+        for (int k = 0; k < rows; ++k)
+            placeRow(k, below(100));
+    }
+
+    // Row k by the draw `n` below 100: under 70 the part painted for its demand, else (or when
+    // there is none) under 90 another of the rack; without a part, under 97 a green mark. Now
+    // and then the operator takes a part sent to rework instead, the one of the row's demand
+    // (whose repaint may be planned already) or another of its code: the screen takes a part
+    // of any status.
+    void placeRow(int k, int n)
+    {
+        if (k < 0 || k >= m_rules.panel().rows().size())
+            return;
+        const PartRow row = m_rules.panel().rows().at(k);
+        qint64 part = 0;
+        if (chance(4)) {
+            part = anyOf(ids(plannedPartSql, {row.demandId, PartWord::Rework}));
+            if (part == 0)
+                part = anyOf(ids(rackSql, {row.code, row.colour, PartWord::Rework}));
         }
+        if (part == 0 && n < 70)
+            part = anyOf(ids(plannedPartSql, {row.demandId, stockStatus}));
+        if (part == 0 && n < 90)
+            part = anyOf(ids(rackSql, {row.code, row.colour, stockStatus}));
+        if (part != 0)
+            m_rules.placepart(scanText(part));
+        else if (n < 97 && !row.greenMark)
+            m_rules.toggleGreenMark(k);
     }
 
     QStringList scrapOrRework()
@@ -154,7 +201,8 @@ private:
         defect.defect = QStringLiteral("Run");
         const std::optional<qint32> part = m_rules.lastScannedPart();
         pause();
-        const ScrapOutcome outcome = m_rules.scrapOrRework(mode, defect);
+        const ScrapOutcome outcome =
+            writing([&] { return m_rules.scrapOrRework(mode, defect); });
         return {outcomeName(outcome.outcome), AssyRules::scrapModeText(mode),
                 QString::number(part.value_or(0))};
     }

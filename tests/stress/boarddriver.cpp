@@ -48,12 +48,12 @@ private:
         bool rebuilding = true;
         if (kind == ActionKind::BoardLoad) {
             m_opened = true;
-            m_board.load();
+            writing([this] { m_board.load(); });
         } else if (kind == ActionKind::BoardSwitch) {
-            m_board.switchCustomer();
+            writing([this] { m_board.switchCustomer(); });
         } else {
             rebuilding = m_board.tickcount() + 1 == ExpediteBoard::ticksPerRefresh;
-            m_board.tick();
+            writing([this] { m_board.tick(); });
         }
         if (rebuilds(m_board) == before) {
             // The board keeps its grids and says in its caption why it did not rebuild.

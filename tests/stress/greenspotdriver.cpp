@@ -4,6 +4,8 @@
 
 #include "assembly/greenspotrules.h"
 
+#include <QThread>
+
 namespace stress {
 
 namespace {
@@ -33,11 +35,7 @@ QString outcomeName(InspectionDecision::Outcome o)
     return QStringLiteral("?");
 }
 
-// The parts of the cars completed and not yet inspected, as the cars come to the inspector;
-// now and then one of a car inspected already.
-const QString waitingSql = QStringLiteral(
-    "SELECT jd.id AS id FROM jig_detail jd JOIN finalproduct f ON f.sequence = jd.finalcar_id "
-    "WHERE jd.status = 'Assembled' AND f.status = 'Assembled' ORDER BY f.id DESC LIMIT 40");
+// Now and then the inspector scans a part of a car inspected already.
 const QString assembledSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE status = 'Assembled' ORDER BY id DESC LIMIT 40");
 
@@ -65,14 +63,17 @@ private:
         if (kind == ActionKind::Badge)
             return scanBadge([this](const QString &t) { return m_rules.scanBadge(t); });
         m_rules.cancel();
-        const InspectionScan scan = m_rules.loadit(scanText(anyOf(ids(chance(85) ? waitingSql : assembledSql))));
+        const qint64 part = chance(95) ? nextCar() : anyOf(ids(assembledSql));
+        if (part == 0)
+            return {QStringLiteral("NoCar")};
+        const InspectionScan scan = m_rules.loadit(scanText(part));
         if (scan.outcome != InspectionScan::Outcome::Shown)
             return {outcomeName(scan.outcome), scan.scanText};
         const InspectedCar car = *m_rules.car();
         const QString carText = QString::number(car.carId);
         pause();
         if (chance(55)) {
-            const InspectionDecision d = m_rules.accept();
+            const InspectionDecision d = writing([this] { return m_rules.accept(); });
             return {d.outcome == InspectionDecision::Outcome::Done ? QStringLiteral("Accepted")
                                                                    : outcomeName(d.outcome),
                     carText, car.cartype};
@@ -86,11 +87,24 @@ private:
         if (chance(50))
             m_rules.recoverNone();
         pause();
-        const InspectionDecision d = m_rules.reject();
+        const InspectionDecision d = writing([this] { return m_rules.reject(); });
         if (d.outcome != InspectionDecision::Outcome::Done)
             return {outcomeName(d.outcome), carText, car.cartype};
         // One history row for each part the car showed.
         return {QStringLiteral("Rejected"), carText, car.cartype, QString::number(rows)};
+    }
+
+    // A part of a car waiting for inspection; with none the inspector waits a moment for the
+    // next car to come from assembly.
+    qint64 nextCar()
+    {
+        for (int wait = 0; wait < 40; ++wait) {
+            const qint64 part = anyOf(partsAwaitingInspection(m_db, 20));
+            if (part != 0)
+                return part;
+            QThread::msleep(5);
+        }
+        return 0;
     }
 
     GreenspotRules m_rules;

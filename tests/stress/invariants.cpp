@@ -104,15 +104,17 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
 
 void checkDemandLinks(Db &db, const CheckOptions &o, InvariantReport &r)
 {
+    // Of the rows that carry a demand and stand for a part, the one that fills it by the
+    // floor's rule, and a part sent to rework behind its repaint; no other.
     RuleRows twice(r, QStringLiteral("no demand linked to two live parts"));
+    const BoundCondition stands = DemandFill::standsForPart(QStringLiteral("jd"));
+    const BoundCondition fills = DemandFill::fillsItsDemand(QStringLiteral("jd"));
     for (const Row &d : db.query(QStringLiteral(
              "SELECT demand_id, COUNT(*) AS n FROM jig_detail jd "
-             "WHERE demand_id <> 0 AND demand_id <> 999 AND status NOT IN (?, ?, ?) "
-             "AND NOT (status = ? AND EXISTS (SELECT 1 FROM jig_detail c "
-             "  WHERE c.demand_id = jd.demand_id AND c.id > jd.id)) "
-             "GROUP BY demand_id HAVING COUNT(*) > 1"),
-             {emptyStatus, QStringLiteral("Mis-label"), QStringLiteral("Reordered"),
-              QStringLiteral("Rework")})) {
+             "WHERE demand_id <> 0 AND demand_id <> 999 AND %1 "
+             "AND NOT (status = ? AND NOT (%2)) "
+             "GROUP BY demand_id HAVING COUNT(*) > 1").arg(stands.sql, fills.sql),
+             stands.params + QVariantList{QStringLiteral("Rework")} + fills.params)) {
         twice.add(QStringLiteral("demand %1 is held by %2 live parts")
                       .arg(d.integer("demand_id")).arg(d.integer("n")));
     }
@@ -308,6 +310,7 @@ ParsedLogs parse(const QVector<LogEvent> &events)
     ParsedLogs out;
     QHash<int, qint64> openHold;                 // station -> taken
     QHash<int, int> openAction;                  // station -> index into actions
+    QHash<int, QString> kindOf;                  // station -> its kind since it last started
     auto closeHold = [&](int station) {
         if (openHold.contains(station)) {
             const qint64 from = openHold.take(station);
@@ -318,6 +321,7 @@ ParsedLogs parse(const QVector<LogEvent> &events)
         if (e.event == LogEventName::Ready) {
             closeHold(e.station);   // the station was killed and started again
             openAction.remove(e.station);
+            kindOf.insert(e.station, e.fields.value(1));
         } else if (e.event == LogEventName::LockTaken) {
             closeHold(e.station);
             openHold.insert(e.station, e.mono);
@@ -325,9 +329,15 @@ ParsedLogs parse(const QVector<LogEvent> &events)
             if (openHold.contains(e.station))
                 out.holds.append({e.station, openHold.take(e.station), e.mono, true});
         } else if (e.event == LogEventName::Begin && e.fields.size() >= 2) {
-            ActionRecord a{e.station, e.fields.at(1), {}, e.mono, 0, false, 0, {}};
+            ActionRecord a{};
+            a.station = e.station;
+            a.kind = e.fields.at(1);
+            a.begin = e.mono;
+            a.stationKind = kindOf.value(e.station);
             openAction.insert(e.station, int(out.actions.size()));
             out.actions.append(a);
+        } else if (e.event == LogEventName::Kill && openAction.contains(e.station)) {
+            out.actions[openAction.value(e.station)].killedInWrite = true;
         } else if (e.event == LogEventName::Aim && openAction.contains(e.station)) {
             ActionRecord &a = out.actions[openAction.value(e.station)];
             a.aimed = e.mono;
@@ -338,6 +348,7 @@ ParsedLogs parse(const QVector<LogEvent> &events)
             a.end = e.mono;
             a.finished = e.event == LogEventName::Done;
             a.fields = e.fields.mid(2);
+            a.collision = !a.finished && a.fields.value(1) == LogEventName::Collision;
         }
     }
     for (auto it = openHold.cbegin(); it != openHold.cend(); ++it)
@@ -346,6 +357,44 @@ ParsedLogs parse(const QVector<LogEvent> &events)
 }
 
 namespace {
+
+// Every kind of station that worked wrote something, and no action failed but by a collision
+// with another station's write (refused, nothing written, the operator looks again): a
+// failure with a database message is a fault even when nothing was left half written.
+void checkStationWork(const ParsedLogs &logs, InvariantReport &r)
+{
+    QMap<QString, qint64> wrote;   // station kind -> actions that wrote
+    QMap<QString, qint64> mainWrote;   // station kind -> the same of its main action
+    RuleRows failed(r, QStringLiteral("an action fails only by a collision with another "
+                                      "station's write"));
+    for (const ActionRecord &a : logs.actions) {
+        const QString kind = a.stationKind.isEmpty() ? QStringLiteral("?") : a.stationKind;
+        r.add(QStringLiteral("%1 stations: actions").arg(kind));
+        const bool written = a.finished && actionWrote(a.kind, a.fields.value(0));
+        wrote[kind] += written ? 1 : 0;
+        if (a.kind == mainAction(kind))
+            mainWrote[kind] += written ? 1 : 0;
+        if (a.killedInWrite) {
+            r.add(QStringLiteral("%1 stations: kills inside a write").arg(kind));
+            r.add(QStringLiteral("kills inside a write"));
+        }
+        if (a.collision)
+            r.add(QStringLiteral("collisions: %1").arg(a.fields.value(0).section('.', 0, 0)));
+        if (!a.finished && a.end != 0 && !a.collision)
+            failed.add(QStringLiteral("station %1 (%2), %3: %4")
+                           .arg(a.station).arg(kind, a.kind, a.fields.value(0)));
+    }
+    for (auto it = wrote.cbegin(); it != wrote.cend(); ++it) {
+        r.add(QStringLiteral("%1 stations: actions that wrote").arg(it.key()), it.value());
+        if (it.value() == 0)
+            r.violation(QStringLiteral("every kind of station writes"),
+                        QStringLiteral("the %1 stations wrote nothing").arg(it.key()));
+        else if (!mainAction(it.key()).isEmpty() && mainWrote.value(it.key()) == 0)
+            r.violation(QStringLiteral("every kind of station writes"),
+                        QStringLiteral("the %1 stations' %2 actions wrote nothing")
+                            .arg(it.key(), mainAction(it.key())));
+    }
+}
 
 void checkLockHolds(const ParsedLogs &logs, InvariantReport &r)
 {
@@ -412,8 +461,9 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
         r.add(QStringLiteral("actions"));
         if (!a.finished) {
             unreported[a.kind] += 1;
-            r.add(a.end == 0 ? QStringLiteral("actions cut off by a kill")
-                             : QStringLiteral("actions failed with a database message"));
+            r.add(a.end == 0     ? QStringLiteral("actions cut off by a kill")
+                  : a.collision ? QStringLiteral("actions refused as a collision")
+                                : QStringLiteral("actions failed with a database message"));
             continue;
         }
         const QString outcome = a.fields.value(0);
@@ -519,6 +569,7 @@ void checkLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &eve
                InvariantReport &report)
 {
     const ParsedLogs logs = parse(events);
+    checkStationWork(logs, report);
     checkLockHolds(logs, report);
     checkReportedActions(db, options, logs, report);
     checkRoadLogs(db, options, events, report);

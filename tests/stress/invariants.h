@@ -1,5 +1,6 @@
 #pragma once
 
+#include "floor/demandfill.h"
 #include "platform/db.h"
 #include "stationlog.h"
 
@@ -7,15 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 // What must hold on a line after any number of stations worked on it at once, some of them
 // killed half way: checked over the database and over the stations' logs.
 //
-// A part is "live" when it may still fill its demand: every jig_detail row except those that
-// went into the line empty ("Empty"), those replaced by another part row ("Mis-label",
-// "Reordered"), and a part sent to rework ("Rework") once its repaint is planned: the repaint,
-// a later part row, then holds the demand in its place. A demand id other than 0 (taken off
-// its demand) and 999 (no demand) may be held by one live part at most.
+// A part is "live" when it may still fill its demand: a row at its last process that stands
+// for a part (the floor's rule, floor/demandfill.h: not "Empty", "Mis-label" or "Reordered"),
+// except a part sent to rework ("Rework") once a later row, its repaint, fills the demand in
+// its place. A demand id other than 0 (taken off its demand) and 999 (no demand) may be held
+// by one live part at most, and that is the part the rule says fills it.
 namespace stress {
 
 struct InvariantReport
@@ -33,6 +35,9 @@ struct InvariantReport
 struct CheckOptions
 {
     QString cell;
+    // The checker's own test: a fault put into the rows of the board the checker rebuilds
+    // (the board station named), after its first rebuild.
+    std::function<void(Db &, const QString &)> afterBoardRebuild;
     Db *plan = nullptr;   // the batch planners' plan database, when the run has planners
 };
 
@@ -67,6 +72,22 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report);
 void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,
                    InvariantReport &report);
 
+// The demands and the cars: a part assembled on a car holds only a demand of that car; a car
+// whose latest completion waits for inspection or was accepted has each of its demands filled
+// by exactly one part assembled on it, the part its completion put there (unless a later
+// action took that part off, or the row was completed without a part); the slot of the pass
+// of the part that fills a demand says what that part is; a counted jig's stock rows match
+// its unload counts; each car's accepts and rejects match its completion rows.
+void checkCars(Db &db, InvariantReport &report);
+
+// The expedite board never offers one unit twice: a rebuild of every family for each
+// customer, run here on the line as the stations left it, gives its part lines as many units
+// as it marks given, of the same codes and areas.
+void checkBoard(Db &db, const CheckOptions &options, InvariantReport &report);
+
+// The part that fills each demand, by the floor's one rule, as a statement whose rows are
+// (demand_id, part_id).
+BoundCondition fillersQuery();
 // The batch planners' plan: every batch loaded whole or not at all, each loaded jig filled
 // to the parts per jig its batch was loaded with and written by one Load.
 void checkPlan(Db &plan, InvariantReport &report);

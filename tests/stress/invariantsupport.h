@@ -10,6 +10,15 @@
 // their logs tell them.
 namespace stress {
 
+// The words the part's road after the paint line writes, as the rules look for them.
+namespace RoadWord {
+inline const QString Assembled = QStringLiteral("Assembled");      // a part on a car
+inline const QString Reallocated = QStringLiteral("Reallocated");  // a completion's demand move
+inline const QString Accepted = QStringLiteral("QC Accepted");     // final inspection's accept
+inline const QString Stock = QStringLiteral("Stock");              // an accepted completion
+inline const QString RejectedQc = QStringLiteral("Rejected QC");   // a rejected completion
+}
+
 // How many offending rows a rule names before it only counts them.
 constexpr int listedPerRule = 8;
 
@@ -51,12 +60,15 @@ struct Hold
 
 struct ActionRecord
 {
-    int station;
+    int station = 0;
     QString kind;
     QStringList fields;   // after index and kind: the outcome first
     qint64 begin = 0;
     qint64 end = 0;
     bool finished = false;   // "done" logged
+    QString stationKind;     // what the station was when it ran the action
+    bool collision = false;  // failed as a collision with another station's write
+    bool killedInWrite = false;
     qint64 aimed = 0;        // when it logged what it was about to write to (0: it did not)
     QStringList aim;
 };

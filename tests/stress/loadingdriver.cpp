@@ -169,7 +169,7 @@ QStringList LoadingDriver::load()
     }
     // After a failed Load the operator reads the message and closes the dialog with "Cancel",
     // which writes nothing.
-    const LoadDialogRules::LoadResult result = rules.load();
+    const LoadDialogRules::LoadResult result = writing([&rules] { return rules.load(); });
     return {outcomeName(result.outcome), planId,
             rules.quantityMode() ? QStringLiteral("quantity") : QStringLiteral("position"),
             QString::number(red), QString::number(pick.row), QString::number(losses)};
@@ -177,20 +177,20 @@ QStringList LoadingDriver::load()
 
 QStringList LoadingDriver::recalc()
 {
-    return {outcomeName(m_screen.recalctimes())};
+    return {outcomeName(writing([this] { return m_screen.recalctimes(); }))};
 }
 
 QStringList LoadingDriver::holdLock()
 {
     LineLock lock(m_db, m_options.cell);
-    if (!lock.lockline())
+    if (!writing([&lock] { return lock.lockline(); }))
         return {QStringLiteral("Refused")};
     // Logged after the lock is taken and before it is freed: the logged span lies inside the
     // span in which this station really holds it.
     m_log.write(LogEventName::LockTaken);
     pause();
     m_log.write(LogEventName::LockFreeing);
-    lock.unlockline();
+    writing([&lock] { lock.unlockline(); });
     return {QStringLiteral("Held")};
 }
 
@@ -216,7 +216,7 @@ QStringList LoadingDriver::addJigs()
     const QString refusal = AddJigsRules::refusal(request);
     if (!refusal.isEmpty())
         return {QStringLiteral("Refused"), refusal};
-    const QVector<qint64> ids = rules.addToPlan(request);
+    const QVector<qint64> ids = writing([&] { return rules.addToPlan(request); });
     QStringList fields{QStringLiteral("Added"), QString::number(ids.size())};
     for (qint64 id : ids)
         fields.append(QString::number(id));
@@ -233,7 +233,8 @@ QStringList LoadingDriver::replan()
     const EmptyJigLine line = *rules.pick(chance(50) ? 0 : below(listed));
     pause();
     const int interval = m_screen.settings().interval;
-    return {outcomeName(rules.add(line, interval)), QString::number(line.planId)};
+    return {outcomeName(writing([&] { return rules.add(line, interval); })),
+            QString::number(line.planId)};
 }
 
 QStringList LoadingDriver::comment()
@@ -243,8 +244,10 @@ QStringList LoadingDriver::comment()
     const QString text = texts.at(below(int(texts.size())));
     const std::optional<qint64> chosen =
         partId > 0 ? std::optional<qint64>(partId) : std::nullopt;
-    const auto refusal =
-        addcomment(m_db, m_options.cell, m_operator, LoadDialogRules::location, chosen, text);
+    const auto refusal = writing([&] {
+        return addcomment(m_db, m_options.cell, m_operator, LoadDialogRules::location, chosen,
+                          text);
+    });
     if (refusal)
         return {QStringLiteral("Refused"), *refusal};
     return {QStringLiteral("Written"), QString::number(partId)};
@@ -260,8 +263,10 @@ QStringList LoadingDriver::audit()
         scan = junk.at(below(int(junk.size())));
     }
     const QString route = chance(90) ? QStringLiteral("1") : QStringLiteral("x'--");
-    return {outcomeName(checkPstatusOn(m_db, m_options.cell, m_operator, floorAuditStatus, scan,
-                                       route)),
+    return {outcomeName(writing([&] {
+                return checkPstatusOn(m_db, m_options.cell, m_operator, floorAuditStatus, scan,
+                                      route);
+            })),
             scan};
 }
 

@@ -114,8 +114,9 @@ void checkWeekMoves(Db *plan, const ParsedLogs &logs, InvariantReport &r)
                                    "week %2").arg(stored).arg(expected));
 }
 
-// The latest reported Load of a batch, and whether an action that did not report back may
-// have written the batch after it.
+// The latest reported Load of a batch, and whether another action may have written the batch
+// after it: one that did not report back, or a write reported done that overlapped it (the two
+// waited for each other's hold, and the logs cannot tell which of them went last).
 struct LastLoad
 {
     const ActionRecord *load = nullptr;
@@ -127,11 +128,15 @@ LastLoad lastLoad(const QVector<const ActionRecord *> &acts)
     LastLoad last;
     for (const ActionRecord *a : acts) {
         if (a->kind == ActionKind::PlanLoad && a->finished && a->fields.value(0) == "Loaded"
-            && (!last.load || a->aimed > last.load->aimed))
+            && (!last.load || a->end > last.load->end))
             last.load = a;
     }
     for (const ActionRecord *a : acts) {
-        if (last.load && !a->finished && a->aimed > last.load->aimed)
+        if (!last.load || a == last.load)
+            continue;
+        const bool overlapped = a->finished && actionWrote(a->kind, a->fields.value(0))
+                                && a->aimed < last.load->end && last.load->aimed < a->end;
+        if ((!a->finished && a->aimed > last.load->aimed) || overlapped)
             last.doubtful = true;
     }
     return last;
@@ -204,7 +209,7 @@ void checkLoadedAsShown(Db &plan, const ParsedLogs &logs, InvariantReport &r)
         if (!last.load)
             continue;   // loaded from the start, or by an action cut off
         if (last.doubtful) {
-            r.add(QStringLiteral("plan batches written last by an action cut off"));
+            r.add(QStringLiteral("plan batches whose last write the logs cannot tell"));
             continue;
         }
         r.add(QStringLiteral("plan batches compared with their Load"));

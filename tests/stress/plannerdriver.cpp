@@ -75,7 +75,7 @@ private:
         if (kind == ActionKind::PlanWeek)
             return moveWeek();
         if (kind == ActionKind::PlanRecalc) {
-            const bool done = m_rules.recalcintimes();
+            const bool done = writing([this] { return m_rules.recalcintimes(); });
             return {done ? QStringLiteral("Recalculated") : QStringLiteral("NothingToCount")};
         }
         // The menu "Number of jigs to show": the grid read again over that many positions.
@@ -161,7 +161,8 @@ private:
         const CountsPanel &counts = shown.sameBatch(set) ? set.counts : shown.counts;
         if (shown.urn != 0)
             aim({QString::number(shown.urn)});
-        const PlanAction a = readAgainAfterFault([&] { return m_rules.load(choice); });
+        const PlanAction a =
+            readAgainAfterFault([&] { return writing([&] { return m_rules.load(choice); }); });
         if (a.outcome == PlanAction::Outcome::Refused)
             return {QStringLiteral("Refused"), QString::number(shown.urn), a.message};
         if (a.outcome == PlanAction::Outcome::Nothing)
@@ -182,7 +183,8 @@ private:
         pause();
         const qint64 head = m_rules.batches().first().planUrn;
         aim({QString::number(head)});
-        const PlanAction a = readAgainAfterFault([this] { return m_rules.goBack(); });
+        const PlanAction a =
+            readAgainAfterFault([this] { return writing([this] { return m_rules.goBack(); }); });
         if (a.outcome == PlanAction::Outcome::Refused)
             return {QStringLiteral("Refused"), QString::number(head), a.message};
         return {QStringLiteral("Returned"), QString::number(head),
@@ -215,7 +217,7 @@ private:
         const qint64 head = m_rules.batches().isEmpty() ? 0 : m_rules.batches().first().planUrn;
         if (head != 0)
             aim({QString::number(head)});
-        const PlanAction a = m_rules.changePart(description, colour);
+        const PlanAction a = writing([&] { return m_rules.changePart(description, colour); });
         if (a.outcome == PlanAction::Outcome::Refused)
             return {QStringLiteral("Refused"), QString::number(head), a.message};
         return {QStringLiteral("Changed"), QString::number(head), colour, description};
@@ -233,7 +235,7 @@ private:
         if (BatchPlanRules::asksForWeek52(shown))
             to = chance(50) ? 1 : 52;
         aim({QString::number(shown)});
-        const WeekMove move = m_rules.moveToWeek(to);
+        const WeekMove move = writing([&] { return m_rules.moveToWeek(to); });
         if (!move.moved)
             return {QStringLiteral("Refused"), QString::number(shown), move.message};
         return {QStringLiteral("Moved"), QString::number(shown), QString::number(to),

@@ -17,12 +17,7 @@ namespace {
 constexpr int unloaded = 3;
 const QString unloadLocation = QStringLiteral("paintunload");
 const QString loadLocation = QStringLiteral("tovrane");
-const QString assembledWord = QStringLiteral("Assembled");
-const QString reallocatedWord = QStringLiteral("Reallocated");
-const QString acceptedWord = QStringLiteral("QC Accepted");
 const QString mislabelWord = QStringLiteral("Mis-label");
-const QString stockWord = QStringLiteral("Stock");
-const QString rejectedQcWord = QStringLiteral("Rejected QC");
 // The most rows one car has on the assembly and inspection screens.
 constexpr int rowsPerCar = 11;
 
@@ -54,12 +49,12 @@ Family familyOf(const QString &location, const QString &status, const QString &l
     if (location == assyCell && line == assyCell
         && (status == "Rejected" || status == "Rework"))
         return Family::AssyScrap;
-    if (location == cellLocation(StationKind::Assy, assyCell) && status == assembledWord)
+    if (location == cellLocation(StationKind::Assy, assyCell) && status == RoadWord::Assembled)
         return Family::Completion;
-    if (location == cellLocation(StationKind::Assy, assyCell) && status == reallocatedWord)
+    if (location == cellLocation(StationKind::Assy, assyCell) && status == RoadWord::Reallocated)
         return Family::Reallocation;
     if (location == cellLocation(StationKind::Inspect, inspectCell)
-        && (status == acceptedWord || rejectWords.contains(status)))
+        && (status == RoadWord::Accepted || rejectWords.contains(status)))
         return Family::Inspection;
     return Family::Unknown;
 }
@@ -195,7 +190,7 @@ void checkCompletions(Db &db, InvariantReport &r)
              "SELECT d.car_id AS car, pt.generictype AS family, COUNT(*) AS n "
              "FROM demand_audit a JOIN demand d ON d.id = a.demand_id "
              "JOIN parts pt ON pt.code = d.code WHERE a.location = ? AND a.status = ? "
-             "GROUP BY d.car_id, pt.generictype"), {location, assembledWord}))
+             "GROUP BY d.car_id, pt.generictype"), {location, RoadWord::Assembled}))
         rowsWritten.insert(QStringLiteral("%1 %2").arg(a.integer("car")).arg(a.text("family")),
                            a.integer("n"));
     RuleRows whole(r, QStringLiteral("no completion left half written"));
@@ -224,7 +219,7 @@ void checkCompletions(Db &db, InvariantReport &r)
              "SELECT jd.id AS id, jd.finalcar_id AS car FROM jig_detail jd "
              "JOIN parts pt ON pt.code = jd.code WHERE jd.status = ? AND NOT EXISTS ("
              "  SELECT 1 FROM finalproduct f WHERE f.sequence = jd.finalcar_id "
-             "  AND f.product = pt.generictype)"), {assembledWord}))
+             "  AND f.product = pt.generictype)"), {RoadWord::Assembled}))
         carried.add(QStringLiteral("part %1 on car %2").arg(p.integer("id")).arg(p.integer("car")));
 
     // A part leaves a car only by a history row of its own (inspection, a booking, a scrap):
@@ -238,16 +233,16 @@ void checkCompletions(Db &db, InvariantReport &r)
              "ORDER BY a.id"))) {
         const qint64 part = a.integer("part");
         const bool completion = a.text("location") == location;
-        if (completion && a.text("status") == reallocatedWord)
+        if (completion && a.text("status") == RoadWord::Reallocated)
             continue;
-        if (completion && a.text("status") == assembledWord) {
+        if (completion && a.text("status") == RoadWord::Assembled) {
             if (onCar.contains(part) && onCar.value(part) != a.integer("car"))
                 twice.add(QStringLiteral("part %1 assembled on car %2 while on car %3 "
                                          "(history row %4)").arg(part).arg(a.integer("car"))
                               .arg(onCar.value(part)).arg(a.integer("id")));
             onCar.insert(part, a.integer("car"));
         } else if (!a.text("status").contains(QLatin1Char('>'))
-                   && a.text("status") != acceptedWord) {
+                   && a.text("status") != RoadWord::Accepted) {
             // An accept leaves the part on its car; a transition row comes with a booking.
             onCar.remove(part);
         }
@@ -260,9 +255,9 @@ void checkDecisions(Db &db, InvariantReport &r)
 {
     RuleRows whole(r, QStringLiteral("no decision left half written"));
     const qint64 stock = count(db, QStringLiteral(
-        "SELECT COUNT(*) AS n FROM finalproduct WHERE status = ?"), {stockWord});
+        "SELECT COUNT(*) AS n FROM finalproduct WHERE status = ?"), {RoadWord::Stock});
     const qint64 accepted = count(db, QStringLiteral(
-        "SELECT COUNT(*) AS n FROM demand_audit WHERE status = ?"), {acceptedWord});
+        "SELECT COUNT(*) AS n FROM demand_audit WHERE status = ?"), {RoadWord::Accepted});
     r.add(QStringLiteral("cars accepted"), stock);
     if (stock != accepted)
         whole.add(QStringLiteral("%1 completions in stock, %2 \"QC Accepted\" history rows")
@@ -275,11 +270,11 @@ void checkDecisions(Db &db, InvariantReport &r)
              "JOIN parts pt ON pt.code = jd.code AND pt.generictype = f.product "
              "WHERE f.status = ? AND jd.status = ? AND NOT EXISTS ("
              "  SELECT 1 FROM finalproduct g WHERE g.sequence = f.sequence "
-             "  AND g.product = f.product AND g.id > f.id)"), {rejectedQcWord, assembledWord}))
+             "  AND g.product = f.product AND g.id > f.id)"), {RoadWord::RejectedQc, RoadWord::Assembled}))
         whole.add(QStringLiteral("car %1 %2 was rejected, but part %3 is still assembled on it")
                       .arg(p.integer("car")).arg(p.text("family")).arg(p.integer("id")));
     r.add(QStringLiteral("cars rejected"), count(db, QStringLiteral(
-        "SELECT COUNT(*) AS n FROM finalproduct WHERE status = ?"), {rejectedQcWord}));
+        "SELECT COUNT(*) AS n FROM finalproduct WHERE status = ?"), {RoadWord::RejectedQc}));
 }
 
 // ---- history against the logs ----
@@ -421,6 +416,8 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report)
     checkRelabels(db, report);
     checkCompletions(db, report);
     checkDecisions(db, report);
+    checkCars(db, report);
+    checkBoard(db, options, report);
 }
 
 void checkRoadLogs(Db &db, const CheckOptions &options, const QVector<LogEvent> &events,

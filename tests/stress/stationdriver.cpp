@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QThread>
 #include <cstdio>
 #include <stdexcept>
@@ -32,6 +33,35 @@ QStringList driverJunkScans()
     return {QStringLiteral("abc"), QStringLiteral("1; DROP TABLE jig_detail"),
             QStringLiteral("-5"), QStringLiteral("99999999999999999999"), QString(),
             QStringLiteral("12 34"), QStringLiteral("٣٤")};
+}
+
+bool actionWrote(const QString &kind, const QString &outcome)
+{
+    static const QHash<QString, QStringList> writing = {
+        {ActionKind::Load, {"Loaded"}},         {ActionKind::Recalc, {"Done"}},
+        {ActionKind::Lock, {"Held"}},           {ActionKind::AddJigs, {"Added"}},
+        {ActionKind::Replan, {"Planned"}},      {ActionKind::Comment, {"Written"}},
+        {ActionKind::Audit, {"Recorded"}},      {ActionKind::Unload, {"Unloaded"}},
+        {ActionKind::Colour, {"Corrected"}},    {ActionKind::Book, {"Booked"}},
+        {ActionKind::Relabel, {"Relabelled"}},  {ActionKind::Assemble, {"Completed"}},
+        {ActionKind::AssyScrap, {"Written"}},   {ActionKind::Inspect, {"Accepted", "Rejected"}},
+        {ActionKind::BoardLoad, {"Rebuilt"}},   {ActionKind::BoardSwitch, {"Rebuilt"}},
+        {ActionKind::BoardTick, {"Rebuilt"}},   {ActionKind::PlanLoad, {"Loaded"}},
+        {ActionKind::PlanBack, {"Returned"}},   {ActionKind::PlanPart, {"Changed"}},
+        {ActionKind::PlanWeek, {"Moved"}},      {ActionKind::PlanRecalc, {"Recalculated"}},
+    };
+    return writing.value(kind).contains(outcome);
+}
+
+QString mainAction(const QString &stationKind)
+{
+    static const QHash<QString, QString> main = {
+        {StationKind::Load, ActionKind::Load},       {StationKind::Unload, ActionKind::Unload},
+        {StationKind::Status, ActionKind::Book},     {StationKind::Assy, ActionKind::Assemble},
+        {StationKind::Inspect, ActionKind::Inspect},
+        {StationKind::Planner, ActionKind::PlanLoad},
+    };
+    return main.value(stationKind);
 }
 
 QString outcomeName(RecalcResult r)
@@ -99,6 +129,9 @@ StationDriver::StationDriver(Db &db, const DriverOptions &options, StationLogWri
       m_operator{stationUser(options.station), true}
 {
     m_badges.setUserCode(options.station, stationClock(options.station));
+    // A few writes go through whole first, so that the station's work is not only cut off.
+    if (options.killInWrite)
+        m_killer = std::make_unique<WriteKiller>(log, options.seed * 31 + 7, below(3));
 }
 
 void StationDriver::run()
@@ -107,11 +140,16 @@ void StationDriver::run()
         if (!m_options.stopFile.isEmpty() && QFile::exists(m_options.stopFile))
             break;
         const QString kind = nextAction();
+        m_action = i;
+        m_actionKind = kind;
         m_log.write(LogEventName::Begin, {QString::number(i), kind});
         try {
             QStringList fields{QString::number(i), kind};
             fields += runAction(kind);
             m_log.write(LogEventName::Done, fields);
+        } catch (const DbCollision &e) {
+            m_log.write(LogEventName::Error,
+                        {QString::number(i), kind, e.message(), LogEventName::Collision});
         } catch (const Fault &e) {
             if (e.endsProgram())
                 throw;
@@ -276,6 +314,7 @@ int stationMain(int argc, char **argv)
         {"pause", "Pause range in milliseconds, min:max.", "range", "0:5"},
         {"log", "Log file (appended).", "file"},
         {"stop-file", "End before the next action once this file exists.", "file"},
+        {"kill-in-write", "Kill this station inside one of its first writes."},
         {"folder", "The station's folder for its settings files and labels.", "folder"},
         {"drive-root", "Where a planner machine's C: drive lies.", "folder"},
     };
@@ -310,6 +349,7 @@ int stationMain(int argc, char **argv)
     o.pauseMaxMs = qMax(o.pauseMinMs, pause.value(1).toInt());
     o.logPath = parser.value("log");
     o.stopFile = parser.value("stop-file");
+    o.killInWrite = parser.isSet("kill-in-write");
     o.folder = parser.value("folder");
     o.driveRoot = parser.value("drive-root");
 

@@ -6,6 +6,7 @@
 #include "platform/station.h"
 #include "startup/badges.h"
 #include "stationlog.h"
+#include "writekill.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -61,6 +62,7 @@ struct DriverOptions
     int pauseMaxMs = 5;
     QString logPath;
     QString stopFile;   // when set, the station ends cleanly before the next action once it exists
+    bool killInWrite = false;   // the station kills itself inside one of its first writes
     QString folder;     // the station's own folder: its settings files and labels
     QString driveRoot;  // where the planner machine's "C:\" lies (FLOORTRACKER_DRIVE_ROOT)
 };
@@ -102,10 +104,22 @@ inline const QString Error = QStringLiteral("error");
 inline const QString LockTaken = QStringLiteral("lock-taken");
 inline const QString LockFreeing = QStringLiteral("lock-freeing");
 inline const QString Exit = QStringLiteral("exit");
+// A station told to die inside a write, about to: the action's index and kind.
+inline const QString Kill = QStringLiteral("kill");
+// The last field of an "error" whose action was refused as a collision with another
+// station's write (nothing written, the operator looks again), the one failure expected.
+inline const QString Collision = QStringLiteral("collision");
 // What an action is about to write to, logged just before its write begins: a planner's
 // batch at the head of its grid, or the week its screen shows.
 inline const QString Aim = QStringLiteral("aim");
 }
+
+// Whether an action that reported `outcome` wrote to the database (a refusal, a scan that
+// found nothing or a cancel writes nothing).
+bool actionWrote(const QString &kind, const QString &outcome);
+// The action a kind of station is there for (a loading station's "load"); empty when none is
+// named.
+QString mainAction(const QString &stationKind);
 
 // The comment texts and scanned part ids a driver picks from: plain ones and the kind of
 // thing a keyboard or a scanner also produces.
@@ -144,6 +158,24 @@ protected:
     virtual QStringList runAction(const QString &kind) = 0;
 
     QString weightedPick(std::initializer_list<Weighted> weights);
+    // Runs `call`, the call of the rules that writes the action's rows: the span in which a
+    // station told to die inside a write may be killed.
+    template <class Call>
+    decltype(auto) writing(Call &&call)
+    {
+        struct Span
+        {
+            WriteKiller *killer;
+            ~Span()
+            {
+                if (killer)
+                    killer->leave();
+            }
+        } span{m_killer.get()};
+        if (span.killer)
+            span.killer->enter(m_action, m_actionKind);
+        return call();
+    }
     void pause();
     bool chance(int percent);
     int below(int n);
@@ -168,6 +200,11 @@ protected:
     // again).
     Operator m_operator;
     BadgeCodes m_badges;
+
+private:
+    std::unique_ptr<WriteKiller> m_killer;
+    int m_action = 0;
+    QString m_actionKind;
 };
 
 // What a batch planner's Load reported done: the batch at the head of its grid as the planner

@@ -106,9 +106,11 @@ private:
                      : n < 70 ? StatusButton::Scrap
                               : StatusButton::Rework;
         }
-        const StatusPress press = m_rules.press(
-            button, shown,
-            [this](const QString &h, const QStringList &q) { return answerQuestions(h, q); });
+        const StatusPress press = writing([&] {
+            return m_rules.press(button, shown, [this](const QString &h, const QStringList &q) {
+                return answerQuestions(h, q);
+            });
+        });
         return {outcomeName(press.outcome), buttonName(button), shown};
     }
 
@@ -128,7 +130,7 @@ private:
         if (!rules.colours().isEmpty() && !chance(4))
             rules.pickColour(below(int(rules.colours().size())));
         pause();
-        const RelabelResult result = rules.printLabel();
+        const RelabelResult result = writing([&rules] { return rules.printLabel(); });
         if (!result.done())
             return {QStringLiteral("Refused"), QString::number(part), result.refusal};
         return {QStringLiteral("Relabelled"), QString::number(part),

@@ -70,6 +70,34 @@ public:
         stress::seedPlan(*plan.db, stress::planBatchesFor(totalActions), Clock::now());
     }
 
+    // The rest of the plant keeps a few cars with work for each assembled family and a few
+    // waiting for inspection, from now until the report.
+    void feed() { feeder = std::make_unique<stress::FloorFeeder>(st.config(), 6, 4); }
+
+    // Stops the feeding; what it added goes into the report.
+    struct Fed
+    {
+        int painted = 0;
+        int completed = 0;
+        QString failure;
+        void addTo(stress::InvariantReport &report) const
+        {
+            report.add(QStringLiteral("cars painted into stock during the run"), painted);
+            report.add(QStringLiteral("cars completed elsewhere during the run"), completed);
+            if (!failure.isEmpty())
+                report.violation(QStringLiteral("the floor is fed"), failure);
+        }
+    };
+    Fed stopFeeding()
+    {
+        Fed fed;
+        if (feeder) {
+            fed = {feeder->carsPainted(), feeder->carsCompleted(), feeder->failure()};
+            feeder.reset();
+        }
+        return fed;
+    }
+
     stress::CheckOptions checkOptions() const
     {
         stress::CheckOptions o;
@@ -127,6 +155,7 @@ public:
     TestPlanFolder plan;
     QString logs;
     stress::FloorFigures figures;
+    std::unique_ptr<stress::FloorFeeder> feeder;
 };
 
 QString engineTitle(TestStation::Engine engine)
@@ -166,6 +195,7 @@ private slots:
     void checkerFindsDatabaseFaults();
     void checkerFindsLogFaults_data();
     void checkerFindsLogFaults();
+    void checkerFindsFailedActions();
 };
 
 void StressFloor::concurrency_data()
@@ -181,6 +211,7 @@ void StressFloor::concurrency()
     Floor floor(engine, size.stations * size.actions);
     QElapsedTimer clock;
     clock.start();
+    floor.feed();
 
     const QVector<stress::StationPlace> places =
         stress::stationLineUp(size.stations) + stress::besideTheLine();
@@ -195,10 +226,12 @@ void StressFloor::concurrency()
         if (!why.isEmpty())
             failures.append(why);
     }
+    const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
     stress::InvariantReport report =
         stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(count));
+    fed.addTo(report);
     report.add(QStringLiteral("stations"), count);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("cars seeded in stock"), floor.figures.carsInStock);
@@ -231,6 +264,7 @@ void StressFloor::crash()
                          + quint32(engine == TestStation::Engine::SQLite));
     QElapsedTimer clock;
     clock.start();
+    floor.feed();
 
     // The other stations work until told to stop; the victim is killed again and again.
     std::vector<std::unique_ptr<QProcess>> stations;
@@ -239,13 +273,20 @@ void StressFloor::crash()
                                                         size.pause, stopFile)));
     QStringList failures;
     int kills = 0;
+    int aimedKills = 0;
     // The victim comes back as a station of each kind in turn, so that every kind of action
-    // is cut off now and then.
+    // is cut off now and then. Four kills in five are aimed inside a write: the station kills
+    // itself in one of its first writes. The fifth comes from outside at a random moment,
+    // of each kind in turn too.
     const QVector<stress::StationPlace> kinds =
         stress::stationLineUp(6) + stress::besideTheLine();
     for (int k = 0; k < size.kills; ++k) {
-        auto p = floor.start(floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
-                                              5000 + k, size.pause));
+        const bool aimed = k % 5 != 4;
+        QStringList args = floor.driverArgs(kinds.at(k % kinds.size()), victim, 1000000,
+                                            5000 + k, size.pause);
+        if (aimed)
+            args << QStringLiteral("--kill-in-write");
+        auto p = floor.start(args);
         if (!p->waitForReadyRead(60000)) {
             failures.append(QStringLiteral("the killed station did not start again (%1): %2")
                                 .arg(k).arg(QString::fromUtf8(p->readAllStandardError())));
@@ -253,9 +294,18 @@ void StressFloor::crash()
             p->waitForFinished();
             break;
         }
-        QThread::msleep(5 + rng.bounded(300u));
-        p->kill();   // SIGKILL
-        p->waitForFinished();
+        if (aimed) {
+            ++aimedKills;
+            // A station that met no write for that long is killed from outside.
+            if (!p->waitForFinished(20000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        } else {
+            QThread::msleep(5 + rng.bounded(300u));
+            p->kill();   // SIGKILL
+            p->waitForFinished();
+        }
         ++kills;
     }
     // Started once more after the last kill: it finds the line as the kills left it.
@@ -271,12 +321,15 @@ void StressFloor::crash()
         if (!why.isEmpty())
             failures.append(why);
     }
+    const Floor::Fed fed = floor.stopFeeding();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
     stress::InvariantReport report =
         stress::checkFloor(*floor.db, floor.checkOptions(), floor.events(victim));
+    fed.addTo(report);
     report.add(QStringLiteral("stations"), victim);
     report.add(QStringLiteral("kills"), kills);
+    report.add(QStringLiteral("kills aimed inside a write"), aimedKills);
     report.add(QStringLiteral("planned jigs seeded"), floor.figures.plannedJigs);
     report.add(QStringLiteral("seconds"), clock.elapsed() / 1000);
     recordFigures(QStringLiteral("crash on %1: %2 kills of one of %3 stations")
@@ -294,15 +347,19 @@ struct WorkedLine
     // One station of each kind after the other, so that each finds the work of the ones
     // before it: loads, unloads, bookings into stock, rework and relabels, assembly; the
     // batch planners' loads, returns, part changes and week moves; the board's rebuilds.
-    WorkedLine() : floor(TestStation::Engine::SQLite, 80)
+    // `fault` is put into the database before they start.
+    explicit WorkedLine(const std::function<void(Db &)> &fault = {})
+        : floor(TestStation::Engine::SQLite, 80)
     {
+        if (fault)
+            fault(*floor.db);
         using stress::StationKind::Load, stress::StationKind::Unload,
             stress::StationKind::Status, stress::StationKind::Assy, stress::StationKind::Inspect,
             stress::StationKind::Planner, stress::StationKind::Board;
         const std::pair<stress::StationPlace, int> stationActions[] = {
             {{Load, stress::floorCell}, 80}, {{Unload, stress::floorCell}, 12},
             {{Status, stress::stockCell}, 40}, {{Status, stress::reworkCell}, 60},
-            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 3},
+            {{Assy, stress::assyCell}, 40}, {{Inspect, stress::inspectCell}, 12},
             {{Planner, stress::planLine}, 40}, {{Planner, stress::planLine}, 20},
             {{Board, stress::boardCell}, 4}};
         int station = 0;
@@ -384,7 +441,9 @@ enum class DbFault {
     CountsNotAddingUp, RelabelHalfWritten, RelabelledTwice, CompletionHalfWritten, AssembledOnTwoCars,
     AssembledOnNoCar, AcceptHalfWritten, RejectHalfWritten, HistoryOfNoAction,
     HistoryOfSilentStation, BatchHalfLoaded, LoadedJigChanged, PlannedBatchChanged,
-    LoadedCountsMoved, WeekMovedUnasked
+    LoadedCountsMoved, WeekMovedUnasked, OtherCarsDemand, CompletedDemandLeft,
+    SlotOfAnotherStatus, StockRowMiscounted, StockRowOfNoCount, AcceptOfAnotherCar,
+    RejectOfAnotherCar, BoardUnitTwice
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -455,6 +514,24 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                          << "the counts its planner set" << true;
     QTest::newRow("week moved without a move") << DbFault::WeekMovedUnasked
                                                << "no week is skipped" << true;
+    QTest::newRow("assembled part given another car's demand")
+        << DbFault::OtherCarsDemand << "holds only a demand of that car" << true;
+    QTest::newRow("completed car's part taken off its demand")
+        << DbFault::CompletedDemandLeft << "filled by exactly one part assembled on it" << true;
+    QTest::newRow("slot of a part in stock says another status")
+        << DbFault::SlotOfAnotherStatus << "slots agree with the part" << true;
+    QTest::newRow("stock row of a counted position miscounted")
+        << DbFault::StockRowMiscounted << "stock rows match its unload counts" << true;
+    QTest::newRow("stock row of no counted unload")
+        << DbFault::StockRowOfNoCount << "stock rows match its unload counts" << true;
+    // The totals stay as they were: only a check per car sees these.
+    QTest::newRow("accept booked on another car")
+        << DbFault::AcceptOfAnotherCar << "accepts and rejects match" << true;
+    QTest::newRow("reject booked on another car")
+        << DbFault::RejectOfAnotherCar << "accepts and rejects match" << true;
+    // A unit the board gave to a car's part not marked given: the board would offer it again.
+    QTest::newRow("board unit given but left free")
+        << DbFault::BoardUnitTwice << "never offers one unit twice" << true;
 }
 
 namespace {
@@ -551,6 +628,41 @@ bool putRoadFault(Db &db, DbFault fault)
                                    {"status", "Teleported"}, {"user_id", "Station 3 - 9003"},
                                    {"jig_detail_id", unloadedPart}, {"line", "Mezzanine"}});
         return true;
+    case DbFault::OtherCarsDemand: {
+        const qint64 other = one("SELECT MIN(d.id) AS id FROM demand d WHERE d.car_id <> "
+                                 "(SELECT finalcar_id FROM jig_detail WHERE id = ?)", {assembled});
+        return db.exec("UPDATE jig_detail SET demand_id = ? WHERE id = ?", {other, assembled})
+               == 1;
+    }
+    case DbFault::CompletedDemandLeft:
+        return db.exec("UPDATE jig_detail SET demand_id = 999 WHERE id = ?", {assembled}) == 1;
+    case DbFault::SlotOfAnotherStatus:
+        return db.exec("UPDATE demand SET jig1status = 'Loaded' WHERE id = (SELECT MIN(jd.demand_id) "
+                       "FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
+                       "WHERE jd.status = 'Mezzanine' AND h.batchtype = '1p' "
+                       "AND jd.demand_id NOT IN (0, 999) AND NOT EXISTS (SELECT 1 "
+                       "FROM jig_detail c WHERE c.demand_id = jd.demand_id AND c.id > jd.id))")
+               == 1;
+    case DbFault::StockRowMiscounted:
+        return db.exec("UPDATE stock SET parts = parts + 1 WHERE id = (SELECT MIN(id) FROM stock)")
+               == 1;
+    case DbFault::StockRowOfNoCount:
+        db.insert("stock", {{"code", "A1"}, {"colour", "RED"}, {"source", "LINE1"},
+                            {"jig_detail_id", unloadedPart}, {"status", "Unloaded"},
+                            {"parts", 1}});
+        return true;
+    case DbFault::AcceptOfAnotherCar:
+    case DbFault::RejectOfAnotherCar: {
+        // One car's decision moves to another car: as many completions decided as before.
+        const char *word = fault == DbFault::AcceptOfAnotherCar ? "Stock" : "Rejected QC";
+        const qint64 decided = one("SELECT MAX(id) AS id FROM finalproduct WHERE status = ?",
+                                   {word});
+        if (decided == 0)
+            return false;
+        db.exec("UPDATE finalproduct SET status = 'Assembled' WHERE id = ?", {decided});
+        db.exec("UPDATE finalproduct SET status = ? WHERE id = ?", {word, completion});
+        return true;
+    }
     case DbFault::HistoryOfSilentStation:
         db.insert("demand_audit", {{"demand_id", 999}, {"location", "Mezzanine"},
                                    {"status", "OK"}, {"user_id", "Station 9 - 9009"},
@@ -646,7 +758,7 @@ void StressFloor::checkerFindsDatabaseFaults()
         }
         db.insert("jig_detail", {{"jig_id", plannedJig}, {"code", "REPAINT"},
                                  {"status", repaint ? "Planned" : "Rework"},
-                                 {"demand_id", demand}});
+                                 {"demand_id", demand}, {"lastprocess", 1}});
         break;
     }
     case DbFault::CountedRowOfPlannedPart:
@@ -678,15 +790,26 @@ void StressFloor::checkerFindsDatabaseFaults()
     case DbFault::WeekMovedUnasked:
         QVERIFY2(putPlanFault(line, fault), "the worked plan has nothing to put the fault into");
         break;
+    case DbFault::BoardUnitTwice:
+        break;   // put in after the checker's board rebuild
     default:
         QVERIFY2(putRoadFault(db, fault), "the worked line has nothing to put the fault into");
         break;
     }
+    stress::CheckOptions options = line.floor.checkOptions();
+    bool freed = false;
+    if (fault == DbFault::BoardUnitTwice) {
+        options.afterBoardRebuild = [&freed](Db &db, const QString &board) {
+            freed = db.exec("UPDATE expstock SET utilised = 0 WHERE station = ? AND id = "
+                            "(SELECT MIN(id) FROM expstock WHERE station = ? AND utilised <> 0)",
+                            {board, board}) == 1;
+        };
+    }
     stress::InvariantReport report;
-    const stress::CheckOptions options = line.floor.checkOptions();
     stress::checkDatabase(db, options, report);
     stress::checkLogs(db, options, line.events, report);
     stress::checkQueueAfterRecalc(db, options, report);
+    QVERIFY2(fault != DbFault::BoardUnitTwice || freed, "the board gave no unit on the line");
     const QString all = report.violations.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(rule) == reported,
              qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
@@ -698,6 +821,7 @@ void StressFloor::checkerFindsLogFaults_data()
     using E = QVector<stress::LogEvent>;
     QTest::addColumn<E>("events");
     QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("reported");   // false: a sound log the rule must pass
     const QString taken = stress::LogEventName::LockTaken;
     const QString freeing = stress::LogEventName::LockFreeing;
     const QString begin = stress::LogEventName::Begin;
@@ -706,53 +830,95 @@ void StressFloor::checkerFindsLogFaults_data()
     QTest::newRow("two holds at once")
         << E{logEvent(100, 1, taken), logEvent(150, 2, taken), logEvent(200, 1, freeing),
              logEvent(250, 2, freeing)}
-        << "never held by two stations";
+        << "never held by two stations" << true;
     // A station killed while it held the lock still holds it in the database.
     QTest::newRow("hold of a killed station")
         << E{logEvent(100, 1, taken), logEvent(120, 1, ready), logEvent(150, 2, taken),
              logEvent(160, 2, freeing)}
-        << "never freed";
+        << "never freed" << true;
     QTest::newRow("recalculation inside a hold")
         << E{logEvent(100, 1, taken), logEvent(200, 2, begin, {"0", "recalc"}),
              logEvent(300, 2, done, {"0", "recalc", "Done"}), logEvent(500, 1, freeing)}
-        << "no recalculation runs";
+        << "no recalculation runs" << true;
     QTest::newRow("one jig loaded by two stations")
         << E{logEvent(100, 1, begin, {"0", "load"}),
              logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "0", "1"}),
              logEvent(120, 2, begin, {"0", "load"}),
              logEvent(130, 2, done, {"0", "load", "Loaded", "1", "position", "0", "1"})}
-        << "reported loaded by two stations";
+        << "reported loaded by two stations" << true;
     QTest::newRow("loss row reported but not written")
         << E{logEvent(100, 1, begin, {"0", "load"}),
              logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "1", "1", "1"})}
-        << "the loss rows its Load reported";
+        << "the loss rows its Load reported" << true;
     QTest::newRow("comment reported but not written")
         << E{logEvent(100, 1, begin, {"0", "comment"}),
              logEvent(110, 1, done, {"0", "comment", "Written", "5"})}
-        << "written as often as it was done";
+        << "written as often as it was done" << true;
     QTest::newRow("booking reported but not written")
         << E{logEvent(100, 3, begin, {"0", "book"}),
              logEvent(110, 3, done, {"0", "book", "Booked", "OK", "5"})}
-        << "written as often as it was done";
+        << "written as often as it was done" << true;
+    const QString error = stress::LogEventName::Error;
+    const stress::LogEvent unloadStation = logEvent(10, 2, ready, {"4711", "unload"});
+    QTest::newRow("a kind of station that wrote nothing")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, done, {"0", "unload", "Refused", "5", "position"})}
+        << "every kind of station writes" << true;
+    QTest::newRow("an action failed with a database message")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, error, {"0", "unload", "The database could not carry out the "
+                                                     "action: no such column"}),
+             logEvent(120, 2, begin, {"1", "unload"}),
+             logEvent(130, 2, done, {"1", "unload", "Unloaded", "5", "position"})}
+        << "fails only by a collision" << true;
+    QTest::newRow("an action refused as a collision")
+        << E{unloadStation, logEvent(100, 2, begin, {"0", "unload"}),
+             logEvent(110, 2, error, {"0", "unload", "Another station changed this record",
+                                      stress::LogEventName::Collision}),
+             logEvent(120, 2, begin, {"1", "unload"}),
+             logEvent(130, 2, done, {"1", "unload", "Unloaded", "5", "position"})}
+        << "fails only by a collision" << false;
     // The planner's screen showed week 48 and the line went on to the week it stands at, 50:
     // week 49 was never loaded.
     QTest::newRow("week skipped")
         << E{logEvent(100, 7, begin, {"0", "planweek"}),
              logEvent(105, 7, stress::LogEventName::Aim, {"48"}),
              logEvent(110, 7, done, {"0", "planweek", "Moved", "48", "50", "Plan"})}
-        << "no week is skipped";
+        << "no week is skipped" << true;
 }
 
 void StressFloor::checkerFindsLogFaults()
 {
     QFETCH(QVector<stress::LogEvent>, events);
     QFETCH(QString, rule);
+    QFETCH(bool, reported);
     Floor floor(TestStation::Engine::SQLite, 0);
     stress::InvariantReport report;
     stress::checkLogs(*floor.db, floor.checkOptions(), events, report);
     const QString all = report.violations.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
-                                                .arg(rule, all)));
+    QVERIFY2(all.contains(rule) == reported,
+             qPrintable(QStringLiteral("\"%1\" %2 in:\n%3")
+                            .arg(rule, reported ? "not reported" : "reported", all)));
+}
+
+// Every Unload fails on a database message (a trigger refuses the unload's history rows):
+// nothing is left half written, but the run fails all the same.
+void StressFloor::checkerFindsFailedActions()
+{
+    WorkedLine line([](Db &db) {
+        db.exec(QStringLiteral(
+            "CREATE TRIGGER unload_refused BEFORE INSERT ON demand_audit "
+            "WHEN NEW.location = 'paintunload' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    QVERIFY2(line.why.isEmpty(), qPrintable(line.why));
+    const stress::InvariantReport report =
+        stress::checkFloor(*line.floor.db, line.floor.checkOptions(), line.events);
+    const QString all = report.violations.join(QLatin1Char('\n'));
+    for (const QString &rule : {QStringLiteral("the unload stations' unload actions wrote "
+                                               "nothing"),
+                                QStringLiteral("fails only by a collision")})
+        QVERIFY2(all.contains(rule), qPrintable(QStringLiteral("\"%1\" not reported in:\n%2")
+                                                    .arg(rule, all)));
 }
 
 QTEST_GUILESS_MAIN(StressFloor)

@@ -3,7 +3,11 @@
 #include "planseed.h"
 #include "seed.h"
 
+#include "platform/clock.h"
+
 #include <QVector>
+#include <chrono>
+#include <stdexcept>
 
 namespace stress {
 
@@ -77,9 +81,10 @@ void addQuestions(Db &db, const QDateTime &now)
 }
 
 // The parts of a car painted on an earlier line and unloaded into stock; a completed car's
-// parts are assembled on it, with the rows its completion wrote.
+// parts are assembled on it, with the rows its completion wrote at `when`.
 void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QString &colour,
-                 bool completed, bool oneMissing, const QDateTime &now, FloorFigures &figures)
+                 bool completed, bool oneMissing, const QDateTime &now, FloorFigures &figures,
+                 const QDateTime &when)
 {
     seed::Jig jig;
     jig.line = earlierLine;
@@ -105,12 +110,15 @@ void addStockCar(Db &db, const JigType &t, int car, qint64 &demandId, const QStr
         }
     }
     const seed::JigIds ids = seed::addJig(db, jig);
+    // Each part's unload and booking wrote its status into its demand's slot.
+    for (const seed::Position &p : std::as_const(jig.positions))
+        db.exec(QStringLiteral("UPDATE demand SET jig1status=? WHERE id=?"),
+                {p.status, p.demandId});
     if (!completed)
         return;
     const QString location = cellLocation(QStringLiteral("assy"), assyCell);
     for (qint64 part : ids.partIds)
         db.exec(QStringLiteral("UPDATE jig_detail SET finalcar_id=? WHERE id=?"), {car, part});
-    const QDateTime when = now.addSecs(-3600);
     for (qint64 demand : demands) {
         db.exec(QStringLiteral("UPDATE demand SET jig1status=? WHERE id=?"),
                 {QStringLiteral("Assembled"), demand});
@@ -169,7 +177,110 @@ void markLoaded(Db &plan, qint64 first, int jigs, const QDateTime &when)
               {when, first, first + jigs});
 }
 
+const JigType &jigTypeOf(const QString &family)
+{
+    for (const JigType &t : jigTypes()) {
+        if (t.family == family && t.batchtype == QLatin1String("1p"))
+            return t;
+    }
+    throw std::runtime_error("no jig of family " + family.toStdString());
+}
+
 } // namespace
+
+QVector<qint64> carsWithWork(Db &db, const QString &family, int limit)
+{
+    QVector<qint64> cars;
+    for (const Row &r : db.query(QStringLiteral(
+             "SELECT DISTINCT d.car_id AS id FROM demand d JOIN parts pt ON pt.code = d.code "
+             "JOIN jig_detail jd ON jd.demand_id = d.id "
+             "WHERE pt.generictype = ? AND jd.status = ? AND jd.lastprocess <> 0 "
+             "AND NOT EXISTS (SELECT 1 FROM finalproduct f WHERE f.sequence = d.car_id "
+             "  AND f.product = pt.generictype AND f.status <> ?) "
+             "ORDER BY d.car_id LIMIT ?"),
+             {family, stockStatus, QStringLiteral("Rejected QC"), limit}))
+        cars.append(r.integer(QStringLiteral("id")));
+    return cars;
+}
+
+QVector<qint64> partsAwaitingInspection(Db &db, int limit)
+{
+    QVector<qint64> parts;
+    for (const Row &r : db.query(QStringLiteral(
+             "SELECT jd.id AS id FROM jig_detail jd JOIN parts pt ON pt.code = jd.code "
+             "JOIN finalproduct f ON f.sequence = jd.finalcar_id AND f.product = pt.generictype "
+             "WHERE jd.status = 'Assembled' AND f.status = 'Assembled' AND NOT EXISTS ("
+             "  SELECT 1 FROM finalproduct g WHERE g.sequence = f.sequence "
+             "  AND g.product = f.product AND g.id > f.id) ORDER BY f.id LIMIT ?"),
+             {limit}))
+        parts.append(r.integer(QStringLiteral("id")));
+    return parts;
+}
+
+FloorFeeder::FloorFeeder(const DbConfig &config, int carsWithWorkKept, int carsAwaitingKept)
+    : m_withWork(carsWithWorkKept), m_awaiting(carsAwaitingKept),
+      m_thread([this, config] { run(config); })
+{
+}
+
+FloorFeeder::~FloorFeeder()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+QString FloorFeeder::failure() const
+{
+    return m_failure;
+}
+
+void FloorFeeder::run(DbConfig config)
+{
+    try {
+        Db db(config, Db::Schema::AsItIs);
+        FloorFigures figures;
+        for (; !m_stop; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            try {
+                feedOnce(db, figures);
+            } catch (const Fault &e) {
+                // A busy database is met again at the next round, as a station would.
+                if (!e.message().contains(QLatin1String("busy")))
+                    throw;
+            }
+        }
+    } catch (const std::exception &e) {
+        m_failure = QString::fromUtf8(e.what());
+    }
+}
+
+void FloorFeeder::feedOnce(Db &db, FloorFigures &figures)
+{
+    Transaction tx(db);
+    const Recordset top = db.query(QStringLiteral(
+        "SELECT (SELECT MAX(id) FROM demand) AS demand, "
+        "(SELECT MAX(car_id) FROM demand) AS car"));
+    qint64 demandId = top.first().integer(QStringLiteral("demand")) + 1;
+    int car = int(top.first().integer(QStringLiteral("car"))) + 1;
+    const int awaiting = int(partsAwaitingInspection(db, 40).size());
+    for (const QString &family : assyFamilies) {
+        const JigType &t = jigTypeOf(family);
+        const QString colour = colours.at(car % colours.size());
+        for (qsizetype n = carsWithWork(db, family, m_withWork).size(); n < m_withWork;
+             ++n) {
+            addStockCar(db, t, car++, demandId, colour, false, false, Clock::now(),
+                        figures, Clock::now());
+            ++m_painted;
+        }
+        // A car has a few parts: the waiting parts tell roughly how many cars wait.
+        if (awaiting < 3 * m_awaiting) {
+            addStockCar(db, t, car++, demandId, colour, true, false, Clock::now(),
+                        figures, Clock::now());
+            ++m_completed;
+        }
+    }
+    tx.commit();
+}
+
 
 void seedPlan(Db &plan, int batchesPerWeek, const QDateTime &now)
 {
@@ -379,7 +490,7 @@ FloorFigures seedFloor(Db &db, int plannedJigs, const QDateTime &now, int stockC
                 continue;
             const bool completed = c % 5 == 1;
             addStockCar(db, t, stockCar++, demandId, colours.at(c % colours.size()), completed,
-                        c % 5 == 3, now, figures);
+                        c % 5 == 3, now, figures, now.addSecs(-3600));
             ++(completed ? figures.carsCompleted : figures.carsInStock);
         }
     }

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <thread>
 
 // The paint line that the station drivers work on: one line with its settings row, colours
 // with cleaning times, loss reasons, the transition rules of the stock area, the part and jig
@@ -80,6 +82,43 @@ QStringList floorReasons();
 int plannedJigsFor(int totalActions);
 // How many cars of each family should start in stock for a run of that many actions.
 int stockCarsFor(int totalActions);
+
+// The cars of `family` that have work at assembly: a part painted for one of their demands is
+// in stock, and no completion of theirs in the family waits for inspection or was accepted
+// there. The next `limit` cars in build order.
+QVector<qint64> carsWithWork(Db &db, const QString &family, int limit);
+
+// The parts of the cars whose latest completion waits for final inspection, the cars completed
+// first at the head.
+QVector<qint64> partsAwaitingInspection(Db &db, int limit);
+
+// The rest of the plant while the stations work: the earlier line keeps painting cars of both
+// assembled families into stock, so that the assembly cell always finds a few cars with work,
+// and the other assembly lines keep handing completed cars to final inspection. It works on a
+// connection and a thread of its own from its start until it is destroyed.
+class FloorFeeder
+{
+public:
+    FloorFeeder(const DbConfig &config, int carsWithWorkKept, int carsAwaitingKept);
+    ~FloorFeeder();
+    FloorFeeder(const FloorFeeder &) = delete;
+    FloorFeeder &operator=(const FloorFeeder &) = delete;
+
+    int carsPainted() const { return m_painted; }
+    int carsCompleted() const { return m_completed; }
+    QString failure() const;   // what stopped it, if anything did
+
+private:
+    void run(DbConfig config);
+    void feedOnce(Db &db, FloorFigures &figures);
+    int m_withWork;
+    int m_awaiting;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_painted{0};
+    std::atomic<int> m_completed{0};
+    QString m_failure;   // written by the thread before it ends, read after
+    std::thread m_thread;
+};
 
 // The batch planner's line and the week its plan stands at when a run starts: two weeks
 // before the year's end, so that a run's week moves go round from week 52 to week 1.

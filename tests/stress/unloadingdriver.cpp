@@ -73,7 +73,7 @@ private:
     QStringList runAction(const QString &kind) override
     {
         if (kind == ActionKind::Recalc)
-            return {outcomeName(m_screen.recalctimes())};
+            return {outcomeName(writing([this] { return m_screen.recalctimes(); }))};
         std::optional<UnloadDialogRules> dialog = openJig();
         if (!dialog)
             return {QStringLiteral("EmptyLine")};
@@ -135,7 +135,8 @@ private:
         prompts.scrap = [this](qint32 partId, const QString &mode) { analyse(partId, mode); };
         prompts.print = [](qint32, const QString &) { return LabelResult{}; };
         prompts.unloaded = [this](const QVector<NextStepEntry> &) { pause(); };
-        const UnloadAction::Result result = action.unload(dialog, prompts);
+        const UnloadAction::Result result =
+            writing([&] { return action.unload(dialog, prompts); });
         QStringList fields{outcomeName(result.outcome), QString::number(dialog.pick().planId),
                            dialog.quantityMode() ? QStringLiteral("quantity")
                                                  : QStringLiteral("position")};
@@ -197,7 +198,8 @@ private:
         if (!chance(5))
             m_colours.touch(below(int(m_colours.colours().size())));
         pause();
-        return {outcomeName(m_colours.select(dialog)), QString::number(dialog.pick().planId)};
+        return {outcomeName(writing([&] { return m_colours.select(dialog); })),
+                QString::number(dialog.pick().planId)};
     }
 
     QStringList comment(UnloadDialogRules &dialog)
@@ -205,8 +207,9 @@ private:
         if (chance(90))
             dialog.touch(below(dialog.rowCount()));
         const QStringList texts = driverCommentTexts();
+        const QString text = texts.at(below(int(texts.size())));
         const std::optional<QString> refusal =
-            dialog.addComment(m_operator, texts.at(below(int(texts.size()))));
+            writing([&] { return dialog.addComment(m_operator, text); });
         if (refusal)
             return {QStringLiteral("Refused"), *refusal};
         return {QStringLiteral("Written")};

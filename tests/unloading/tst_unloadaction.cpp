@@ -496,17 +496,20 @@ void TestUnloadAction::partChangedSinceTheOpening_data()
 {
     addEngineColumn();
     QTest::addColumn<QString>("change");
-    addEngineRowsWith({"colour corrected", "status", "counted part's demand"});
+    addEngineRowsWith({"colour corrected", "status", "counted part's demand",
+                       "counted jig's colour corrected"});
 }
 
-// The jig is open here; before "Unload" another station changes one of its parts. The Unload
-// writes nothing and names the part.
+// The jig is open here; before "Unload" another station changes one of its parts, or corrects
+// the colour of a counted jig whose parts fill no demand (which changes no part). The Unload
+// writes nothing and names the part, or the colour.
 void TestUnloadAction::partChangedSinceTheOpening()
 {
     QFETCH(Engine, engine);
     QFETCH(QString, change);
     Floor f(engine);
-    const bool counted = change == QLatin1String("counted part's demand");
+    const bool colourOnly = change == QLatin1String("counted jig's colour corrected");
+    const bool counted = colourOnly || change == QLatin1String("counted part's demand");
     f.addDemand(1500);
     f.addDemand(1501);
     seed::JigIds ids;
@@ -524,7 +527,7 @@ void TestUnloadAction::partChangedSinceTheOpening()
     auto other = f.st.openDb();
     qint64 changed = ids.partIds.first();
     QString code = counted ? QStringLiteral("C0") : QStringLiteral("B100");
-    if (change == QLatin1String("colour corrected")) {
+    if (change == QLatin1String("colour corrected") || colourOnly) {
         seed::addColour(*f.db, "Black", "K1", "NA");
         UnloadDialogRules theirs(*other, cell);
         theirs.open(f.pickOf(ids, batchtype));
@@ -545,8 +548,13 @@ void TestUnloadAction::partChangedSinceTheOpening()
     Answers answers;
     const UnloadAction::Result result = f.unload(dialog, answers);
     QVERIFY(result.outcome == UnloadAction::Outcome::PartsChanged);
-    QCOMPARE(answers.told, QStringList{UnloadAction::changedPartMessage(changed, code)});
-    QVERIFY(answers.told.first().contains(QStringLiteral("Part %1 %2 ").arg(changed).arg(code)));
+    if (colourOnly) {
+        QCOMPARE(answers.told, QStringList{UnloadAction::changedColourMessage("Black")});
+    } else {
+        QCOMPARE(answers.told, QStringList{UnloadAction::changedPartMessage(changed, code)});
+        QVERIFY(answers.told.first().contains(QStringLiteral("Part %1 %2 ").arg(changed)
+                                                  .arg(code)));
+    }
     QCOMPARE(f.plan(ids.planId).integer("status"), 2);
     QCOMPARE(f.count("demand_audit"), 0);
     QCOMPARE(f.count("qc_audit"), 0);
