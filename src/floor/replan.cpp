@@ -1,5 +1,6 @@
 #include "replan.h"
 
+#include "demandfill.h"
 #include "partstatus.h"
 
 #include "platform/clock.h"
@@ -44,11 +45,8 @@ QDateTime queueEnd(Db &db, const QString &cell)
     return lastIn.isValid() ? lastIn.addSecs(1) : Clock::now();
 }
 
-Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
+Recordset readPositions(Db &db, qint64 jigId, ReplanPositions which)
 {
-    // The rows are held while they are copied: a station booking a part of the jig meanwhile
-    // (a rework part booked back into stock) waits, and then finds its repaint.
-    db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE jig_id=?"), {jigId});
     if (which == ReplanPositions::NotGood) {
         return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status<>? "
                                        "AND status<>? ORDER BY id"),
@@ -56,6 +54,40 @@ Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
     }
     return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
                     {jigId});
+}
+
+// A part that came off for rework goes round again as its copy.
+bool repaints(const Row &part, ReplanPositions which)
+{
+    return which == ReplanPositions::NotGood
+           && part.text(QStringLiteral("status")) == PartWord::Rework;
+}
+
+// The demands the copies of `positions` may take: a rework part's own, and the one a part
+// taken off its demand left in history_id.
+QVector<qint64> demandsCopiesMayTake(const Recordset &positions, ReplanPositions which)
+{
+    QVector<qint64> demands;
+    for (const Row &part : positions) {
+        const qint64 demand = part.integer(QStringLiteral("demand_id"));
+        if (repaints(part, which))
+            demands.append(demand);
+        const QVariant history = part.value(QStringLiteral("history_id"));
+        if (demand == Detached && !history.isNull())
+            demands.append(history.toLongLong());
+    }
+    return demands;
+}
+
+Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
+{
+    // The demands the copies may take are held before the part rows, as every write that
+    // gives parts demands holds them first.
+    holdDemands(db, demandsCopiesMayTake(readPositions(db, jigId, which), which));
+    // The rows are held while they are copied: a station booking a part of the jig meanwhile
+    // (a rework part booked back into stock) waits, and then finds its repaint.
+    db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE jig_id=?"), {jigId});
+    return readPositions(db, jigId, which);
 }
 
 // The copies of `positions`, in the order of the old ones, each with the demand link it
@@ -95,8 +127,7 @@ QVector<NewJigPosition> copiedPositions(Db &db, const Recordset &positions,
     for (const Row &part : positions) {
         // A part that came off for rework goes round again as this copy: the demand it was
         // painted for waits for the copy.
-        const bool repaint = which == ReplanPositions::NotGood
-                             && part.text(QStringLiteral("status")) == PartWord::Rework;
+        const bool repaint = repaints(part, which);
         const qint64 link =
             replannedDemandLink(part.integer(QStringLiteral("demand_id")),
                                 part.value(QStringLiteral("history_id")), repaint,

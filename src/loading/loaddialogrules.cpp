@@ -1,5 +1,6 @@
 #include "loaddialogrules.h"
 
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 
 #include "platform/clock.h"
@@ -174,9 +175,15 @@ LoadDialogRules::LoadResult LoadDialogRules::load()
 void LoadDialogRules::writePositions(QStringList &missing)
 {
     QVector<qint64> ids;
+    QVector<qint64> leaving;
     ids.reserve(m_positions.size());
-    for (const JigPosition &p : std::as_const(m_positions))
+    for (const JigPosition &p : std::as_const(m_positions)) {
         ids.append(p.partId);
+        if (!m_quantityMode && p.red)
+            leaving.append(p.demandId);
+    }
+    // The demands the missed parts leave are held before the part rows are read.
+    holdDemands(m_db, leaving);
     const QHash<qint64, Row> found = readPartRows(m_db, ids);
     QVector<SlotWrite> slotWrites;
     QVector<PartSave> saves;

@@ -1,5 +1,6 @@
 #include "relabelrules.h"
 
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/station.h"
 #include "status/statuschangerules.h"
@@ -160,6 +161,11 @@ RelabelResult RelabelRules::printLabel()
         return result;
     }
     Transaction tx(m_db);
+    // The demand the old part fills is held before its row is written: a Mis-label no longer
+    // fills it.
+    const std::optional<OldPart> seen = readOldPart();
+    if (seen && seen->realDemand)
+        holdDemands(m_db, {*seen->realDemand});
     // The old part is marked first, and only while it has the status the screen read: of two
     // stations relabelling one part, the second finds it moved and makes nothing.
     if (!savePartWhileStatus(m_db, m_mypartid, m_oldStatus,
@@ -171,6 +177,11 @@ RelabelResult RelabelRules::printLabel()
     const std::optional<OldPart> old = readOldPart();
     if (!old) {
         result.refusal = StatusChangeRules::notFoundMessage;
+        return result;
+    }
+    // Moved to another demand between the two reads: the one held is not the one it leaves.
+    if (seen && old->realDemand != seen->realDemand) {
+        result.refusal = changedElsewhereMessage;
         return result;
     }
     writeRelabel(*old, result);

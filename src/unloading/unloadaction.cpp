@@ -1,5 +1,6 @@
 #include "unloadaction.h"
 
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/recalc.h"
 #include "platform/clock.h"
@@ -164,7 +165,9 @@ bool UnloadAction::numbersMissing(const UnloadDialogRules &dialog) const
 
 // Inside the Unload's transaction: the plan row out of the line, then the jig's part rows
 // read and checked against the dialog's reading. The plan row's update makes a second station
-// unloading or correcting the same jig wait for this one.
+// unloading or correcting the same jig wait for this one. The demands the parts carried are
+// held before the part rows are read, as every write that moves parts off demands holds them
+// first: a part whose demand changed meanwhile is then found changed.
 UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
 {
     Found found;
@@ -174,6 +177,7 @@ UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
         found.state = JigState::AlreadyUnloaded;
         return found;
     }
+    holdDemands(m_db, demandsAsRead(dialog.partsAsRead()));
     QVector<qint64> ids;
     for (const PartAsRead &part : dialog.partsAsRead())
         ids.append(part.partId);

@@ -79,6 +79,16 @@ std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
     return std::nullopt;
 }
 
+QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read)
+{
+    QVector<qint64> demands;
+    for (const PartAsRead &part : read) {
+        if (part.demandId)
+            demands.append(*part.demandId);
+    }
+    return demands;
+}
+
 QString resultWord(UnloadResult result)
 {
     switch (result) {

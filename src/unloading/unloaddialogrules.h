@@ -36,6 +36,9 @@ struct PartAsRead
 std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
                                            const QHash<qint64, Row> &found);
 
+// The demands the parts of `read` carried as read, to be held before the parts are moved.
+QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read);
+
 // What the operator says a part came off the line as.
 enum class UnloadResult { OK, NG, Rework, Empty };
 

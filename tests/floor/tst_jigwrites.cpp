@@ -1,6 +1,7 @@
 #include "teststation.h"
 
 #include "loading/addjigsrules.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/replan.h"
 #include "platform/clock.h"
@@ -8,6 +9,9 @@
 #include "seed.h"
 
 #include <QtTest>
+
+#include <optional>
+#include <thread>
 
 // The positions of a new jig go in whole-jig statements; these cases check that ids, order,
 // history and demand links come out as a row-by-row write gives them.
@@ -60,6 +64,8 @@ private slots:
     void addToPlanJigOfManyStatements();
     void replanTakesADemandBackOnce_data() { addEngineColumn(); addEngineRows(); }
     void replanTakesADemandBackOnce();
+    void replanWaitsForAHeldDemand_data();
+    void replanWaitsForAHeldDemand();
 };
 
 void TestJigWrites::addToPlanJigOfManyStatements_data()
@@ -195,6 +201,69 @@ void TestJigWrites::replanTakesADemandBackOnce()
     QCOMPARE(ids(copies, QStringLiteral("demand_id")),
              (QVector<qint64>{1001, NoDemand, NoDemand, 1003}));
     QVERIFY(result.partIds.first() > ids0.partIds.last());
+}
+
+// A re-plan of a rework part waits while another station holds the part's demand, and then
+// reads what that station did with it: here it gave the demand to another part, so the copy
+// is planned as a spare.
+// SQLite lets one writer in at a time: there is no hold to wait on.
+void TestJigWrites::replanWaitsForAHeldDemand_data()
+{
+    addEngineColumn();
+    QTest::newRow(qPrintable(TestStation::engineName(TestStation::Engine::PostgreSQL)))
+        << TestStation::Engine::PostgreSQL;
+}
+
+void TestJigWrites::replanWaitsForAHeldDemand()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    prepareStation(ts);
+    auto db = ts.openDb();
+    auto watcher = ts.openDb();
+    constexpr qint64 demand = 1001;
+    seed::Jig old;
+    old.line = line;
+    old.jigcode = QStringLiteral("JRW");
+    old.fcastin = writtenAt;
+    old.planStatus = 3;
+    old.positions = {pos(QStringLiteral("C1"), PartWord::Rework, demand),
+                     pos(QStringLiteral("C2"), PartWord::Unloaded, NoDemand)};
+    seed::addDemand(*db, demand, int(demand), QStringLiteral("C1"), QStringLiteral("RED"),
+                    QStringLiteral("R1"));
+    const seed::JigIds ids0 = seed::addJig(*db, old);
+
+    auto hold = std::make_unique<Transaction>(*db);
+    holdDemands(*db, {demand});
+    std::optional<ReplanResult> result;
+    const DbConfig config = ts.config();
+    std::thread station([&] {
+        Db other(config, Db::Schema::AsItIs);
+        ReplanRequest request;
+        request.jigId = ids0.jigId;
+        request.positions = ReplanPositions::NotGood;
+        request.cell = line;
+        request.interval = 60;
+        result = replanjig(other, request);
+    });
+    auto release = qScopeGuard([&] {
+        hold.reset();
+        station.join();
+    });
+    QVERIFY(waitForLockWait(*watcher));
+    db->update(QStringLiteral("jig_detail"), ids0.partIds[0],
+               {{"demand_id", Detached}, {"history_id", demand}});
+    db->update(QStringLiteral("jig_detail"), ids0.partIds[1], {{"demand_id", demand}});
+    hold->commit();
+    release.dismiss();
+    hold.reset();
+    station.join();
+
+    QVERIFY(result);
+    QCOMPARE(result->outcome, ReplanResult::Outcome::Planned);
+    const Recordset copies = db->query(
+        QStringLiteral("SELECT demand_id FROM jig_detail WHERE jig_id = ?"), {result->jigId});
+    QCOMPARE(ids(copies, QStringLiteral("demand_id")), QVector<qint64>{NoDemand});
 }
 
 QTEST_MAIN(TestJigWrites)
