@@ -1,13 +1,16 @@
+#include "heldwrites.h"
 #include "sqlitehooks.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/loadscreen.h"
 #include "floor/recalc.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "seed.h"
 
 #include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -43,6 +46,8 @@ private slots:
     void noRecalculationInsideAnother();
     void readerSeesAllOldOrAllNewTimes_data() { addEngineColumn(); addEngineRows(); }
     void readerSeesAllOldOrAllNewTimes();
+    void replanFollowsTheRecalculation_data();
+    void replanFollowsTheRecalculation();
 };
 
 namespace {
@@ -552,6 +557,96 @@ void TestRecalc::readerSeesAllOldOrAllNewTimes()
     for (qsizetype i = 0; i < after.size(); ++i)
         QVERIFY2(after.at(i) != before.at(i), qPrintable(after.at(i)));
     QCOMPARE(line.in(queue.first()), at("10:03"));
+}
+
+void TestRecalc::replanFollowsTheRecalculation_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("rework");
+    addEngineRowsNamed("empties replacement", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("rework", [](QTestData &row) { row << true; });
+}
+
+// The loading cell's recalculation is inside its transaction, the queue re-timed but not yet
+// committed, when a jig is put back into the plan: the jig comes after the queue as the
+// recalculation leaves it (09:45 and 09:47), not after the old times (09:10 and 09:12).
+void TestRecalc::replanFollowsTheRecalculation()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, rework);
+    Line line(engine);
+    const qint64 first = line.jig("RED", at("09:10"));
+    const qint64 last = line.jig("RED", at("09:12"));
+    seed::Jig old{.line = cell, .jigcode = "JIG", .colour = "BLUE", .runrate = 30};
+    old.fcastin = at("08:00");
+    old.planStatus = 3;
+    old.positions = {{.code = "BUMPER", .demandId = 0, .status = "Empty"}};
+    const qint64 oldPlan = seed::addJig(*line.db, old).planId;
+    Clock::pin(at("09:45"));
+
+    ReplanRequest request;
+    request.positions = rework ? ReplanPositions::NotGood : ReplanPositions::All;
+    request.planComment = rework ? QStringLiteral("Rework") : QStringLiteral("Replace empties");
+    request.cell = cell;
+    request.interval = line.interval;
+    request.replacesPlanId = oldPlan;
+
+    const DbConfig config = line.st.config();
+    std::atomic<bool> go = false;          // SQLite: the recalculation may go on
+    std::atomic<bool> replanWaited = false;
+    std::atomic<int> watched = -1;         // 1: the recalculation can be stopped
+    std::atomic<bool> replanned = false;
+    std::atomic<int> recalculated = -1;
+    ReplanResult result;
+    std::unique_ptr<HeldWrites> held;
+    if (engine == Engine::PostgreSQL)
+        held = std::make_unique<HeldWrites>(config, "plan", "UPDATE",
+                                            "NEW.fcastin IS DISTINCT FROM OLD.fcastin");
+    std::thread recalc([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const RowWrites writes(db, [&](const QString &table) {
+            while (table == QLatin1String("plan") && !go)
+                QThread::msleep(1);
+        });
+        watched = engine == Engine::PostgreSQL || writes.installed() ? 1 : 0;
+        go = go || watched == 0;
+        recalculated = int(ExpectedTimes(db, cell, line.interval, {}).recalctimes());
+    });
+    std::thread replan;
+    auto finish = qScopeGuard([&] {
+        go = true;
+        if (held)
+            held->release();
+        recalc.join();
+        if (replan.joinable())
+            replan.join();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return watched >= 0; }));
+    if (watched == 0)
+        QSKIP("The SQLite library of the Qt driver is not reachable here.");
+    if (held)
+        QVERIFY(held->reached());
+    replan = std::thread([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const LockWaits waits(db, replanWaited);
+        result = replanjig(db, request);
+        replanned = true;
+    });
+    // The re-plan waits for the recalculation, or (the fault) goes on without it.
+    const auto waiting = [&] { return held ? held->othersWaiting() : replanWaited.load(); };
+    QVERIFY(QTest::qWaitFor([&] { return replanned || waiting(); }, 10000));
+    finish.dismiss();
+    go = true;
+    if (held)
+        held->release();
+    recalc.join();
+    replan.join();
+
+    QCOMPARE(recalculated.load(), int(RecalcResult::Done));
+    QCOMPARE(result.outcome, ReplanResult::Outcome::Planned);
+    QCOMPARE(line.in(first), at("09:45"));
+    QCOMPARE(line.in(last), at("09:47"));
+    QCOMPARE(line.in(result.planId), at("09:49:01"));
 }
 
 QTEST_MAIN(TestRecalc)
