@@ -593,6 +593,7 @@ void TestRecalc::replanFollowsTheRecalculation()
 
     const DbConfig config = line.st.config();
     std::atomic<bool> go = false;          // SQLite: the recalculation may go on
+    std::atomic<bool> stopped = false;     // SQLite: the recalculation writes the queue
     std::atomic<bool> replanWaited = false;
     std::atomic<int> watched = -1;         // 1: the recalculation can be stopped
     std::atomic<bool> replanned = false;
@@ -605,7 +606,10 @@ void TestRecalc::replanFollowsTheRecalculation()
     std::thread recalc([&] {
         Db db(config, Db::Schema::AsItIs);
         const RowWrites writes(db, [&](const QString &table) {
-            while (table == QLatin1String("plan") && !go)
+            if (table != QLatin1String("plan"))
+                return;
+            stopped = true;
+            while (!go)
                 QThread::msleep(1);
         });
         watched = engine == Engine::PostgreSQL || writes.installed() ? 1 : 0;
@@ -626,6 +630,8 @@ void TestRecalc::replanFollowsTheRecalculation()
         QSKIP("The SQLite library of the Qt driver is not reachable here.");
     if (held)
         QVERIFY(held->reached());
+    else
+        QVERIFY(QTest::qWaitFor([&] { return stopped.load(); }));
     replan = std::thread([&] {
         Db db(config, Db::Schema::AsItIs);
         const LockWaits waits(db, replanWaited);

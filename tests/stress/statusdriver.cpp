@@ -34,6 +34,10 @@ QString buttonName(StatusButton b)
 // The newest parts of a status, as they pile up at a cell.
 const QString partsOfStatusSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE status=? ORDER BY id DESC LIMIT 60");
+// The parts of jigs of one part a position in the line, the newest loaded first.
+const QString inLinePartsSql = QStringLiteral(
+    "SELECT jd.id AS id FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
+    "WHERE jd.status=? AND h.batchtype=? ORDER BY jd.id DESC LIMIT 60");
 
 } // namespace
 
@@ -69,7 +73,8 @@ private:
     }
 
     // The part an operator of this cell scans: the parts that come to it, now and then one
-    // that should not be here (never one still on the paint line).
+    // that should not be here; at the rework cell now and then one of a jig still in the
+    // line ("Loaded"), relabelled or scrapped before its jig is unloaded.
     qint64 scannedPart()
     {
         QString status;
@@ -80,12 +85,15 @@ private:
                      : n < 93 ? PartWord::Rework
                               : QStringLiteral("Assembled");
         } else {
-            status = n < 40 ? PartWord::Rework
-                     : n < 75 ? PartWord::Unloaded
-                     : n < 95 ? stockStatus
-                              : QStringLiteral("Rejected");
+            status = n < 36 ? PartWord::Rework
+                     : n < 70 ? PartWord::Unloaded
+                     : n < 88 ? stockStatus
+                     : n < 93 ? QStringLiteral("Rejected")
+                              : PartWord::Loaded;
         }
-        const qint64 part = anyOf(ids(partsOfStatusSql, {status}));
+        const qint64 part = status == PartWord::Loaded
+                                ? anyOf(ids(inLinePartsSql, {status, BatchKind::OnePerPosition}))
+                                : anyOf(ids(partsOfStatusSql, {status}));
         // Nothing of that kind about: the cell's own stock is always at hand.
         return part != 0 ? part : anyOf(ids(partsOfStatusSql, {stockStatus}));
     }
