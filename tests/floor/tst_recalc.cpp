@@ -1,4 +1,4 @@
-#include "heldwrites.h"
+#include "advisorygate.h"
 #include "sqlitehooks.h"
 #include "testfloor.h"
 #include "teststation.h"
@@ -114,6 +114,48 @@ QStringList queueTimes(Db &db)
                          .arg(r.dateTime("fcastin").toString(Qt::ISODate),
                               r.dateTime("fcastout").toString(Qt::ISODate)));
     return times;
+}
+
+// SQLite's form of runInterleaved: `first` stops at its first write to `table` until
+// `second`, on a connection of its own, waits for the database (or is done); then both finish.
+// False when `first` never wrote the table or `second` neither waited nor finished.
+bool interleavedOnSqlite(const DbConfig &config, const QString &table,
+                         const std::function<void(Db &)> &first,
+                         const std::function<void(Db &)> &second)
+{
+    std::atomic<bool> go = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> firstDone = false;
+    std::atomic<bool> secondWaited = false;
+    std::atomic<bool> secondDone = false;
+    std::thread one([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const RowWrites writes(db, [&](const QString &written) {
+            if (written != table)
+                return;
+            stopped = true;
+            while (!go)
+                QThread::msleep(1);
+        });
+        first(db);
+        firstDone = true;
+    });
+    std::thread two;
+    auto finish = qScopeGuard([&] {
+        go = true;
+        one.join();
+        if (two.joinable())
+            two.join();
+    });
+    if (!QTest::qWaitFor([&] { return stopped || firstDone; }) || !stopped)
+        return false;
+    two = std::thread([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const LockWaits waits(db, secondWaited);
+        second(db);
+        secondDone = true;
+    });
+    return QTest::qWaitFor([&] { return secondWaited || secondDone; }, 10000);
 }
 
 } // namespace
@@ -592,61 +634,20 @@ void TestRecalc::replanFollowsTheRecalculation()
     request.replacesPlanId = oldPlan;
 
     const DbConfig config = line.st.config();
-    std::atomic<bool> go = false;          // SQLite: the recalculation may go on
-    std::atomic<bool> stopped = false;     // SQLite: the recalculation writes the queue
-    std::atomic<bool> replanWaited = false;
-    std::atomic<int> watched = -1;         // 1: the recalculation can be stopped
-    std::atomic<bool> replanned = false;
     std::atomic<int> recalculated = -1;
     ReplanResult result;
-    std::unique_ptr<HeldWrites> held;
-    if (engine == Engine::PostgreSQL)
-        held = std::make_unique<HeldWrites>(config, "plan", "UPDATE",
-                                            "NEW.fcastin IS DISTINCT FROM OLD.fcastin");
-    std::thread recalc([&] {
-        Db db(config, Db::Schema::AsItIs);
-        const RowWrites writes(db, [&](const QString &table) {
-            if (table != QLatin1String("plan"))
-                return;
-            stopped = true;
-            while (!go)
-                QThread::msleep(1);
-        });
-        watched = engine == Engine::PostgreSQL || writes.installed() ? 1 : 0;
-        go = go || watched == 0;
+    const auto recalc = [&](Db &db) {
         recalculated = int(ExpectedTimes(db, cell, line.interval, {}).recalctimes());
-    });
-    std::thread replan;
-    auto finish = qScopeGuard([&] {
-        go = true;
-        if (held)
-            held->release();
-        recalc.join();
-        if (replan.joinable())
-            replan.join();
-    });
-    QVERIFY(QTest::qWaitFor([&] { return watched >= 0; }));
-    if (watched == 0)
-        QSKIP("The SQLite library of the Qt driver is not reachable here.");
-    if (held)
-        QVERIFY(held->reached());
-    else
-        QVERIFY(QTest::qWaitFor([&] { return stopped.load(); }));
-    replan = std::thread([&] {
-        Db db(config, Db::Schema::AsItIs);
-        const LockWaits waits(db, replanWaited);
-        result = replanjig(db, request);
-        replanned = true;
-    });
-    // The re-plan waits for the recalculation, or (the fault) goes on without it.
-    const auto waiting = [&] { return held ? held->othersWaiting() : replanWaited.load(); };
-    QVERIFY(QTest::qWaitFor([&] { return replanned || waiting(); }, 10000));
-    finish.dismiss();
-    go = true;
-    if (held)
-        held->release();
-    recalc.join();
-    replan.join();
+    };
+    const auto replan = [&](Db &db) { result = replanjig(db, request); };
+    // The recalculation stops once it has re-timed a jig; the re-plan then waits for it, or
+    // (the fault) goes on without it.
+    if (engine == Engine::PostgreSQL) {
+        AdvisoryGate gate(line.st, "plan", "UPDATE", "NEW.fcastin IS DISTINCT FROM OLD.fcastin");
+        QVERIFY(runInterleaved(gate, config, recalc, replan));
+    } else {
+        QVERIFY(interleavedOnSqlite(config, "plan", recalc, replan));
+    }
 
     QCOMPARE(recalculated.load(), int(RecalcResult::Done));
     QCOMPARE(result.outcome, ReplanResult::Outcome::Planned);

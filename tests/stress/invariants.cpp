@@ -59,10 +59,13 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
         "(SELECT COUNT(*) FROM demand_audit a WHERE a.jig_detail_id = jd.id AND a.location = ? "
         "   AND a.status IN (?, ?)) AS n, "
         "(SELECT MIN(a.status) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
-        "   AND a.location = ? AND a.status IN (?, ?)) AS hstatus "
+        "   AND a.location = ? AND a.status IN (?, ?)) AS hstatus, "
+        "(SELECT COUNT(*) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
+        "   AND a.location IN (?, ?)) AS moved "
         "FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id WHERE p.line = ?");
     const Recordset rs = db.query(sql, {location(), loadedStatus, emptyStatus, location(),
-                                        loadedStatus, emptyStatus, o.cell});
+                                        loadedStatus, emptyStatus, stockCell, reworkCell,
+                                        o.cell});
     RuleRows once(r, QStringLiteral("a loaded position has exactly one load history row"));
     RuleRows none(r, QStringLiteral("no load history for a jig never loaded"));
     RuleRows whole(r, QStringLiteral("a loaded jig has no position left unloaded"));
@@ -77,12 +80,17 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
                 once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
         } else if (p.integer("pstatus") == loaded) {
             r.add(QStringLiteral("positions loaded"));
+            // A stock cell may relabel, scrap or book a part of a jig in the line.
+            const bool moved = p.integer("moved") > 0 && status != loadedStatus
+                               && status != emptyStatus;
             if (n != 1)
                 once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
+            else if (moved)
+                r.add(QStringLiteral("positions moved while in the line"));
             else if (p.text("hstatus") != status)
                 once.add(QStringLiteral("%1 is \"%2\" but its history says \"%3\"")
                              .arg(part, status, p.text("hstatus")));
-            if (status != loadedStatus && status != emptyStatus)
+            if (status != loadedStatus && status != emptyStatus && !moved)
                 whole.add(QStringLiteral("%1 is still \"%2\"").arg(part, status));
         } else if (p.integer("pstatus") == planned) {
             if (n != 0)

@@ -14,6 +14,7 @@ QString outcomeName(StatusPress::Outcome o)
 {
     switch (o) {
     case StatusPress::Outcome::NotFound: return QStringLiteral("NotFound");
+    case StatusPress::Outcome::NoPart: return QStringLiteral("NoPart");
     case StatusPress::Outcome::NotPassed: return QStringLiteral("NotPassed");
     case StatusPress::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
     case StatusPress::Outcome::Booked: return QStringLiteral("Booked");
@@ -38,6 +39,11 @@ const QString partsOfStatusSql = QStringLiteral(
 const QString inLinePartsSql = QStringLiteral(
     "SELECT jd.id AS id FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
     "WHERE jd.status=? AND h.batchtype=? ORDER BY jd.id DESC LIMIT 60");
+// The spares on the racks (parts of no demand in stock): what the assembly screens put on
+// the rows of the cars they complete.
+const QString sparesSql = QStringLiteral(
+    "SELECT id FROM jig_detail WHERE status=? AND demand_id=? AND lastprocess<>0 "
+    "ORDER BY id DESC LIMIT 60");
 
 } // namespace
 
@@ -73,8 +79,10 @@ private:
     }
 
     // The part an operator of this cell scans: the parts that come to it, now and then one
-    // that should not be here; at the rework cell now and then one of a jig still in the
-    // line ("Loaded"), relabelled or scrapped before its jig is unloaded.
+    // that should not be here, or the old label of a part relabelled. At a rework cell, now
+    // and then a spare from the racks, which an assembly screen may have on a car's row at
+    // that moment, or a part of a jig still in the line ("Loaded"), relabelled or scrapped
+    // before its jig is unloaded.
     qint64 scannedPart()
     {
         QString status;
@@ -83,12 +91,18 @@ private:
             status = n < 75 ? PartWord::Unloaded
                      : n < 85 ? reworkCell
                      : n < 93 ? PartWord::Rework
-                              : QStringLiteral("Assembled");
+                     : n < 97 ? QStringLiteral("Assembled")
+                              : PartWord::MisLabel;
         } else {
-            status = n < 36 ? PartWord::Rework
-                     : n < 70 ? PartWord::Unloaded
+            if (n >= 60 && n < 75) {
+                if (const qint64 spare = anyOf(ids(sparesSql, {stockStatus, NoDemand})))
+                    return spare;
+            }
+            status = n < 35 ? PartWord::Rework
+                     : n < 75 ? PartWord::Unloaded
                      : n < 88 ? stockStatus
-                     : n < 93 ? QStringLiteral("Rejected")
+                     : n < 92 ? QStringLiteral("Rejected")
+                     : n < 95 ? PartWord::MisLabel
                               : PartWord::Loaded;
         }
         const qint64 part = status == PartWord::Loaded
