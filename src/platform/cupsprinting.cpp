@@ -25,7 +25,13 @@ public:
             m_reason = qt_error_string(errno);
             return;
         }
-        httpSetTimeout(m_http, seconds, &CupsConnection::stopWaiting, this);
+        // The library waits a second for an answer before it counts the bound, and after a
+        // failure asks again on a new connection, each request of a lookup on its own: one
+        // short question first, whose answer shows the server is there, keeps a silent
+        // server within `seconds`.
+        httpSetTimeout(m_http, seconds / 2.0, &CupsConnection::stopWaiting, this);
+        ippDelete(cupsDoRequest(m_http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        m_answered = !m_timedOut && failure(PrintAnswer::Done) != PrintAnswer::ServerDown;
     }
     ~CupsConnection()
     {
@@ -37,6 +43,8 @@ public:
 
     http_t *http() const { return m_http; }
     bool timedOut() const { return m_timedOut; }
+    // The server took the connection and answered the first question.
+    bool answered() const { return m_answered; }
 
     // What the failed connection or the last failed request means: `otherwise` when the
     // server answered with a refusal of its own.
@@ -71,6 +79,7 @@ private:
 
     http_t *m_http = nullptr;
     bool m_timedOut = false;
+    bool m_answered = false;
     QString m_reason;
 };
 
@@ -134,7 +143,7 @@ public:
     {
         PrinterList list;
         CupsConnection connection(m_seconds);
-        if (!connection.http())
+        if (!connection.answered())
             return failed<PrinterList>(connection, PrintAnswer::ServerDown);
         const Destinations dests(connection);
         if (!dests.ok())
@@ -152,7 +161,7 @@ public:
         CupsConnection connection(m_seconds);
         PrinterLookup found;
         found.name = name;
-        if (!connection.http())
+        if (!connection.answered())
             return failed(connection, PrintAnswer::ServerDown, name);
         const Destinations dests(connection);
         if (!dests.ok())
@@ -178,7 +187,7 @@ public:
                         const QByteArray &pdf) override
     {
         CupsConnection connection(m_seconds);
-        if (!connection.http())
+        if (!connection.answered())
             return failed<PrintOutcome>(connection, PrintAnswer::ServerDown);
         // A printer's instance shares its queue.
         const QByteArray queue = printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();

@@ -28,11 +28,13 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The station as the sign-in load and Log in leave it, with the test's label folder.
+// The station as the sign-in load and Log in leave it, with the test's label folder and a
+// printer.
 void signIn(TestStation &ts)
 {
     ts.settings().labeldrive = ts.labelFolder() + QLatin1Char('/');
     ts.settings().myprinter = QStringLiteral("TestPrinter");
+    ts.settings().printsToPdf = false;
     readLabelLayout(ts.settings());
     readPrintFolder(ts.settings());
 }
