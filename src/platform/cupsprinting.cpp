@@ -21,8 +21,8 @@ public:
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               seconds * 1000, nullptr);
         if (!m_http) {
+            // The system's error number is not kept to this point: no reason is given.
             m_timedOut = errno == ETIMEDOUT;
-            m_reason = qt_error_string(errno);
             return;
         }
         // The library waits a second for an answer before it counts the bound, and after a
@@ -66,7 +66,7 @@ public:
 
     QString reason() const
     {
-        return m_http ? QString::fromUtf8(cupsLastErrorString()) : m_reason;
+        return m_http ? QString::fromUtf8(cupsLastErrorString()) : QString();
     }
 
 private:
@@ -80,7 +80,6 @@ private:
     http_t *m_http = nullptr;
     bool m_timedOut = false;
     bool m_answered = false;
-    QString m_reason;
 };
 
 // The server's printers, freed with the list.

@@ -73,9 +73,10 @@ void forgetCurrentPrinter()
 
 QString printAnswerText(PrintAnswer answer, const QString &printer, const QString &reason)
 {
-    const QString said = reason.trimmed().isEmpty()
-        ? QString()
-        : QStringLiteral(" (%1)").arg(reason.trimmed());
+    QString words = reason.trimmed();
+    if (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    const QString said = words.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(words);
     switch (answer) {
     case PrintAnswer::Done:
         return QString();

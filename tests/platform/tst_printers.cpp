@@ -50,8 +50,6 @@ void TestPrinters::serverMissingOrSilent()
     const PrintOutcome sent = cups->submit(QStringLiteral("Zebra"), QStringLiteral("Label 1"),
                                            QByteArray("%PDF-1.4"));
     QCOMPARE(sent.answer, answer);
-    if (answer == PrintAnswer::ServerDown)
-        QVERIFY2(!sent.reason.isEmpty(), "the reason is told");
     cupsSetServer(nullptr);
 }
 

@@ -525,7 +525,7 @@ void TestLabels::printerAnswers_data()
     QTest::newRow("not accepting jobs")
         << PrintAnswer::Done << zebra << PrintAnswer::Refused
         << "the printer \"Zebra\" did not take it (Destination \"Zebra\" is not accepting "
-           "jobs.)";
+           "jobs)";
     QTest::newRow("printer gone") << PrintAnswer::Done << QStringList{} << PrintAnswer::Done
                                   << "the printer \"Zebra\" is not installed at this station";
     QTest::newRow("server down") << PrintAnswer::ServerDown << zebra << PrintAnswer::Done
