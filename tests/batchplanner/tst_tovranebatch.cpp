@@ -106,6 +106,25 @@ void choose(QComboBox *list, const QString &entry)
     emit list->activated(index);
 }
 
+// The planner's screen, open and shown, with the controls of the head batch's reasons.
+struct PlannerScreen
+{
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QComboBox *emptyReasons = nullptr;
+    QComboBox *changeReasons = nullptr;
+    QCheckBox *changeload = nullptr;
+
+    PlannerScreen()
+    {
+        if (!planner)
+            return;
+        planner->show();
+        emptyReasons = child<QComboBox>(planner, "emptyreasonlist");
+        changeReasons = child<QComboBox>(planner, "changeloadlist");
+        changeload = child<QCheckBox>(planner, "changeload");
+    }
+};
+
 // Answers a message box with the button given.
 ModalScript::Handler answer(QMessageBox::StandardButton button)
 {
@@ -332,12 +351,9 @@ void TestTovraneBatch::loadAndGoBack()
     PlannerFloor floor;
     Clock::pin(testDayAt("10:00"));
     ModalScript script;
-    QPointer<TovraneBatch> planner = TovraneBatch::open();
-    QVERIFY(planner);
-    planner->show();
-    auto *emptyReasons = child<QComboBox>(planner, "emptyreasonlist");
-    auto *changeReasons = child<QComboBox>(planner, "changeloadlist");
-    auto *changeload = child<QCheckBox>(planner, "changeload");
+    PlannerScreen screen;
+    QVERIFY(screen.planner);
+    auto &[planner, emptyReasons, changeReasons, changeload] = screen;
     auto *grid = child<FlexGrid>(planner, "jiggrid");
 
     click(planner, "changenumber_5");
@@ -418,12 +434,9 @@ void TestTovraneBatch::timerKeepsThePlannersChoices()
     PlannerFloor floor;
     Clock::pin(testDayAt("15:20"));
     ModalScript script;
-    QPointer<TovraneBatch> planner = TovraneBatch::open();
-    QVERIFY(planner);
-    planner->show();
-    auto *emptyReasons = child<QComboBox>(planner, "emptyreasonlist");
-    auto *changeReasons = child<QComboBox>(planner, "changeloadlist");
-    auto *changeload = child<QCheckBox>(planner, "changeload");
+    PlannerScreen screen;
+    QVERIFY(screen.planner);
+    auto &[planner, emptyReasons, changeReasons, changeload] = screen;
     click(planner, "changenumber_5");
     click(planner, "changenumber_4");
     emptyReasons->setCurrentText(QStringLiteral("Jig damaged"));
