@@ -553,12 +553,19 @@ bool putRoadFault(Db &db, DbFault fault)
         const Recordset rs = db.query(QString::fromLatin1(sql), params);
         return rs.isEmpty() ? 0 : rs.first().integer(QStringLiteral("id"));
     };
-    // An unloaded jig of one part a position, a part of it, a seeded completed car's part.
-    const qint64 unloadedPlan = one("SELECT p.id AS id FROM plan p JOIN jig_header h "
-                                    "ON h.id = p.jig_id WHERE p.status = 3 AND p.line = 'LINE1' "
-                                    "AND h.batchtype = '1p' ORDER BY p.id");
+    // A part of an unloaded jig of one part a position that the Unload wrote and no stock
+    // cell touched before or in the second of its unload (the checker cannot tell such a
+    // touch from a move while the jig was in the line, which the Unload leaves), and its jig.
     const qint64 unloadedPart = one("SELECT jd.id AS id FROM jig_detail jd JOIN plan p "
-                                    "ON p.jig_id = jd.jig_id WHERE p.id = ?", {unloadedPlan});
+                                    "ON p.jig_id = jd.jig_id JOIN jig_header h ON h.id = p.jig_id "
+                                    "WHERE p.status = 3 AND p.line = 'LINE1' "
+                                    "AND h.batchtype = '1p' AND EXISTS (SELECT 1 FROM demand_audit "
+                                    "a WHERE a.jig_detail_id = jd.id AND a.location = "
+                                    "'paintunload') AND NOT EXISTS (SELECT 1 FROM demand_audit a "
+                                    "WHERE a.jig_detail_id = jd.id AND a.location IN ('Mezzanine', "
+                                    "'REWORK1') AND a.\"timestamp\" <= p.fcastout) ORDER BY jd.id");
+    const qint64 unloadedPlan = one("SELECT p.id AS id FROM plan p JOIN jig_detail jd "
+                                    "ON jd.jig_id = p.jig_id WHERE jd.id = ?", {unloadedPart});
     // A part on a car that waits for final inspection.
     const qint64 assembled = one("SELECT jd.id AS id FROM jig_detail jd JOIN finalproduct f "
                                  "ON f.sequence = jd.finalcar_id WHERE jd.status = 'Assembled' "
@@ -671,9 +678,12 @@ bool putRoadFault(Db &db, DbFault fault)
     case DbFault::CompletedDemandLeft:
         return db.exec("UPDATE jig_detail SET demand_id = 999 WHERE id = ?", {assembled}) == 1;
     case DbFault::SlotOfAnotherStatus:
+        // The part of a first pass that was painted for its demand: its slot is the first.
         return db.exec("UPDATE demand SET jig1status = 'Loaded' WHERE id = (SELECT MIN(jd.demand_id) "
                        "FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
                        "WHERE jd.status = 'Mezzanine' AND h.batchtype = '1p' "
+                       "AND h.route_sequence = 1 AND (jd.history_id IS NULL "
+                       "OR jd.history_id IN (0, 999) OR jd.history_id = jd.demand_id) "
                        "AND jd.demand_id NOT IN (0, 999) AND NOT EXISTS (SELECT 1 "
                        "FROM jig_detail c WHERE c.demand_id = jd.demand_id AND c.id > jd.id))")
                == 1;
