@@ -91,6 +91,7 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     // After the station files: a run without a user name has been given one there.
     m_session.settings.mypath =
         joinWindowsPath(root.filePath(QStringLiteral("cells")), stationUserName());
+    m_session.settings.printsToPdf = true;   // as its printer file says: it has no printer
     ScreenRouter::useSession(&m_session);
 }
 
