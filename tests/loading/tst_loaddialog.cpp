@@ -2,6 +2,7 @@
 #include "teststation.h"
 
 #include "floor/comments.h"
+#include "floor/recalc.h"
 #include "loading/loaddialog.h"
 #include "loading/loadscreen.h"
 #include "platform/clock.h"
@@ -50,6 +51,8 @@ private slots:
     void partOfACodeWithTwoPartsRows();
     void partSavedDuringTheLoad_data();
     void partSavedDuringTheLoad();
+    void hungStationDoesNotHoldTheLoad_data();
+    void hungStationDoesNotHoldTheLoad();
     void jigWithoutPositionsWritesNothing();
     void downtimeCheck_data();
     void downtimeCheck();
@@ -635,6 +638,72 @@ void TestLoadDialog::partSavedDuringTheLoad()
     QCOMPARE(floor.part(partId).integer("parts"), 5);
     QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
     QVERIFY(rules.isOpen());
+}
+
+void TestLoadDialog::hungStationDoesNotHoldTheLoad_data()
+{
+    // Only a database server lets one station's transaction stop while others go on.
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+// Another station's recalculation stops inside its transaction, holding the queued plan rows:
+// its writes to plan wait for a lock that a third connection holds. The Load waits only as
+// long as the station's lock wait (shortened here from its 30 seconds), says the database is
+// busy and writes nothing; once the other station goes on, both complete.
+void TestLoadDialog::hungStationDoesNotHoldTheLoad()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    for (qint64 id : {1001, 1002})
+        seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
+    const auto first = floor.addJig({position("BMP-F01", 1001)});
+    floor.addJig({position("BMP-F01", 1002)}, "1p", base.addSecs(120));
+    floor.db->exec("CREATE FUNCTION hang() RETURNS trigger AS $$ BEGIN "
+                   "PERFORM set_config('lock_timeout', '0', true); "
+                   "PERFORM pg_advisory_xact_lock(43); RETURN NULL; END $$ LANGUAGE plpgsql");
+    floor.db->exec("CREATE TRIGGER hang AFTER UPDATE ON plan "
+                   "FOR EACH STATEMENT EXECUTE FUNCTION hang()");
+    auto third = floor.st.openDb();
+    third->query("SELECT pg_advisory_lock(43)");
+    const DbConfig config = floor.st.config();
+    std::atomic<int> recalculated = -1;
+    std::thread hung([&] {
+        Db db(config, Db::Schema::AsItIs);
+        recalculated = int(ExpectedTimes::forLine(db, "LINE1").recalctimes());
+    });
+    auto release = qScopeGuard([&] {
+        third->query("SELECT pg_advisory_unlock(43)");
+        hung.join();
+    });
+    auto watcher = floor.st.openDb();
+    QVERIFY(waitForLockWait(*watcher));
+
+    DbConfig quick = config;
+    quick.lockWaitMs = 500;
+    Db station(quick);
+    LoadDialogRules rules(station, "LINE1", floor.st.signedOn());
+    rules.open(floor.pick(1), false);
+    QString message;
+    try {
+        rules.load();
+    } catch (const Fault &e) {
+        message = e.message();
+    }
+    QCOMPARE(message,
+             QStringLiteral("The database is busy at another station; please try again."));
+    QCOMPARE(floor.plan(first.planId).integer("status"), 1);
+    QCOMPARE(floor.history().size(), 0);
+    QCOMPARE(floor.part(first.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+
+    release.dismiss();
+    third->query("SELECT pg_advisory_unlock(43)");
+    hung.join();
+    QCOMPARE(recalculated.load(), int(RecalcResult::Done));
+    QVERIFY(rules.isOpen());
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(floor.plan(first.planId).integer("status"), 2);
+    QCOMPARE(floor.part(first.partIds.at(0)).text("status"), QStringLiteral("Loaded"));
 }
 
 void TestLoadDialog::jigWithoutPositionsWritesNothing()
