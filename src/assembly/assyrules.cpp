@@ -130,6 +130,8 @@ PartScan AssyRules::placepart(const QString &scanText)
         return scan;
     const FoundPart &part = *m_lastscan;
     scan.caption = part.caption();
+    if (refusedAsNoPart(m_db, part, scan))
+        return scan;
     scan.outcome = PartScan::Outcome::NoRow;
     if (!m_car)
         return scan;
@@ -233,12 +235,17 @@ ScrapOutcome AssyRules::writeScrap(ScrapMode mode, const ScrapResult &defect)
     QVariant former;
     if (scanned.demandId && isRealDemand(*scanned.demandId))
         former = *scanned.demandId;
+    // Asked before the part leaves the demand: the slot of a demand that another part fills
+    // (the repaint of a part behind it) tells that part's state and is left as it is.
+    const bool writesSlot = !former.isNull()
+        && !filledByAnother(m_db, former.toLongLong(), scanned.id,
+                            part.integer(QStringLiteral("lastprocess")) != 0);
     saveParts(m_db, {PartSave{part, word, true}});
 
     const Recordset jig = m_db.query(jigRouteQuery, {part.integer(QStringLiteral("jig_id"))});
     const qint64 route =
         jig.isEmpty() ? routeWithoutJig : jig.first().integer(QStringLiteral("route_sequence"));
-    if (!former.isNull())
+    if (writesSlot)
         setjigstatus(m_db, former.toLongLong(), route, word);
     addaudit(m_db, m_cell, m_signedOn, former, m_cell, word, scanned.id, route, 1);
     tx.commit();

@@ -152,6 +152,8 @@ void CarBoxes::partScanned(const std::function<PartScan(const QString &)> &place
     scanitem->clear();
     if (scan.outcome == PartScan::Outcome::AlreadyPlaced)
         plainMessage(AssyRules::alreadyPlacedMessage);
+    if (scan.outcome == PartScan::Outcome::NoPart)
+        plainMessage(scan.refusal);
 }
 
 void CarBoxes::badgeScanned(const std::function<BadgeScan(const QString &)> &scanBadge,

@@ -22,6 +22,10 @@ const QString finishedPartQuery =
 const QString notAssembledCondition = QStringLiteral(
     "jig_detail.lastprocess<>0 AND (jig_detail.status IS NULL OR jig_detail.status<>?)");
 const QString stillHoldsCondition = QStringLiteral("jig_detail.demand_id=?");
+const QString statusAsReadCondition = QStringLiteral(" AND jig_detail.status=?");
+const QString statusNullCondition = QStringLiteral(" AND jig_detail.status IS NULL");
+// What a completion writes of a part it takes for the car.
+const QStringList takenColumns = {QStringLiteral("status"), QStringLiteral("finalcar_id")};
 
 const QString partColumn = QStringLiteral("demand_id");
 
@@ -85,6 +89,9 @@ std::optional<CompletePress::Outcome> rowRefusal(const PartRow &row, const RowsN
         const auto part = now.parts.constFind(*row.placedPart);
         if (part == now.parts.cend() || !part->flag(QStringLiteral("lastprocess")))
             return CompletePress::Outcome::PartNotFound;
+        if (!part->isNull(QStringLiteral("status"))
+            && DemandFill::standsForNoPart(part->text(QStringLiteral("status"))))
+            return CompletePress::Outcome::NoPart;
         if (isAssembled(*part))
             return CompletePress::Outcome::AlreadyAssembled;
         if (row.scanned && !standsAsScanned(*row.scanned, *part))
@@ -141,21 +148,22 @@ public:
     }
 
     // The placed parts assembled on the car, in one statement, when each already fills its
-    // row's demand and nothing moves.
-    void assemble(const QVector<qint64> &partIds)
+    // row's demand and nothing moves: each only as the completion read it once it held it.
+    void assemble(const QVector<Row> &parts)
     {
         QVector<QVariantList> values;
-        for (const qint64 id : partIds)
-            values.append({id, PartWord::Assembled, m_carId});
-        if (!values.isEmpty() && takeParts(values) != values.size())
-            throw DbCollision(QStringLiteral("A placed part was moved meanwhile"));
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            values.append({PartWord::Assembled, m_carId});
+        if (!parts.isEmpty())
+            m_db.updateReadMany(QStringLiteral("jig_detail"), parts, takenColumns, values);
     }
 
     // Completes the row: its demand is assembled, and the part placed on it, assembled on the
     // car, becomes the part that fills it. Unless every placed part was assembled at once (no
     // demand moves), the part is taken here, a row at a time, each reading what the rows before
-    // it moved. Throws RowRefused when the demand turns out to be filled by an assembled part.
-    void completeRow(const PartRow &row, bool rowByRow)
+    // it moved, and only while it has the status read once it was held (`read`). Throws
+    // RowRefused when the demand turns out to be filled by an assembled part.
+    void completeRow(const PartRow &row, bool rowByRow, const QHash<qint64, Row> &read)
     {
         const qint64 demand = row.demandId;
         const QVariant route = m_routes.value(demand);
@@ -165,7 +173,7 @@ public:
         if (!row.placedPart || !rowByRow)
             return;
         const qint64 id = *row.placedPart;
-        if (takeParts({{id, PartWord::Assembled, m_carId}}) != 1)
+        if (takePart(read.value(id)) != 1)
             throw DbCollision(QStringLiteral("The placed part was moved meanwhile"));
         const Recordset found = m_db.query(finishedPartQuery, {id});
         if (found.isEmpty())
@@ -181,11 +189,20 @@ public:
     QVector<AuditRow> history;
 
 private:
-    qint64 takeParts(const QVector<QVariantList> &values)
+    // Earlier rows of this completion may have moved the part's demand (a swap), never its
+    // status: the status read is what the part must still have.
+    qint64 takePart(const Row &read)
     {
-        return m_db.updateMany(QStringLiteral("jig_detail"),
-                               {QStringLiteral("status"), QStringLiteral("finalcar_id")}, values,
-                               notAssembledCondition, {PartWord::Assembled}, true);
+        const bool noStatus = read.isNull(QStringLiteral("status"));
+        QVariantList params{PartWord::Assembled};
+        if (!noStatus)
+            params.append(read.text(QStringLiteral("status")));
+        const qint64 id = read.integer(QStringLiteral("id"));
+        return m_db.updateMany(QStringLiteral("jig_detail"), takenColumns,
+                               {{id, PartWord::Assembled, m_carId}},
+                               notAssembledCondition
+                                   + (noStatus ? statusNullCondition : statusAsReadCondition),
+                               params, true);
     }
 
     // The part that fills the demand now, unless it is `partId`; an assembled one refuses.
@@ -273,6 +290,11 @@ QString CarCompletion::message(const CompletePress &completion)
         return QStringLiteral("The part for item %1 is not a painted part at its last process "
                               "and was taken off the item. Nothing was completed: please scan "
                               "another part for it.").arg(item);
+    case CompletePress::Outcome::NoPart:
+        return QStringLiteral("The part for item %1 was relabelled, reordered or went into the "
+                              "line empty and stands for no part; it was taken off the item. "
+                              "Nothing was completed: please scan another part for it.")
+            .arg(item);
     case CompletePress::Outcome::AlreadyAssembled:
         return QStringLiteral("The part for item %1 is already assembled on a car and was taken "
                               "off the item. Nothing was completed: please scan another part "
@@ -298,6 +320,7 @@ CompletePress CarCompletion::complete(const std::optional<LoadedCar> &car, PartR
 {
     CompletePress done = completeRows(car, panel, options, asker);
     if (done.outcome == CompletePress::Outcome::PartNotFound
+        || done.outcome == CompletePress::Outcome::NoPart
         || done.outcome == CompletePress::Outcome::AlreadyAssembled
         || done.outcome == CompletePress::Outcome::PartChanged)
         panel.takeOff(*panel.row(done.row).placedPart);
@@ -381,15 +404,21 @@ CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &pan
         Transaction tx(m_db);
         // The demands this completion hands out or takes away, the rows' and those the
         // placed parts carried at their scan, are held before who fills them is read again.
+        // Then the placed parts' own rows, a spare's too, which no demand row stands for: a
+        // station that scraps or relabels one waits, or has finished and is read here.
         QVector<qint64> demands;
         QVector<qint64> held;
+        QVector<qint64> placedIds;
         for (const int k : rows) {
             const PartRow &row = panel.row(k);
             demands.append(row.demandId);
             if (row.scanned && row.scanned->demandId)
                 held.append(*row.scanned->demandId);
+            if (row.placedPart)
+                placedIds.append(*row.placedPart);
         }
         holdDemands(m_db, demands + held);
+        holdParts(m_db, placedIds);
         const RowsNow now = readRowsNow(m_db, panel, rows);
         if (const auto refused = firstRefusal(panel, rows, now))
             return *refused;
@@ -397,19 +426,19 @@ CompletePress CarCompletion::write(const LoadedCar &car, const PartRowPanel &pan
         RowWriter writer(m_db, car.carId, m_settings.mylocation, finalRoutes(m_db, demands));
         const bool inPlace = partsFillTheirRows(panel, rows, now);
         if (inPlace) {
-            QVector<qint64> placed;
+            QVector<Row> placed;
             for (const int k : rows) {
                 if (!panel.row(k).placedPart)
                     continue;
                 if (placed.isEmpty())
                     current = k;
-                placed.append(*panel.row(k).placedPart);
+                placed.append(now.parts.value(*panel.row(k).placedPart));
             }
             writer.assemble(placed);
         }
         for (const int k : rows) {
             current = k;
-            writer.completeRow(panel.row(k), !inPlace);
+            writer.completeRow(panel.row(k), !inPlace, now.parts);
         }
         setjigstatuses(m_db, writer.slotWrites);
         addaudits(m_db, m_cell, m_signedOn, writer.history);

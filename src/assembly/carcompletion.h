@@ -36,6 +36,7 @@ struct CompletePress
     enum class Outcome {
         MissingPart,        // row `row` holds no part and is not accepted without one
         PartNotFound,       // the part on row `row` is no part at its last process
+        NoPart,             // the row placed on `row` stands for no part (relabelled, ...)
         AlreadyAssembled,   // the part on row `row` is assembled on a car already
         PartChanged,        // the part on row `row` is no longer as its scan read it
         DemandAssembled,    // the demand of row `row` is filled by an assembled part: done
@@ -57,9 +58,10 @@ struct CompletePress
 // placed against another demand takes the row's demand over (reallocate), and the car gets
 // its completion row where the screen has one. The part placed on a row becomes the part that
 // fills its demand; a demand filled by an assembled part is never taken from it. The
-// transaction first holds the demands it moves, then checks again that every placed part is
-// as its scan read it. Nothing is written until every question is answered, and nothing at all
-// when any row refuses.
+// transaction first holds the demands it moves and the rows of every placed part (a spare of
+// no demand too), then checks again that every placed part is as its scan read it, and writes
+// each part only as it read it then. A row that stands for no part is never placed. Nothing is
+// written until every question is answered, and nothing at all when any row refuses.
 class CarCompletion
 {
 public:
@@ -69,7 +71,8 @@ public:
 
     // Completes `car` as `panel` shows it. Without a car nothing is written: a screen that
     // passes empty rows over has nothing to do, the others find the first row empty. A part
-    // refused as not to be had (PartNotFound, AlreadyAssembled, PartChanged) leaves its row,
+    // refused as not to be had (PartNotFound, NoPart, AlreadyAssembled, PartChanged) leaves
+    // its row,
     // for the operator to scan it again or another.
     CompletePress complete(const std::optional<LoadedCar> &car, PartRowPanel &panel,
                         const CompletionOptions &options, const QualityAsker &asker);

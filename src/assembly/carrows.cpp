@@ -121,6 +121,16 @@ bool FoundPart::standsAsRead(const Row &partRow) const
     return standsAsScanned(scanned(), partRow);
 }
 
+bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan)
+{
+    if (!DemandFill::standsForNoPart(part.status))
+        return false;
+    scan.outcome = PartScan::Outcome::NoPart;
+    scan.refusal = noPartReason(db, part.id, *part.status)
+        + QStringLiteral(" It was not put on the car.");
+    return true;
+}
+
 bool standsAsScanned(const ScannedPart &scanned, const Row &partRow)
 {
     return optionalText(partRow, QStringLiteral("status")) == scanned.status

@@ -42,12 +42,14 @@ struct PartScan
     enum class Outcome {
         NotFound,        // no part with that id
         NoRow,           // no row of the loaded car takes the part
+        NoPart,          // the row stands for no part (`refusal` says why): not placed
         AlreadyPlaced,   // the part is on a row of this car already
         Placed,          // the part is on row `row`
     };
     Outcome outcome = Outcome::NotFound;
     QString caption;   // the part found: code, " : ", description, " ", colour
     int row = -1;
+    QString refusal;
 };
 
 // The part painted for a demand: the part that fills it.
@@ -105,6 +107,10 @@ struct FoundPart
     // Whether the part's jig_detail row still has the status, demand and car the scan read.
     bool standsAsRead(const Row &partRow) const;
 };
+
+// A scan that found a row standing for no part (relabelled, reordered, an empty position):
+// nothing is placed, and the operator is told why. False for any other part.
+bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan);
 
 // Whether the part's jig_detail row still has the status, demand and car its scan read.
 bool standsAsScanned(const ScannedPart &scanned, const Row &partRow);

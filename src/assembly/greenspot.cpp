@@ -246,6 +246,13 @@ void GreenspotScreen::decide(InspectionDecision (GreenspotRules::*decision)())
         clearScreen();
         return;
     }
+    // The car read again after another station changed it.
+    if (outcome.outcome == InspectionDecision::Outcome::CarChanged) {
+        if (m_rules->car())
+            refreshRows();
+        else
+            clearScreen();
+    }
     const QString text = GreenspotRules::message(outcome.outcome);
     if (!text.isEmpty())
         plainMessage(text);

@@ -7,6 +7,8 @@
 #include "platform/station.h"
 #include "quality/scrapanalysis.h"
 
+#include <algorithm>
+
 const QString GreenspotRules::notFoundMessage = QStringLiteral("Item not found");
 const QString GreenspotRules::rejectedMessage =
     QStringLiteral("Item already rejected please put through assembly screen");
@@ -14,6 +16,9 @@ const QString GreenspotRules::acceptedMessage = QStringLiteral("Item status alre
 const QString GreenspotRules::changedElsewhereMessage = QStringLiteral(
     "This car was changed at another station while you inspected it. Nothing was booked: "
     "please scan it again.");
+const QString GreenspotRules::carChangedMessage = QStringLiteral(
+    "Another station changed the parts of this car while you inspected it. Nothing was "
+    "booked: the car is shown again as it is now, please inspect it again.");
 
 namespace {
 
@@ -97,6 +102,7 @@ QString GreenspotRules::message(InspectionDecision::Outcome outcome)
     case InspectionDecision::Outcome::AlreadyAccepted: return acceptedMessage;
     case InspectionDecision::Outcome::AlreadyRejected: return rejectedMessage;
     case InspectionDecision::Outcome::ChangedElsewhere: return changedElsewhereMessage;
+    case InspectionDecision::Outcome::CarChanged: return carChangedMessage;
     case InspectionDecision::Outcome::NoCar:
     case InspectionDecision::Outcome::Done: break;
     }
@@ -197,10 +203,7 @@ InspectionDecision GreenspotRules::accept()
 {
     if (!m_car)
         return {};
-    const InspectionDecision::Outcome outcome = writeAccept();
-    if (outcome == InspectionDecision::Outcome::Done)
-        cancel();
-    return {outcome};
+    return decided(writeAccept());
 }
 
 InspectionDecision GreenspotRules::reject()
@@ -214,9 +217,56 @@ InspectionDecision GreenspotRules::reject()
         // The guard has undone what was written.
         outcome = InspectionDecision::Outcome::ChangedElsewhere;
     }
-    if (outcome == InspectionDecision::Outcome::Done)
+    return decided(outcome);
+}
+
+// A decision written leaves no car shown; one refused because the car's parts changed shows
+// the car as it is now, its marks to be set again.
+InspectionDecision GreenspotRules::decided(InspectionDecision::Outcome outcome)
+{
+    if (outcome == InspectionDecision::Outcome::Done) {
         cancel();
+    } else if (outcome == InspectionDecision::Outcome::CarChanged) {
+        const InspectedCar car = *m_car;
+        m_rejectEnabled = false;
+        if (showCar(car.carId, car.cartype) != InspectionScan::Outcome::Shown)
+            cancel();
+    }
     return {outcome};
+}
+
+// Holds, for the rest of the decision's transaction, the car's demands of the family and
+// those of its listed parts (a completion that adds a part to the car holds them too), then
+// the listed parts' rows; returns those rows as they are now and the car's demands.
+QHash<qint64, Row> GreenspotRules::holdListedCar(QVector<qint64> &carDemands)
+{
+    QVector<qint64> ids;
+    QVector<qint64> demands;
+    for (const ListedPart &p : std::as_const(m_listed)) {
+        ids.append(p.id);
+        demands.append(p.demandId);
+    }
+    carDemands.clear();
+    for (const Row &demand : m_db.query(carDemandsQuery, {m_car->carId, m_car->cartype}))
+        carDemands.append(demand.integer(QStringLiteral("id")));
+    holdDemands(m_db, demands + carDemands);
+    holdParts(m_db, ids);
+    return readPartRows(m_db, ids);
+}
+
+// The listed parts as they were listed, and no part assembled into the car since.
+bool GreenspotRules::carAsListed(const QHash<qint64, Row> &now)
+{
+    if (!partsAsListed(now))
+        return false;
+    for (const Row &part :
+         m_db.query(carPartsQuery, {m_car->carId, m_car->cartype, PartWord::Assembled})) {
+        const qint64 id = part.integer(QStringLiteral("id"));
+        if (std::none_of(m_listed.cbegin(), m_listed.cend(),
+                         [id](const ListedPart &p) { return p.id == id; }))
+            return false;
+    }
+    return true;
 }
 
 // The completion the scan found is decided on only while it is still the car's latest and
@@ -226,6 +276,8 @@ InspectionDecision::Outcome GreenspotRules::writeAccept()
 {
     const InspectedCar &car = *m_car;
     Transaction tx(m_db);
+    QVector<qint64> carDemands;
+    const QHash<qint64, Row> parts = holdListedCar(carDemands);
     const std::optional<Completion> latest = latestCompletion(m_db, car.carId, car.cartype);
     if (!latest)
         return InspectionDecision::Outcome::NotFound;
@@ -236,6 +288,8 @@ InspectionDecision::Outcome GreenspotRules::writeAccept()
             ? InspectionDecision::Outcome::AlreadyRejected
             : InspectionDecision::Outcome::AlreadyAccepted;
     }
+    if (!carAsListed(parts))
+        return InspectionDecision::Outcome::CarChanged;
     // Another station's accept that commits after our read leaves nothing to change here.
     if (m_db.exec(decideCompletion, {CompletionWord::Stock, latest->id, latest->status}) == 0) {
         const Recordset now = m_db.query(completionQuery, {latest->id});
@@ -255,13 +309,8 @@ InspectionDecision::Outcome GreenspotRules::writeReject()
     const InspectedCar &car = *m_car;
     Transaction tx(m_db);
     // The parts give their demands up: the demands are held first.
-    QVector<qint64> ids;
-    QVector<qint64> listedDemands;
-    for (const ListedPart &p : std::as_const(m_listed)) {
-        ids.append(p.id);
-        listedDemands.append(p.demandId);
-    }
-    holdDemands(m_db, listedDemands);
+    QVector<qint64> carDemands;
+    const QHash<qint64, Row> now = holdListedCar(carDemands);
     // The completion to reject is found before anything is written.
     const std::optional<Completion> open =
         latestUnrejectedCompletion(m_db, car.carId, car.cartype);
@@ -275,9 +324,8 @@ InspectionDecision::Outcome GreenspotRules::writeReject()
     if (open->status != car.completionStatus)
         return refusalFor(open->status);
 
-    const QHash<qint64, Row> now = readPartRows(m_db, ids);
-    if (!partsAsListed(now))
-        return InspectionDecision::Outcome::ChangedElsewhere;
+    if (!carAsListed(now))
+        return InspectionDecision::Outcome::CarChanged;
 
     QVector<AuditRow> history;
     QVector<PartSave> saves;
@@ -294,8 +342,7 @@ InspectionDecision::Outcome GreenspotRules::writeReject()
         if (isRealDemand(listed.demandId))
             demands.append(listed.demandId);
     }
-    for (const Row &demand : m_db.query(carDemandsQuery, {car.carId, car.cartype}))
-        demands.append(demand.integer(QStringLiteral("id")));
+    demands += carDemands;
 
     addaudits(m_db, m_cell, m_signedOn, history);
     // Off its demand for good: the part fills none until a screen gives it one again.

@@ -50,7 +50,9 @@ struct InspectionDecision
         NotFound,           // no completion row to decide on: nothing written
         AlreadyAccepted,    // accepted since the scan: nothing written
         AlreadyRejected,    // rejected since the scan: nothing written
-        ChangedElsewhere,   // the car or one of its parts moved at another station
+        ChangedElsewhere,   // the car's completion moved at another station: nothing written
+        CarChanged,         // its parts are not those listed any more: nothing written, and
+                            // the car is shown again as it is now
         Done,               // written; no car is shown any more
     };
     Outcome outcome = Outcome::NoCar;
@@ -63,6 +65,7 @@ public:
     static const QString rejectedMessage;
     static const QString acceptedMessage;
     static const QString changedElsewhereMessage;
+    static const QString carChangedMessage;
     // "Item <id> not found please scan again or type in the number".
     static QString partNotFoundMessage(const QString &scanText);
     // The message of a refused scan or decision; empty for the others.
@@ -88,13 +91,17 @@ public:
     // "Recover None": no part goes back to stock unless marked so.
     void recoverNone();
 
+    // Both decisions act only on the car as it was listed: inside their transaction they hold
+    // the car's demands and its listed parts, as a completion does, and find every listed part
+    // still assembled into it as listed and no other part added (a part whose row is gone is
+    // passed over). Otherwise nothing is written (CarChanged) and the car is read again.
+    //
     // "Accept": the car's completion goes to stock with one history row, as one transaction,
     // only while it is still the car's latest and "Assembled".
     InspectionDecision accept();
     // "Reject": each part of the car gets its mark's status and leaves its demand, the car's
     // demands of the family and each part's demand get "Rejected", the completion becomes
-    // "Rejected QC"; one transaction, only while the car and its parts are as the scan read
-    // them.
+    // "Rejected QC"; one transaction, only while the car's completion is as the scan read it.
     InspectionDecision reject();
     // Cancel: no car shown.
     void cancel();
@@ -118,7 +125,10 @@ private:
     InspectionScan::Outcome showCar(qint32 carId, const QString &family);
     InspectionDecision::Outcome writeAccept();
     InspectionDecision::Outcome writeReject();
+    QHash<qint64, Row> holdListedCar(QVector<qint64> &carDemands);
+    bool carAsListed(const QHash<qint64, Row> &now);
     bool partsAsListed(const QHash<qint64, Row> &now) const;
+    InspectionDecision decided(InspectionDecision::Outcome outcome);
 
     Db &m_db;
     QString m_cell;

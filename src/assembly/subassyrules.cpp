@@ -119,6 +119,8 @@ PartScan SubAssyRules::placepart(const QString &scanText)
     if (!part)
         return scan;
     scan.caption = part->caption();
+    if (refusedAsNoPart(m_db, *part, scan))
+        return scan;
     scan.outcome = PartScan::Outcome::NoRow;
     if (!m_car)
         return scan;

@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
+
 
 namespace {
 
@@ -258,20 +260,37 @@ PlanAction BatchPlanRules::goBack()
     if (m_batches.isEmpty())
         return {};
     const qint64 first = m_batches.first().planUrn;
+    const qint64 headEnd = first + m_head.first().ofnumber;
     qint64 jigs = 0;
     QString stale;   // why the batch before cannot be returned
     {
         Transaction tx(m_db);
         const Recordset before = m_db.query(lastOfBatchBeforeSql, {m_myline, first - 1});
         jigs = before.isEmpty() ? 0 : before.first().integer(QStringLiteral("ofnumber"));
-        const Recordset rows = jigs > 0 ? holdJigs(first - jigs, first) : Recordset();
+        // The batch before and the head batch, held in one run in plan order.
+        const Recordset held = holdJigs(first - qMax<qint64>(jigs, 0), qMax(headEnd, first));
+        Recordset rows;
+        QVector<PlanJig> head;
+        for (const Row &row : held) {
+            if (row.integer(QStringLiteral("plan_urn")) < first)
+                rows.rows.append(row);
+            else
+                head.append(PlanJig::of(row));
+        }
+        // Another planner may have loaded or changed the head batch since the grid read it:
+        // the batch before it would then no longer be the line's last loaded batch.
+        const bool headAsRead = head == m_head
+            && std::all_of(head.cbegin(), head.cend(),
+                           [](const PlanJig &jig) { return jig.status == planned; });
         // The batch's last jig once held: another planner may have returned it meanwhile.
         const bool stillLoaded = !rows.isEmpty()
             && rows.rows.last().integer(QStringLiteral("plan_urn")) == first - 1
             && rows.rows.last().integer(QStringLiteral("status")) == loaded
             && rows.rows.last().integer(QStringLiteral("ofnumber")) == jigs;
         const qint64 returnable = countWithStatus(rows, loaded);
-        if (jigs <= 0) {
+        if (!headAsRead) {
+            stale = changedByAnotherPlanner;
+        } else if (jigs <= 0) {
             stale = noBatchBefore;
         } else if (!stillLoaded) {
             stale = changedByAnotherPlanner;

@@ -221,6 +221,16 @@ PlanJig PlanJig::of(const Row &row)
     return jig;
 }
 
+bool PlanJig::sameBatchAs(const PlanJig &other) const
+{
+    for (size_t c = 0; c < partsperjig.size(); ++c) {
+        if (partsperjig[c].value_or(0) != other.partsperjig[c].value_or(0))
+            return false;
+    }
+    return planUrn == other.planUrn && ofnumber == other.ofnumber
+        && description == other.description && colour == other.colour;
+}
+
 QString BatchRow::instructionsCell() const
 {
     switch (change) {
@@ -358,7 +368,10 @@ void BatchPlanRules::getnextjigs()
     QVector<PlanJig> head;
     if (!firsts.isEmpty())
         head = headJigs(rows, *firsts.first());
-    m_headIsNew = head.isEmpty() || head != m_head;
+    // The staleness checks of the actions compare every field of the head's jigs; the
+    // panel's counts only need the batch to be the same one.
+    m_headIsNew =
+        head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
     GridLookups lookups(m_db, m_myline, firsts);
     for (const Row *first : std::as_const(firsts)) {

@@ -75,6 +75,10 @@ struct PlanJig
 
     static PlanJig of(const Row &row);
     bool operator==(const PlanJig &) const = default;
+    // Whether `other`, the first jig of a batch, heads the same batch as the counts panel
+    // shows it: the same first position, number of jigs, product, colour and parts per jig
+    // (an empty one read as 0). Its status and jig type may differ.
+    bool sameBatchAs(const PlanJig &other) const;
 };
 
 // What the screen's load found: the lists it offers and whether the week has a position.
@@ -183,13 +187,16 @@ public:
 
     // getnextjigs: reads the batches whose first rows lie in the `numjigstoshow` plan
     // positions from the current one and fills the counts panel from the first. A read that
-    // finds no batch leaves the panel as it was. While the head batch reads as it did, the
-    // rework and empty counts the planner set stay: only a new head batch starts afresh.
+    // finds no batch leaves the panel as it was. While the head is the same batch as the
+    // panel shows it (PlanJig::sameBatchAs), the rework and empty counts the planner set stay,
+    // even when another planner loaded, returned or saved it again meanwhile: only another
+    // batch at the head starts afresh.
     void getnextjigs();
     const QVector<BatchRow> &batches() const { return m_batches; }
     const CountsPanel &panel() const { return m_panel; }
     // Whether the last getnextjigs found another head batch than the one before (or none),
-    // so that the planner's choices beside the counts start afresh too.
+    // so that the planner's choices beside the counts (the reasons, "Changed load") start
+    // afresh too.
     bool headIsNew() const { return m_headIsNew; }
 
     // Reads the plan again where it stands now: the line's stored week and its first planned
@@ -211,8 +218,10 @@ public:
     // nothing is written and the plan is read again.
     PlanAction load(const LoadChoice &choice);
     // "Go back": the loaded batch before the head of the grid is planned again, its counts
-    // cleared, as one transaction; its rows are held first, and all of its rows of the line
-    // are returned or none (then the plan is read again).
+    // cleared, as one transaction. Its rows and the head batch's are held first; it acts only
+    // while the head batch is as the grid read it and all waiting, so that the batch before
+    // is the line's last loaded one, and returns all of that batch's rows of the line or
+    // none (then the plan is read again).
     PlanAction goBack();
 
     // recalcintimes: the forecast times of the week's planned jigs, one jig step apart from

@@ -15,6 +15,18 @@ const QString fillersSql =
     QStringLiteral("SELECT f.* FROM jig_detail f WHERE f.demand_id IN (%1) AND %2");
 const QString holdSql =
     QStringLiteral("SELECT id FROM demand WHERE id IN (%1) ORDER BY id FOR UPDATE");
+const QString holdPartsSql =
+    QStringLiteral("SELECT id FROM jig_detail WHERE id IN (%1) ORDER BY id FOR UPDATE");
+// The relabel writes the reprint's history row and then the old part's "Mis-label" row, in one
+// go: same moment, same line, the reprint's at the cell's " reprint" location.
+const QString mislabelRowSql = QStringLiteral(
+    "SELECT id, \"timestamp\" AS at, location, line FROM demand_audit "
+    "WHERE jig_detail_id=? AND status=? ORDER BY id DESC LIMIT 1");
+const QString reprintRowSql = QStringLiteral(
+    "SELECT jig_detail_id FROM demand_audit WHERE id<? AND \"timestamp\"=? AND line=? "
+    "AND location=? AND status=? ORDER BY id DESC LIMIT 1");
+const QString reprintSuffix = QStringLiteral(" reprint");
+const QString reprintHistoryStatus = QStringLiteral("OK");
 // The rows that give the demand up: a part sent to rework is taken off it, any other is left
 // without one. An assembled part never gives its demand up.
 const QString leaveSql = QStringLiteral(
@@ -22,6 +34,17 @@ const QString leaveSql = QStringLiteral(
     "demand_id=CASE WHEN status=? THEN CAST(? AS INTEGER) ELSE CAST(? AS INTEGER) END, "
     "rowver=rowver+1 "
     "WHERE demand_id=? AND id<>? AND (status IS NULL OR status<>?) AND %1");
+
+QVariantList sortedIds(QVector<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const qint64 id : std::as_const(ids))
+        values.append(id);
+    return values;
+}
 
 QString prefixed(const QString &alias)
 {
@@ -35,25 +58,33 @@ QVariantList realDemands(const QVector<qint64> &demandIds)
         if (isRealDemand(id))
             ids.append(id);
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    QVariantList values;
-    values.reserve(ids.size());
-    for (const qint64 id : std::as_const(ids))
-        values.append(id);
-    return values;
+    return sortedIds(ids);
 }
 
 } // namespace
 
 namespace DemandFill {
 
+const QStringList &noPartStatuses()
+{
+    static const QStringList statuses{PartWord::Empty, PartWord::MisLabel, PartWord::Reordered};
+    return statuses;
+}
+
+bool standsForNoPart(const std::optional<QString> &status)
+{
+    return status && noPartStatuses().contains(*status);
+}
+
 BoundCondition standsForPart(const QString &alias)
 {
     const QString a = prefixed(alias);
-    return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (?,?,?))")
-                .arg(a),
-            {PartWord::Empty, PartWord::MisLabel, PartWord::Reordered}};
+    QVariantList statuses;
+    for (const QString &status : noPartStatuses())
+        statuses.append(status);
+    return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (%2))")
+                .arg(a, valueMarks(statuses.size())),
+            statuses};
 }
 
 BoundCondition fillsItsDemand(const QString &alias)
@@ -109,4 +140,52 @@ qint64 leaveDemandTo(Db &db, qint64 demandId, qint64 partId)
                    QVariantList{PartWord::Rework, Detached, NoDemand, demandId, partId,
                                 PartWord::Assembled}
                        + stands.params);
+}
+
+bool filledByAnother(Db &db, qint64 demandId, qint64 partId, bool atLastProcess)
+{
+    if (!atLastProcess || !isRealDemand(demandId))
+        return false;
+    const std::optional<Row> filler = demandFiller(db, demandId);
+    return filler && filler->integer(QStringLiteral("id")) != partId;
+}
+
+void holdParts(Db &db, const QVector<qint64> &partIds)
+{
+    Q_ASSERT(db.inTransaction());
+    if (!db.isPostgres())
+        return;
+    for (const QVariantList &block : valueBlocks(sortedIds(partIds), demandsPerStatement))
+        db.query(holdPartsSql.arg(valueMarks(block.size())), block);
+}
+
+std::optional<qint64> reprintOf(Db &db, qint64 partId)
+{
+    const Recordset marked = db.query(mislabelRowSql, {partId, PartWord::MisLabel});
+    if (marked.isEmpty())
+        return std::nullopt;
+    const Row &m = marked.first();
+    const Recordset reprint =
+        db.query(reprintRowSql, {m.integer(QStringLiteral("id")), m.value(QStringLiteral("at")),
+                                 m.value(QStringLiteral("line")),
+                                 m.text(QStringLiteral("location")) + reprintSuffix,
+                                 reprintHistoryStatus});
+    if (reprint.isEmpty())
+        return std::nullopt;
+    return reprint.first().integer(QStringLiteral("jig_detail_id"));
+}
+
+QString noPartReason(Db &db, qint64 partId, const QString &status)
+{
+    if (status == PartWord::MisLabel) {
+        if (const std::optional<qint64> reprint = reprintOf(db, partId)) {
+            return QStringLiteral("This part has already been relabelled as part %1.")
+                .arg(*reprint);
+        }
+        return QStringLiteral("This part has already been relabelled.");
+    }
+    if (status == PartWord::Reordered)
+        return QStringLiteral("This number stands for no part: the part was reordered.");
+    return QStringLiteral("This number stands for no part: its position went into the line "
+                          "empty.");
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <optional>
@@ -26,6 +27,13 @@ struct BoundCondition
 };
 
 namespace DemandFill {
+
+// The statuses of a part row that stands for no part: a position that went into the line
+// empty, a part relabelled as another (its reprint stands for it now), a part reordered. Such
+// a row is never booked, placed on a car or assembled.
+const QStringList &noPartStatuses();
+// Whether a part row of status `status` (none: the row has no status) stands for no part.
+bool standsForNoPart(const std::optional<QString> &status);
 
 // The jig_detail row `alias` stands for a part at its last process that may fill the demand
 // it carries.
@@ -60,3 +68,24 @@ void holdDemands(Db &db, const QVector<qint64> &demandIds);
 // repaint planned for it, is left without a demand (999) and becomes a spare. The part's own
 // row is not written. Returns the rows changed.
 qint64 leaveDemandTo(Db &db, qint64 demandId, qint64 partId);
+
+// Whether another part than `partId` fills demand `demandId` (a real demand, held by the
+// caller): the repaint of a part sent to rework, or a part painted for the demand since. The
+// demand's slot then tells the other part's state, and nothing done to this part writes it. A
+// pass before the demand's last (`atLastProcess` false) fills none and is never displaced.
+bool filledByAnother(Db &db, qint64 demandId, qint64 partId, bool atLastProcess);
+
+// Takes hold of the part rows `partIds` for the rest of the caller's transaction, before it
+// reads them again and writes them: another station's write of one of them waits until this
+// transaction ends, and one begun before has finished, so what the caller reads is what it
+// writes over. On a database server these are row locks, taken in id order; SQLite lets one
+// writer in at a time already. Must run inside a Transaction, after its holdDemands.
+void holdParts(Db &db, const QVector<qint64> &partIds);
+
+// Why a row that stands for no part (`status`, one of noPartStatuses()) is not booked, in
+// the operator's words: a relabelled part names the part made in its place when its history
+// tells it.
+QString noPartReason(Db &db, qint64 partId, const QString &status);
+// The part made in the place of relabelled part `partId`: the reprint whose history row the
+// relabel wrote together with the part's "Mis-label" row; none when the history holds none.
+std::optional<qint64> reprintOf(Db &db, qint64 partId);

@@ -12,8 +12,6 @@ const QString RelabelRules::noRightMessage =
 const QString RelabelRules::changedElsewhereMessage = QStringLiteral(
     "This part was changed at another station while you worked on it. No label was made: "
     "please scan it again.");
-const QString RelabelRules::alreadyRelabelledMessage =
-    QStringLiteral("This part has already been relabelled.");
 const QString RelabelRules::reprintMarker = QStringLiteral("****RL****");
 const QString RelabelRules::mislabelStatus = QStringLiteral("Mis-label");
 
@@ -122,6 +120,7 @@ std::optional<RelabelRules::OldPart> RelabelRules::readOldPart()
     const qint64 demand = row.integer(QStringLiteral("demand_id"));
     if (isRealDemand(demand))
         old.realDemand = demand;
+    old.atLastProcess = row.integer(QStringLiteral("lastprocess")) != 0;
     return old;
 }
 
@@ -156,8 +155,8 @@ RelabelResult RelabelRules::printLabel()
         result.refusal = StatusChangeRules::notFoundMessage;
         return result;
     }
-    if (m_oldStatus == mislabelStatus) {
-        result.refusal = alreadyRelabelledMessage;
+    if (DemandFill::standsForNoPart(m_oldStatus)) {
+        result.refusal = noPartReason(m_db, m_mypartid, *m_oldStatus);
         return result;
     }
     Transaction tx(m_db);
@@ -166,6 +165,10 @@ RelabelResult RelabelRules::printLabel()
     const std::optional<OldPart> seen = readOldPart();
     if (seen && seen->realDemand)
         holdDemands(m_db, {*seen->realDemand});
+    // Asked before the mark, which takes the old part off its demand: a part behind its
+    // repaint leaves the repaint's slot as it is.
+    const bool fillsDemand = seen && seen->realDemand
+        && !filledByAnother(m_db, *seen->realDemand, seen->id, seen->atLastProcess);
     // The old part is marked first, and only while it has the status the screen read: of two
     // stations relabelling one part, the second finds it moved and makes nothing.
     if (!savePartWhileStatus(m_db, m_mypartid, m_oldStatus,
@@ -184,7 +187,7 @@ RelabelResult RelabelRules::printLabel()
         result.refusal = changedElsewhereMessage;
         return result;
     }
-    writeRelabel(*old, result);
+    writeRelabel(*old, fillsDemand, result);
     tx.commit();
 
     m_mypartid = 0;
@@ -196,10 +199,10 @@ RelabelResult RelabelRules::printLabel()
     return result;
 }
 
-void RelabelRules::writeRelabel(const OldPart &old, RelabelResult &result)
+void RelabelRules::writeRelabel(const OldPart &old, bool fillsDemand, RelabelResult &result)
 {
     result.route = old.route ? *old.route : setupRoute();
-    if (old.realDemand)
+    if (old.realDemand && fillsDemand)
         setjigstatus(m_db, *old.realDemand, old.route.value_or(0), mislabelStatus);
 
     result.newJigId = m_db.insert(QStringLiteral("jig_header"),

@@ -44,7 +44,6 @@ public:
     static const QString selectColourMessage;
     static const QString noRightMessage;
     static const QString changedElsewhereMessage;
-    static const QString alreadyRelabelledMessage;
     static const QString reprintMarker;
     // The statuses of the old part and the new reprint jig.
     static const QString mislabelStatus;
@@ -86,9 +85,11 @@ public:
     // "Print Label": the old part and its demand slot marked "Mis-label", the reprint jig and
     // the new part with their route, both history rows, as one transaction; then the new
     // part's label job. Refused when the operator signed on now may not relabel, nothing is
-    // chosen, the old part is not there, was relabelled already, or has another status than
-    // the screen read (another station moved it); so a second press, once the part handed
-    // over is relabelled and let go, makes nothing.
+    // chosen, the old part is not there, was relabelled already (the refusal names its
+    // reprint) or stands for no part otherwise, or has another status than the screen read
+    // (another station moved it); so a second press, once the part handed over is relabelled
+    // and let go, makes nothing. The demand's slot is marked only when the old part is the
+    // part that fills the demand.
     RelabelResult printLabel();
 
     // The parts of the old part's jig, by part id.
@@ -100,10 +101,11 @@ private:
         qint64 id = 0;
         std::optional<qint64> route;
         std::optional<qint64> realDemand;
+        bool atLastProcess = false;
     };
     std::optional<OldPart> readOldPart();
     qint64 setupRoute();
-    void writeRelabel(const OldPart &old, RelabelResult &result);
+    void writeRelabel(const OldPart &old, bool fillsDemand, RelabelResult &result);
 
     Db &m_db;
     QString m_cell;

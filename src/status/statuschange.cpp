@@ -215,6 +215,11 @@ void StatusChangeScreen::pressStatus(StatusButton button)
         return;
     case StatusPress::Outcome::NotPassed:
         return;
+    case StatusPress::Outcome::NoPart:
+        plainMessage(press.refusal);
+        m_myid->clear();
+        m_myid->setFocus();
+        return;
     case StatusPress::Outcome::ChangedElsewhere:
         plainMessage(StatusChangeRules::changedElsewhereMessage);
         m_myid->clear();

@@ -135,6 +135,12 @@ StatusPress StatusChangeRules::press(StatusButton button, const QString &partId,
     if (!result.part)
         return result;
     const StatusPart &part = *result.part;
+    if (DemandFill::standsForNoPart(part.status)) {
+        result.outcome = StatusPress::Outcome::NoPart;
+        result.refusal =
+            noPartReason(m_db, part.id, *part.status) + QStringLiteral(" Nothing was booked.");
+        return result;
+    }
 
     // The questions are all answered before anything is written.
     QVector<QcAuditRow> audit;
@@ -174,9 +180,12 @@ bool StatusChangeRules::writeBooking(StatusButton button, const StatusPart &part
     writeQcAudit(m_db, audit);
     if (!holdAsRead(part))
         return false;   // the guard undoes what was written
-    const bool leavesDemand = button == StatusButton::OK && part.hasRealDemand()
-                              && filledByAnother(part);
-    if (part.hasRealDemand() && !leavesDemand)
+    // The slot tells the state of the part that fills the demand: a part that does not (the
+    // part behind its repaint) leaves it as it is, whatever the button, and "OK" books it in
+    // without the demand.
+    const bool another = part.hasRealDemand() && filledByAnother(part);
+    const bool leavesDemand = button == StatusButton::OK && another;
+    if (part.hasRealDemand() && !another)
         setjigstatus(m_db, *part.demandId, part.route, word);
     if (!writePartRow(button, part, leavesDemand))
         return false;
@@ -202,16 +211,13 @@ bool StatusChangeRules::holdAsRead(const StatusPart &part)
     return held.status == part.status && held.demandId == part.demandId;
 }
 
-// Whether another part fills the demand of the part booked in (the repaint of a part sent to
-// rework, one painted for it since): the part then comes back good without the demand, and
-// the demand's slot stays the other part's. A pass before the demand's last fills none and
-// gives none up.
+// Whether another part fills the demand of the part booked (the repaint of a part sent to
+// rework, one painted for it since): the demand's slot stays the other part's, and a part
+// booked in comes back good without the demand.
 bool StatusChangeRules::filledByAnother(const StatusPart &part)
 {
-    if (part.row.integer(QStringLiteral("lastprocess")) == 0)
-        return false;
-    const std::optional<Row> filler = demandFiller(m_db, *part.demandId);
-    return filler && filler->integer(QStringLiteral("id")) != part.id;
+    return ::filledByAnother(m_db, *part.demandId, part.id,
+                             part.row.integer(QStringLiteral("lastprocess")) != 0);
 }
 
 bool StatusChangeRules::writePartRow(StatusButton button, const StatusPart &part,

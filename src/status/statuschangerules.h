@@ -41,6 +41,7 @@ struct StatusPress
 {
     enum class Outcome {
         NotFound,           // no part with the box's number: nothing written
+        NoPart,             // the row stands for no part (`refusal` says why): nothing written
         NotPassed,          // a quality question left unconfirmed: nothing written
         ChangedElsewhere,   // another station changed the part since it was read: nothing written
         Booked,             // the part's rows are written
@@ -49,6 +50,7 @@ struct StatusPress
     std::optional<StatusPart> part;      // the part as this press read it
     QString statusLine;                  // "Status : <cell> OK", once booked
     std::optional<QString> nextMessage;  // "OK": the instruction for the part's next step
+    QString refusal;                     // NoPart: why, for the operator
 };
 
 class StatusChangeRules
@@ -83,7 +85,9 @@ public:
     // part is looked up afresh; "OK" asks its open quality questions first. Then, as one
     // transaction: the transition audit, the confirmed questions, the demand slot, the part
     // row and the history row, only while the part still has the status and demand link read.
-    // "OK" books a part in without its demand when another part fills that demand by now.
+    // "OK" books a part in without its demand when another part fills that demand by now; no
+    // button writes the slot of a demand that another part fills. A row that stands for no
+    // part (relabelled, reordered, an empty position) is refused, whatever the button.
     StatusPress press(StatusButton button, const QString &partId, const QualityAsker &asker);
 
 private:

@@ -1,5 +1,7 @@
+#include "advisorygate.h"
 #include "assemblyfloor.h"
 #include "demandslots.h"
+#include "relabelling.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -7,6 +9,10 @@
 #include "assembly/carcompletion.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
+#include "platform/station.h"
+#include "quality/scrapanalysis.h"
+#include "seed.h"
+#include "status/statuschangerules.h"
 
 #include <QtTest>
 
@@ -100,6 +106,10 @@ private slots:
     void crossedPartsSwapOnce();
     void finalInspectionHandOver_data();
     void finalInspectionHandOver();
+    void rowsThatStandForNoPartAreNotPlaced_data();
+    void rowsThatStandForNoPartAreNotPlaced();
+    void spareChangedDuringComplete_data();
+    void spareChangedDuringComplete();
 };
 
 void TestCarCompletion::completingACar_data()
@@ -423,6 +433,11 @@ void TestCarCompletion::refusedCompletionsWriteNothing_data()
          "The part for item 3 was changed at another station after it was scanned and was "
          "taken off the item. Nothing was completed: please scan a part for it again."},
         {"scrapped during the questions", CompletePress::Outcome::PartChanged, 2, 2, ""},
+        // A row put on the car by a scan before it came to stand for no part.
+        {"no part on the row", CompletePress::Outcome::NoPart, 2, 0,
+         "The part for item 3 was relabelled, reordered or went into the line empty and stands "
+         "for no part; it was taken off the item. Nothing was completed: please scan another "
+         "part for it."},
         {"demand assembled before Complete", CompletePress::Outcome::DemandAssembled, 2, 0,
          "item 3 of this car is already assembled"},
         {"demand assembled during the questions", CompletePress::Outcome::DemandAssembled, 2, 2,
@@ -483,6 +498,11 @@ void TestCarCompletion::refusedCompletionsWriteNothing()
         asker.meanwhile = scrapElsewhere;
     if (refusal == "demand assembled before Complete")
         assembleFillerElsewhere();
+    if (refusal == "no part on the row") {
+        station->exec("UPDATE jig_detail SET status='Mis-label' WHERE id=?", {other});
+        rules.panel().place(2, ScannedPart{other, QStringLiteral("Mis-label"),
+                                           otherCarFrontDemand, std::nullopt});
+    }
     if (refusal == "demand assembled during the questions")
         asker.meanwhile = assembleFillerElsewhere;
 
@@ -505,6 +525,7 @@ void TestCarCompletion::refusedCompletionsWriteNothing()
         QCOMPARE(floor.partLine(filler), QStringLiteral("Assembled 2005  5001"));
     const bool takenOff = outcome == CompletePress::Outcome::AlreadyAssembled
         || outcome == CompletePress::Outcome::PartNotFound
+        || outcome == CompletePress::Outcome::NoPart
         || outcome == CompletePress::Outcome::PartChanged;
     QCOMPARE(rules.panel().row(2).isEmpty(), takenOff);
 }
@@ -566,6 +587,139 @@ void TestCarCompletion::finalInspectionHandOver()
     if (done.inspectid)
         QCOMPARE(*done.inspectid, partOnFirstRow ? qint32(floor.first.frontPart) : 0);
     QCOMPARE(floor.count("finalproduct"), 1);
+}
+
+void TestCarCompletion::rowsThatStandForNoPartAreNotPlaced_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("status");
+    addEngineRowsWith({"Mis-label", "Empty", "Reordered"});
+}
+
+// A row that stands for no part is never put on a car, by the assembly screen's scan or the
+// aftermarket's; the part that fills the demand goes on as ever.
+void TestCarCompletion::rowsThatStandForNoPartAreNotPlaced()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, status);
+    CompletionFloor floor(engine);
+    const qint64 row = floor.addPaintedPart("BMP-F01", red, status, frontDemand);
+    const QString reason = status == QLatin1String("Mis-label")
+        ? QStringLiteral("This part has already been relabelled.")
+        : status == QLatin1String("Empty")
+        ? QStringLiteral("This number stands for no part: its position went into the line empty.")
+        : QStringLiteral("This number stands for no part: the part was reordered.");
+    AssyRules rules = floor.rules();
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    const PartScan scan = rules.placepart(id(row));
+    QCOMPARE(scan.outcome, PartScan::Outcome::NoPart);
+    QCOMPARE(scan.refusal, reason + QStringLiteral(" It was not put on the car."));
+    QVERIFY(!rules.panel().rowHolding(row));
+    QCOMPARE(rules.placepart(id(floor.first.frontPart)).outcome, PartScan::Outcome::Placed);
+    QCOMPARE(rules.panel().row(0).placedPart, std::optional<qint64>(floor.first.frontPart));
+
+    const qint64 primed = floor.addPaintedPart("BMP-F01", "AM Primer", status);
+    SubAssyRules aftermarket = floor.subRules(SubAssyKind::Aftermarket);
+    QCOMPARE(aftermarket.placepart(id(primed)).outcome, PartScan::Outcome::NoPart);
+    QCOMPARE(floor.partLine(row), status + QStringLiteral(" 2001  "));
+    QCOMPARE(floor.count("demand_audit"), 0);
+}
+
+void TestCarCompletion::spareChangedDuringComplete_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("action");
+    addEngineRowsWith({"Scrap", "Rework", "Re-label", "assembly scrap"});
+    QTest::newRow("PostgreSQL assembly scrap, then Complete")
+        << TestStation::Engine::PostgreSQL << "assembly scrap, then Complete";
+}
+
+// A spare (no demand) on a car's row, and another station scraps it, sends it to rework or
+// relabels it at a stock cell, or scraps it through the picture button of another assembly
+// screen, during the Complete. Nothing holds a spare for the Complete but its own row: of the
+// two, the one that holds it first wins, and the other writes nothing. On SQLite the other
+// station acts while the quality question is up; on a database server the Complete is stopped
+// inside its transaction, after it read the placed parts again, and the other station acts
+// then (or, the other way round, the picture button's scrap is stopped inside its own).
+void TestCarCompletion::spareChangedDuringComplete()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, action);
+    CompletionFloor floor(engine);
+    seed::addColour(*floor.db, red, "R01", "NA");
+    floor.addQuestion("Check the fixing clips", "BMP-F01", "All");
+    const qint64 spare = floor.addPaintedPart("BMP-F01", red, stock);
+    const qint64 parts = floor.count("jig_detail");
+    Session &session = floor.st.session();
+
+    std::atomic<int> completed = -1;
+    std::atomic<bool> acted = false;
+    const auto complete = [&](Db &db, const std::function<void()> &meanwhile) {
+        AssyRules rules(db, floor.st.dbFolder(), AssemblyFloor::cell, session.settings,
+                        session.signedOn, session.badges);
+        rules.loadcar(id(car));
+        rules.placepart(id(spare));
+        rules.toggleGreenMark(1);
+        rules.toggleGreenMark(2);
+        QualityAnswers asker;
+        asker.meanwhile = meanwhile;
+        completed = int(rules.complete(asker.ask()).outcome);
+    };
+    const auto act = [&](Db &db) {
+        if (action == QLatin1String("Scrap") || action == QLatin1String("Rework")) {
+            StatusChangeRules cell(db, QStringLiteral("Stores"), session.settings,
+                                   session.signedOn, session.badges);
+            const StatusButton button =
+                action == QLatin1String("Scrap") ? StatusButton::Scrap : StatusButton::Rework;
+            acted = cell.press(button, id(spare), [](const QString &, const QStringList &) {
+                return true;
+            }).outcome == StatusPress::Outcome::Booked;
+        } else if (action == QLatin1String("Re-label")) {
+            acted = relabelPart(floor.st, db, QStringLiteral("Stores"), spare, "BMP-R01", red) != 0;
+        } else {
+            AssyRules other(db, floor.st.dbFolder(), AssemblyFloor::cell, session.settings,
+                            session.signedOn, session.badges);
+            other.loadcar(id(5002));
+            other.placepart(id(spare));
+            const ScrapResult defect{true, DefectPosition{0.25f, 0.5f}, QStringLiteral("Scratch")};
+            acted = other.scrapOrRework(ScrapMode::Scrap, defect).outcome
+                == ScrapOutcome::Outcome::Written;
+        }
+    };
+
+    const bool scrapFirst = action.endsWith(QLatin1String("then Complete"));
+    if (engine == TestStation::Engine::SQLite) {
+        std::unique_ptr<Db> other = floor.st.openDb();
+        complete(*floor.db, [&] { act(*other); });
+    } else {
+        AdvisoryGate gate(floor.st, scrapFirst ? "demand_audit" : "qc_audit");
+        const auto completeHere = [&](Db &db) { complete(db, {}); };
+        QVERIFY(scrapFirst ? runInterleaved(gate, floor.st.config(), act, completeHere)
+                           : runInterleaved(gate, floor.st.config(), completeHere, act));
+    }
+
+    const bool completeWon = engine == TestStation::Engine::PostgreSQL && !scrapFirst;
+    QCOMPARE(acted.load(), !completeWon);
+    // A relabelled spare stands for no part any more.
+    const CompletePress::Outcome refused = action == QLatin1String("Re-label")
+        ? CompletePress::Outcome::NoPart
+        : CompletePress::Outcome::PartChanged;
+    QCOMPARE(completed.load(), int(completeWon ? CompletePress::Outcome::Completed : refused));
+    if (completeWon) {
+        QCOMPARE(floor.partLine(spare), QStringLiteral("Assembled 2001 999 5001"));
+        QCOMPARE(floor.count("jig_detail"), parts);
+        QCOMPARE(rowCount(*floor.db, "demand_audit", "jig_detail_id=? AND status<>?",
+                          {spare, "Assembled"}),
+                 1);   // "Reallocated" only
+        return;
+    }
+    const QString status = action == QLatin1String("Rework") ? QStringLiteral("Rework")
+        : action == QLatin1String("Re-label")                 ? QStringLiteral("Mis-label")
+                                                              : QStringLiteral("Rejected");
+    QCOMPARE(floor.part(spare).text("status"), status);
+    QVERIFY(floor.part(spare).isNull("finalcar_id"));
+    QCOMPARE(floor.count("finalproduct"), 0);
+    QCOMPARE(floor.partLine(floor.first.frontPart), stock + QStringLiteral(" 2001  "));
 }
 
 QTEST_MAIN(TestCarCompletion)

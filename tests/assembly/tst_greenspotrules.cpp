@@ -1,8 +1,10 @@
+#include "advisorygate.h"
 #include "assemblyfloor.h"
 #include "demandslots.h"
 #include "testfloor.h"
 #include "teststation.h"
 
+#include "assembly/assyrules.h"
 #include "assembly/greenspotrules.h"
 #include "platform/station.h"
 #include "quality/scrapanalysis.h"
@@ -91,6 +93,10 @@ private slots:
     void rejectedCarInspectedAgain();
     void rejectAfterPartsMoved_data();
     void rejectAfterPartsMoved();
+    void decisionOnACarChangedSinceListed_data();
+    void decisionOnACarChangedSinceListed();
+    void acceptWaitsForAScrapOfItsPart_data();
+    void acceptWaitsForAScrapOfItsPart();
 };
 
 void TestGreenspotRules::carFoundByAnyOfItsParts()
@@ -485,10 +491,10 @@ void TestGreenspotRules::rejectAfterPartsMoved_data()
         const QString name = TestStation::engineName(engine) + QLatin1Char(' ');
         QTest::newRow(qPrintable(name + "part moved"))
             << engine << "UPDATE jig_detail SET status='Mezzanine' WHERE id=?"
-            << int(Decision::ChangedElsewhere);
+            << int(Decision::CarChanged);
         QTest::newRow(qPrintable(name + "part on another demand"))
             << engine << "UPDATE jig_detail SET demand_id=2005 WHERE id=?"
-            << int(Decision::ChangedElsewhere);
+            << int(Decision::CarChanged);
         QTest::newRow(qPrintable(name + "part gone"))
             << engine << "DELETE FROM jig_detail WHERE id=?" << int(Decision::Done);
     }
@@ -509,7 +515,7 @@ void TestGreenspotRules::rejectAfterPartsMoved()
     const Snapshot before = snapshot(floor);
 
     QCOMPARE(int(rules.reject().outcome), outcome);
-    if (outcome == int(Decision::ChangedElsewhere)) {
+    if (outcome == int(Decision::CarChanged)) {
         QVERIFY(snapshot(floor) == before);
         QVERIFY(rules.car());
         return;
@@ -518,6 +524,114 @@ void TestGreenspotRules::rejectAfterPartsMoved()
     QCOMPARE(floor.count("demand_audit"), 2);
     QCOMPARE(floor.part(c.frontPart).text("status"), QStringLiteral("Rejected"));
     QCOMPARE(completionStatus(floor, c.completion), QStringLiteral("Rejected QC"));
+}
+
+void TestGreenspotRules::decisionOnACarChangedSinceListed_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<bool>("accepts");
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"part added", "part scrapped"}) {
+        for (const bool accepts : {true, false}) {
+            const QString name = QStringLiteral("%1, %2").arg(accepts ? "accept" : "reject",
+                                                             QString::fromLatin1(change));
+            addEngineRowsNamed(qPrintable(name), [&](QTestData &row) {
+                row << accepts << QString::fromLatin1(change);
+            });
+        }
+    }
+}
+
+// The car's parts change at other stations after the inspection listed them: another part is
+// assembled into it, or one of its parts is scanned at another car's assembly screen and
+// scrapped there. Neither decision is made on a car other than the one listed: nothing is
+// written, and the car is read again, as it is now.
+void TestGreenspotRules::decisionOnACarChangedSinceListed()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, accepts);
+    QFETCH(QString, change);
+    AssemblyFloor floor(engine);
+    const CompletedCar c = floor.addCompletedCar();
+    floor.addBumperCar(5002, 2101);
+    GreenspotRules rules = floor.inspection();
+    QCOMPARE(rules.loadit(id(c.frontPart)).outcome, Scan::Shown);
+    rules.recoverNone();
+
+    auto otherDb = floor.st.openDb();
+    QVector<qint64> now{c.frontPart, c.rearPart, c.sparePart};
+    if (change == QLatin1String("part added")) {
+        const qint64 added =
+            floor.addPaintedPart("BMP-F01", "RED", AssemblyFloor::stockStatus,
+                                 c.secondFrontDemand);
+        floor.assemble(added, car, c.secondFrontDemand);
+        now.append(added);
+    } else {
+        AssyRules other(*otherDb, floor.st.dbFolder(), AssemblyFloor::cell, floor.st.settings(),
+                        floor.st.signedOn(), floor.st.session().badges);
+        QCOMPARE(other.loadcar(id(5002)).outcome, CarScan::Outcome::Loaded);
+        QCOMPARE(other.placepart(id(c.frontPart)).outcome, PartScan::Outcome::Placed);
+        const ScrapResult defect{true, DefectPosition{0.25f, 0.5f}, QStringLiteral("Scratch")};
+        QCOMPARE(other.scrapOrRework(ScrapMode::Scrap, defect).outcome,
+                 ScrapOutcome::Outcome::Written);
+        now.removeFirst();
+    }
+    const Snapshot changed = snapshot(floor);
+
+    const InspectionDecision result = accepts ? rules.accept() : rules.reject();
+    QCOMPARE(result.outcome, Decision::CarChanged);
+    QCOMPARE(GreenspotRules::message(result.outcome), GreenspotRules::carChangedMessage);
+    QVERIFY(snapshot(floor) == changed);
+    QVERIFY(rules.car());
+    QCOMPARE(shownParts(rules), now);
+    QVERIFY(!rules.rejectEnabled());
+
+    // The car as it is now is decided on.
+    rules.recoverNone();
+    QCOMPARE((accepts ? rules.accept() : rules.reject()).outcome, Decision::Done);
+}
+
+void TestGreenspotRules::acceptWaitsForAScrapOfItsPart_data()
+{
+    addEngineColumn();
+    QTest::newRow(qPrintable(TestStation::engineName(Engine::PostgreSQL))) << Engine::PostgreSQL;
+}
+
+// On a database server the scrap of one of the car's parts at another assembly screen is
+// inside its transaction, its part written, when the inspector accepts the car: the accept
+// holds the car's demands, so it waits for the scrap, then finds the part gone and writes
+// nothing.
+void TestGreenspotRules::acceptWaitsForAScrapOfItsPart()
+{
+    QFETCH(Engine, engine);
+    AssemblyFloor floor(engine);
+    const CompletedCar c = floor.addCompletedCar();
+    floor.addBumperCar(5002, 2101);
+    std::atomic<int> scrapped = -1;
+    std::atomic<int> shown = -1;
+    std::atomic<int> decided = -1;
+    const auto scrap = [&](Db &db) {
+        AssyRules other(db, floor.st.dbFolder(), AssemblyFloor::cell, floor.st.settings(),
+                        floor.st.signedOn(), floor.st.session().badges);
+        other.loadcar(id(5002));
+        other.placepart(id(c.frontPart));
+        const ScrapResult defect{true, DefectPosition{0.25f, 0.5f}, QStringLiteral("Scratch")};
+        scrapped = int(other.scrapOrRework(ScrapMode::Scrap, defect).outcome);
+    };
+    const auto accept = [&](Db &db) {
+        GreenspotRules rules = floor.inspection(db);
+        shown = int(rules.loadit(id(c.rearPart)).outcome);
+        decided = int(rules.accept().outcome);
+    };
+    {
+        AdvisoryGate gate(floor.st, "demand_audit");
+        QVERIFY(runInterleaved(gate, floor.st.config(), scrap, accept));
+    }
+    QCOMPARE(scrapped.load(), int(ScrapOutcome::Outcome::Written));
+    QCOMPARE(shown.load(), int(Scan::Shown));
+    QCOMPARE(decided.load(), int(Decision::CarChanged));
+    QCOMPARE(completionStatus(floor, c.completion), QStringLiteral("Assembled"));
+    QCOMPARE(rowCount(*floor.db, "demand_audit", "status=?", {"QC Accepted"}), 0);
 }
 
 QTEST_MAIN(TestGreenspotRules)

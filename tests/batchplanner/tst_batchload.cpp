@@ -99,8 +99,22 @@ bool serverLockWaited(Db &watcher)
 
 } // namespace
 
+// A write of the other planner, through the rules its screen calls.
+using OtherWrite = std::function<void(LoadFloor &, OtherPlanner &)>;
+
+const OtherWrite noWrite = [](LoadFloor &, OtherPlanner &) {};
+
+// The other planner gives the head row of its grid another part, a wing mirror of six a jig.
+void changeToWingMirror(LoadFloor &f, OtherPlanner &other)
+{
+    seed::addProduct(*f.db, {"Wing mirror", flameRed, true, {}, 6, {}, "JW6"});
+    QCOMPARE(other.rules.changePart(QStringLiteral("Wing mirror"), flameRed).outcome,
+             PlanAction::Outcome::Done);
+}
+
 Q_DECLARE_METATYPE(LoadChoice)
 Q_DECLARE_METATYPE(Prepare)
+Q_DECLARE_METATYPE(OtherWrite)
 
 class TestBatchLoad : public QObject
 {
@@ -123,10 +137,12 @@ private slots:
     void loadWaitsForAnotherPlannersLoad();
     void timedRefreshKeepsTheCounts_data();
     void timedRefreshKeepsTheCounts();
+    void countsStayForTheSameBatch_data();
+    void countsStayForTheSameBatch();
     void goBack_data();
     void goBack();
-    void goBackAfterAnotherPlannersGoBack_data();
-    void goBackAfterAnotherPlannersGoBack();
+    void goBackAfterAnotherPlanner_data();
+    void goBackAfterAnotherPlanner();
     void nothingToActOnWithoutABatch();
 };
 
@@ -530,6 +546,67 @@ void TestBatchLoad::timedRefreshKeepsTheCounts()
     QCOMPARE(rules.panel().virgin, (Counts{15, 6, 0}));
 }
 
+void TestBatchLoad::countsStayForTheSameBatch_data()
+{
+    addEngineColumn();
+    QTest::addColumn<OtherWrite>("before");    // before this planner's timer reads the plan
+    QTest::addColumn<OtherWrite>("between");   // after he set his counts, before the next read
+    QTest::addColumn<bool>("kept");
+    // The other planner had loaded the batch when this one's timer read it, and goes back.
+    addEngineRowsNamed("loaded, then went back", [](QTestData &row) {
+        row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
+            QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        }) << OtherWrite([](LoadFloor &, OtherPlanner &other) {
+            QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+        }) << true;
+    });
+    // The same part saved again: the empty second parts per jig is written as 0.
+    addEngineRowsNamed("saved the same part again", [](QTestData &row) {
+        row << noWrite << OtherWrite([](LoadFloor &, OtherPlanner &other) {
+            QCOMPARE(other.rules.changePart(QStringLiteral("Bumper"), flameRed).outcome,
+                     PlanAction::Outcome::Done);
+        }) << true;
+    });
+    addEngineRowsNamed("saved another part", [](QTestData &row) {
+        row << noWrite << OtherWrite(changeToWingMirror) << false;
+    });
+}
+
+// This planner sets the counts of the batch at his head; the other planner writes the batch;
+// the timer reads the plan again. While the head is the same batch his counts stay, and his
+// Load writes them.
+void TestBatchLoad::countsStayForTheSameBatch()
+{
+    QFETCH(Engine, engine);
+    QFETCH(OtherWrite, before);
+    QFETCH(OtherWrite, between);
+    QFETCH(bool, kept);
+    LoadFloor floor(engine);
+    floor.addBatch(498, 2, "Bumper", flameRed, 2);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET jigtype='JB2' WHERE plan_urn<500"));
+    seed::addProduct(*floor.db, {"Bumper", flameRed, true, {}, 2, {}, "JB2"});
+    BatchPlanRules mine = floor.positioned();
+    OtherPlanner other(floor);
+    before(floor, other);
+    mine.getnextjigs();
+    press(mine, {4, 5});
+    between(floor, other);
+    mine.getnextjigs();
+
+    QCOMPARE(mine.headIsNew(), !kept);
+    QCOMPARE(mine.panel().rework, (Counts{kept ? 1 : 0, 0, 0}));
+    QCOMPARE(mine.panel().empty, (Counts{kept ? 1 : 0, 0, 0}));
+    if (!kept) {
+        QCOMPARE(mine.panel().virgin, (Counts{12, 0, 0}));
+        return;
+    }
+    QCOMPARE(mine.load({false, QStringLiteral("None"), QStringLiteral("Jig damaged")}).outcome,
+             PlanAction::Outcome::Done);
+    QCOMPARE(jigCounts(floor.plan(498), QString()), (Counts{2, 0, 0}));
+    QCOMPARE(jigCounts(floor.plan(499), QString()), (Counts{0, 1, 1}));
+    QCOMPARE(floor.plan(499).text("reasonforemptys"), QStringLiteral("Jig damaged"));
+}
+
 void TestBatchLoad::goBack_data()
 {
     addEngineColumn();
@@ -579,32 +656,64 @@ void TestBatchLoad::goBack()
     QCOMPARE(rules.currenturn(), 503);
 }
 
-void TestBatchLoad::goBackAfterAnotherPlannersGoBack_data()
+void TestBatchLoad::goBackAfterAnotherPlanner_data()
 {
     addEngineColumn();
-    addEngineRows();
+    QTest::addColumn<OtherWrite>("otherWrites");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("head");     // the head of the grid as read again
+    QTest::addColumn<int>("loaded");      // the jigs loaded after the refusal
+    QTest::addColumn<int>("jigsNext");    // the jigs of the head, which the next Load loads
+    addEngineRowsNamed("went back first", [](QTestData &row) {
+        row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
+            QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+        }) << QStringLiteral("There is no loaded batch before this one to go back to.")
+            << qint64(500) << 0 << 3;
+    });
+    // Returning 500 behind the loaded 503 would plan it a second time after 503.
+    addEngineRowsNamed("loaded the head", [](QTestData &row) {
+        row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
+            QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        }) << BatchPlanRules::changedByAnotherPlanner << qint64(505) << 5 << 2;
+    });
+    addEngineRowsNamed("changed the head's part", [](QTestData &row) {
+        row << OtherWrite(changeToWingMirror) << BatchPlanRules::changedByAnotherPlanner
+            << qint64(503) << 3 << 2;
+    });
 }
 
-// Both planners stand after the loaded batch; the other one goes back first. This planner's
-// Go back finds the batch planned again, changes nothing and shows it at the head.
-void TestBatchLoad::goBackAfterAnotherPlannersGoBack()
+// Both planners stand after the loaded batch 500, the head 503 waiting; the other one writes
+// first. Go back returns 500 only while 503 is as this planner's grid read it and waiting;
+// else nothing is written and the plan is read again.
+void TestBatchLoad::goBackAfterAnotherPlanner()
 {
     QFETCH(Engine, engine);
+    QFETCH(OtherWrite, otherWrites);
+    QFETCH(QString, message);
+    QFETCH(qint64, head);
+    QFETCH(int, loaded);
+    QFETCH(int, jigsNext);
     LoadFloor floor(engine);
+    floor.addBatch(505, 2, "Bumper", flameRed, 2);
     BatchPlanRules mine = floor.positioned();
     QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
     OtherPlanner other(floor);
     QCOMPARE(other.rules.currenturn(), 503);
-    QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+    otherWrites(floor, other);
 
     const PlanAction back = mine.goBack();
     QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
-    QCOMPARE(back.message,
-             QStringLiteral("There is no loaded batch before this one to go back to."));
+    QCOMPARE(back.message, message);
     QVERIFY(back.readAgain);
-    QCOMPARE(mine.currenturn(), 500);
-    QCOMPARE(mine.batches().first().planUrn, 500);
-    QCOMPARE(floor.loadedRows(), 0);
+    QCOMPARE(mine.currenturn(), head);
+    QCOMPARE(mine.batches().first().planUrn, head);
+    QCOMPARE(floor.loadedRows(), loaded);
+    if (loaded > 0)
+        QCOMPARE(jigCounts(floor.plan(500), QString()), (Counts{4, 0, 0}));
+    // The next Load loads the head as read again, and no batch a second time.
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(floor.loadedRows(), loaded + jigsNext);
+    QCOMPARE(mine.currenturn(), head + jigsNext);
 }
 
 void TestBatchLoad::nothingToActOnWithoutABatch()

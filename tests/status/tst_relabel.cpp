@@ -389,17 +389,22 @@ void TestRelabel::relabelledOnce()
     theirs.readOldJigId();
     choose(theirs, "GRL-01", "Black");
     const bool elsewhere = before == QLatin1String("at another station");
+    RelabelResult made;
     if (!elsewhere)
-        QVERIFY(theirs.printLabel().done());
+        made = theirs.printLabel();
     RelabelRules rules = floor.rules(qint32(oldId));
     choose(rules, "GRL-01", "White");
     if (elsewhere)
-        QVERIFY(theirs.printLabel().done());
+        made = theirs.printLabel();
+    QVERIFY(made.done());
     const QList<qint64> counts = floor.counts();
     const QStringList files = floor.labelFiles();
 
-    QCOMPARE(rules.printLabel().refusal, elsewhere ? RelabelRules::changedElsewhereMessage
-                                                   : RelabelRules::alreadyRelabelledMessage);
+    // Refused before: the refusal names the part made in its place.
+    QCOMPARE(rules.printLabel().refusal,
+             elsewhere ? RelabelRules::changedElsewhereMessage
+                       : QStringLiteral("This part has already been relabelled as part %1.")
+                             .arg(made.newPartId));
     QCOMPARE(floor.counts(), counts);
     QCOMPARE(floor.labelFiles(), files);
     QCOMPARE(rowCount(*floor.db, "demand_audit", "status = 'Mis-label'"), 1);

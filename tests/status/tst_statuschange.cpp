@@ -1,4 +1,5 @@
 #include "demandslots.h"
+#include "relabelling.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -150,6 +151,10 @@ private slots:
     void nextStepMessage();
     void reworkWithItsRepaintPlanned_data();
     void reworkWithItsRepaintPlanned();
+    void noButtonWritesTheSlotOfARepaint_data();
+    void noButtonWritesTheSlotOfARepaint();
+    void rowsThatStandForNoPartAreRefused_data();
+    void rowsThatStandForNoPartAreRefused();
     void changedAtAnotherStation_data();
     void changedAtAnotherStation();
     void bookingWaitsWhileTheDemandIsHeld_data();
@@ -353,11 +358,9 @@ void TestStatusChange::reworkWithItsRepaintPlanned_data()
         // A later part fills the demand (the repaint planned for it): the part comes back
         // without it, whatever its status.
         {"rework, repaint planned", "Rework", true, true, 0, "p2"},
-        {"Mis-label, repaint planned", "Mis-label", true, true, 0, "p2"},
         {"unloaded, later part row", "Unloaded", true, true, 0, "p2"},
         // Nobody else fills it: the part does once booked.
         {"rework, no repaint", "Rework", true, false, realDemand, "Stores"},
-        {"Mis-label, no repaint", "Mis-label", true, false, realDemand, "Stores"},
         // A pass before the last fills no demand and gives none up.
         {"earlier pass, later part row", "Unloaded", false, true, realDemand, "Stores"},
     };
@@ -392,6 +395,103 @@ void TestStatusChange::reworkWithItsRepaintPlanned()
         QCOMPARE(floor.part(copy).integer("demand_id"), realDemand);
     // The history row names the demand the part came with.
     QCOMPARE(historyLines(floor).last(), QStringLiteral("OK/1001/2/Stores"));
+}
+
+void TestStatusChange::noButtonWritesTheSlotOfARepaint_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("action");   // "Scrap", "Rework" or "Re-label"
+    QTest::addColumn<bool>("repaint");     // the part's repaint fills its demand
+    QTest::addColumn<QString>("slot");     // the demand's slot afterwards
+    const struct
+    {
+        const char *action;
+        bool repaint;
+        const char *slot;
+    } cases[] = {
+        {"Scrap", true, "p2"},     {"Rework", true, "p2"},      {"Re-label", true, "p2"},
+        {"Scrap", false, "Rejected"}, {"Rework", false, "Rework"}, {"Re-label", false, "Mis-label"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("%1, %2").arg(
+            QString::fromLatin1(c.action), c.repaint ? "repaint fills" : "no repaint");
+        addEngineRowsNamed(qPrintable(name), [&](QTestData &row) {
+            row << QString::fromLatin1(c.action) << c.repaint << QString::fromLatin1(c.slot);
+        });
+    }
+}
+
+// A part sent to rework whose repaint fills its demand now is scrapped, sent to rework again
+// or relabelled: the slot goes on telling the repaint's state. Without a repaint the part
+// fills the demand, and its slot takes the word.
+void TestStatusChange::noButtonWritesTheSlotOfARepaint()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, action);
+    QFETCH(bool, repaint);
+    QFETCH(QString, slot);
+    StatusFloor floor(engine);
+    seed::addColour(*floor.db, "Black", "B1", "NA");
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", "Rework");
+    const qint64 copy = repaint ? floor.addPart(realDemand, 2, "BMP-F01", "Planned") : 0;
+    if (action == QLatin1String("Re-label")) {
+        QString refusal;
+        QVERIFY2(relabelPart(floor.st, *floor.db, stores, id, "GRL-01", "Black", &refusal),
+                 qPrintable(refusal));
+    } else {
+        StatusChangeRules rules = floor.rules();
+        const StatusButton button =
+            action == QLatin1String("Scrap") ? StatusButton::Scrap : StatusButton::Rework;
+        QCOMPARE(rules.press(button, QString::number(id), noQuestions).outcome,
+                 StatusPress::Outcome::Booked);
+    }
+    QCOMPARE(slotsOf(*floor.db, realDemand), (QStringList{"p1", slot, "p3", "p4"}));
+    if (repaint) {
+        QCOMPARE(demandFiller(*floor.db, realDemand)->integer("id"), copy);
+        QCOMPARE(partStatus(floor, copy), QStringLiteral("Planned"));
+    }
+}
+
+void TestStatusChange::rowsThatStandForNoPartAreRefused_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::addColumn<QString>("status");
+    addEngineRowsWith({"Mis-label", "Empty", "Reordered"});
+}
+
+// A row that stands for no part (a relabelled part, whose reprint now stands for it, a
+// reordered part, a position that went into the line empty) is refused by every button, and
+// nothing is written: it never becomes a live part beside the one that replaced it.
+void TestStatusChange::rowsThatStandForNoPartAreRefused()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(QString, status);
+    StatusFloor floor(engine);
+    seed::addColour(*floor.db, "Black", "B1", "NA");
+    const bool relabelled = status == QLatin1String("Mis-label");
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", relabelled ? "Unloaded" : status);
+    QString reason = status == QLatin1String("Empty")
+        ? QStringLiteral("This number stands for no part: its position went into the line empty.")
+        : QStringLiteral("This number stands for no part: the part was reordered.");
+    if (relabelled) {
+        const qint64 reprint = relabelPart(floor.st, *floor.db, stores, id, "GRL-01", "Black");
+        QVERIFY(reprint);
+        reason = QStringLiteral("This part has already been relabelled as part %1.").arg(reprint);
+    }
+    const Row before = floor.part(id);
+    const QStringList slotsBefore = slotsOf(*floor.db, realDemand);
+    const qint64 history = floor.count("demand_audit");
+    StatusChangeRules rules = floor.rules();
+    for (StatusButton button : {StatusButton::OK, StatusButton::Scrap, StatusButton::Rework}) {
+        const StatusPress press = rules.press(button, QString::number(id), noQuestions);
+        QCOMPARE(press.outcome, StatusPress::Outcome::NoPart);
+        QCOMPARE(press.refusal, reason + QStringLiteral(" Nothing was booked."));
+    }
+    const Row after = floor.part(id);
+    for (const char *column : {"status", "demand_id", "history_id", "rowver"})
+        QCOMPARE(after.text(column), before.text(column));
+    QCOMPARE(slotsOf(*floor.db, realDemand), slotsBefore);
+    QCOMPARE(floor.count("demand_audit"), history);
 }
 
 void TestStatusChange::changedAtAnotherStation_data()
@@ -445,14 +545,14 @@ void TestStatusChange::bookingWaitsWhileTheDemandIsHeld_data()
         << TestStation::Engine::PostgreSQL;
 }
 
-// A relabelled part is booked in while another station, holding its demand, gives that demand
-// to a new part: the booking waits for it, then finds the demand filled and books the part in
-// without it.
+// A part sent to rework is booked in while another station, holding its demand, gives that
+// demand to a new part (its repaint): the booking waits for it, then finds the demand filled
+// and books the part in without it.
 void TestStatusChange::bookingWaitsWhileTheDemandIsHeld()
 {
     QFETCH(TestStation::Engine, engine);
     StatusFloor floor(engine);
-    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", "Mis-label");
+    const qint64 id = floor.addPart(realDemand, 2, "BMP-F01", "Rework");
     auto watcher = floor.st.openDb();
     auto holderDb = floor.st.openDb();
     auto hold = std::make_unique<Transaction>(*holderDb);

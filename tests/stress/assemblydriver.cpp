@@ -29,6 +29,7 @@ QString outcomeName(CompletePress::Outcome o)
     switch (o) {
     case CompletePress::Outcome::MissingPart: return QStringLiteral("MissingPart");
     case CompletePress::Outcome::PartNotFound: return QStringLiteral("PartNotFound");
+    case CompletePress::Outcome::NoPart: return QStringLiteral("NoPart");
     case CompletePress::Outcome::AlreadyAssembled: return QStringLiteral("AlreadyAssembled");
     case CompletePress::Outcome::PartChanged: return QStringLiteral("PartChanged");
     case CompletePress::Outcome::DemandAssembled: return QStringLiteral("DemandAssembled");
@@ -141,7 +142,7 @@ private:
             });
             using O = CompletePress::Outcome;
             if (done.outcome == O::MissingPart || done.outcome == O::PartNotFound
-                || done.outcome == O::AlreadyAssembled)
+                || done.outcome == O::NoPart || done.outcome == O::AlreadyAssembled)
                 placeRow(done.row, press == 0 ? below(90) : 95);
             else if (done.outcome != O::ChangedElsewhere)
                 break;

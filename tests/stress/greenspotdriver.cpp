@@ -30,6 +30,7 @@ QString outcomeName(InspectionDecision::Outcome o)
     case InspectionDecision::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
     case InspectionDecision::Outcome::AlreadyRejected: return QStringLiteral("AlreadyRejected");
     case InspectionDecision::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
+    case InspectionDecision::Outcome::CarChanged: return QStringLiteral("CarChanged");
     case InspectionDecision::Outcome::Done: return QStringLiteral("Done");
     }
     return QStringLiteral("?");

@@ -320,7 +320,8 @@ ParsedLogs parse(const QVector<LogEvent> &events)
     for (const LogEvent &e : events) {
         if (e.event == LogEventName::Ready) {
             closeHold(e.station);   // the station was killed and started again
-            openAction.remove(e.station);
+            if (openAction.contains(e.station))
+                out.actions[openAction.take(e.station)].died = e.mono;
             kindOf.insert(e.station, e.fields.value(1));
         } else if (e.event == LogEventName::LockTaken) {
             closeHold(e.station);

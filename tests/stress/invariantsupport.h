@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
+
 // What the checker's rules share: the offending rows of a rule, and the stations' actions as
 // their logs tell them.
 namespace stress {
@@ -71,6 +73,17 @@ struct ActionRecord
     bool killedInWrite = false;
     qint64 aimed = 0;        // when it logged what it was about to write to (0: it did not)
     QStringList aim;
+    // For an action cut off by a kill: when its station was started again, by which time the
+    // killed process and its write had certainly ended (0 while not known).
+    qint64 died = 0;
+
+    // The last moment at which the action may have written: its end, or its station's death.
+    qint64 lastWriteBy() const
+    {
+        if (end != 0)
+            return end;
+        return died != 0 ? died : std::numeric_limits<qint64>::max();
+    }
 };
 
 struct ParsedLogs

@@ -115,8 +115,10 @@ void checkWeekMoves(Db *plan, const ParsedLogs &logs, InvariantReport &r)
 }
 
 // The latest reported Load of a batch, and whether another action may have written the batch
-// after it: one that did not report back, or a write reported done that overlapped it (the two
-// waited for each other's hold, and the logs cannot tell which of them went last).
+// after it: one that did not report back and may have written after the Load began (a killed
+// station's write may land any time before its death, even if aimed before the Load), or a
+// write reported done that overlapped it (the two waited for each other's hold, and the logs
+// cannot tell which of them went last).
 struct LastLoad
 {
     const ActionRecord *load = nullptr;
@@ -136,7 +138,7 @@ LastLoad lastLoad(const QVector<const ActionRecord *> &acts)
             continue;
         const bool overlapped = a->finished && actionWrote(a->kind, a->fields.value(0))
                                 && a->aimed < last.load->end && last.load->aimed < a->end;
-        if ((!a->finished && a->aimed > last.load->aimed) || overlapped)
+        if ((!a->finished && a->lastWriteBy() > last.load->aimed) || overlapped)
             last.doubtful = true;
     }
     return last;

@@ -123,13 +123,16 @@ private:
     void aim(const QStringList &fields) { m_log.write(LogEventName::Aim, fields); }
 
     // The minute timer, ticking while the planner works: every tenth tick recalculates and
-    // reads the plan again. True when it did.
-    bool ticks(int n)
+    // reads the plan again. True when it did; `newHead` tells whether a read found another
+    // batch at the head, for which the screen starts the planner's choices afresh.
+    bool ticks(int n, bool &newHead)
     {
         bool read = false;
         for (int i = 0; i < n; ++i) {
-            if (m_rules.tick())
-                read = m_rules.recalcintimes() || read;
+            if (m_rules.tick() && m_rules.recalcintimes()) {
+                read = true;
+                newHead = newHead || m_rules.headIsNew();
+            }
         }
         return read;
     }
@@ -153,7 +156,13 @@ private:
         choice.changed = chance(10);
         choice.changeReason = choice.changed ? anyOf(m_start.changereasons) : BatchPlanRules::none;
         const Seen set = seen();
-        const bool timerRead = chance(30) && ticks(1 + below(4));
+        bool newHead = false;
+        const bool timerRead = chance(30) && ticks(1 + below(4), newHead);
+        if (newHead) {
+            // The screen clears the reasons and "Changed load" with the counts.
+            choice.emptyReason = BatchPlanRules::none;
+            choice.changed = false;
+        }
         pause();
         // What the planner set is what the Load is to write, while the head of the grid is
         // the batch he set it for; else what the panel shows now.

@@ -178,6 +178,41 @@ void checkRelabels(Db &db, InvariantReport &r)
                          .arg(a.integer("id")));
         lastOf.insert(part, status);
     }
+    // The old row of a relabelled part stands for no part: no booking, scan onto a car or
+    // unload brings it back, and nothing begun before the relabel writes over it.
+    RuleRows stays(r, QStringLiteral("a relabelled part stays relabelled"));
+    for (const Row &p : db.query(QStringLiteral(
+             "SELECT DISTINCT a.jig_detail_id AS part, jd.status AS status FROM demand_audit a "
+             "JOIN jig_detail jd ON jd.id = a.jig_detail_id WHERE a.status = ? "
+             "AND (jd.status IS NULL OR jd.status <> ?) ORDER BY a.jig_detail_id"),
+             {mislabelWord, mislabelWord}))
+        stays.add(QStringLiteral("part %1, relabelled, is \"%2\" again").arg(p.integer("part"))
+                      .arg(p.text("status")));
+}
+
+// A part scrapped (at a stock cell, an assembly screen, the unloading or inspection) is never
+// scanned onto a car by the stations' operators: a completion that assembles it right after its
+// scrap, nothing of the part between, had read it before the scrap and wrote over a scrap
+// told done.
+void checkScrapsStand(Db &db, InvariantReport &r)
+{
+    const QString rejected = QStringLiteral("Rejected");
+    RuleRows over(r, QStringLiteral("a scrap told done is not written over"));
+    QHash<qint64, QString> lastOf;   // part -> status of its latest history row
+    for (const Row &a : db.query(QStringLiteral(
+             "SELECT a.id AS id, a.jig_detail_id AS part, a.status AS status "
+             "FROM demand_audit a WHERE a.jig_detail_id IN (SELECT jig_detail_id "
+             "  FROM demand_audit WHERE status = ?) ORDER BY a.id"), {rejected})) {
+        const qint64 part = a.integer("part");
+        const QString status = a.text("status");
+        if (status.contains(QLatin1Char('>')))
+            continue;   // the transition audit of a booking, written before it
+        if ((status == RoadWord::Assembled || status == RoadWord::Reallocated)
+            && lastOf.value(part) == rejected)
+            over.add(QStringLiteral("part %1 assembled over its scrap (history row %2)")
+                         .arg(part).arg(a.integer("id")));
+        lastOf.insert(part, status);
+    }
 }
 
 // Each completion of a car in a family writes an "Assembled" history row for every demand of
@@ -414,6 +449,7 @@ void checkRoad(Db &db, const CheckOptions &options, InvariantReport &report)
     checkUnloads(db, options, report);
     checkCounts(db, report);
     checkRelabels(db, report);
+    checkScrapsStand(db, report);
     checkCompletions(db, report);
     checkDecisions(db, report);
     checkCars(db, report);

@@ -14,6 +14,7 @@ QString outcomeName(StatusPress::Outcome o)
 {
     switch (o) {
     case StatusPress::Outcome::NotFound: return QStringLiteral("NotFound");
+    case StatusPress::Outcome::NoPart: return QStringLiteral("NoPart");
     case StatusPress::Outcome::NotPassed: return QStringLiteral("NotPassed");
     case StatusPress::Outcome::ChangedElsewhere: return QStringLiteral("ChangedElsewhere");
     case StatusPress::Outcome::Booked: return QStringLiteral("Booked");
@@ -34,6 +35,11 @@ QString buttonName(StatusButton b)
 // The newest parts of a status, as they pile up at a cell.
 const QString partsOfStatusSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE status=? ORDER BY id DESC LIMIT 60");
+// The spares on the racks (parts of no demand in stock): what the assembly screens put on
+// the rows of the cars they complete.
+const QString sparesSql = QStringLiteral(
+    "SELECT id FROM jig_detail WHERE status=? AND demand_id=? AND lastprocess<>0 "
+    "ORDER BY id DESC LIMIT 60");
 
 } // namespace
 
@@ -69,7 +75,9 @@ private:
     }
 
     // The part an operator of this cell scans: the parts that come to it, now and then one
-    // that should not be here (never one still on the paint line).
+    // that should not be here (never one still on the paint line), or the old label of a part
+    // relabelled. At a rework cell, now and then a spare from the racks, which an assembly
+    // screen may have on a car's row at that moment.
     qint64 scannedPart()
     {
         QString status;
@@ -78,12 +86,18 @@ private:
             status = n < 75 ? PartWord::Unloaded
                      : n < 85 ? reworkCell
                      : n < 93 ? PartWord::Rework
-                              : QStringLiteral("Assembled");
+                     : n < 97 ? QStringLiteral("Assembled")
+                              : PartWord::MisLabel;
         } else {
-            status = n < 40 ? PartWord::Rework
+            if (n >= 60 && n < 75) {
+                if (const qint64 spare = anyOf(ids(sparesSql, {stockStatus, NoDemand})))
+                    return spare;
+            }
+            status = n < 35 ? PartWord::Rework
                      : n < 75 ? PartWord::Unloaded
-                     : n < 95 ? stockStatus
-                              : QStringLiteral("Rejected");
+                     : n < 92 ? stockStatus
+                     : n < 97 ? QStringLiteral("Rejected")
+                              : PartWord::MisLabel;
         }
         const qint64 part = anyOf(ids(partsOfStatusSql, {status}));
         // Nothing of that kind about: the cell's own stock is always at hand.

@@ -443,7 +443,7 @@ enum class DbFault {
     HistoryOfSilentStation, BatchHalfLoaded, LoadedJigChanged, PlannedBatchChanged,
     LoadedCountsMoved, WeekMovedUnasked, OtherCarsDemand, CompletedDemandLeft,
     SlotOfAnotherStatus, StockRowMiscounted, StockRowOfNoCount, AcceptOfAnotherCar,
-    RejectOfAnotherCar, BoardUnitTwice
+    RejectOfAnotherCar, BoardUnitTwice, RelabelledPartLiveAgain, ScrapWrittenOver
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -489,6 +489,10 @@ void StressFloor::checkerFindsDatabaseFaults_data()
                                           << "no relabel left half written" << true;
     QTest::newRow("part relabelled twice") << DbFault::RelabelledTwice
                                            << "relabelled again" << true;
+    QTest::newRow("relabelled part booked again") << DbFault::RelabelledPartLiveAgain
+                                                  << "a relabelled part stays relabelled" << true;
+    QTest::newRow("scrapped part assembled over its scrap")
+        << DbFault::ScrapWrittenOver << "a scrap told done is not written over" << true;
     QTest::newRow("completion half written") << DbFault::CompletionHalfWritten
                                              << "no completion left half written" << true;
     QTest::newRow("part assembled on two cars") << DbFault::AssembledOnTwoCars
@@ -599,6 +603,20 @@ bool putRoadFault(Db &db, DbFault fault)
                                    {"jig_detail_id", old.first().integer("jig_detail_id")},
                                    {"line", old.first().text("line")}});
         return true;
+    }
+    case DbFault::RelabelledPartLiveAgain:
+        return db.exec("UPDATE jig_detail SET status = 'Mezzanine' WHERE id = (SELECT "
+                       "MAX(jig_detail_id) FROM demand_audit WHERE status = 'Mis-label')") == 1;
+    case DbFault::ScrapWrittenOver: {
+        // A completion that read the part before its scrap takes it for a car after it.
+        const qint64 scrapped = one("SELECT a.jig_detail_id AS id FROM demand_audit a "
+                                    "WHERE a.status = 'Rejected' AND NOT EXISTS (SELECT 1 "
+                                    "FROM demand_audit b WHERE b.jig_detail_id = "
+                                    "a.jig_detail_id AND b.id > a.id) ORDER BY a.id DESC");
+        db.insert("demand_audit", {{"demand_id", 999}, {"location", "Assembly area"},
+                                   {"status", "Assembled"}, {"user_id", "Station 5 - 9005"},
+                                   {"jig_detail_id", scrapped}, {"line", "ASSY1"}});
+        return scrapped > 0;
     }
     case DbFault::CompletionHalfWritten:
         return db.exec("DELETE FROM demand_audit WHERE jig_detail_id = ? "
