@@ -1,3 +1,4 @@
+#include "advisorygate.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -647,10 +648,10 @@ void TestLoadDialog::hungStationDoesNotHoldTheLoad_data()
     QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
 }
 
-// Another station's recalculation stops inside its transaction, holding the queued plan rows:
-// its writes to plan wait for a lock that a third connection holds. The Load waits only as
-// long as the station's lock wait (shortened here from its 30 seconds), says the database is
-// busy and writes nothing; once the other station goes on, both complete.
+// Another station's recalculation stops inside its transaction, holding the queued plan rows
+// it has rewritten. The Load waits only as long as the station's lock wait (shortened here from
+// its 30 seconds), says the database is busy and writes nothing; once the other station goes
+// on, both complete.
 void TestLoadDialog::hungStationDoesNotHoldTheLoad()
 {
     QFETCH(TestStation::Engine, engine);
@@ -659,13 +660,7 @@ void TestLoadDialog::hungStationDoesNotHoldTheLoad()
         seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
     const auto first = floor.addJig({position("BMP-F01", 1001)});
     floor.addJig({position("BMP-F01", 1002)}, "1p", base.addSecs(120));
-    floor.db->exec("CREATE FUNCTION hang() RETURNS trigger AS $$ BEGIN "
-                   "PERFORM set_config('lock_timeout', '0', true); "
-                   "PERFORM pg_advisory_xact_lock(43); RETURN NULL; END $$ LANGUAGE plpgsql");
-    floor.db->exec("CREATE TRIGGER hang AFTER UPDATE ON plan "
-                   "FOR EACH STATEMENT EXECUTE FUNCTION hang()");
-    auto third = floor.st.openDb();
-    third->query("SELECT pg_advisory_lock(43)");
+    AdvisoryGate gate(floor.st, "plan", "UPDATE", AdvisoryGate::When::After);
     const DbConfig config = floor.st.config();
     std::atomic<int> recalculated = -1;
     std::thread hung([&] {
@@ -673,11 +668,10 @@ void TestLoadDialog::hungStationDoesNotHoldTheLoad()
         recalculated = int(ExpectedTimes::forLine(db, "LINE1").recalctimes());
     });
     auto release = qScopeGuard([&] {
-        third->query("SELECT pg_advisory_unlock(43)");
+        gate.open();
         hung.join();
     });
-    auto watcher = floor.st.openDb();
-    QVERIFY(waitForLockWait(*watcher));
+    QVERIFY(gate.waitForWaiting(1));
 
     DbConfig quick = config;
     quick.lockWaitMs = 500;
@@ -697,7 +691,7 @@ void TestLoadDialog::hungStationDoesNotHoldTheLoad()
     QCOMPARE(floor.part(first.partIds.at(0)).text("status"), QStringLiteral("Planned"));
 
     release.dismiss();
-    third->query("SELECT pg_advisory_unlock(43)");
+    gate.open();
     hung.join();
     QCOMPARE(recalculated.load(), int(RecalcResult::Done));
     QVERIFY(rules.isOpen());

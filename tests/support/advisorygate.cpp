@@ -27,15 +27,17 @@ const QString waitingSql = QStringLiteral(
 } // namespace
 
 AdvisoryGate::AdvisoryGate(const TestStation &station, const QString &table,
-                           const QString &event)
+                           const QString &event, When when)
     : m_gate(station.openDb()), m_watcher(station.openDb()),
       m_trigger(QStringLiteral("test_gate_") + table), m_table(table)
 {
     exec(functionSql.arg(gateKey));
     exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(m_trigger, table));
-    exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH STATEMENT "
+    exec(QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH STATEMENT "
                         "EXECUTE FUNCTION test_gate_wait()")
-             .arg(m_trigger, event, table));
+             .arg(m_trigger,
+                  when == When::Before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER"),
+                  event, table));
     m_gate->query(QStringLiteral("SELECT pg_advisory_lock(?)"), {gateKey});
 }
 
