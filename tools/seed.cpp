@@ -560,7 +560,8 @@ QString writeStationFiles(const QString &root, const StationFiles &files)
     ok = ok && writeSingleItem(path("labeldrive.txt"),
                                QDir(files.labelFolder).absolutePath() + QLatin1Char('/'));
     ok = ok && writeSingleItem(path("myfunction.txt"), files.function);
-    ok = ok && writeSingleItem(path("myprinter.txt"), files.printer);
+    // The demo has no printer: its labels are PDF files in the print folder.
+    ok = ok && writeItems(path("myprinter.txt"), {{files.printer, noPrinterMark}});
     const QStringList labelLayout =
         QStringLiteral("Arial,28,Arial,14,300,300,300,1100").split(QLatin1Char(','));
     ok = ok && writeItems(path("label.txt"), {labelLayout});

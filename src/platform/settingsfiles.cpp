@@ -121,10 +121,10 @@ std::optional<QStringList> readItems(const QString &path)
         return std::nullopt;
     // Settings files are a line or two; a runaway file is cut rather than read whole.
     QByteArray bytes = file.read(1 << 20);
-    // A file saved as UTF-8 by a Windows editor may begin with a byte-order mark, which is
-    // no part of its first item.
+    // A file saved as UTF-8 by a Windows editor begins with a byte-order mark, which is no
+    // part of its first item and says how the rest is written.
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+        return splitItems(QString::fromUtf8(bytes.sliced(3)));
     return splitItems(decodeCodePage(bytes));
 }
 
@@ -136,7 +136,30 @@ std::optional<QString> readItem(const QString &path, int n)
     return items->at(n - 1);
 }
 
+QString saveWholeFile(const QString &file, const QByteArray &content)
+{
+    QSaveFile out(file);
+    out.setDirectWriteFallback(false);
+    // Unbuffered: a buffered write only fails when the buffer is emptied at commit, where the
+    // failure is not seen and the short file would be renamed over the earlier one.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return out.errorString();
+    if (out.write(content) != content.size() || out.error() != QFileDevice::NoError) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return reason;
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
+
 bool writeItems(const QString &path, const QList<QStringList> &lines)
+{
+    return saveItems(path, lines).isEmpty();
+}
+
+QString saveItems(const QString &path, const QList<QStringList> &lines)
 {
     // Always in quotes: a comma, a quote or blanks around the text are read back as written.
     QByteArray content;
@@ -148,11 +171,7 @@ bool writeItems(const QString &path, const QList<QStringList> &lines)
         }
         content += encodeCodePage(quoted.join(QLatin1Char(','))) + "\r\n";
     }
-    QSaveFile file(hostPath(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
+    return saveWholeFile(hostPath(path), content);
 }
 
 bool writeSingleItem(const QString &path, const QString &item)

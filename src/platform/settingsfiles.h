@@ -16,18 +16,28 @@ QByteArray encodeCodePage(const QString &text);    // text to Windows-1252 ("?" 
 // line that holds anything give no item.
 QStringList splitItems(const QString &content);
 
-// Reads the items of a file (a UTF-8 byte-order mark at its start is skipped); empty when the
-// file cannot be opened. `path` may be written in Windows form; it is mapped to the host
+// Reads the items of a file; empty when the file cannot be opened. A file that begins with the
+// UTF-8 byte-order mark (as a Windows editor saves "UTF-8") is read as UTF-8, every other file
+// in the code page. `path` may be written in Windows form; it is mapped to the host
 // first.
 std::optional<QStringList> readItems(const QString &path);
 
 // Item n (1-based) of a file: empty when the file or the item is missing.
 std::optional<QString> readItem(const QString &path, int n);
 
+// Writes `content` as the whole file at the host path `file`, or nothing: it goes into a
+// temporary file beside it that is renamed over the file only when every byte is on the disk,
+// so a full disk or a cut write leaves the earlier file as it was. The reason when it was not
+// written (the system's words), empty when it was.
+QString saveWholeFile(const QString &file, const QByteArray &content);
+
 // Writes lines of items as the whole file, every item in double quotes (a quote inside
 // doubled) and every line with a line end, so that reading it back gives the same items,
-// commas and blanks in them included. False when the file cannot be written.
+// commas and blanks in them included. False when the file cannot be written; the file is
+// then as it was.
 bool writeItems(const QString &path, const QList<QStringList> &lines);
+// The same, with why the file could not be written (empty when it was).
+QString saveItems(const QString &path, const QList<QStringList> &lines);
 // One item as the whole file, the same way.
 bool writeSingleItem(const QString &path, const QString &item);
 

@@ -63,7 +63,11 @@ QString loadStationSettings(StationSettings &s)
         s.labeldrive = *label;
 
     s.myfunction = requiredItem(s.settingsFile(QStringLiteral("myfunction.txt")));
-    s.myprinter = requiredItem(s.settingsFile(QStringLiteral("myprinter.txt")));
+    const QString printerFile = s.settingsFile(QStringLiteral("myprinter.txt"));
+    s.myprinter = requiredItem(printerFile);
+    s.printsToPdf = readItem(printerFile, 2).value_or(QString()).trimmed().compare(
+                        noPrinterMark, Qt::CaseInsensitive)
+        == 0;
     return dbdrive;
 }
 
@@ -118,7 +122,9 @@ void readLabelLayout(StationSettings &s)
     number(8, layout.labely2);
 }
 
-bool writePrinterFile(const StationSettings &s, const QString &printer)
+const QString noPrinterMark = QStringLiteral("PDF");
+
+QString writePrinterFile(const StationSettings &s, const QString &printer)
 {
-    return writeSingleItem(s.settingsFile(QStringLiteral("myprinter.txt")), printer);
+    return saveItems(s.settingsFile(QStringLiteral("myprinter.txt")), {QStringList{printer}});
 }

@@ -29,6 +29,7 @@ struct StationSettings
     QString myprinter;     // printer name; middle part of every label-job file name
     QString labeldrive;    // label folder prefix, ending in a separator
     QString printFolder;   // where labels go as PDF files without a printer; empty: the default
+    bool printsToPdf = false;   // the printer file says there is no printer: labels are PDFs
     LabelLayout labelLayout;
     bool noprint = false;
     bool autologon = false;   // badge-scan mode of the cell
@@ -66,5 +67,10 @@ ScreenSettings rereadScreenSettings(const StationSettings &s);
 // The label layout, read at every Log in; errors ignored.
 void readLabelLayout(StationSettings &s);
 
-// The printer selector's rewrite of "myprinter.txt". False when it cannot be written.
-bool writePrinterFile(const StationSettings &s, const QString &printer);
+// The word in item 2 of "myprinter.txt" that marks a station without a printer, whose printed
+// labels are PDF files in the print folder: "PDF".
+extern const QString noPrinterMark;
+
+// The printer selector's rewrite of "myprinter.txt" (the name alone: the station has a
+// printer now). Why it could not be written, empty when it was; the file is then as it was.
+QString writePrinterFile(const StationSettings &s, const QString &printer);

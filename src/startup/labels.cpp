@@ -7,17 +7,24 @@
 #include "platform/settingsfiles.h"
 #include "platform/station.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QObject>
 #include <QPainter>
-#include <QPrinter>
-#include <QSaveFile>
+#include <QPdfWriter>
 
 namespace {
 
 constexpr int twipsPerInch = 1440;
+constexpr int pdfDotsPerInch = 1200;
+
+// The paper of a label written as a PDF file in the place of a printer.
+QPageLayout pdfPage()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
 
 bool endsWithSeparator(const QString &path)
 {
@@ -132,14 +139,12 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     QByteArray content;
     for (const QString &line : m_lines)
         content += encodeCodePage(line) + "\r\n";
-    // QSaveFile writes into a temporary file in the label folder and renames it over the
-    // job's name only when everything is written.
-    QSaveFile out(file);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    // Written into a temporary file in the label folder and renamed over the job's name only
+    // when everything is written: the label reader never sees half a job, and an earlier job
+    // stays when the disk is full.
+    if (const QString reason = saveWholeFile(file, content); !reason.isEmpty()) {
         result.error = notWritten(firstPartId, QObject::tr("the file \"%1\" could not be "
-                                                           "written (%2)")
-                                                   .arg(name, out.errorString()));
+                                                           "written (%2)").arg(name, reason));
         return result;
     }
     result.file = file;
@@ -173,52 +178,69 @@ void drawLabel(QPainter &painter, int dotsPerInch, const LabelLayout &s, qint32 
     drawLine(text, s.labelfont2, s.labelsize2, s.labelx2, s.labely2);
 }
 
-LabelResult printLabelOn(QPrinter &printer, const LabelLayout &layout, qint32 number,
-                         const QString &text)
+QByteArray labelPdf(const QPageLayout &page, const LabelLayout &layout, qint32 number,
+                    const QString &text)
 {
-    LabelResult result;
-    printer.setFullPage(true);   // positions count from the corner of the page
-    printer.setDocName(QObject::tr("Label %1").arg(number));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        result.error = notPrinted(number, QObject::tr("the printer \"%1\" could not be started")
-                                              .arg(printer.printerName()));
-        return result;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(pdfDotsPerInch);
+        // Positions count from the corner of the page.
+        pdf.setPageLayout(QPageLayout(page.pageSize(), page.orientation(), QMarginsF()));
+        pdf.setTitle(QObject::tr("Label %1").arg(number));
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return QByteArray();
+        drawLabel(painter, pdf.resolution(), layout, number, text);
+        if (!painter.end())
+            return QByteArray();
     }
-    drawLabel(painter, printer.resolution(), layout, number, text);
-    if (!painter.end()) {
-        result.error = notPrinted(number, QObject::tr("the printer \"%1\" did not take the label")
-                                              .arg(printer.printerName()));
-        return result;
-    }
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        result.file = printer.outputFileName();
-    return result;
+    return buffer.data();
 }
 
 namespace {
 
-// The stand-in for a printer on a computer without one: the label as a PDF file in the print
-// folder.
-LabelResult printToPdf(const StationSettings &settings, qint32 number, const QString &text)
+// The label as a PDF file in the print folder: the stand-in for a printer. The file's path,
+// or why it was not written.
+LabelResult writePdf(const StationSettings &settings, qint32 number, const QByteArray &pdf)
 {
     LabelResult result;
     const std::optional<QString> folder = printFolder(settings);
     if (!folder) {
-        result.error = notPrinted(number, QObject::tr("no printer is installed and no "
-                                                      "print folder is set"));
+        result.error = QObject::tr("no print folder is set");
         return result;
     }
     if (!QDir().mkpath(*folder)) {
-        result.error = notPrinted(number, QObject::tr("no printer is installed and the "
-                                                      "print folder \"%1\" cannot be made")
-                                              .arg(*folder));
+        result.error = QObject::tr("the print folder \"%1\" cannot be made").arg(*folder);
         return result;
     }
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(freePdfName(QDir(*folder), number));
-    return printLabelOn(pdf, settings.labelLayout, number, text);
+    const QString file = freePdfName(QDir(*folder), number);
+    if (const QString reason = saveWholeFile(file, pdf); !reason.isEmpty()) {
+        result.error = QObject::tr("the file \"%1\" could not be written (%2)").arg(file, reason);
+        return result;
+    }
+    result.file = file;
+    return result;
+}
+
+// A label that did not reach the printer for `why` goes to a PDF file, and the operator is
+// told both.
+LabelResult printToPdfInstead(const StationSettings &settings, qint32 number,
+                              const QString &why, const QByteArray &pdf)
+{
+    LabelResult result = writePdf(settings, number, pdf);
+    if (result.ok()) {
+        result.error = QObject::tr("The label for part %1 was not printed: %2. It was written "
+                                   "as a PDF file into \"%3\".")
+                           .arg(QString::number(number), why,
+                                QDir::toNativeSeparators(QFileInfo(result.file).absolutePath()));
+    } else {
+        result.error = QObject::tr("The label for part %1 was not printed: %2; nor could it be "
+                                   "written as a PDF file: %3.")
+                           .arg(QString::number(number), why, result.error);
+    }
+    return result;
 }
 
 } // namespace
@@ -233,16 +255,28 @@ LabelResult printlabel(const StationSettings &settings, qint32 number, const QSt
         return result;
     }
 
-    // The print system is asked once for the current printer, and for the installed ones only
-    // when there is none: a label goes out for every part, and asking can take a while.
-    const QPrinterInfo info = currentPrinter();
-    if (!info.isNull()) {
-        QPrinter printer(info, QPrinter::HighResolution);
-        return printLabelOn(printer, settings.labelLayout, number, text);
-    }
-    if (!installedPrinterNames().isEmpty()) {
-        result.error = notPrinted(number, QObject::tr("no printer is chosen at this station"));
+    if (settings.printsToPdf) {
+        result = writePdf(settings, number, labelPdf(pdfPage(), settings.labelLayout, number,
+                                                     text));
+        if (!result.ok())
+            result.error = notPrinted(number, result.error);
         return result;
     }
-    return printToPdf(settings, number, text);
+    const PrinterLookup &printer = currentPrinter();
+    if (printer.answer != PrintAnswer::Done) {
+        const QString why = printAnswerText(printer.answer, printer.name, printer.reason);
+        return printToPdfInstead(settings, number, why,
+                                 labelPdf(pdfPage(), settings.labelLayout, number, text));
+    }
+    const QByteArray pdf = labelPdf(printer.page, settings.labelLayout, number, text);
+    if (pdf.isEmpty()) {
+        result.error = notPrinted(number, QObject::tr("the label could not be drawn"));
+        return result;
+    }
+    const PrintOutcome sent =
+        printSystem().submit(printer.name, QObject::tr("Label %1").arg(number), pdf);
+    if (sent.answer == PrintAnswer::Done)
+        return result;
+    return printToPdfInstead(settings, number,
+                             printAnswerText(sent.answer, printer.name, sent.reason), pdf);
 }

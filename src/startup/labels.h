@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class QPainter;
-class QPrinter;
+class QPageLayout;
 struct LabelLayout;
 struct StationSettings;
 
@@ -69,13 +69,15 @@ void readPrintFolder(StationSettings &s);
 
 // Prints the two-line label on the current printer: `number` with the layout's first font,
 // size and position, then `text` with the second, as one page. Nothing is printed when
-// noprint is set. Where no printer is installed at all, the label is written as a PDF into
-// the print folder, one file per label.
+// noprint is set. A station without a printer (its printer file says so) writes the label as
+// a PDF file into the print folder, one file per label. A label the printer does not take, or
+// that finds no printer or no print server, is written so too, and the result's error tells
+// the operator why and where it went.
 LabelResult printlabel(const StationSettings &settings, qint32 number, const QString &text);
 
-// Prints the label as one page on a printer that is set up already (used by printlabel).
-LabelResult printLabelOn(QPrinter &printer, const LabelLayout &layout, qint32 number,
-                         const QString &text);
+// The label as a one-page PDF document on `page`; empty when it cannot be drawn.
+QByteArray labelPdf(const QPageLayout &page, const LabelLayout &layout, qint32 number,
+                    const QString &text);
 
 // Draws the two lines with the label layout on a painter whose origin is the top left corner
 // of the page, `dotsPerInch` device dots to the inch.

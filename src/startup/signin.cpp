@@ -69,6 +69,8 @@ void SignInRules::readSettings()
     m_dbdrive = loadStationSettings(settings);
     m_codes = readSelectorCodes(settings.mypath);
     readPrintFolder(settings);
+    // A new sign-in asks the print server again at its first label: it may be back.
+    forgetCurrentPrinter();
 }
 
 const StationSettings &SignInRules::settings() const
@@ -222,17 +224,28 @@ void SignInRules::chooseFunction(const QString &function)
 
 bool SignInRules::choosePrinter(const QString &name, QString *error)
 {
-    const StationSettings &s = m_session.settings;
+    StationSettings &s = m_session.settings;
     if (m_startingup)
         return false;
+    QStringList problems;
     // myprinter keeps the name read at load: label-job files take the new name from the next
     // sign-in on, when "myprinter.txt" is read again.
-    if (!writePrinterFile(s, name) && error) {
-        *error = QObject::tr("The printer choice could not be saved: \"%1\" cannot be written.")
-                     .arg(QDir::toNativeSeparators(
-                         hostPath(s.settingsFile(QStringLiteral("myprinter.txt")))));
+    if (const QString reason = writePrinterFile(s, name); !reason.isEmpty()) {
+        problems.append(QObject::tr("The printer choice could not be saved: \"%1\" cannot be "
+                                    "written (%2).")
+                            .arg(QDir::toNativeSeparators(
+                                     hostPath(s.settingsFile(QStringLiteral("myprinter.txt")))),
+                                 reason));
     }
-    setCurrentPrinter(name);
+    const PrinterLookup chosen = setCurrentPrinter(name);
+    if (chosen.answer == PrintAnswer::Done) {
+        s.printsToPdf = false;   // a station with a printer chosen has one
+    } else {
+        problems.append(QObject::tr("Labels cannot be printed on \"%1\": %2.")
+                            .arg(name, printAnswerText(chosen.answer, name, chosen.reason)));
+    }
+    if (error)
+        *error = problems.join(QLatin1Char('\n'));
     return true;
 }
 
@@ -413,10 +426,16 @@ bool SignInScreen::passwordKey(const QString &textBefore, int key)
 
 void SignInScreen::showPrinters()
 {
-    // Filled only now: asking the print system can block, and most sign-ins never get here.
+    // Filled only now: asking the print system can take a few seconds, and most sign-ins
+    // never get here.
+    const PrinterList installed = installedPrinters();
     m_printers->clear();
-    m_printers->addItems(installedPrinterNames());
+    m_printers->addItems(installed.names);
     m_printers->setCurrentIndex(-1);
+    if (installed.answer != PrintAnswer::Done) {
+        plainMessage(QObject::tr("The printers cannot be listed: %1.")
+                         .arg(printAnswerText(installed.answer, QString(), installed.reason)));
+    }
     m_printers->show();
 }
 

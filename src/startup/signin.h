@@ -90,8 +90,8 @@ public:
     void chooseFunction(const QString &function);
 
     // The printer selector: "myprinter.txt" rewritten and the printer made current. Returns
-    // false when the choice is ignored (the load is still running); `error` names a file
-    // that could not be written.
+    // false when the choice is ignored (the load is still running); `error` tells what went
+    // wrong: a file that could not be written, a printer the print server cannot use.
     bool choosePrinter(const QString &name, QString *error);
 
 private:

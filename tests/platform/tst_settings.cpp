@@ -18,6 +18,8 @@ private slots:
     void items();
     void codePageRoundTrip();
     void codePageFileReadItemByItem();
+    void fileEncoding_data();
+    void fileEncoding();
     void windowsPaths_data();
     void windowsPaths();
     void settingsFolderFromUserName();
@@ -34,6 +36,8 @@ private slots:
     void labelLayout();
     void missingLabelFileClearsLayout();
     void printerFileRoundTripKeepsComma();
+    void printerFileMarksStationWithoutPrinter_data();
+    void printerFileMarksStationWithoutPrinter();
 };
 
 void TestSettings::items_data()
@@ -83,6 +87,37 @@ void TestSettings::codePageFileReadItemByItem()
                                   QString::fromUtf8("Šite")}));
     loadStationSettings(ts.settings());
     QCOMPARE(ts.settings().mylocation, QString::fromUtf8("Café € load"));
+}
+
+void TestSettings::fileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QString street = QString::fromUtf8("Lackierstraße");
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBFLackierstra\xC3\x9F" "e,\xE2\x82\xAC 5\r\n")
+        << QStringList{street, QString::fromUtf8("€ 5")};
+    QTest::newRow("the mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    QTest::newRow("code page") << QByteArray("Lackierstra\xDF" "e,\x80 5\r\n")
+                               << QStringList{street, QString::fromUtf8("€ 5")};
+    // Without the mark a file is the code page's, even where its bytes would be UTF-8.
+    QTest::newRow("UTF-8 without the mark")
+        << QByteArray("Lackierstra\xC3\x9F" "e\r\n")
+        << QStringList{QString::fromUtf8("LackierstraÃŸe")};
+}
+
+void TestSettings::fileEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    TestStation ts;
+    ts.writeSetting(QStringLiteral("mycell.txt"), bytes);
+    QCOMPARE(readItems(ts.settings().settingsFile(QStringLiteral("mycell.txt"))),
+             std::optional<QStringList>(expected));
+    if (!expected.isEmpty()) {
+        loadStationSettings(ts.settings());
+        QCOMPARE(ts.settings().mycell, expected.first());
+    }
 }
 
 void TestSettings::windowsPaths_data()
@@ -330,9 +365,34 @@ void TestSettings::missingLabelFileClearsLayout()
 void TestSettings::printerFileRoundTripKeepsComma()
 {
     TestStation ts;
-    QVERIFY(writePrinterFile(ts.settings(), QStringLiteral("Zebra, bay 2")));
+    QCOMPARE(writePrinterFile(ts.settings(), QStringLiteral("Zebra, bay 2")), QString());
     loadStationSettings(ts.settings());
     QCOMPARE(ts.settings().myprinter, QStringLiteral("Zebra, bay 2"));
+    QVERIFY(!ts.settings().printsToPdf);
+}
+
+// The printer file's second item tells a station without a printer from one whose printer or
+// print server is not there.
+void TestSettings::printerFileMarksStationWithoutPrinter_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("printsToPdf");
+    QTest::newRow("name alone") << QByteArray("Zebra\r\n") << false;
+    QTest::newRow("PDF") << QByteArray("\"Zebra\",\"PDF\"\r\n") << true;
+    QTest::newRow("pdf, blanks") << QByteArray("Zebra, pdf \r\n") << true;
+    QTest::newRow("other word") << QByteArray("Zebra,Laser\r\n") << false;
+    QTest::newRow("empty second item") << QByteArray("Zebra,\r\n") << false;
+}
+
+void TestSettings::printerFileMarksStationWithoutPrinter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, printsToPdf);
+    TestStation ts;
+    ts.writeSetting(QStringLiteral("myprinter.txt"), content);
+    loadStationSettings(ts.settings());
+    QCOMPARE(ts.settings().myprinter, QStringLiteral("Zebra"));
+    QCOMPARE(ts.settings().printsToPdf, printsToPdf);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

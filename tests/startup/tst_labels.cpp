@@ -1,3 +1,5 @@
+#include "fulldisk.h"
+#include "imitatedprinting.h"
 #include "scopedenv.h"
 #include "teststation.h"
 
@@ -10,8 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPageSize>
+#include <QSizeF>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QTest>
@@ -26,11 +28,13 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The station as the sign-in load and Log in leave it, with the test's label folder.
+// The station as the sign-in load and Log in leave it, with the test's label folder and a
+// printer.
 void signIn(TestStation &ts)
 {
     ts.settings().labeldrive = ts.labelFolder() + QLatin1Char('/');
     ts.settings().myprinter = QStringLiteral("TestPrinter");
+    ts.settings().printsToPdf = false;
     readLabelLayout(ts.settings());
     readPrintFolder(ts.settings());
 }
@@ -183,6 +187,10 @@ private slots:
     void printWithoutPrinterGoesToPrintFolder();
     void printErrors();
     void unknownPrinterIsNotChosen();
+    void printerAnswers_data();
+    void printerAnswers();
+    void printerLookedUpOncePerSignIn();
+    void fullDiskKeepsEarlierFiles();
 };
 
 void TestLabels::jobLine_data()
@@ -392,16 +400,12 @@ void TestLabels::printCapturedAsPdf()
 {
     TestStation ts;
     signIn(ts);   // Arial 28 at 300,300 twips; Arial 14 at 300,1100 twips
-    const QString file = QDir(ts.root()).filePath(QStringLiteral("label.pdf"));
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(file);
-    const LabelResult result =
-        printLabelOn(pdf, ts.settings().labelLayout, 1234, QStringLiteral("Door LH Red"));
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.file, file);
-    const QByteArray bytes = readFile(file);
+    const QPageLayout page(QPageSize(QSizeF(100, 50), QPageSize::Millimeter),
+                           QPageLayout::Portrait, QMarginsF());
+    const QByteArray bytes =
+        labelPdf(page, ts.settings().labelLayout, 1234, QStringLiteral("Door LH Red"));
     QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY2(bytes.contains("/MediaBox [0 0 283"), bytes.left(2000).constData());
     // One label, one page.
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r")
                  + bytes.count("/Type /Page "),
@@ -414,8 +418,8 @@ void TestLabels::printCapturedAsPdf()
     for (const PdfText &run : runs)
         texts.append(run.text);
     QCOMPARE(texts, (QStringList{" 1234 ", "Door LH Red"}));
-    const double dotsPerPoint = pdf.resolution() / 72.0;
-    const double dotsPerTwip = pdf.resolution() / 1440.0;
+    const double dotsPerPoint = 1200 / 72.0;
+    const double dotsPerTwip = 1200 / 1440.0;
     QVERIFY2(qAbs(runs[0].size / dotsPerPoint - 28) < 0.5,
              qPrintable(QString::number(runs[0].size)));
     QVERIFY2(qAbs(runs[1].size / dotsPerPoint - 14) < 0.5,
@@ -429,10 +433,12 @@ void TestLabels::printCapturedAsPdf()
 
 void TestLabels::printWithoutPrinterGoesToPrintFolder()
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        QSKIP("A printer is installed here; labels would be printed on it.");
     TestStation ts;
     signIn(ts);
+    ts.settings().printsToPdf = true;
+    // The print server is not asked: the printer file says there is no printer.
+    ImitatedPrinting printing;
+    printing->server = PrintAnswer::ServerDown;
     Clock::pin(fifthOfMarch);
 
     // Default: the folder "printed" beside the label folder, one file per label.
@@ -442,7 +448,10 @@ void TestLabels::printWithoutPrinterGoesToPrintFolder()
     const QString printed = QDir(ts.root()).filePath(QStringLiteral("printed"));
     QCOMPARE(QFileInfo(second.file).absolutePath(), printed);
     QCOMPARE(filesIn(printed).size(), 2);
-    QVERIFY(readFile(second.file).startsWith("%PDF"));
+    const QByteArray bytes = readFile(second.file);
+    QVERIFY(bytes.startsWith("%PDF"));
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+    QCOMPARE(printing->lookUps, 0);
 
     // The setting names another folder.
     const QString other = QDir(ts.root()).filePath(QStringLiteral("labelprints"));
@@ -458,6 +467,7 @@ void TestLabels::printErrors()
 {
     TestStation ts;
     signIn(ts);
+    ImitatedPrinting printing;
 
     ts.settings().noprint = true;
     const LabelResult skipped = printlabel(ts.settings(), 1, QStringLiteral("x"));
@@ -474,27 +484,177 @@ void TestLabels::printErrors()
     QVERIFY2(noLayout.error.contains(QLatin1String("1234")), qPrintable(noLayout.error));
     QVERIFY(!QDir(QDir(ts.root()).filePath(QStringLiteral("printed"))).exists());
 
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        // Neither a printer nor anywhere to put the stand-in.
-        ts.writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
-        readLabelLayout(ts.settings());
-        ts.settings().labeldrive.clear();
+    // Neither a printer nor anywhere to put the stand-in.
+    ts.writeSetting(QStringLiteral("label.txt"), "Arial,28,Arial,14,300,300,300,1100\r\n");
+    readLabelLayout(ts.settings());
+    ts.settings().labeldrive.clear();
+    for (const bool pdfStation : {true, false}) {
+        ts.settings().printsToPdf = pdfStation;
         const LabelResult nowhere = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
         QVERIFY(!nowhere.ok());
-        QVERIFY2(nowhere.error.contains(QLatin1String("no printer")), qPrintable(nowhere.error));
+        QVERIFY2(nowhere.error.contains(QLatin1String("no print folder")),
+                 qPrintable(nowhere.error));
+        QVERIFY2(nowhere.error.contains(QLatin1String("1234")), qPrintable(nowhere.error));
     }
 }
 
 void TestLabels::unknownPrinterIsNotChosen()
 {
-    const QString before = currentPrinterName();
-    QVERIFY(!setCurrentPrinter(QStringLiteral("No such printer here")));
-    QCOMPARE(currentPrinterName(), before);
-    const QStringList installed = installedPrinterNames();
-    if (!installed.isEmpty()) {
-        QVERIFY(setCurrentPrinter(installed.last()));
-        QCOMPARE(currentPrinterName(), installed.last());
+    ImitatedPrinting printing;
+    printing->printers = QStringList{QStringLiteral("Zebra"), QStringLiteral("Laser")};
+    printing->defaultPrinter = QStringLiteral("Laser");
+    QCOMPARE(currentPrinter().name, QStringLiteral("Laser"));
+    QCOMPARE(currentPrinterName(), QStringLiteral("Laser"));
+    QCOMPARE(setCurrentPrinter(QStringLiteral("No such printer here")).answer,
+             PrintAnswer::Gone);
+    QCOMPARE(currentPrinterName(), QStringLiteral("Laser"));
+    QCOMPARE(setCurrentPrinter(QStringLiteral("Zebra")).answer, PrintAnswer::Done);
+    QCOMPARE(currentPrinterName(), QStringLiteral("Zebra"));
+    QCOMPARE(currentPrinter().name, QStringLiteral("Zebra"));
+}
+
+void TestLabels::printerAnswers_data()
+{
+    QTest::addColumn<PrintAnswer>("server");
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<PrintAnswer>("jobs");
+    QTest::addColumn<QString>("why");   // empty: printed, and no PDF file
+
+    const QStringList zebra{QStringLiteral("Zebra")};
+    QTest::newRow("taken") << PrintAnswer::Done << zebra << PrintAnswer::Done << QString();
+    QTest::newRow("not accepting jobs")
+        << PrintAnswer::Done << zebra << PrintAnswer::Refused
+        << "the printer \"Zebra\" did not take it (Destination \"Zebra\" is not accepting "
+           "jobs)";
+    QTest::newRow("printer gone") << PrintAnswer::Done << QStringList{} << PrintAnswer::Done
+                                  << "the printer \"Zebra\" is not installed at this station";
+    QTest::newRow("server down") << PrintAnswer::ServerDown << zebra << PrintAnswer::Done
+                                 << "the print server cannot be reached (Connection refused)";
+    QTest::newRow("no answer") << PrintAnswer::NoAnswer << zebra << PrintAnswer::Done
+                               << "the print server did not answer within 5 seconds";
+}
+
+// A label that does not reach the printer is told with the part's number and why, and goes
+// to a PDF file in the print folder.
+void TestLabels::printerAnswers()
+{
+    QFETCH(PrintAnswer, server);
+    QFETCH(QStringList, printers);
+    QFETCH(PrintAnswer, jobs);
+    QFETCH(QString, why);
+    TestStation ts;
+    signIn(ts);
+    ImitatedPrinting printing;
+    printing->printers = printers;
+    printing->defaultPrinter = QStringLiteral("Zebra");
+    printing->server = server;
+    printing->serverReason = QStringLiteral("Connection refused");
+    printing->jobs = jobs;
+    printing->jobReason = QStringLiteral("Destination \"Zebra\" is not accepting jobs.");
+
+    const LabelResult result = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
+    const QString printed = QDir(ts.root()).filePath(QStringLiteral("printed"));
+    if (why.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(printing->taken.size(), 1);
+        QCOMPARE(printing->taken.first().printer, QStringLiteral("Zebra"));
+        QCOMPARE(printing->taken.first().title, QStringLiteral("Label 1234"));
+        // On the printer's own paper.
+        QVERIFY(printing->taken.first().pdf.contains("/MediaBox [0 0 283"));
+        QVERIFY(filesIn(printed).isEmpty());
+        return;
     }
+    QVERIFY(printing->taken.isEmpty());
+    QCOMPARE(result.error, QStringLiteral("The label for part 1234 was not printed: %1. It was "
+                                          "written as a PDF file into \"%2\".")
+                               .arg(why, QDir::toNativeSeparators(printed)));
+    QCOMPARE(filesIn(printed).size(), 1);
+    QCOMPARE(QFileInfo(result.file).absolutePath(), printed);
+    QVERIFY(readFile(result.file).startsWith("%PDF"));
+}
+
+// Asking the print server can take seconds: it is asked at the first label of a sign-in and
+// when a printer is chosen, not for every label, also when it does not answer.
+void TestLabels::printerLookedUpOncePerSignIn()
+{
+    TestStation ts;
+    signIn(ts);
+    ImitatedPrinting printing;
+    printing->server = PrintAnswer::NoAnswer;
+    for (qint32 number : {1, 2, 3})
+        QVERIFY(!printlabel(ts.settings(), number, QStringLiteral("Door")).ok());
+    QCOMPARE(printing->lookUps, 1);
+
+    // The server is back and a printer is chosen: one more look.
+    printing->server = PrintAnswer::Done;
+    printing->printers = QStringList{QStringLiteral("Zebra")};
+    QCOMPARE(setCurrentPrinter(QStringLiteral("Zebra")).answer, PrintAnswer::Done);
+    for (qint32 number : {4, 5})
+        QVERIFY(printlabel(ts.settings(), number, QStringLiteral("Door")).ok());
+    QCOMPARE(printing->lookUps, 2);
+    QCOMPARE(printing->taken.size(), 2);
+
+    // A new sign-in looks again, at its first label.
+    forgetCurrentPrinter();
+    QCOMPARE(printing->lookUps, 2);
+    QVERIFY(printlabel(ts.settings(), 6, QStringLiteral("Door")).ok());
+    QVERIFY(printlabel(ts.settings(), 7, QStringLiteral("Door")).ok());
+    QCOMPARE(printing->lookUps, 3);
+}
+
+// A full disk: the label job and the PDF stand-in are written whole or not at all, an
+// earlier file of the same name stays, and the operator is told.
+void TestLabels::fullDiskKeepsEarlierFiles()
+{
+    TestStation ts;
+    signIn(ts);
+    ts.settings().printsToPdf = true;
+    Clock::pin(fifthOfMarch);
+    const QString jobFile = QDir(ts.labelFolder()).filePath(QStringLiteral("TestPrinter_1234.txt"));
+    LabelJob earlier;
+    earlier.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
+                       QString(), QStringLiteral("5678"));
+    QVERIFY(earlier.save(ts.settings(), QStringLiteral("1234")).ok());
+    const QByteArray before = readFile(jobFile);
+    const QString printed = QDir(ts.root()).filePath(QStringLiteral("printed"));
+    QVERIFY(QDir().mkpath(printed));
+
+    LabelJob job;
+    job.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Blue"),
+                   QString(), QStringLiteral("5678"));
+    LabelResult saved;
+    LabelResult pdf;
+    {
+        FullDisk full;
+        saved = job.save(ts.settings(), QStringLiteral("1234"));
+        pdf = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
+    }
+    QVERIFY(!saved.ok());
+    QVERIFY2(saved.error.startsWith(QLatin1String("The label for part 1234 was not written: "
+                                                  "the file \""))
+                 && saved.error.contains(QLatin1String("could not be written (")),
+             qPrintable(saved.error));
+    QCOMPARE(readFile(jobFile), before);
+    QCOMPARE(filesIn(ts.labelFolder()), QStringList{"TestPrinter_1234.txt"});
+
+    QVERIFY(!pdf.ok());
+    QVERIFY2(pdf.error.startsWith(QLatin1String("The label for part 1234 was not printed: "
+                                                "the file \""))
+                 && pdf.error.contains(QLatin1String("could not be written (")),
+             qPrintable(pdf.error));
+    QVERIFY(filesIn(printed).isEmpty());
+
+    // A label the printer did not take, with no room for its PDF either.
+    ts.settings().printsToPdf = false;
+    ImitatedPrinting printing;
+    printing->server = PrintAnswer::ServerDown;
+    FullDisk full;
+    const LabelResult lost = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
+    QVERIFY2(lost.error.startsWith(QLatin1String("The label for part 1234 was not printed: the "
+                                                 "print server cannot be reached; nor could it "
+                                                 "be written as a PDF file: the file \"")),
+             qPrintable(lost.error));
+    QVERIFY(filesIn(printed).isEmpty());
 }
 
 QTEST_MAIN(TestLabels)

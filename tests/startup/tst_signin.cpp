@@ -1,3 +1,5 @@
+#include "fulldisk.h"
+#include "imitatedprinting.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -48,9 +50,11 @@ void seedUsers(Db &db)
                   hashPassword(QStringLiteral("qv")));
 }
 
-// A station with the users and its cell in locations.
+// A station with the users and its cell in locations, and a print server that answers.
 struct Floor : TestFloor
 {
+    ImitatedPrinting printing;
+
     explicit Floor(TestStation::Engine engine = TestStation::Engine::SQLite,
                    const QString &cell = QStringLiteral("LINE1"),
                    const QString &function = QStringLiteral("LOAD"))
@@ -166,6 +170,8 @@ private slots:
     void keyboardFillsPasswordBox();
     void printerSelectorRewritesPrinterFile_data();
     void printerSelectorRewritesPrinterFile();
+    void printerChoiceNotMade_data();
+    void printerChoiceNotMade();
 
     void setYourCode_data();
     void setYourCode();
@@ -669,6 +675,8 @@ void TestSignIn::functionCodeThenAnyKeyShowsSelector()
 void TestSignIn::printerCodeAndEnterShowsPrinters()
 {
     Floor floor;
+    ImitatedPrinting &printing = floor.printing;
+    printing->printers = QStringList{QStringLiteral("Zebra"), QStringLiteral("Laser")};
     ModalScript modals;
     QWidget *s = showSignIn();
     QVERIFY(s);
@@ -677,9 +685,22 @@ void TestSignIn::printerCodeAndEnterShowsPrinters()
     QVERIFY(!printers(s)->isVisible());
     QTest::keyClick(password(s), Qt::Key_Return);
     QVERIFY(printers(s)->isVisible());
+    QCOMPARE(printers(s)->count(), 2);
     QVERIFY(!functions(s)->isVisible());
     QCOMPARE(modals.messages(), QStringList{});
     QCOMPARE(visibleScreens(), QStringList{"passscreen"});
+
+    // A print server that does not answer is told as such; the selector is shown empty.
+    printing->server = PrintAnswer::NoAnswer;
+    printers(s)->hide();
+    password(s)->clear();
+    QTest::keyClicks(password(s), QStringLiteral("wombelix"));
+    modals.expectOk();
+    QTest::keyClick(password(s), Qt::Key_Return);
+    QCOMPARE(modals.messages(), QStringList{"The printers cannot be listed: the print server "
+                                            "did not answer within 5 seconds."});
+    QVERIFY(printers(s)->isVisible());
+    QCOMPARE(printers(s)->count(), 0);
 }
 
 void TestSignIn::functionCodeAndEnterShowsSelectorOnly()
@@ -814,9 +835,13 @@ void TestSignIn::printerSelectorRewritesPrinterFile()
     QFETCH(QString, name);
     QFETCH(QByteArray, written);
     Floor floor;
+    ImitatedPrinting &printing = floor.printing;
+    printing->printers = QStringList{name};
     ModalScript modals;
     QWidget *s = showSignIn();
     QVERIFY(s);
+    // The test station has no printer; choosing one gives it one.
+    QVERIFY(floor.st.settings().printsToPdf);
     printers(s)->addItem(name);
     const QString file = floor.st.settings().settingsFile(QStringLiteral("myprinter.txt"));
 
@@ -842,10 +867,67 @@ void TestSignIn::printerSelectorRewritesPrinterFile()
     // the name back whole.
     QCOMPARE(floor.st.settings().myprinter, QStringLiteral("TestPrinter"));
     QCOMPARE(modals.messages(), QStringList{});
+    QCOMPARE(currentPrinterName(), name);
+    QVERIFY(!floor.st.settings().printsToPdf);
     QWidget *again = showSignIn();
     QVERIFY(again);
     QCOMPARE(floor.st.settings().myprinter, name);
+    QVERIFY(!floor.st.settings().printsToPdf);
     QCOMPARE(control<QLabel>(again, QStringLiteral("Label3"))->text(), name);
+}
+
+void TestSignIn::printerChoiceNotMade_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<PrintAnswer>("server");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full disk") << true << PrintAnswer::Done
+                               << "The printer choice could not be saved: \"%1\" cannot be "
+                                  "written (File too large).";
+    QTest::newRow("print server down") << false << PrintAnswer::ServerDown
+                                       << "Labels cannot be printed on \"Zebra\": the print "
+                                          "server cannot be reached (Connection refused).";
+}
+
+// A choice that cannot be saved leaves the printer file as it was, and one the print server
+// cannot serve leaves the station's printer as it was; the operator is told either way.
+void TestSignIn::printerChoiceNotMade()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(PrintAnswer, server);
+    QFETCH(QString, message);
+    Floor floor;
+    ImitatedPrinting &printing = floor.printing;
+    printing->printers = QStringList{QStringLiteral("Zebra")};
+    ModalScript modals;
+    QWidget *s = showSignIn();
+    QVERIFY(s);
+    const QString file =
+        hostPath(floor.st.settings().settingsFile(QStringLiteral("myprinter.txt")));
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray earlier = before.readAll();
+    printers(s)->addItem(QStringLiteral("Zebra"));
+    printing->server = server;
+    printing->serverReason = QStringLiteral("Connection refused");
+    modals.expectOk();
+    {
+        std::optional<FullDisk> full;
+        if (diskFull)
+            full.emplace();
+        emit printers(s)->activated(0);
+    }
+    QCOMPARE(modals.messages(),
+             QStringList{message.replace(QLatin1String("%1"), QDir::toNativeSeparators(file))});
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll() == earlier, diskFull);
+    // The next sign-in's load reads the file as before.
+    QVERIFY(showSignIn());
+    QCOMPARE(floor.st.settings().myprinter, diskFull ? QStringLiteral("TestPrinter")
+                                                      : QStringLiteral("Zebra"));
+    QCOMPARE(currentPrinterName(), server == PrintAnswer::Done ? QStringLiteral("Zebra")
+                                                                : QString());
 }
 
 void TestSignIn::setYourCode_data()

@@ -788,8 +788,10 @@ void StressBadInput::printerNamesAndPartIds()
                 failures.append(QStringLiteral("%1: file name %2").arg(in.name, name.left(200)));
         }
         // The printer selector keeps the name in the settings folder only.
-        if (!writePrinterFile(s, in.value))
-            failures.append(QStringLiteral("%1: the printer file was not written").arg(in.name));
+        if (const QString reason = writePrinterFile(s, in.value); !reason.isEmpty()) {
+            failures.append(QStringLiteral("%1: the printer file was not written: %2")
+                                .arg(in.name, reason));
+        }
         const QMap<QString, QString> after = fileTree(st.root());
         const QStringList outside = writtenOutside(before, after, labels);
         for (const QString &file : outside) {

@@ -90,6 +90,7 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     QFile(sqlite.sqliteFile()).open(QIODevice::WriteOnly);
     QDir::setCurrent(m_dir.path());
     m_session.settings.mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
+    m_session.settings.printsToPdf = true;   // as its printer file says: it has no printer
     ScreenRouter::useSession(&m_session);
 }
 
