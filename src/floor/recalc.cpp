@@ -30,6 +30,8 @@ const QString cleaningSql = QStringLiteral(
     "SELECT colour, cleanbeforemins FROM colours WHERE cleanbeforemins>? ORDER BY id");
 const QString lockSql = QStringLiteral(
     "UPDATE settings SET lockedtime=? WHERE line=? AND (lockedtime IS NULL OR lockedtime<?)");
+const QString holdTimesSql =
+    QStringLiteral("UPDATE settings SET lockedtime=lockedtime WHERE line=?");
 const QString unlockSql = QStringLiteral(
     "UPDATE settings SET lockedtime=? WHERE line=? AND lockedtime=?");
 // The jig of the line loaded last.
@@ -179,6 +181,11 @@ void LineLock::unlockline()
     m_held = false;
 }
 
+void holdLineTimes(Db &db, const QString &cell)
+{
+    db.exec(holdTimesSql, {cell});
+}
+
 QDateTime spacingReference(const QDateTime &last, const QDateTime &now, int interval)
 {
     if (last.isValid() && last.secsTo(now) <= 2 * static_cast<qint64>(interval))
@@ -227,6 +234,7 @@ RecalcResult LineRecalculation::recalctimes()
     try {
         // One transaction: a station reading the times sees all the old ones or all the new.
         Transaction tx(m_db);
+        holdLineTimes(m_db, m_cell);
         rewrite();
         tx.commit();
     } catch (...) {

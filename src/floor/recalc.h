@@ -50,6 +50,12 @@ private:
     bool m_held = false;
 };
 
+// Holds the line's settings row for the caller's transaction. A recalculation of the line
+// holds it while it rewrites the times, and so does a re-plan while it reads where the queue
+// ends and puts its jig there: each waits for the other, and the re-plan's jig comes after
+// the queue as the recalculation left it. Taken first in the transaction, before any plan row.
+void holdLineTimes(Db &db, const QString &cell);
+
 // The recalculations of a line's expected times: the loading cell's of its queue, the
 // unloading cell's of the jigs in the line.
 enum class RecalcResult {

@@ -2,6 +2,7 @@
 
 #include "demandfill.h"
 #include "partstatus.h"
+#include "recalc.h"
 
 #include "platform/clock.h"
 
@@ -48,9 +49,9 @@ QDateTime queueEnd(Db &db, const QString &cell)
 Recordset readPositions(Db &db, qint64 jigId, ReplanPositions which)
 {
     if (which == ReplanPositions::NotGood) {
-        return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status<>? "
-                                       "AND status<>? ORDER BY id"),
-                        {jigId, PartWord::Unloaded, PartWord::PAssy});
+        return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status IN "
+                                       "(?, ?, ?) ORDER BY id"),
+                        {jigId, PartWord::Rejected, PartWord::Rework, PartWord::Empty});
     }
     return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
                     {jigId});
@@ -217,6 +218,7 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request)
     // A refusal writes nothing and ends the guard with a commit; inside a caller's own
     // transaction that only releases the guard's savepoint.
     Transaction tx(db);
+    holdLineTimes(db, request.cell);
     const auto refuse = [&](ReplanResult::Outcome outcome) {
         tx.commit();
         result.outcome = outcome;

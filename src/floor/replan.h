@@ -57,8 +57,9 @@ PlannedJig planNewJig(Db &db, const NewJig &jig);
 // Which positions of the old jig go onto the new one.
 enum class ReplanPositions {
     All,           // every position (replacement of an empty jig)
-    // Rework: the positions that did not come off good ("Unloaded" or "P-Assy"). A good part
-    // stays on its demand, so a copy of it would be a second part for one demand.
+    // Rework: the positions that came off "Rejected", "Rework" or "Empty". A good part stays
+    // on its demand, so a copy of it would be a second part for one demand; a part that
+    // another cell booked, relabelled or reordered is painted already.
     NotGood
 };
 
@@ -71,7 +72,8 @@ struct ReplanRequest
     int interval = 0;              // the line's interval in seconds
     // When not 0: the old plan row that this run replaces, whose jig is copied (jigId is not
     // read). It is marked with the new jig, and a row that is already marked refuses the
-    // re-plan, so a jig is replaced once.
+    // re-plan: a jig goes back into the plan once, as the replacement of its empties or as
+    // its rework, whichever comes first.
     qint64 replacesPlanId = 0;
 };
 
@@ -89,7 +91,9 @@ struct ReplanResult
     QVector<qint64> partIds;       // the new positions, in the order of the old ones
 };
 
-// One transaction: all of it is written or none of it. A refusal is, in this order: the plan
+// One transaction: all of it is written or none of it. The new run's place behind the last
+// planned jig is read while the line's times are held (holdLineTimes), so it follows the
+// queue as a recalculation running meanwhile leaves it. A refusal is, in this order: the plan
 // row to replace is gone, it was replaced before, the jig is gone. Database failures throw
 // a Fault.
 ReplanResult replanjig(Db &db, const ReplanRequest &request);

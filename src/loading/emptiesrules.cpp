@@ -9,7 +9,8 @@ namespace {
 // A jig is listed once per part description on it, where the first position (the lowest
 // part id) with that description went in empty; that position gives the line's part code.
 // Only the empty positions of the line's recent loaded runs are looked at, each against the
-// positions before it on its jig.
+// positions before it on its jig. A run whose rework the unloading put back into the plan is
+// in the plan again already: its empties go round with the rework, and it is not listed.
 const QString emptiesQuery = QStringLiteral(R"(
     SELECT DISTINCT p.id AS id, p.fcastin AS fcastin, h.colour AS jig_header_colour,
            pe.description AS description, e.code AS partcode, e.id AS firstpart,
@@ -20,6 +21,8 @@ const QString emptiesQuery = QStringLiteral(R"(
     JOIN jig_detail e ON e.jig_id = p.jig_id
     JOIN parts pe ON pe.code = e.code
     WHERE p.line = ? AND p.status <> ? AND p.fcastin > ? AND h.batchtype = ? AND e.status = ?
+      AND NOT EXISTS (SELECT 1 FROM plan r WHERE r.jig_id = p.replaced_by
+                      AND r.plan_comment = ?)
       AND NOT EXISTS (
           SELECT 1 FROM jig_detail x JOIN parts px ON px.code = x.code
           WHERE x.jig_id = e.jig_id AND x.id < e.id
@@ -38,7 +41,7 @@ QVector<EmptyJigLine> getempties(Db &db, const QString &cell, const QDateTime &n
     const QDateTime since = wallClock(now.addDays(-2).date(), QTime(0, 0));
     const Recordset rs =
         db.query(emptiesQuery, {cell, PlanStatus::Planned, since, BatchKind::OnePerPosition,
-                                PartWord::Empty});
+                                PartWord::Empty, PartWord::Rework});
     QVector<EmptyJigLine> lines;
     lines.reserve(rs.size());
     for (const Row &row : rs) {

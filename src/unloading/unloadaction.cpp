@@ -57,6 +57,8 @@ ResultWrite writeOf(const UnloadPosition &p)
                 QStringLiteral("Rework")};
     case UnloadResult::Empty:
         return {PartWord::Empty, PartWord::Empty, true, false, QString(), QString()};
+    case UnloadResult::Kept:
+        break;
     }
     return {};
 }
@@ -129,6 +131,29 @@ QString UnloadAction::changedColourMessage(const QString &colour)
     return QStringLiteral("The colour of this jig was corrected to %1 at another station since "
                           "it was opened, so the jig has not been unloaded. Please open it again.")
         .arg(colour);
+}
+
+QString UnloadAction::reworkNotPlannedMessage(ReplanResult::Outcome outcome)
+{
+    switch (outcome) {
+    case ReplanResult::Outcome::AlreadyReplaced:
+        return QStringLiteral("The jig has been unloaded. It is already in the plan again, so "
+                              "its rework has not been planned a second time.");
+    case ReplanResult::Outcome::PlanGone:
+    case ReplanResult::Outcome::JigGone:
+        return QStringLiteral("The jig has been unloaded, but it no longer exists in the "
+                              "plan, so its rework has not been planned again.");
+    case ReplanResult::Outcome::Planned:
+        break;
+    }
+    return {};
+}
+
+QString UnloadAction::reworkFailedMessage(const QString &reason)
+{
+    return QStringLiteral("The jig has been unloaded, but its rework could not be planned "
+                          "again: %1")
+        .arg(reason);
 }
 
 QString UnloadAction::missingCountsMessage(qint64 partId, const QString &code)
@@ -309,16 +334,34 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
     }
     prompts.unloaded(result.nextSteps);
 
-    if (rework && prompts.ask(reworkQuestion())) {
-        ReplanRequest request;
-        request.jigId = dialog.pick().jigId;
-        request.positions = ReplanPositions::NotGood;
-        request.planComment = PartWord::Rework;
-        request.cell = m_place.cell;
-        request.interval = m_place.interval;
-        result.replan = replanjig(m_db, request);
-    }
+    if (rework && prompts.ask(reworkQuestion()))
+        result.replan = replanRework(dialog.pick().planId, prompts);
     return result;
+}
+
+// The rework of the jig just unloaded back into the plan, marking its plan row as the
+// empties review does, so the jig goes back once. It comes after the Unload's commit: what
+// fails here says that the jig is off the line and only its rework is not in the plan.
+std::optional<ReplanResult> UnloadAction::replanRework(qint64 planId,
+                                                       const UnloadPrompts &prompts)
+{
+    ReplanRequest request;
+    request.positions = ReplanPositions::NotGood;
+    request.planComment = PartWord::Rework;
+    request.cell = m_place.cell;
+    request.interval = m_place.interval;
+    request.replacesPlanId = planId;
+    try {
+        const ReplanResult replan = replanjig(m_db, request);
+        if (replan.outcome != ReplanResult::Outcome::Planned)
+            prompts.tell(reworkNotPlannedMessage(replan.outcome));
+        return replan;
+    } catch (const Fault &e) {
+        if (e.endsProgram())
+            throw;
+        prompts.tell(reworkFailedMessage(e.message()));
+    }
+    return std::nullopt;
 }
 
 // The rows of a jig of one part a position, inside the Unload's transaction: each part's
@@ -332,6 +375,10 @@ void UnloadAction::writePositions(const UnloadDialogRules &dialog,
     QVector<AuditRow> history;
     QVector<PartSave> saves;
     for (const UnloadPosition &p : dialog.positions()) {
+        // Another cell's part: its status, history, demand and slot stay as that cell left
+        // them.
+        if (p.result == UnloadResult::Kept)
+            continue;
         const Row part = parts.value(p.partId);
         const ResultWrite w = writeOf(p);
         const std::optional<qint64> demand =

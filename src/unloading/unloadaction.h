@@ -72,7 +72,7 @@ public:
         Outcome outcome = Outcome::Refused;
         QVector<NextStepEntry> nextSteps;
         QString labelFile;                   // the label job written, when there was one
-        std::optional<ReplanResult> replan;  // the rework put back into the plan
+        std::optional<ReplanResult> replan;  // the rework's re-plan; none when it failed
     };
 
     // The dialog's jig as it stands: its results or counts and its jig and trolley numbers.
@@ -89,6 +89,9 @@ public:
     static QString missingCountsMessage(qint64 partId, const QString &code);
     static QString changedPartMessage(qint64 partId, const QString &code);
     static QString changedColourMessage(const QString &colour);
+    // After the Unload committed: the rework was not put back into the plan.
+    static QString reworkNotPlannedMessage(ReplanResult::Outcome outcome);
+    static QString reworkFailedMessage(const QString &reason);
 
 private:
     // What the transaction found of the jig before it wrote.
@@ -108,6 +111,7 @@ private:
     Result unloadPositions(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
     void writePositions(const UnloadDialogRules &dialog, const QHash<qint64, Row> &parts,
                         const QVector<QcAuditRow> &confirmed);
+    std::optional<ReplanResult> replanRework(qint64 planId, const UnloadPrompts &prompts);
     Result unloadCounts(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
     std::optional<QString> writeCounts(const UnloadDialogRules &dialog,
                                        const QHash<qint64, Row> &parts);

@@ -71,7 +71,8 @@ QColor resultColour(UnloadResult result)
     case UnloadResult::OK: return green;
     case UnloadResult::NG: return red;
     case UnloadResult::Rework: return yellow;
-    case UnloadResult::Empty: return grey;
+    case UnloadResult::Empty:
+    case UnloadResult::Kept: break;   // a kept part is not the operator's to change
     }
     return grey;
 }
@@ -299,7 +300,7 @@ void UnloadDialog::showPosition(int index)
     FlexGrid &g = *m_grid;
     const int r = index + 1;
     showPart(g, r, p.code, p.description, p.colour);
-    g.setText(r, Result, resultWord(p.result));
+    g.setText(r, Result, shownResult(p));
     g.setCellBackColor(r, Result, resultColour(p.result));
     g.setText(r, DemandId, optionalNumber(p.demandId));
     g.setText(r, PartId, QString::number(p.partId));

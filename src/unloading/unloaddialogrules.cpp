@@ -96,8 +96,15 @@ QString resultWord(UnloadResult result)
     case UnloadResult::NG: return QStringLiteral("NG");
     case UnloadResult::Rework: return QStringLiteral("Rework");
     case UnloadResult::Empty: return QStringLiteral("Empty");
+    case UnloadResult::Kept: break;
     }
     return {};
+}
+
+QString shownResult(const UnloadPosition &position)
+{
+    return position.result == UnloadResult::Kept ? position.status
+                                                 : resultWord(position.result);
 }
 
 UnloadDialogRules::UnloadDialogRules(Db &db, QString cell) : m_db(db), m_cell(std::move(cell))
@@ -133,8 +140,13 @@ void UnloadDialogRules::readPositions()
         p.code = row.text(QStringLiteral("code"));
         p.description = row.text(QStringLiteral("partsetup_description"));
         p.colour = row.text(QStringLiteral("colour"));
-        if (row.text(QStringLiteral("status")) == PartWord::Empty)
+        p.status = row.text(QStringLiteral("status"));
+        // A jig in the line holds its parts "Loaded", and a position missed at loading
+        // "Empty"; any other status was given by another cell since the loading.
+        if (p.status == PartWord::Empty)
             p.result = UnloadResult::Empty;
+        else if (p.status != PartWord::Loaded)
+            p.result = UnloadResult::Kept;
         p.demandId = optionalInteger(row, QStringLiteral("demand_id"));
         p.partId = row.integer(QStringLiteral("id"));
         p.route = row.integer(QStringLiteral("route_sequence"));
@@ -205,6 +217,7 @@ void UnloadDialogRules::cycleResult(int index)
     case UnloadResult::NG: result = UnloadResult::Rework; break;
     case UnloadResult::Rework: result = UnloadResult::Empty; break;
     case UnloadResult::Empty: result = UnloadResult::OK; break;
+    case UnloadResult::Kept: break;
     }
 }
 

@@ -39,10 +39,12 @@ std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
 // The demands the parts of `read` carried as read, to be held before the parts are moved.
 QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read);
 
-// What the operator says a part came off the line as.
-enum class UnloadResult { OK, NG, Rework, Empty };
+// What the operator says a part came off the line as. `Kept`: another cell moved the part
+// while its jig was in the line (relabelled or scrapped at a stock cell): its result is not
+// the operator's to give, and the Unload leaves the part as it is.
+enum class UnloadResult { OK, NG, Rework, Empty, Kept };
 
-// "OK", "NG", "Rework" or "Empty".
+// "OK", "NG", "Rework" or "Empty"; nothing for `Kept`.
 QString resultWord(UnloadResult result);
 
 // Position mode (one part a position): one part of the open jig.
@@ -57,7 +59,11 @@ struct UnloadPosition
     qint64 route = 0;
     bool label = false;     // a label line is due when the part comes off OK, NG or Rework
     bool assembly = true;   // false: the part is excluded from assembly ("P-Assy" when good)
+    QString status;         // the part's status as the opening read it
 };
+
+// The result a position's row shows: its result, or the status of a part it keeps.
+QString shownResult(const UnloadPosition &position);
 
 // Quantity mode: one position of the open jig and the operator's counts of its parts.
 struct UnloadCountRow
@@ -108,7 +114,7 @@ public:
     void touch(int index);
     std::optional<int> touchedRow() const { return m_touched; }
 
-    // Position mode: OK -> NG -> Rework -> Empty -> OK.
+    // Position mode: OK -> NG -> Rework -> Empty -> OK. A kept part's result stays.
     void cycleResult(int index);
 
     // Quantity mode: the one-row view of a row (its counts, their "-" and "+", its check),

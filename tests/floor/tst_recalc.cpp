@@ -1,13 +1,16 @@
+#include "advisorygate.h"
 #include "sqlitehooks.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "loading/loadscreen.h"
 #include "floor/recalc.h"
+#include "floor/replan.h"
 #include "platform/clock.h"
 #include "seed.h"
 
 #include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -43,6 +46,8 @@ private slots:
     void noRecalculationInsideAnother();
     void readerSeesAllOldOrAllNewTimes_data() { addEngineColumn(); addEngineRows(); }
     void readerSeesAllOldOrAllNewTimes();
+    void replanFollowsTheRecalculation_data();
+    void replanFollowsTheRecalculation();
 };
 
 namespace {
@@ -109,6 +114,48 @@ QStringList queueTimes(Db &db)
                          .arg(r.dateTime("fcastin").toString(Qt::ISODate),
                               r.dateTime("fcastout").toString(Qt::ISODate)));
     return times;
+}
+
+// SQLite's form of runInterleaved: `first` stops at its first write to `table` until
+// `second`, on a connection of its own, waits for the database (or is done); then both finish.
+// False when `first` never wrote the table or `second` neither waited nor finished.
+bool interleavedOnSqlite(const DbConfig &config, const QString &table,
+                         const std::function<void(Db &)> &first,
+                         const std::function<void(Db &)> &second)
+{
+    std::atomic<bool> go = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> firstDone = false;
+    std::atomic<bool> secondWaited = false;
+    std::atomic<bool> secondDone = false;
+    std::thread one([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const RowWrites writes(db, [&](const QString &written) {
+            if (written != table)
+                return;
+            stopped = true;
+            while (!go)
+                QThread::msleep(1);
+        });
+        first(db);
+        firstDone = true;
+    });
+    std::thread two;
+    auto finish = qScopeGuard([&] {
+        go = true;
+        one.join();
+        if (two.joinable())
+            two.join();
+    });
+    if (!QTest::qWaitFor([&] { return stopped || firstDone; }) || !stopped)
+        return false;
+    two = std::thread([&] {
+        Db db(config, Db::Schema::AsItIs);
+        const LockWaits waits(db, secondWaited);
+        second(db);
+        secondDone = true;
+    });
+    return QTest::qWaitFor([&] { return secondWaited || secondDone; }, 10000);
 }
 
 } // namespace
@@ -552,6 +599,61 @@ void TestRecalc::readerSeesAllOldOrAllNewTimes()
     for (qsizetype i = 0; i < after.size(); ++i)
         QVERIFY2(after.at(i) != before.at(i), qPrintable(after.at(i)));
     QCOMPARE(line.in(queue.first()), at("10:03"));
+}
+
+void TestRecalc::replanFollowsTheRecalculation_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("rework");
+    addEngineRowsNamed("empties replacement", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("rework", [](QTestData &row) { row << true; });
+}
+
+// The loading cell's recalculation is inside its transaction, the queue re-timed but not yet
+// committed, when a jig is put back into the plan: the jig comes after the queue as the
+// recalculation leaves it (09:45 and 09:47), not after the old times (09:10 and 09:12).
+void TestRecalc::replanFollowsTheRecalculation()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, rework);
+    Line line(engine);
+    const qint64 first = line.jig("RED", at("09:10"));
+    const qint64 last = line.jig("RED", at("09:12"));
+    seed::Jig old{.line = cell, .jigcode = "JIG", .colour = "BLUE", .runrate = 30};
+    old.fcastin = at("08:00");
+    old.planStatus = 3;
+    old.positions = {{.code = "BUMPER", .demandId = 0, .status = "Empty"}};
+    const qint64 oldPlan = seed::addJig(*line.db, old).planId;
+    Clock::pin(at("09:45"));
+
+    ReplanRequest request;
+    request.positions = rework ? ReplanPositions::NotGood : ReplanPositions::All;
+    request.planComment = rework ? QStringLiteral("Rework") : QStringLiteral("Replace empties");
+    request.cell = cell;
+    request.interval = line.interval;
+    request.replacesPlanId = oldPlan;
+
+    const DbConfig config = line.st.config();
+    std::atomic<int> recalculated = -1;
+    ReplanResult result;
+    const auto recalc = [&](Db &db) {
+        recalculated = int(ExpectedTimes(db, cell, line.interval, {}).recalctimes());
+    };
+    const auto replan = [&](Db &db) { result = replanjig(db, request); };
+    // The recalculation stops once it has re-timed a jig; the re-plan then waits for it, or
+    // (the fault) goes on without it.
+    if (engine == Engine::PostgreSQL) {
+        AdvisoryGate gate(line.st, "plan", "UPDATE", "NEW.fcastin IS DISTINCT FROM OLD.fcastin");
+        QVERIFY(runInterleaved(gate, config, recalc, replan));
+    } else {
+        QVERIFY(interleavedOnSqlite(config, "plan", recalc, replan));
+    }
+
+    QCOMPARE(recalculated.load(), int(RecalcResult::Done));
+    QCOMPARE(result.outcome, ReplanResult::Outcome::Planned);
+    QCOMPARE(line.in(first), at("09:45"));
+    QCOMPARE(line.in(last), at("09:47"));
+    QCOMPARE(line.in(result.planId), at("09:49:01"));
 }
 
 QTEST_MAIN(TestRecalc)

@@ -660,7 +660,9 @@ void TestLoadDialog::hungStationDoesNotHoldTheLoad()
         seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
     const auto first = floor.addJig({position("BMP-F01", 1001)});
     floor.addJig({position("BMP-F01", 1002)}, "1p", base.addSecs(120));
-    AdvisoryGate gate(floor.st, "plan", "UPDATE", AdvisoryGate::When::After);
+    // The recalculation's rewrite stops once it has written the queue's rows; a Load, which
+    // changes a row's status, would pass.
+    AdvisoryGate gate(floor.st, "plan", "UPDATE", "OLD.status = NEW.status");
     const DbConfig config = floor.st.config();
     std::atomic<int> recalculated = -1;
     std::thread hung([&] {

@@ -21,6 +21,7 @@ const QString emptyStatus = QStringLiteral("Empty");
 const QString plannedStatus = QStringLiteral("Planned");
 const QString addedStatus = QStringLiteral("Soplan");
 const QString replaceComment = QStringLiteral("Replace empties");
+const QString reworkComment = QStringLiteral("Rework");
 constexpr int planned = 1;
 constexpr int loaded = 2;
 constexpr int unloaded = 3;
@@ -58,10 +59,13 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
         "(SELECT COUNT(*) FROM demand_audit a WHERE a.jig_detail_id = jd.id AND a.location = ? "
         "   AND a.status IN (?, ?)) AS n, "
         "(SELECT MIN(a.status) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
-        "   AND a.location = ? AND a.status IN (?, ?)) AS hstatus "
+        "   AND a.location = ? AND a.status IN (?, ?)) AS hstatus, "
+        "(SELECT COUNT(*) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
+        "   AND a.location IN (?, ?)) AS moved "
         "FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id WHERE p.line = ?");
     const Recordset rs = db.query(sql, {location(), loadedStatus, emptyStatus, location(),
-                                        loadedStatus, emptyStatus, o.cell});
+                                        loadedStatus, emptyStatus, stockCell, reworkCell,
+                                        o.cell});
     RuleRows once(r, QStringLiteral("a loaded position has exactly one load history row"));
     RuleRows none(r, QStringLiteral("no load history for a jig never loaded"));
     RuleRows whole(r, QStringLiteral("a loaded jig has no position left unloaded"));
@@ -76,12 +80,17 @@ void checkLoadHistory(Db &db, const CheckOptions &o, InvariantReport &r)
                 once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
         } else if (p.integer("pstatus") == loaded) {
             r.add(QStringLiteral("positions loaded"));
+            // A stock cell may relabel, scrap or book a part of a jig in the line.
+            const bool moved = p.integer("moved") > 0 && status != loadedStatus
+                               && status != emptyStatus;
             if (n != 1)
                 once.add(QStringLiteral("%1 has %2 load history rows").arg(part).arg(n));
+            else if (moved)
+                r.add(QStringLiteral("positions moved while in the line"));
             else if (p.text("hstatus") != status)
                 once.add(QStringLiteral("%1 is \"%2\" but its history says \"%3\"")
                              .arg(part, status, p.text("hstatus")));
-            if (status != loadedStatus && status != emptyStatus)
+            if (status != loadedStatus && status != emptyStatus && !moved)
                 whole.add(QStringLiteral("%1 is still \"%2\"").arg(part, status));
         } else if (p.integer("pstatus") == planned) {
             if (n != 0)
@@ -234,13 +243,17 @@ void checkWholeJigs(Db &db, const CheckOptions &o, InvariantReport &r)
                          .arg(expected.value(j.text("jigcode"), -1)));
     }
 
-    // Re-plans: the mark names a whole new jig with its own plan row and every position.
+    // Re-plans: the mark names a whole new jig with its own plan row and every position (a
+    // rework's: those that did not come off good, so no more than the old jig's).
     for (const Row &p : db.query(QStringLiteral(
              "SELECT p.id AS id, p.replaced_by AS replaced_by, "
              "(SELECT COUNT(*) FROM plan q WHERE q.jig_id = p.replaced_by) AS plans, "
+             "(SELECT COUNT(*) FROM plan q WHERE q.jig_id = p.replaced_by "
+             "  AND q.plan_comment = ?) AS rework, "
              "(SELECT COUNT(*) FROM jig_detail a WHERE a.jig_id = p.replaced_by) AS newpos, "
              "(SELECT COUNT(*) FROM jig_detail b WHERE b.jig_id = p.jig_id) AS oldpos "
-             "FROM plan p WHERE p.line = ? AND p.replaced_by IS NOT NULL"), {o.cell})) {
+             "FROM plan p WHERE p.line = ? AND p.replaced_by IS NOT NULL"),
+             {reworkComment, o.cell})) {
         r.add(QStringLiteral("jigs replaced"));
         const QString plan = QStringLiteral("plan %1").arg(p.integer("id"));
         if (p.integer("replaced_by") == 0)
@@ -248,15 +261,19 @@ void checkWholeJigs(Db &db, const CheckOptions &o, InvariantReport &r)
         else if (p.integer("plans") != 1)
             half.add(plan + QStringLiteral(": replacement jig %1 has %2 plan rows")
                                 .arg(p.integer("replaced_by")).arg(p.integer("plans")));
-        else if (p.integer("newpos") != p.integer("oldpos"))
+        else if (p.integer("rework") == 0 ? p.integer("newpos") != p.integer("oldpos")
+                                          : p.integer("newpos") > p.integer("oldpos"))
             half.add(plan + QStringLiteral(": %1 of %2 positions copied")
                                 .arg(p.integer("newpos")).arg(p.integer("oldpos")));
     }
+    // A jig goes back into the plan once, as the replacement of its empties or as its
+    // rework: every such run is the one its old plan row's mark names.
+    RuleRows backOnce(r, QStringLiteral("a jig goes back into the plan once"));
     for (const Row &p : db.query(QStringLiteral(
-             "SELECT p.id AS id FROM plan p WHERE p.line = ? AND p.plan_comment = ? "
+             "SELECT p.id AS id FROM plan p WHERE p.line = ? AND p.plan_comment IN (?, ?) "
              "AND NOT EXISTS (SELECT 1 FROM plan q WHERE q.replaced_by = p.jig_id)"),
-             {o.cell, replaceComment}))
-        half.add(QStringLiteral("replacement plan %1 replaces no jig").arg(p.integer("id")));
+             {o.cell, replaceComment, reworkComment}))
+        backOnce.add(QStringLiteral("plan %1 is put back unmarked").arg(p.integer("id")));
     RuleRows once(r, QStringLiteral("an empty jig is replaced once"));
     for (const Row &p : db.query(QStringLiteral(
              "SELECT replaced_by, COUNT(*) AS n FROM plan WHERE replaced_by IS NOT NULL "
@@ -456,6 +473,7 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
     QHash<qint64, qint64> lossesOf;      // plan id -> loss rows its Load reported
     QSet<qint64> addedPlans;
     qint64 replanned = 0;
+    QHash<qint64, int> putBack;          // plan id -> re-plans reported of its jig
     qint64 comments = 0;
     qint64 audits = 0;
     for (const ActionRecord &a : logs.actions) {
@@ -476,14 +494,25 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
         } else if (a.kind == ActionKind::AddJigs && outcome == QLatin1String("Added"))
             for (const QString &id : a.fields.mid(2))
                 addedPlans.insert(id.toLongLong());
-        else if (a.kind == ActionKind::Replan && outcome == QLatin1String("Planned"))
+        else if (a.kind == ActionKind::Replan && outcome == QLatin1String("Planned")) {
             ++replanned;
+            putBack[a.fields.value(1).toLongLong()] += 1;
+        } else if (a.kind == ActionKind::Unload && a.fields.value(3) == QLatin1String("Planned")) {
+            ++replanned;
+            putBack[a.fields.value(1).toLongLong()] += 1;
+        }
         else if (a.kind == ActionKind::Comment && outcome == QLatin1String("Written"))
             ++comments;
         else if (a.kind == ActionKind::Audit && outcome == QLatin1String("Recorded"))
             ++audits;
     }
 
+    RuleRows putTwice(r, QStringLiteral("a jig goes back into the plan once"));
+    for (auto it = putBack.cbegin(); it != putBack.cend(); ++it) {
+        if (it.value() > 1)
+            putTwice.add(QStringLiteral("plan %1 was put back %2 times").arg(it.key())
+                             .arg(it.value()));
+    }
     RuleRows twice(r, QStringLiteral("no jig is reported loaded by two stations"));
     RuleRows lost(r, QStringLiteral("a jig reported loaded is in the line"));
     RuleRows losses(r, QStringLiteral("a loaded jig has the loss rows its Load reported"));
@@ -523,7 +552,8 @@ void checkReportedActions(Db &db, const CheckOptions &o, const ParsedLogs &logs,
     compareCount(r, QStringLiteral("replacements planned"),
                  count(db, QStringLiteral("SELECT COUNT(*) AS n FROM plan WHERE line = ? "
                                           "AND replaced_by IS NOT NULL"), {o.cell}),
-                 replanned, unreported.value(ActionKind::Replan));
+                 replanned,
+                 unreported.value(ActionKind::Replan) + unreported.value(ActionKind::Unload));
     compareCount(r, QStringLiteral("comments"),
                  count(db, QStringLiteral("SELECT COUNT(*) AS n FROM comments WHERE line = ?"),
                        {o.cell}),

@@ -72,21 +72,33 @@ void checkUnloads(Db &db, const CheckOptions &o, InvariantReport &r)
     // A jig of one part a position: each part with one unload history row; a counted jig:
     // each count row with its counts. No part of an unloaded jig is still "Loaded".
     RuleRows whole(r, QStringLiteral("an unloaded jig is unloaded whole"));
+    RuleRows overwritten(r, QStringLiteral("the Unload leaves a part another cell moved"));
     for (const Row &p : db.query(QStringLiteral(
              "SELECT jd.id AS id, p.id AS plan_id, h.batchtype AS batchtype, "
              "jd.status AS status, (SELECT COUNT(*) FROM demand_audit a "
              "  WHERE a.jig_detail_id = jd.id AND a.location = ?) AS n, "
+             "(SELECT MIN(a.id) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
+             "  AND a.location = ?) AS unload, "
+             "(SELECT MIN(a.id) FROM demand_audit a WHERE a.jig_detail_id = jd.id "
+             "  AND a.location IN (?, ?) AND a.\"timestamp\" <= p.fcastout) AS moved, "
              "(SELECT COUNT(*) FROM jig_detail_parts x WHERE x.jig_detail_id = jd.id "
              "  AND x.p_ok IS NULL) AS uncounted "
              "FROM jig_detail jd JOIN plan p ON p.jig_id = jd.jig_id "
              "JOIN jig_header h ON h.id = jd.jig_id WHERE p.line = ? AND p.status = ?"),
-             {unloadLocation, o.cell, unloaded})) {
+             {unloadLocation, unloadLocation, stockCell, reworkCell, o.cell, unloaded})) {
         r.add(QStringLiteral("positions unloaded"));
         const QString part = QStringLiteral("part %1 of plan %2").arg(p.integer("id"))
                                  .arg(p.integer("plan_id"));
         if (p.text("status") == QLatin1String("Loaded"))
             whole.add(part + QStringLiteral(" is still \"Loaded\""));
-        if (p.text("batchtype") == QLatin1String("1p") && p.integer("n") != 1)
+        // A part a stock cell moved while its jig was in the line: the Unload left it.
+        const bool movedInLine = !p.isNull("moved")
+                                 && (p.isNull("unload") || p.integer("moved") < p.integer("unload"));
+        if (p.text("batchtype") == QLatin1String("1p") && movedInLine) {
+            r.add(QStringLiteral("positions moved while in the line"));
+            if (p.integer("n") != 0)
+                overwritten.add(part);
+        } else if (p.text("batchtype") == QLatin1String("1p") && p.integer("n") != 1)
             whole.add(part + QStringLiteral(" has %1 unload history rows").arg(p.integer("n")));
         if (p.text("batchtype") != QLatin1String("1p") && p.integer("uncounted") > 0)
             whole.add(part + QStringLiteral(" has a count row without its counts"));

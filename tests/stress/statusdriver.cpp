@@ -35,6 +35,10 @@ QString buttonName(StatusButton b)
 // The newest parts of a status, as they pile up at a cell.
 const QString partsOfStatusSql = QStringLiteral(
     "SELECT id FROM jig_detail WHERE status=? ORDER BY id DESC LIMIT 60");
+// The parts of jigs of one part a position in the line, the newest loaded first.
+const QString inLinePartsSql = QStringLiteral(
+    "SELECT jd.id AS id FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
+    "WHERE jd.status=? AND h.batchtype=? ORDER BY jd.id DESC LIMIT 60");
 // The spares on the racks (parts of no demand in stock): what the assembly screens put on
 // the rows of the cars they complete.
 const QString sparesSql = QStringLiteral(
@@ -75,9 +79,10 @@ private:
     }
 
     // The part an operator of this cell scans: the parts that come to it, now and then one
-    // that should not be here (never one still on the paint line), or the old label of a part
-    // relabelled. At a rework cell, now and then a spare from the racks, which an assembly
-    // screen may have on a car's row at that moment.
+    // that should not be here, or the old label of a part relabelled. At a rework cell, now
+    // and then a spare from the racks, which an assembly screen may have on a car's row at
+    // that moment, or a part of a jig still in the line ("Loaded"), relabelled or scrapped
+    // before its jig is unloaded.
     qint64 scannedPart()
     {
         QString status;
@@ -95,11 +100,14 @@ private:
             }
             status = n < 35 ? PartWord::Rework
                      : n < 75 ? PartWord::Unloaded
-                     : n < 92 ? stockStatus
-                     : n < 97 ? QStringLiteral("Rejected")
-                              : PartWord::MisLabel;
+                     : n < 88 ? stockStatus
+                     : n < 92 ? QStringLiteral("Rejected")
+                     : n < 95 ? PartWord::MisLabel
+                              : PartWord::Loaded;
         }
-        const qint64 part = anyOf(ids(partsOfStatusSql, {status}));
+        const qint64 part = status == PartWord::Loaded
+                                ? anyOf(ids(inLinePartsSql, {status, BatchKind::OnePerPosition}))
+                                : anyOf(ids(partsOfStatusSql, {status}));
         // Nothing of that kind about: the cell's own stock is always at hand.
         return part != 0 ? part : anyOf(ids(partsOfStatusSql, {stockStatus}));
     }

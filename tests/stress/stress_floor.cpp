@@ -443,7 +443,8 @@ enum class DbFault {
     HistoryOfSilentStation, BatchHalfLoaded, LoadedJigChanged, PlannedBatchChanged,
     LoadedCountsMoved, WeekMovedUnasked, OtherCarsDemand, CompletedDemandLeft,
     SlotOfAnotherStatus, StockRowMiscounted, StockRowOfNoCount, AcceptOfAnotherCar,
-    RejectOfAnotherCar, BoardUnitTwice, RelabelledPartLiveAgain, ScrapWrittenOver
+    RejectOfAnotherCar, BoardUnitTwice, RelabelledPartLiveAgain, ScrapWrittenOver,
+    PutBackUnmarked, UnloadOverMovedPart
 };
 
 void StressFloor::checkerFindsDatabaseFaults_data()
@@ -470,6 +471,10 @@ void StressFloor::checkerFindsDatabaseFaults_data()
     QTest::newRow("counted row of a planned part") << DbFault::CountedRowOfPlannedPart
                                                    << "counted-parts row belongs" << true;
     QTest::newRow("jig without plan row") << DbFault::HeaderWithoutPlan << "half written" << true;
+    QTest::newRow("rework put back unmarked")
+        << DbFault::PutBackUnmarked << "goes back into the plan once" << true;
+    QTest::newRow("unload over a part moved in the line")
+        << DbFault::UnloadOverMovedPart << "leaves a part another cell moved" << true;
     QTest::newRow("unfinished replacement") << DbFault::UnfinishedReplacement
                                             << "mark was left unfinished" << true;
     QTest::newRow("loss row without load") << DbFault::LossRowWithoutLoad
@@ -561,6 +566,17 @@ bool putRoadFault(Db &db, DbFault fault)
     const qint64 completion = one("SELECT f.id AS id FROM finalproduct f JOIN jig_detail jd "
                                   "ON jd.finalcar_id = f.sequence WHERE jd.id = ? "
                                   "AND f.status = 'Assembled'", {assembled});
+    if (fault == DbFault::UnloadOverMovedPart) {
+        // A relabel of the part at the rework cell, written before its Unload.
+        return unloadedPart > 0
+            && db.insert("demand_audit",
+                         {{"id", -1}, {"jig_detail_id", unloadedPart},
+                          {"location", stress::reworkCell}, {"status", "Mis-label"},
+                          {"line", stress::reworkCell},
+                          {"timestamp", db.query("SELECT fcastout FROM plan WHERE id=?",
+                                                 {unloadedPlan}).first().dateTime("fcastout")
+                                            .addSecs(-1)}}) != 0;
+    }
     const qint64 countRow = one("SELECT id FROM jig_detail_parts WHERE p_ok IS NOT NULL "
                                 "ORDER BY id");
     if (unloadedPart == 0 || completion == 0)
@@ -790,6 +806,13 @@ void StressFloor::checkerFindsDatabaseFaults()
         db.exec("UPDATE plan SET replaced_by = 0 WHERE jig_id = "
                 "(SELECT jig_id FROM jig_detail WHERE id = ?)", {loaded});
         break;
+    case DbFault::PutBackUnmarked:
+        // The jig's rework planned again with no mark on the plan row it comes from.
+        db.insert("plan", {{"jig_id", db.query("SELECT jig_id FROM jig_detail WHERE id=?",
+                                               {planned}).first().integer("jig_id")},
+                           {"status", 1}, {"plan_comment", "Rework"},
+                           {"line", stress::floorCell}});
+        break;
     case DbFault::LossRowWithoutLoad:
         db.insert("fitpointlosses", {{"jig_detail_id", planned}, {"reason", "Other"},
                                      {"qty", 1}});
@@ -868,6 +891,12 @@ void StressFloor::checkerFindsLogFaults_data()
         << E{logEvent(100, 1, begin, {"0", "load"}),
              logEvent(110, 1, done, {"0", "load", "Loaded", "1", "position", "1", "1", "1"})}
         << "the loss rows its Load reported" << true;
+    QTest::newRow("one jig put back into the plan twice")
+        << E{logEvent(100, 1, begin, {"0", "replan"}),
+             logEvent(110, 1, done, {"0", "replan", "Planned", "7"}),
+             logEvent(120, 2, begin, {"0", "unload"}),
+             logEvent(130, 2, done, {"0", "unload", "Unloaded", "7", "position", "Planned", "9"})}
+        << "goes back into the plan once" << true;
     QTest::newRow("comment reported but not written")
         << E{logEvent(100, 1, begin, {"0", "comment"}),
              logEvent(110, 1, done, {"0", "comment", "Written", "5"})}

@@ -27,17 +27,18 @@ const QString waitingSql = QStringLiteral(
 } // namespace
 
 AdvisoryGate::AdvisoryGate(const TestStation &station, const QString &table,
-                           const QString &event, When when)
+                           const QString &event, const QString &when)
     : m_gate(station.openDb()), m_watcher(station.openDb()),
       m_trigger(QStringLiteral("test_gate_") + table), m_table(table)
 {
     exec(functionSql.arg(gateKey));
     exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(m_trigger, table));
-    exec(QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH STATEMENT "
-                        "EXECUTE FUNCTION test_gate_wait()")
-             .arg(m_trigger,
-                  when == When::Before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER"),
-                  event, table));
+    const QString timing =
+        when.isEmpty()
+            ? QStringLiteral("BEFORE %1 ON %2 FOR EACH STATEMENT").arg(event, table)
+            : QStringLiteral("AFTER %1 ON %2 FOR EACH ROW WHEN (%3)").arg(event, table, when);
+    exec(QStringLiteral("CREATE TRIGGER %1 %2 EXECUTE FUNCTION test_gate_wait()")
+             .arg(m_trigger, timing));
     m_gate->query(QStringLiteral("SELECT pg_advisory_lock(?)"), {gateKey});
 }
 

@@ -11,15 +11,16 @@ struct DbConfig;
 // Stops another station's transaction at a chosen write, on PostgreSQL, so that a second
 // station can act while the first is inside it. While the gate stands, a statement that writes
 // `table` (`event`: "INSERT", "UPDATE" or "DELETE") first waits for an advisory lock that the
-// gate's own connection holds (`when` After: it waits once it has written its rows, holding
-// them); open() lets it go on. Every connection that writes the table meanwhile waits, so a
-// test lets only the station to stop write it. The destructor opens the gate and removes it.
+// gate's own connection holds; open() lets it go on. Every connection that writes the table
+// meanwhile waits, so a test lets only the station to stop write it. With `when` (a condition
+// on OLD and NEW), only a row that meets it waits, once it is written, so other writes to the
+// table pass. The destructor opens the gate and removes it.
 class AdvisoryGate
 {
 public:
-    enum class When { Before, After };
     AdvisoryGate(const TestStation &station, const QString &table,
-                 const QString &event = QStringLiteral("INSERT"), When when = When::Before);
+                 const QString &event = QStringLiteral("INSERT"),
+                 const QString &when = QString());
     ~AdvisoryGate();
     AdvisoryGate(const AdvisoryGate &) = delete;
     AdvisoryGate &operator=(const AdvisoryGate &) = delete;

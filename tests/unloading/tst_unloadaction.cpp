@@ -4,6 +4,7 @@
 #include "floor/partstatus.h"
 #include "floor/planqueue.h"
 #include "floor/recalc.h"
+#include "loading/emptiesrules.h"
 #include "loading/loaddialogrules.h"
 #include "platform/clock.h"
 #include "seed.h"
@@ -261,8 +262,14 @@ private slots:
     void secondStationFindsTheJigUnloaded();
     void partChangedSinceTheOpening_data();
     void partChangedSinceTheOpening();
+    void partMovedBeforeTheOpeningIsLeft_data();
+    void partMovedBeforeTheOpeningIsLeft();
     void reworkGoesRoundAgain_data() { addEngineColumn(); addEngineRows(); }
     void reworkGoesRoundAgain();
+    void jigGoesBackIntoThePlanOnce_data();
+    void jigGoesBackIntoThePlanOnce();
+    void reworkReplanFailsAfterTheUnload_data() { addEngineColumn(); addEngineRows(); }
+    void reworkReplanFailsAfterTheUnload();
     void batchUnload_data();
     void batchUnload();
     void batchCountsAreCheckedAtUnload_data();
@@ -565,6 +572,67 @@ void TestUnloadAction::partChangedSinceTheOpening()
     QVERIFY(!QFile::exists(f.labelFile(ids.partIds.first())));
 }
 
+void TestUnloadAction::partMovedBeforeTheOpeningIsLeft_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("demand");   // the part's demand link once moved
+    addEngineRowsNamed("relabelled", [](QTestData &row) { row << "Mis-label" << qint64(1501); });
+    addEngineRowsNamed("scrapped", [](QTestData &row) { row << "Rejected" << qint64(0); });
+    addEngineRowsNamed("booked in", [](QTestData &row) { row << "Stores" << qint64(1501); });
+}
+
+// While the jig is in the line a stock cell moves one of its parts; then the jig is opened.
+// The dialog shows that part with its status, which the operator cannot change, and the
+// Unload leaves it as the stock cell left it; the others, a missed position among them,
+// unload as ever.
+void TestUnloadAction::partMovedBeforeTheOpeningIsLeft()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, status);
+    QFETCH(qint64, demand);
+    Floor f(engine);
+    f.describe("B100", "Front bumper");
+    f.describe("B200", "Rear bumper");
+    f.describe("B400", "Spoiler");
+    for (const qint64 d : {1500, 1501, 1503})
+        f.addDemand(d);
+    const seed::JigIds ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"},
+                                             {"B200", 1501, 1, "Loaded"},
+                                             {"B400", 0, 1, "Empty"}});
+    f.db->exec("UPDATE jig_detail SET history_id=? WHERE id=?", {1503, ids.partIds.at(2)});
+    const qint64 moved = ids.partIds.at(1);
+    f.db->exec("UPDATE jig_detail SET status=?, demand_id=?, history_id=? WHERE id=?",
+               {status, demand,
+                demand == 0 ? QVariant(1501) : QVariant(QMetaType(QMetaType::LongLong)), moved});
+    f.db->exec("UPDATE demand SET jig2status=? WHERE id=?", {status, 1501});
+    const QString before = partState(f.part(moved));
+
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "1p"));
+    QVERIFY(dialog.positions().at(1).result == UnloadResult::Kept);
+    QCOMPARE(shownResult(dialog.positions().at(1)), status);
+    dialog.cycleResult(1);
+    QVERIFY(dialog.positions().at(1).result == UnloadResult::Kept);
+    QCOMPARE(shownResult(dialog.positions().at(2)), QStringLiteral("Empty"));
+    dialog.cycleResult(0);   // NG
+    dialog.typeJigNumber("12");
+
+    Answers answers;
+    answers.answer = false;
+    QVERIFY(f.unload(dialog, answers).outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY2(answers.told.isEmpty(), qPrintable(answers.told.join('\n')));
+    QCOMPARE(partState(f.part(moved)), before);
+    QCOMPARE(f.part(moved).integer("jignum"), 0);
+    QCOMPARE(slotsOf(*f.db, 1501).at(1), status);
+    QCOMPARE(partState(f.part(ids.partIds.at(0))), QStringLiteral("Rejected 0/1500"));
+    QCOMPARE(partState(f.part(ids.partIds.at(2))), QStringLiteral("Empty 0/1503"));
+    QCOMPARE(rowCount(*f.db, "demand_audit", "jig_detail_id=?", {moved}), 0);
+    QCOMPARE(f.count("demand_audit"), 2);
+    QCOMPARE(answers.scraps, QStringList{QStringLiteral("%1 Scrap").arg(ids.partIds.at(0))});
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+}
+
 // A part unloaded "Rework" goes round again on a new jig, keeping its demand: the repaint is
 // loaded and comes off good, and the demand is filled.
 void TestUnloadAction::reworkGoesRoundAgain()
@@ -606,6 +674,89 @@ void TestUnloadAction::reworkGoesRoundAgain()
     const Recordset history = f.history();
     QCOMPARE(historyLine(history.at(history.size() - 1)),
              QStringLiteral("1502 paintunload Unloaded %1 %2 2 LINE1 1").arg(user).arg(repaint));
+}
+
+void TestUnloadAction::jigGoesBackIntoThePlanOnce_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("reworkFirst");
+    addEngineRowsNamed("rework first", [](QTestData &row) { row << true; });
+    addEngineRowsNamed("empties first", [](QTestData &row) { row << false; });
+}
+
+// A jig that went in with an empty position and comes off with a part to rework: the empties
+// review's replacement and the rework's re-plan put it back into the plan once between them,
+// whichever comes first.
+void TestUnloadAction::jigGoesBackIntoThePlanOnce()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, reworkFirst);
+    Floor f(engine);
+    f.describe("B400", "Spoiler");
+    f.describe("B300", "Side skirt");
+    seed::addPart(*f.db, "B400", "b400.bmp", "Spoiler");
+    f.addDemand(1502);
+    const seed::JigIds ids = f.addJig("1p", {{"B400", 0, 1, "Empty"}, {"B300", 1502, 1, "Loaded"}});
+    const qint64 headers = f.count("jig_header");
+    const auto listed = [&] {
+        for (const EmptyJigLine &line : getempties(*f.db, cell, Clock::now())) {
+            if (line.planId == ids.planId)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(listed());
+    if (!reworkFirst)
+        QCOMPARE(addReplacement(*f.db, ids.planId, cell, 120), ReplanResult::Outcome::Planned);
+
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "1p"));
+    dialog.cycleResult(1);
+    dialog.cycleResult(1);   // Rework
+    Answers answers;
+    const UnloadAction::Result result = f.unload(dialog, answers);
+    QVERIFY(result.outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY(result.replan);
+    if (reworkFirst) {
+        QCOMPARE(result.replan->outcome, ReplanResult::Outcome::Planned);
+        QVERIFY(answers.told.isEmpty());
+        // The review no longer lists the jig; a list opened before refuses it.
+        QVERIFY(!listed());
+        QCOMPARE(addReplacement(*f.db, ids.planId, cell, 120),
+                 ReplanResult::Outcome::AlreadyReplaced);
+    } else {
+        QCOMPARE(result.replan->outcome, ReplanResult::Outcome::AlreadyReplaced);
+        QCOMPARE(answers.told, QStringList{UnloadAction::reworkNotPlannedMessage(
+                                   ReplanResult::Outcome::AlreadyReplaced)});
+    }
+    QCOMPARE(f.count("jig_header"), headers + 1);
+    QCOMPARE(rowCount(*f.db, "plan", "status=?", {PlanStatus::Planned}), 1);
+}
+
+// The re-plan of the rework fails after the Unload committed: the jig stays unloaded, and
+// the operator is told so, and that only its rework is not in the plan again.
+void TestUnloadAction::reworkReplanFailsAfterTheUnload()
+{
+    QFETCH(Engine, engine);
+    Floor f(engine);
+    f.describe("B300", "Side skirt");
+    f.addDemand(1502);
+    const seed::JigIds ids = f.addJig("1p", {{"B300", 1502, 1, "Loaded"}});
+    // One header a jig code: the copy's header cannot be written.
+    f.db->exec("CREATE UNIQUE INDEX test_once ON jig_header (jigcode)");
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "1p"));
+    dialog.cycleResult(0);
+    Answers answers;
+    const UnloadAction::Result result = f.unload(dialog, answers);
+    QVERIFY(result.outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY(!result.replan);
+    QCOMPARE(answers.told.size(), 1);
+    QVERIFY2(answers.told.first().startsWith(UnloadAction::reworkFailedMessage(QString())),
+             qPrintable(answers.told.first()));
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+    QCOMPARE(partState(f.part(ids.partIds.first())), QStringLiteral("Rejected 0/1502"));
+    QVERIFY(f.plan(ids.planId).isNull("replaced_by"));
 }
 
 void TestUnloadAction::batchUnload_data()
