@@ -17,6 +17,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace seed {
 
 qint64 addUser(Db &db, const QString &clock, const QString &first, const QString &last,
@@ -540,6 +543,13 @@ void seedDemoCells(Db &db, const QString &line, const QDateTime &now)
 
 QString writeStationFiles(const QString &root, const StationFiles &files)
 {
+    // A station names its settings folder by the user name and will not start without one.
+    // A run with none in its environment (a CI job, a service) takes the operating-system
+    // user's, as the run command does, for the stations it starts too.
+    if (stationUserName().isEmpty()) {
+        if (const passwd *pw = getpwuid(geteuid()))
+            qputenv("USER", pw->pw_name);
+    }
     const QString user = stationUserName();
     if (!isSafeUserName(user))
         return QStringLiteral("the user name cannot name a settings folder");

@@ -91,7 +91,8 @@ struct StationFiles
 // "mypath.txt" in `root` naming <root>/cells, and the settings files of the current user's
 // folder there, written as the station reads them (code page, items in quotes); the
 // settings, database and label folders are made. Returns the reason when that fails, else
-// an empty text.
+// an empty text. Without a user name in the environment, USER is set to the operating-system
+// user's for the rest of the run.
 QString writeStationFiles(const QString &root, const StationFiles &files);
 
 // Removes the SQLite database file of `config` with its journal files.

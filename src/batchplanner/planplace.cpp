@@ -58,6 +58,10 @@ std::unique_ptr<Db> openPlanDb(const QString &folder)
         auto db = std::make_unique<Db>(config, Db::Schema::AsItIs);
         ensurePlanSchema(*db);
         return db;
+    } catch (const DbUnreachable &e) {
+        const QString hint = connectionHint(folder, config);
+        throw Fault(cannotStart(hint.isEmpty() ? e.message()
+                                               : e.message() + QLatin1Char('\n') + hint));
     } catch (const Fault &e) {
         throw Fault(cannotStart(e.message()));
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "clock.h"
+#include "dbfolder.h"
 #include "schema.h"
 #include "settingsfiles.h"
 
@@ -430,13 +431,19 @@ void Db::connect()
         // The database is the plant's: a folder or file that is not there is a fault of the
         // settings, never a reason to start a new, empty database.
         const QString file = config.sqliteFile();
-        if (!QDir(QFileInfo(file).absolutePath()).exists()) {
-            throw Fault(QObject::tr("The database folder \"%1\" does not exist.")
-                              .arg(config.folder));
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!QDir(folder).exists()) {
+            throw Fault(QObject::tr("The database folder %1 does not exist.")
+                              .arg(shownPath(config.folder)));
         }
         if (!QFileInfo(file).isFile())
-            throw Fault(QObject::tr("The database file \"%1\" does not exist.")
-                              .arg(config.sqliteName()));
+            throw Fault(QObject::tr("The database file %1 does not exist.")
+                              .arg(shownPath(config.sqliteName())));
+        if (const QString problem = sqliteFolderProblem(folder, file, shownPath(config.folder),
+                                                        shownPath(config.sqliteName()));
+            !problem.isEmpty()) {
+            throw Fault(problem);
+        }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.lockWaitMs));
@@ -445,8 +452,8 @@ void Db::connect()
         const QString why = describe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw Fault(QObject::tr("The database %1 cannot be opened: %2")
-                          .arg(config.caption(), why));
+        throw DbUnreachable(QObject::tr("The database %1 cannot be opened: %2")
+                                .arg(config.caption(), why));
     }
     try {
         if (config.engine == DbConfig::Engine::SQLite) {

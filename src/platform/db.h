@@ -27,6 +27,14 @@ public:
     explicit DbCollision(const QString &message) : Fault(message) {}
 };
 
+// The database could not be opened: the server is not there, refuses the user or the
+// password, or has no such database; or the SQLite file cannot be opened.
+class DbUnreachable : public Fault
+{
+public:
+    explicit DbUnreachable(const QString &message) : Fault(message) {}
+};
+
 struct DbConfig
 {
     enum class Engine { SQLite, PostgreSQL };

@@ -23,8 +23,12 @@ QString quotedWord(const QString &word)
     return word.size() > 40 ? word.left(40) + QStringLiteral("...") : word;
 }
 
+// The user the PostgreSQL client connects as when "database.txt" names none: PGUSER, else
+// the operating-system user the station runs as.
 QString signedOnUser()
 {
+    if (!qEnvironmentVariableIsEmpty("PGUSER"))
+        return qEnvironmentVariable("PGUSER");
     if (const passwd *pw = getpwuid(geteuid()))
         return QString::fromLocal8Bit(pw->pw_name);
     return qEnvironmentVariable("USER");
@@ -54,7 +58,7 @@ qsizetype matchPassField(const QString &line, qsizetype from, const QString &val
 // port, database and user, read the way the PostgreSQL client reads it: "*" matches
 // anything, a backslash escapes the next character, "#" starts a comment line, and a file
 // that others may read is ignored.
-std::optional<QString> passwordFileEntry(const DbConfig &config)
+QString passwordFilePath()
 {
     QString path = qEnvironmentVariable("PGPASSFILE");
     if (path.isEmpty()) {
@@ -65,6 +69,12 @@ std::optional<QString> passwordFileEntry(const DbConfig &config)
         }
         path = home + QStringLiteral("/.pgpass");
     }
+    return path;
+}
+
+std::optional<QString> passwordFileEntry(const DbConfig &config)
+{
+    const QString path = passwordFilePath();
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
@@ -105,12 +115,30 @@ std::optional<QString> passwordFileEntry(const DbConfig &config)
     return std::nullopt;
 }
 
-QString stationPassword(const QString &settingsFolder)
+// The password of the connection and where it came from, in words for a start-up message.
+struct PasswordChoice
 {
+    QString password;
+    QString source;
+};
+
+PasswordChoice choosePassword(const QString &settingsFolder, const DbConfig &config)
+{
+    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
+        return {qEnvironmentVariable("PGPASSWORD"), QObject::tr("taken from PGPASSWORD")};
+    if (const auto entry = passwordFileEntry(config)) {
+        return {*entry, QObject::tr("taken from the PostgreSQL password file \"%1\"")
+                            .arg(passwordFilePath())};
+    }
     const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
-    if (!QFile::exists(hostPath(path)))
-        return defaultDbPassword;
-    return readItem(path, 1).value_or(QString());
+    if (QFile::exists(hostPath(path)))
+        return {readItem(path, 1).value_or(QString()),
+                QObject::tr("taken from %1").arg(shownPath(path))};
+    return {defaultDbPassword,
+            QObject::tr("the stations' original database password, as neither PGPASSWORD, "
+                        "nor an entry of the PostgreSQL password file \"%1\", nor %2 gives "
+                        "one")
+                .arg(passwordFilePath(), shownPath(path))};
 }
 
 } // namespace
@@ -148,11 +176,19 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
     config.port = static_cast<int>(*number);
     config.name = item(3, databaseName);
     config.user = items->value(4);
-    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
-        config.password = qEnvironmentVariable("PGPASSWORD");
-    else if (const auto entry = passwordFileEntry(config))
-        config.password = *entry;
-    else
-        config.password = stationPassword(settingsFolder);
+    config.password = choosePassword(settingsFolder, config).password;
     return config;
+}
+
+QString connectionHint(const QString &settingsFolder, const DbConfig &config)
+{
+    const QString file = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
+    if (config.engine != DbConfig::Engine::PostgreSQL)
+        return {};
+    const QString user = config.user.isEmpty()
+        ? QObject::tr("the signed-on user \"%1\"").arg(signedOnUser())
+        : QStringLiteral("\"%1\"").arg(config.user);
+    return QObject::tr("The server, database and user (%1) are those of %2; the password "
+                       "was %3.")
+        .arg(user, shownPath(file), choosePassword(settingsFolder, config).source);
 }

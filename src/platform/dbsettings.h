@@ -15,3 +15,8 @@
 // unless another is given (the batch planner's plan database).
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
                       const QString &databaseName = QStringLiteral("trelm_sf"));
+
+// What a start-up message about a PostgreSQL connection that failed adds: the settings file
+// that names the server, the user connected as and where the password came from (never the
+// password). Empty for SQLite.
+QString connectionHint(const QString &settingsFolder, const DbConfig &config);

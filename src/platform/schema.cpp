@@ -503,8 +503,12 @@ void upgradeSchemaTo(Db &db, const SchemaDefinition &schema, int version)
             continue;
         Transaction tx(db);
         lockSchema(db, schema);
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER)")
-                    .arg(schema.versionTable));
+        // Made once: PostgreSQL answers every "IF NOT EXISTS" that finds the table with a
+        // notice, which its client prints on the station's standard error.
+        if (!exists(db, Kind::Table, schema.versionTable)) {
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER)")
+                        .arg(schema.versionTable));
+        }
         const int found = schemaVersion(db, schema);
         refuseNewer(schema, found);
         if (found >= step.version)

@@ -10,6 +10,9 @@ std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString 
     const DbConfig config = readDbConfig(settings.mypath, dbdrive);
     try {
         return std::make_unique<Db>(config);
+    } catch (const DbUnreachable &e) {
+        const QString hint = connectionHint(settings.mypath, config);
+        throw Fault::fatal(hint.isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + hint);
     } catch (const Fault &e) {
         throw Fault::fatal(e.message());
     }

@@ -201,6 +201,16 @@ QString hostPath(const QString &path)
     return QDir::cleanPath(p);
 }
 
+QString shownPath(const QString &path)
+{
+    const QString host = hostPath(path);
+    const QString asWritten = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'),
+                                                                    QLatin1Char('/')));
+    if (asWritten == host)
+        return QStringLiteral("\"%1\"").arg(host);
+    return QStringLiteral("\"%1\" (%2)").arg(host, path);
+}
+
 QString stationUserName()
 {
     QString name = qEnvironmentVariable("USERNAME");
@@ -217,8 +227,8 @@ bool isSafeUserName(const QString &name)
 
 QString settingsFileFault(const QString &path, const QString &reason)
 {
-    return QObject::tr("The station cannot start: the settings file \"%1\" %2.")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return QObject::tr("The station cannot start: the settings file %1 %2.")
+        .arg(shownPath(path), reason);
 }
 
 QString unreadableSettingsFile(const QString &path)

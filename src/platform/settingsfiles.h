@@ -49,6 +49,11 @@ bool writeSingleItem(const QString &path, const QString &item);
 QString joinWindowsPath(const QString &folder, const QString &name);
 QString hostPath(const QString &path);
 
+// A path as a message shows it, in double quotes: as it was opened on this machine, followed
+// by the form the settings wrote it in where that maps elsewhere:
+// "/mnt/c/cells/op1" (C:\cells\op1).
+QString shownPath(const QString &path);
+
 // The signed-on user's name: USERNAME, else USER, else empty.
 QString stationUserName();
 

@@ -42,6 +42,15 @@ QString loadStationSettings(StationSettings &s)
 
     const QString base = requiredItem(QStringLiteral("mypath.txt"));
     const QString user = stationUserName();
+    // A station started by a service has no user in its environment: the settings folder
+    // would silently become the base folder.
+    if (user.isEmpty()) {
+        throw Fault::fatal(QObject::tr("The station cannot start: the user name is missing "
+                                       "(neither USERNAME nor USER is set), so it cannot tell "
+                                       "which settings folder under %1 is its own. Start it "
+                                       "as the user whose settings folder it is, or set USER.")
+                               .arg(shownPath(base)));
+    }
     if (!isSafeUserName(user)) {
         throw Fault::fatal(QObject::tr("The station cannot start: the user name \"%1\" cannot "
                                      "name a settings folder.").arg(user));

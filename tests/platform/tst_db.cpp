@@ -4,9 +4,11 @@
 
 #include "platform/db.h"
 #include "platform/clock.h"
+#include "platform/dbfolder.h"
 #include "platform/dbsettings.h"
 #include "platform/schema.h"
 #include "platform/screenstart.h"
+#include "platform/settingsfiles.h"
 #include "platform/station.h"
 #include "seed.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -23,6 +26,18 @@ namespace {
 QString sqliteFile(const TestStation &ts)
 {
     return QDir(ts.dbFolder()).filePath(QStringLiteral("trelm_sf.db"));
+}
+
+// A PostgreSQL password file; the client reads one that only its owner may read.
+bool writePasswordFile(const QString &path, const QByteArray &content, bool ownerOnly = true)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+        return false;
+    out.close();
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return out.setPermissions(ownerOnly ? owner
+                                        : owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace
@@ -85,6 +100,12 @@ private slots:
     void lockWaitEndsAsBusy();
     void droppedConnectionIsMadeAgain_data();
     void droppedConnectionIsMadeAgain();
+    void failedConnectionNamesItsSettings_data();
+    void failedConnectionNamesItsSettings();
+    void networkFileSystemNames_data();
+    void networkFileSystemNames();
+    void databaseOnNetworkFileSystemRefused();
+    void unwritableDatabaseRefused();
 };
 
 void TestDb::insertUpdateDelete()
@@ -533,7 +554,7 @@ void TestDb::missingDatabaseFileIsFatal()
         QFAIL("a missing database file must stop the start");
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
-        QVERIFY2(e.message().contains(ts.dbFolder() + "\\trelm_sf.db\" does not exist"),
+        QVERIFY2(e.message().contains(ts.dbFolder() + "/trelm_sf.db\" does not exist"),
                  qPrintable(e.message()));
     }
     QVERIFY(!QFile::exists(sqliteFile(ts)));
@@ -621,7 +642,8 @@ void TestDb::databaseChoice()
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(settings + "\\database.txt"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(hostPath(settings + "\\database.txt")),
+                 qPrintable(e.message()));
     }
 }
 
@@ -676,15 +698,8 @@ void TestDb::passwordOrder()
         ts.writeSetting("dbpassword.txt", setting.toUtf8() + "\r\n");
     QTemporaryDir home;
     const QString file = home.filePath(inHome ? ".pgpass" : "passwords");
-    if (!passFile.isNull()) {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(passFile.toUtf8());
-        out.close();
-        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        QVERIFY(out.setPermissions(ownerOnly ? owner : owner | QFileDevice::ReadGroup
-                                                     | QFileDevice::ReadOther));
-    }
+    if (!passFile.isNull())
+        QVERIFY(writePasswordFile(file, passFile.toUtf8(), ownerOnly));
     const ScopedEnv password("PGPASSWORD", environment);
     const ScopedEnv passFileName("PGPASSFILE", inHome ? QByteArray() : QFile::encodeName(file));
     const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
@@ -1062,6 +1077,117 @@ void TestDb::droppedConnectionIsMadeAgain()
     }
     QCOMPARE(rowCount(*admin, "comments"), 1);
     QVERIFY(serverProcess() != first);
+}
+
+void TestDb::failedConnectionNamesItsSettings_data()
+{
+    QTest::addColumn<QByteArray>("environment");   // PGPASSWORD; null: unset
+    QTest::addColumn<bool>("passFile");            // an entry in the password file
+    QTest::addColumn<bool>("setting");             // a "dbpassword.txt"
+    QTest::addColumn<QString>("source");
+    QTest::newRow("environment") << QByteArray("envpw") << true << true
+                                 << "taken from PGPASSWORD";
+    QTest::newRow("password file") << QByteArray() << true << true
+                                   << "taken from the PostgreSQL password file";
+    QTest::newRow("dbpassword.txt") << QByteArray() << false << true << "taken from \"";
+    QTest::newRow("none: the original") << QByteArray() << false << false
+                                        << "the stations' original database password";
+}
+
+// A server that is not there (nothing listens on port 1): the start-up message names the
+// settings file, the user and where the password came from, so a wrong password and a missing
+// one are told apart; never the password itself.
+void TestDb::failedConnectionNamesItsSettings()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(bool, passFile);
+    QFETCH(bool, setting);
+    QFETCH(QString, source);
+    TestStation ts;
+    ts.writeSetting("database.txt", "postgresql,127.0.0.1,1,plant,station\r\n");
+    if (setting)
+        ts.writeSetting("dbpassword.txt", "setpw\r\n");
+    QTemporaryDir home;
+    const QString file = home.filePath("passwords");
+    QVERIFY(writePasswordFile(file, passFile ? "127.0.0.1:1:plant:station:filepw\n" : ""));
+    const ScopedEnv password("PGPASSWORD", environment);
+    const ScopedEnv passFileName("PGPASSFILE", QFile::encodeName(file));
+    try {
+        opendb(ts.settings());
+        QFAIL("a server that is not there must stop the start");
+    } catch (const Fault &e) {
+        const QString message = e.message();
+        QVERIFY(e.endsProgram());
+        QVERIFY2(message.contains(ts.settingsFolder() + "/database.txt")
+                     && message.contains("\"station\"") && message.contains(source),
+                 qPrintable(message));
+        for (const char *secret : {"envpw", "filepw", "setpw", "kud874962"})
+            QVERIFY2(!message.contains(secret), qPrintable(message));
+    }
+}
+
+void TestDb::networkFileSystemNames_data()
+{
+    QTest::addColumn<qlonglong>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("nfs") << 0x6969LL << "NFS";
+    QTest::newRow("smb") << 0x517BLL << "SMB";
+    QTest::newRow("cifs") << 0xFF534D42LL << "CIFS";
+    QTest::newRow("cifs, sign-extended") << qlonglong(qint32(0xFF534D42u)) << "CIFS";
+    QTest::newRow("smb2") << 0xFE534D42LL << "SMB2";
+    QTest::newRow("ext4") << 0xEF53LL << "";
+    QTest::newRow("tmpfs") << 0x01021994LL << "";
+    QTest::newRow("9p: a Windows drive under WSL") << 0x01021997LL << "";
+}
+
+void TestDb::networkFileSystemNames()
+{
+    QFETCH(qlonglong, type);
+    QFETCH(QString, name);
+    QCOMPARE(networkFileSystemName(type), name);
+}
+
+void TestDb::databaseOnNetworkFileSystemRefused()
+{
+    TestStation ts;
+    setFileSystemProbe([&](const QString &folder) {
+        return QDir(folder) == QDir(ts.dbFolder()) ? QStringLiteral("NFS") : QString();
+    });
+    struct ProbeReset
+    {
+        ~ProbeReset() { setFileSystemProbe({}); }
+    } reset;
+    try {
+        opendb(ts.settings());
+        QFAIL("a database folder on a network file system must stop the start");
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
+        QVERIFY2(e.message().contains("\"" + ts.dbFolder() + "\"") && e.message().contains("NFS")
+                     && e.message().contains("PostgreSQL"),
+                 qPrintable(e.message()));
+    }
+    // Refused before SQLite touched it: the new database is still empty, with no log beside it.
+    QCOMPARE(QFileInfo(sqliteFile(ts)).size(), 0);
+    QVERIFY(!QFile::exists(sqliteFile(ts) + "-wal"));
+    setFileSystemProbe({});
+    QCOMPARE(schemaVersion(*ts.openDb()), currentSchemaVersion());
+}
+
+void TestDb::unwritableDatabaseRefused()
+{
+    if (geteuid() == 0)
+        QSKIP("the superuser may write any file");
+    TestStation ts;
+    QVERIFY(QFile::setPermissions(sqliteFile(ts), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    try {
+        opendb(ts.settings());
+        QFAIL("a database file the station may not write must stop the start");
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
+        QVERIFY2(e.message().contains("\"" + sqliteFile(ts) + "\"")
+                     && e.message().contains("write access"),
+                 qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDb)

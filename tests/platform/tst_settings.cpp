@@ -124,18 +124,24 @@ void TestSettings::windowsPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("host");
-    QTest::newRow("drive") << "C:\\cells\\op1\\mycell.txt" << "/drives/c/cells/op1/mycell.txt";
-    QTest::newRow("unc") << "\\\\server\\share\\db" << "/drives/server/share/db";
-    QTest::newRow("host with backslash") << "/srv/cells\\op1" << "/srv/cells/op1";
-    QTest::newRow("relative") << "mypath.txt" << "mypath.txt";
+    QTest::addColumn<QString>("shown");   // in a message: as opened, and as written when mapped
+    QTest::newRow("drive") << "C:\\cells\\op1\\mycell.txt" << "/drives/c/cells/op1/mycell.txt"
+                           << "\"/drives/c/cells/op1/mycell.txt\" (C:\\cells\\op1\\mycell.txt)";
+    QTest::newRow("unc") << "\\\\server\\share\\db" << "/drives/server/share/db"
+                         << "\"/drives/server/share/db\" (\\\\server\\share\\db)";
+    QTest::newRow("host with backslash") << "/srv/cells\\op1" << "/srv/cells/op1"
+                                         << "\"/srv/cells/op1\"";
+    QTest::newRow("relative") << "mypath.txt" << "mypath.txt" << "\"mypath.txt\"";
 }
 
 void TestSettings::windowsPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, host);
+    QFETCH(QString, shown);
     const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", "/drives");
     QCOMPARE(hostPath(path), host);
+    QCOMPARE(shownPath(path), shown);
 }
 
 void TestSettings::settingsFolderFromUserName()
@@ -162,12 +168,19 @@ void TestSettings::settingsFolderFromUserName()
     } catch (const Fault &) {
     }
     QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\op2"));
+    // A station started by a service has neither: it stops and says the user name is missing,
+    // rather than taking the base folder for its settings folder.
     unixUser.set(QByteArray());
     try {
         loadStationSettings(ts.settings());
-    } catch (const Fault &) {
+        QFAIL("a station without a user name must not start");
+    } catch (const Fault &e) {
+        QVERIFY(e.endsProgram());
+        QVERIFY2(e.message().contains("user name is missing")
+                     && e.message().contains("(C:\\cells)"),
+                 qPrintable(e.message()));
     }
-    QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\"));
+    QCOMPARE(ts.settings().mypath, QStringLiteral("C:\\cells\\op2"));
 }
 
 void TestSettings::userNameWithSeparatorRefused()
@@ -291,7 +304,9 @@ void TestSettings::fatalFiles()
         QFAIL("a missing settings file must stop the start");
     } catch (const Fault &e) {
         QVERIFY(e.endsProgram());
-        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+        // The path as it was opened, with this machine's separators.
+        QVERIFY2(e.message().contains(ts.settingsFolder() + QLatin1Char('/') + file),
+                 qPrintable(e.message()));
     }
     QFile::remove(QStringLiteral("mypath.txt"));
     QVERIFY(failsFatally([&] { loadStationSettings(ts.settings()); }));

@@ -63,7 +63,6 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
 {
     Clock::release();
     m_previousDir = QDir::currentPath();
-    const QString user = stationUserName();
     QDir root(m_dir.path());
     seed::StationFiles files;
     files.cell = cell;
@@ -89,7 +88,9 @@ TestStation::TestStation(Engine engine, const QString &cell, const QString &func
     sqlite.folder = dbFolder();
     QFile(sqlite.sqliteFile()).open(QIODevice::WriteOnly);
     QDir::setCurrent(m_dir.path());
-    m_session.settings.mypath = joinWindowsPath(root.filePath(QStringLiteral("cells")), user);
+    // After the station files: a run without a user name has been given one there.
+    m_session.settings.mypath =
+        joinWindowsPath(root.filePath(QStringLiteral("cells")), stationUserName());
     m_session.settings.printsToPdf = true;   // as its printer file says: it has no printer
     ScreenRouter::useSession(&m_session);
 }
