@@ -46,7 +46,8 @@ constexpr qsizetype idleKept = 6;
 QString idleKey(const DbConfig &config)
 {
     return config.key() + QLatin1Char('\n') + config.user + QLatin1Char('\n') + config.password
-        + QLatin1Char('\n') + QString::number(quintptr(QThread::currentThread()));
+        + QLatin1Char('\n') + QString::number(config.lockWaitMs) + QLatin1Char('\n')
+        + QString::number(quintptr(QThread::currentThread()));
 }
 
 void closeConnection(const QString &name, QHash<QString, QSqlQuery *> &statements)
@@ -146,7 +147,9 @@ QString collisionMessage()
 bool isBusy(const QSqlError &error)
 {
     const QString text = error.databaseText().toLower();
-    return text.contains(QLatin1String("database is locked"))
+    // PostgreSQL's code for a lock wait that reached its bound (lock_timeout).
+    return error.nativeErrorCode() == QLatin1String("55P03")
+        || text.contains(QLatin1String("database is locked"))
         || text.contains(QLatin1String("busy"));
 }
 
@@ -157,6 +160,33 @@ bool isCrossedWrite(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+// The server ended the connection, or it cannot be reached any more: errors of the client
+// library carry no code of the server; the server's own say that it ends the session.
+bool isLostConnection(const QSqlError &error)
+{
+    static const QStringList endings = {
+        QStringLiteral("57P01"),   // ended by an administrator (or a fast shutdown)
+        QStringLiteral("57P02"),   // the server crashed
+        QStringLiteral("57P03"),   // the server is starting or stopping
+        QStringLiteral("25P03"),   // idle inside a transaction for too long
+    };
+    const QString code = error.nativeErrorCode();
+    return error.type() != QSqlError::NoError
+        && (code.isEmpty() || code.startsWith(QLatin1String("08")) || endings.contains(code));
+}
+
+QString lostMessage()
+{
+    return QObject::tr("The connection to the database server was lost; nothing was saved. "
+                       "Please try again.");
+}
+
+QString lostAtCommitMessage()
+{
+    return QObject::tr("The connection to the database server was lost while the action was "
+                       "being saved; please look whether it was saved before repeating it.");
 }
 
 QString crossedWriteMessage()
@@ -369,6 +399,20 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             ensureSchema(*this);
         return;
     }
+    connect();
+    try {
+        if (schema == Schema::Ensure)
+            ensureSchema(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// A new connection, with the settings every connection of the station works with.
+void Db::connect()
+{
+    const DbConfig &config = m_config;
     m_connectionName = QStringLiteral("floortracker-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db;
     if (config.engine == DbConfig::Engine::PostgreSQL) {
@@ -379,7 +423,10 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         db.setUserName(config.user);
         if (!config.password.isEmpty())
             db.setPassword(config.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // TCP keepalives from the station's side: a server that is gone is found within about
+        // a minute (see boundWaits for the server's side).
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=30;"
+                                            "keepalives_interval=10;keepalives_count=3"));
     } else {
         // The database is the plant's: a folder or file that is not there is a fault of the
         // settings, never a reason to start a new, empty database.
@@ -399,7 +446,7 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.lockWaitMs));
     }
     if (!db.open()) {
         const QString why = describe(db.lastError());
@@ -419,10 +466,10 @@ Db::Db(const DbConfig &config, Schema schema) : m_config(config)
             // reading them again from the file doubles its time.
             exec(QStringLiteral("PRAGMA cache_size=-16384"));
         }
-        if (config.engine == DbConfig::Engine::PostgreSQL)
+        if (config.engine == DbConfig::Engine::PostgreSQL) {
             keepPlansSimple();
-        if (schema == Schema::Ensure)
-            ensureSchema(*this);
+            boundWaits();
+        }
     } catch (...) {
         db = QSqlDatabase();
         close();
@@ -463,6 +510,47 @@ void Db::keepPlansSimple()
     }
 }
 
+// How long one station may hold up the others. A station holds rows only inside an action,
+// and no action waits for the operator inside its transaction (questions are asked before it
+// begins, labels printed after it ends), so a transaction that stops is a station that hangs:
+// - a statement waits for rows that another station holds as long as a SQLite station waits
+//   for the file, then its action is refused as busy and the operator tries again; without a
+//   bound the screen would wait with no end and no message behind a frozen station;
+// - a station that stopped inside its transaction (its PC froze) gives its rows back after a
+//   minute, the server ending its session; an action of the station's own never pauses that
+//   long between two statements;
+// - a station whose network is gone is found by the server's TCP keepalives within about a
+//   minute, and its session ends the same way.
+void Db::boundWaits()
+{
+    query(QStringLiteral("SELECT set_config('lock_timeout', ?, false), "
+                         "set_config('idle_in_transaction_session_timeout', ?, false), "
+                         "set_config('tcp_keepalives_idle', ?, false), "
+                         "set_config('tcp_keepalives_interval', ?, false), "
+                         "set_config('tcp_keepalives_count', ?, false)"),
+          {QString::number(m_config.lockWaitMs), QStringLiteral("60000"), QStringLiteral("30"),
+           QStringLiteral("10"), QStringLiteral("3")});
+}
+
+// After the server ended the connection, the next statement outside a transaction is made on
+// a new one. One that cannot be made yet (the server still down) fails its action, and the
+// next one tries again.
+void Db::reconnectIfLost()
+{
+    if (!m_lost)
+        return;
+    if (m_depth > 0)
+        throw Fault(lostMessage());
+    close();
+    m_lost = false;
+    try {
+        connect();
+    } catch (...) {
+        m_lost = true;
+        throw;
+    }
+}
+
 // A kept connection of this database, once it answers: one the server has closed since
 // (restarted, or the database dropped) is let go, and the next kept one or a new one serves.
 bool Db::reuseIdle()
@@ -476,6 +564,7 @@ bool Db::reuseIdle()
             return true;
         } catch (const Fault &) {
             closeConnection(m_connectionName, m_statements);
+            m_lost = false;
         }
     }
     return false;
@@ -484,7 +573,8 @@ bool Db::reuseIdle()
 // Keeps a PostgreSQL connection that is out of any transaction for the next opening.
 bool Db::keepIdle()
 {
-    if (!isPostgres() || m_depth > 0 || !handle().isOpen() || !QCoreApplication::instance())
+    if (!isPostgres() || m_depth > 0 || m_lost || !handle().isOpen()
+        || !QCoreApplication::instance())
         return false;
     QMutexLocker locker(&idleMutex);
     if (!idleCleanupRegistered) {
@@ -523,14 +613,20 @@ QSqlDatabase Db::handle() const
 
 QSqlQuery &Db::prepared(const QString &sql)
 {
+    reconnectIfLost();
     auto it = m_statements.constFind(sql);
     if (it != m_statements.constEnd())
         return **it;
     auto *q = new QSqlQuery(handle());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
-        const QString why = describe(q->lastError());
+        const QSqlError error = q->lastError();
+        const QString why = describe(error);
         delete q;
+        if (isPostgres() && isLostConnection(error)) {
+            m_lost = true;
+            throw Fault(lostMessage());
+        }
         throw Fault(QObject::tr("The database refused a statement: %1").arg(why));
     }
     m_statements.insert(sql, q);
@@ -564,8 +660,17 @@ void Db::run(QSqlQuery &q, const QVariantList &params)
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         q.finish();
-        throwFailure(error);
+        fail(error);
     }
+}
+
+void Db::fail(const QSqlError &error)
+{
+    if (isPostgres() && isLostConnection(error)) {
+        m_lost = true;
+        throw Fault(lostMessage());
+    }
+    throwFailure(error);
 }
 
 Recordset Db::query(const QString &sql, const QVariantList &params)
@@ -600,9 +705,10 @@ qint64 Db::exec(const QString &sql, const QVariantList &params)
         QRegularExpression::CaseInsensitiveOption);
     if (params.isEmpty() && direct.match(sql).hasMatch()) {
         checkUsable();
+        reconnectIfLost();
         QSqlQuery q(handle());
         if (!q.exec(sql))
-            throwFailure(q.lastError());
+            fail(q.lastError());
         return 0;
     }
     QSqlQuery &q = prepared(sql);
@@ -836,9 +942,17 @@ void Db::commit()
     // An inner guard's savepoint is left for the outer commit or rollback to end with the
     // rest: on a database server a release would be one more round trip per guard.
     checkUsable();
-    if (m_depth == 1)
-        exec(QStringLiteral("COMMIT"));
-    else
+    if (m_depth == 1) {
+        const bool lostBefore = m_lost;
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (const Fault &) {
+            // Whether the server took the commit before the connection went is not known.
+            if (m_lost && !lostBefore)
+                throw Fault(lostAtCommitMessage());
+            throw;
+        }
+    } else
         m_savepoints.removeLast();
     --m_depth;
 }

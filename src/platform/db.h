@@ -48,6 +48,9 @@ struct DbConfig
     // The database's own name: the SQLite file in the folder is it with ".db", and it is the
     // PostgreSQL database when a settings file names none.
     QString databaseName = QStringLiteral("trelm_sf");
+    // How long a statement waits for rows (on SQLite: the file) that another station is
+    // writing before the action is refused as busy; the same on both engines.
+    int lockWaitMs = 30000;
 
     QString sqliteName() const;   // the SQLite file in the database folder, in Windows form
     QString sqliteFile() const;   // the same as a host path
@@ -155,6 +158,10 @@ public:
     // statement (PostgreSQL; empty on SQLite).
     QHash<QString, QString> columnTypes(const QString &table);
 
+    // A PostgreSQL connection that the server ended (restarted, an administrator ending it, a
+    // network drop) fails the action that meets it, which leaves nothing, as any failure does;
+    // the next statement outside a transaction opens a new connection.
+
     // True while a Transaction guard is open on this connection.
     bool inTransaction() const { return m_depth > 0; }
 
@@ -175,6 +182,10 @@ private:
                       const QString &condition, const QVariantList &conditionParams,
                       const QString &key = QStringLiteral("id"));
     void run(class QSqlQuery &q, const QVariantList &params);
+    [[noreturn]] void fail(const class QSqlError &error);
+    void connect();
+    void reconnectIfLost();
+    void boundWaits();
     void rollbackNow();
     void close();
     bool reuseIdle();
@@ -188,6 +199,7 @@ private:
     QStringList m_savepoints;   // of the open inner guards, innermost last; empty: joined
     int m_savepointCount = 0;   // savepoints made in this transaction, for unique names
     bool m_broken = false;      // the engine undid the whole transaction under an inner guard
+    bool m_lost = false;        // the server ended the connection
     QHash<QString, class QSqlQuery *> m_statements;
 };
 

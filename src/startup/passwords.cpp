@@ -8,6 +8,9 @@
 namespace {
 const QString scheme = QStringLiteral("pbkdf2-sha256");
 const int iterations = 60000;
+// A count far above the program's own is no hash that it wrote: ten times its count already
+// takes about a second on the screen's thread.
+const qint64 mostIterations = qint64(iterations) * 10;
 const int keyLength = 32;
 
 QByteArray derive(const QString &password, const QByteArray &salt, int rounds)
@@ -51,12 +54,13 @@ PasswordCheck checkPassword(const QString &stored, const QString &typed)
         return PasswordCheck::Mismatch;
     if (isPasswordHash(stored)) {
         const QStringList parts = stored.split(QLatin1Char('$'));
-        const int rounds = parts.at(1).toInt();
+        bool counted = false;
+        const qint64 rounds = parts.at(1).toLongLong(&counted);
         const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
         const QByteArray key = QByteArray::fromBase64(parts.at(3).toLatin1());
-        if (rounds <= 0 || salt.isEmpty() || key.isEmpty())
-            return PasswordCheck::Mismatch;
-        return equalInConstantTime(derive(given, salt, rounds), key) ? PasswordCheck::Match
+        if (!counted || rounds <= 0 || rounds > mostIterations || salt.isEmpty() || key.isEmpty())
+            return PasswordCheck::Damaged;
+        return equalInConstantTime(derive(given, salt, int(rounds)), key) ? PasswordCheck::Match
                                                                      : PasswordCheck::Mismatch;
     }
     return equalInConstantTime(stored.trimmed().toUtf8(), given.toUtf8())

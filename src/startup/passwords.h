@@ -6,7 +6,9 @@
 // clear is still accepted once, and the sign-in replaces it by its hash.
 QString hashPassword(const QString &password);
 
-enum class PasswordCheck { Mismatch, Match, MatchInClear };
+// Damaged: the stored hash cannot be checked (a round count far above the program's own, which
+// would hold the screen for minutes, or a count, salt or key that is not there).
+enum class PasswordCheck { Mismatch, Match, MatchInClear, Damaged };
 
 // `typed` and the stored value are compared without leading and trailing blanks, case kept.
 // No stored password never matches.

@@ -134,6 +134,25 @@ void SignInRules::signOff()
     m_session.signedOn = Operator{};
 }
 
+QString SignInRules::damagedPasswordMessage(const QString &clock)
+{
+    return QObject::tr("The password kept for clock number %1 is damaged; please ask the office "
+                       "to set it again.")
+        .arg(clock);
+}
+
+// The planning office typed this password in clear: from now on only its hash is kept, where
+// the station may write users. Where it may not (the table is kept outside the program), the
+// password stays as it is and is replaced at a later sign-in that can.
+void SignInRules::upgradePassword(qint64 userId, const QString &typed)
+{
+    try {
+        db().update(QStringLiteral("users"), userId,
+                    {{QStringLiteral("password"), hashPassword(typed)}});
+    } catch (const Fault &) {
+    }
+}
+
 QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bool *relabel)
 {
     const std::optional<Row> found = userByClock(db(), chosen.clock);
@@ -144,10 +163,10 @@ QString SignInRules::checkUser(const UserEntry &chosen, const QString &typed, bo
     switch (checkPassword(user.text(QStringLiteral("password")), typed)) {
     case PasswordCheck::Mismatch:
         return checkPasswordMessage;
+    case PasswordCheck::Damaged:
+        return damagedPasswordMessage(chosen.clock);
     case PasswordCheck::MatchInClear:
-        // The planning office typed this one in clear: from now on only its hash is kept.
-        db().update(QStringLiteral("users"), user.integer(QStringLiteral("id")),
-                    {{QStringLiteral("password"), hashPassword(typed)}});
+        upgradePassword(user.integer(QStringLiteral("id")), typed);
         break;
     case PasswordCheck::Match:
         break;

@@ -52,6 +52,7 @@ public:
     static const QString checkPasswordMessage;
     static const QString scanIdMessage;       // no user code 1 to 200
     static const QString cellNotFoundMessage;
+    static QString damagedPasswordMessage(const QString &clock);
 
     explicit SignInRules(Session &session);
     ~SignInRules();
@@ -97,6 +98,7 @@ private:
     // Looks the entry's user up and checks the typed password; a password still kept in
     // clear is replaced by its hash. The message to show, empty when the password is right.
     QString checkUser(const UserEntry &chosen, const QString &typed, bool *relabel);
+    void upgradePassword(qint64 userId, const QString &typed);
 
     Session &m_session;
     QString m_dbdrive;

@@ -1,7 +1,9 @@
+#include "advisorygate.h"
 #include "testfloor.h"
 #include "teststation.h"
 
 #include "floor/comments.h"
+#include "floor/recalc.h"
 #include "loading/loaddialog.h"
 #include "loading/loadscreen.h"
 #include "platform/clock.h"
@@ -50,6 +52,8 @@ private slots:
     void partOfACodeWithTwoPartsRows();
     void partSavedDuringTheLoad_data();
     void partSavedDuringTheLoad();
+    void hungStationDoesNotHoldTheLoad_data();
+    void hungStationDoesNotHoldTheLoad();
     void jigWithoutPositionsWritesNothing();
     void downtimeCheck_data();
     void downtimeCheck();
@@ -635,6 +639,67 @@ void TestLoadDialog::partSavedDuringTheLoad()
     QCOMPARE(floor.part(partId).integer("parts"), 5);
     QVERIFY(floor.db->query("SELECT * FROM demand WHERE id=1001").first().isNull("jig2status"));
     QVERIFY(rules.isOpen());
+}
+
+void TestLoadDialog::hungStationDoesNotHoldTheLoad_data()
+{
+    // Only a database server lets one station's transaction stop while others go on.
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+// Another station's recalculation stops inside its transaction, holding the queued plan rows
+// it has rewritten. The Load waits only as long as the station's lock wait (shortened here from
+// its 30 seconds), says the database is busy and writes nothing; once the other station goes
+// on, both complete.
+void TestLoadDialog::hungStationDoesNotHoldTheLoad()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    for (qint64 id : {1001, 1002})
+        seed::addDemand(*floor.db, id, 7, "BMP-F01", "RED", "R01");
+    const auto first = floor.addJig({position("BMP-F01", 1001)});
+    floor.addJig({position("BMP-F01", 1002)}, "1p", base.addSecs(120));
+    // The recalculation's rewrite stops once it has written the queue's rows; a Load, which
+    // changes a row's status, would pass.
+    AdvisoryGate gate(floor.st, "plan", "UPDATE", "OLD.status = NEW.status");
+    const DbConfig config = floor.st.config();
+    std::atomic<int> recalculated = -1;
+    std::thread hung([&] {
+        Db db(config, Db::Schema::AsItIs);
+        recalculated = int(ExpectedTimes::forLine(db, "LINE1").recalctimes());
+    });
+    auto release = qScopeGuard([&] {
+        gate.open();
+        hung.join();
+    });
+    QVERIFY(gate.waitForWaiting(1));
+
+    DbConfig quick = config;
+    quick.lockWaitMs = 500;
+    Db station(quick);
+    LoadDialogRules rules(station, "LINE1", floor.st.signedOn());
+    rules.open(floor.pick(1), false);
+    QString message;
+    try {
+        rules.load();
+    } catch (const Fault &e) {
+        message = e.message();
+    }
+    QCOMPARE(message,
+             QStringLiteral("The database is busy at another station; please try again."));
+    QCOMPARE(floor.plan(first.planId).integer("status"), 1);
+    QCOMPARE(floor.history().size(), 0);
+    QCOMPARE(floor.part(first.partIds.at(0)).text("status"), QStringLiteral("Planned"));
+
+    release.dismiss();
+    gate.open();
+    hung.join();
+    QCOMPARE(recalculated.load(), int(RecalcResult::Done));
+    QVERIFY(rules.isOpen());
+    QCOMPARE(rules.load().outcome, LoadDialogRules::LoadOutcome::Loaded);
+    QCOMPARE(floor.plan(first.planId).integer("status"), 2);
+    QCOMPARE(floor.part(first.partIds.at(0)).text("status"), QStringLiteral("Loaded"));
 }
 
 void TestLoadDialog::jigWithoutPositionsWritesNothing()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <unistd.h>
 #include <thread>
@@ -93,6 +94,12 @@ private slots:
     void closedConnectionServesTheNextOpening();
     void plansStaySimple_data() { addEngineColumn(); addEngineRows(); }
     void plansStaySimple();
+    void waitsOnTheServerAreBounded_data();
+    void waitsOnTheServerAreBounded();
+    void lockWaitEndsAsBusy_data() { addEngineColumn(); addEngineRows(); }
+    void lockWaitEndsAsBusy();
+    void droppedConnectionIsMadeAgain_data();
+    void droppedConnectionIsMadeAgain();
     void failedConnectionNamesItsSettings_data();
     void failedConnectionNamesItsSettings();
     void networkFileSystemNames_data();
@@ -941,6 +948,135 @@ void TestDb::plansStaySimple()
     }
     auto kept = ts.openDb();
     QCOMPARE(settings(*kept), QStringLiteral("off 0"));
+}
+
+void TestDb::waitsOnTheServerAreBounded_data()
+{
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+// A station's connection waits for another station's rows as long as a SQLite station waits
+// for the file, gives its own rows back when it stops inside a transaction, and is watched by
+// TCP keepalives (the tests' server is reached over the loopback).
+void TestDb::waitsOnTheServerAreBounded()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    QCOMPARE(ts.config().lockWaitMs, 30000);
+    const auto settings = [](Db &db) {
+        QStringList values;
+        for (const char *name : {"lock_timeout", "idle_in_transaction_session_timeout",
+                                 "tcp_keepalives_idle", "tcp_keepalives_interval",
+                                 "tcp_keepalives_count"}) {
+            values.append(db.query("SELECT current_setting(?) AS v", {QString::fromLatin1(name)})
+                              .first()
+                              .text("v"));
+        }
+        return values.join(QLatin1Char(' '));
+    };
+    const QString bounds = QStringLiteral("30s 1min 30 10 3");
+    {
+        auto db = ts.openDb();
+        QCOMPARE(settings(*db), bounds);
+    }
+    auto kept = ts.openDb();
+    QCOMPARE(settings(*kept), bounds);
+}
+
+// Another station holds rows (PostgreSQL) or the file (SQLite) inside its transaction and goes
+// no further: a station's action waits as long as its lock wait, then is refused as busy with
+// nothing written, and works again once the other has finished.
+void TestDb::lockWaitEndsAsBusy()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto other = ts.openDb();
+    const qint64 id = other->insert("plan", {{"status", 1}, {"line", "L"}});
+    DbConfig quick = ts.config();
+    quick.lockWaitMs = 200;
+    Db station(quick);
+    const auto act = [&] {
+        try {
+            Transaction tx(station);
+            station.insert("comments", {{"comment", "mine"}});
+            station.exec("UPDATE plan SET status=3 WHERE id=?", {id});
+            tx.commit();
+        } catch (const Fault &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    {
+        Transaction hold(*other);
+        other->exec("UPDATE plan SET status=2 WHERE id=?", {id});
+        QCOMPARE(act(), QStringLiteral("The database is busy at another station; please try "
+                                       "again."));
+        hold.commit();
+    }
+    QCOMPARE(rowCount(*other, "comments"), 0);
+    QCOMPARE(act(), QString());
+    QCOMPARE(rowCount(*other, "comments"), 1);
+    QCOMPARE(rowCount(*other, "plan", "status=3"), 1);
+}
+
+void TestDb::droppedConnectionIsMadeAgain_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("insideAction");
+    QTest::newRow("postgresql, between two actions") << TestStation::Engine::PostgreSQL << false;
+    QTest::newRow("postgresql, inside an action") << TestStation::Engine::PostgreSQL << true;
+}
+
+// The server ends the station's connection (an administrator, a restart): the action that
+// meets it fails with nothing written, the next works on a new connection.
+void TestDb::droppedConnectionIsMadeAgain()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(bool, insideAction);
+    TestStation ts(engine);
+    auto station = ts.openDb();
+    auto admin = ts.openDb();
+    const auto serverProcess = [&] {
+        return station->query("SELECT pg_backend_pid() AS pid").first().integer("pid");
+    };
+    const qint64 first = serverProcess();
+    const auto endConnection = [&] {
+        admin->query("SELECT pg_terminate_backend(?)", {first});
+        for (int i = 0; i < 2000; ++i) {
+            if (admin->query("SELECT pid FROM pg_stat_activity WHERE pid=?", {first}).isEmpty())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    };
+    const auto act = [&](const QString &comment) {
+        try {
+            Transaction tx(*station);
+            station->insert("comments", {{"comment", comment}});
+            if (insideAction)
+                QVERIFY(endConnection());
+            station->insert("comments", {{"comment", comment}});
+            tx.commit();
+        } catch (const Fault &e) {
+            QCOMPARE(e.message(), QStringLiteral("The connection to the database server was "
+                                                 "lost; nothing was saved. Please try again."));
+            return;
+        }
+        QFAIL("the action that met the ended connection must fail");
+    };
+    if (!insideAction)
+        QVERIFY(endConnection());
+    act(QStringLiteral("met the drop"));
+    QCOMPARE(rowCount(*admin, "comments"), 0);
+
+    {
+        Transaction tx(*station);
+        station->insert("comments", {{"comment", "next"}});
+        tx.commit();
+    }
+    QCOMPARE(rowCount(*admin, "comments"), 1);
+    QVERIFY(serverProcess() != first);
 }
 
 void TestDb::failedConnectionNamesItsSettings_data()

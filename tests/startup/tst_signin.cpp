@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QTest>
 #include <QTextStream>
@@ -145,6 +147,10 @@ private slots:
     void userRemovedSinceListFilled();
     void clearTextPasswordUpgraded_data();
     void clearTextPasswordUpgraded();
+    void usersTheStationMayNotWrite_data();
+    void usersTheStationMayNotWrite();
+    void damagedHashRefused_data();
+    void damagedHashRefused();
     void routing_data();
     void routing();
     void unknownFunctionStaysOnSignIn();
@@ -385,6 +391,95 @@ void TestSignIn::clearTextPasswordUpgraded()
     QVERIFY2(isPasswordHash(stored), qPrintable(stored));
     QCOMPARE(checkPassword(stored, QStringLiteral("open1")), PasswordCheck::Match);
     QCOMPARE(checkPassword(stored, QStringLiteral("open2")), PasswordCheck::Mismatch);
+}
+
+void TestSignIn::usersTheStationMayNotWrite_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// The station may read users but not write it (the table is kept outside the program): a
+// right password still kept in clear signs in and ties a badge code, and stays in clear; no
+// database message is shown.
+void TestSignIn::usersTheStationMayNotWrite()
+{
+    QFETCH(TestStation::Engine, engine);
+    Floor floor(engine);
+    if (engine == TestStation::Engine::SQLite) {
+        floor.db->exec(QStringLiteral("CREATE TRIGGER users_kept BEFORE UPDATE ON users BEGIN "
+                                      "SELECT RAISE(ABORT, 'users is kept by the office'); END"));
+    } else {
+        // A role of the station's own, which may write every table but users.
+        const DbConfig config = floor.st.config();
+        const QString role = config.name + QStringLiteral("_station");
+        QSqlQuery q(floor.db->handle());
+        for (const QString &sql :
+             {QStringLiteral("CREATE ROLE %1 LOGIN"),
+              QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+              QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
+              QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON users FROM %1")})
+            QVERIFY2(q.exec(sql.arg(role)), qPrintable(q.lastError().text()));
+        floor.st.writeSetting(QStringLiteral("database.txt"),
+                              QStringLiteral("postgresql,%1,%2,%3,%4\r\n")
+                                  .arg(config.host)
+                                  .arg(config.port)
+                                  .arg(config.name, role)
+                                  .toUtf8());
+    }
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+    choose(s, QStringLiteral("3003"));
+    password(s)->setText(QStringLiteral("open1"));
+    userscan(s)->setText(QStringLiteral("7"));
+    press(s, QStringLiteral("Command3"));
+    QCOMPARE(floor.st.session().badges.usercodes()[7], QStringLiteral("3003"));
+    logIn(s, QStringLiteral("3003"), QStringLiteral("open1"));
+    QCOMPARE(visibleScreens(), QStringList{"load1"});
+    QCOMPARE(floor.st.signedOn().myuser, QStringLiteral("Carl Ashby - 3003"));
+    QCOMPARE(modals.messages(), QStringList());
+    QCOMPARE(modals.boxes(), QStringList());
+    QCOMPARE(storedPassword(*floor.db, QStringLiteral("3003")), QStringLiteral("open1"));
+}
+
+void TestSignIn::damagedHashRefused_data()
+{
+    QTest::addColumn<QString>("rounds");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("the program's own count") << "60000" << false;
+    QTest::newRow("ten times it") << "600000" << false;
+    QTest::newRow("one more") << "600001" << true;
+    QTest::newRow("far above") << "4000000000" << true;
+    QTest::newRow("none") << "0" << true;
+    QTest::newRow("no number") << "many" << true;
+}
+
+// A stored hash names its own round count; a count far above the program's own would hold the
+// screen for minutes, and is refused as a damaged row.
+void TestSignIn::damagedHashRefused()
+{
+    QFETCH(QString, rounds);
+    QFETCH(bool, damaged);
+    Floor floor;
+    QStringList parts = hashPassword(QStringLiteral("Ab12")).split(QLatin1Char('$'));
+    parts[1] = rounds;
+    const QString stored = parts.join(QLatin1Char('$'));
+    floor.db->exec(QStringLiteral("UPDATE users SET password=? WHERE clock=?"),
+                   {stored, QStringLiteral("1042")});
+    QCOMPARE(checkPassword(stored, QStringLiteral("Ab12")) == PasswordCheck::Damaged, damaged);
+    if (!damaged)
+        return;
+    ModalScript modals;
+    QPointer<QWidget> s = showSignIn();
+    QVERIFY(s);
+    modals.expectOk();
+    logIn(s, QStringLiteral("1042"), QStringLiteral("Ab12"));
+    QCOMPARE(modals.messages(),
+             QStringList{"The password kept for clock number 1042 is damaged; please ask the "
+                         "office to set it again."});
+    QCOMPARE(floor.st.signedOn().myuser, QString());
+    QCOMPARE(visibleScreens(), QStringList{"passscreen"});
 }
 
 void TestSignIn::routing_data()

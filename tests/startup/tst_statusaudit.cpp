@@ -286,10 +286,16 @@ void TestStatusAudit::lostConnectionIsReplaced()
     const QString part = QString::number(addPart(*db, QStringLiteral("Loaded")));
     QCOMPARE(toMezzanine(ts, part, QStringLiteral("1")),
              StatusAudit::Recorded);
+    // A connection that is just closing (or a vacuum worker) may still be listed; only the
+    // audit's is ended.
     const Recordset ended = db->query(QStringLiteral(
         "SELECT pg_terminate_backend(pid) AS ended FROM pg_stat_activity "
-        "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-    QCOMPARE(ended.size(), 1);
+        "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "AND backend_type = 'client backend'"));
+    qsizetype endedNow = 0;
+    for (const Row &r : ended)
+        endedNow += r.flag(QStringLiteral("ended")) ? 1 : 0;
+    QCOMPARE(endedNow, 1);
 
     QString error;
     QCOMPARE(toMezzanine(ts, part, QStringLiteral("1"), &error),
