@@ -258,6 +258,12 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request)
     jig.batchtype = header.value(QStringLiteral("batchtype"));
     jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request.positions),
                                     request.positions);
+    // Another cell may have taken every part off the jig since its Unload (booked them into
+    // stock, say): a jig of no positions is no jig. The guard rolls the mark back.
+    if (jig.positions.isEmpty()) {
+        result.outcome = ReplanResult::Outcome::NothingLeft;
+        return result;
+    }
     jig.planLine = request.cell;
     jig.fcastin = queueEnd(db, request.cell).addSecs(request.interval);
     jig.fcastout = jig.fcastin.addSecs(runDuration(db, jigId));

@@ -83,7 +83,8 @@ struct ReplanResult
         Planned,           // the new jig and its plan row are written
         JigGone,           // the jig header no longer exists; nothing written
         PlanGone,          // the plan row to replace no longer exists; nothing written
-        AlreadyReplaced    // the plan row was replaced before; nothing written
+        AlreadyReplaced,   // the plan row was replaced before; nothing written
+        NothingLeft        // no position needs painting again any more; nothing written
     };
     Outcome outcome = Outcome::JigGone;
     qint64 jigId = 0;              // the new jig_header row

@@ -79,6 +79,8 @@ QString emptiesAddMessage(ReplanResult::Outcome outcome)
         return QStringLiteral("This jig no longer exists. Nothing was planned.");
     case ReplanResult::Outcome::AlreadyReplaced:
         return QStringLiteral("This jig has already been replaced");
+    case ReplanResult::Outcome::NothingLeft:
+        return QStringLiteral("This jig has no position left to plan. Nothing was planned.");
     }
     return {};
 }

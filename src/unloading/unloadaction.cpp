@@ -143,6 +143,10 @@ QString UnloadAction::reworkNotPlannedMessage(ReplanResult::Outcome outcome)
     case ReplanResult::Outcome::JigGone:
         return QStringLiteral("The jig has been unloaded, but it no longer exists in the "
                               "plan, so its rework has not been planned again.");
+    case ReplanResult::Outcome::NothingLeft:
+        return QStringLiteral("The jig has been unloaded. Another station has since taken "
+                              "every part that was to be painted again, so no rework was "
+                              "planned.");
     case ReplanResult::Outcome::Planned:
         break;
     }

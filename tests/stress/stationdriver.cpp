@@ -82,6 +82,7 @@ QString outcomeName(ReplanResult::Outcome o)
     case ReplanResult::Outcome::PlanGone: return QStringLiteral("PlanGone");
     case ReplanResult::Outcome::JigGone: return QStringLiteral("JigGone");
     case ReplanResult::Outcome::AlreadyReplaced: return QStringLiteral("AlreadyReplaced");
+    case ReplanResult::Outcome::NothingLeft: return QStringLiteral("NothingLeft");
     }
     return QStringLiteral("?");
 }

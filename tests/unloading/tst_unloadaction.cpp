@@ -270,6 +270,8 @@ private slots:
     void jigGoesBackIntoThePlanOnce();
     void reworkReplanFailsAfterTheUnload_data() { addEngineColumn(); addEngineRows(); }
     void reworkReplanFailsAfterTheUnload();
+    void reworkTakenBeforeItsReplan_data() { addEngineColumn(); addEngineRows(); }
+    void reworkTakenBeforeItsReplan();
     void batchUnload_data();
     void batchUnload();
     void batchCountsAreCheckedAtUnload_data();
@@ -757,6 +759,29 @@ void TestUnloadAction::reworkReplanFailsAfterTheUnload()
     QCOMPARE(f.plan(ids.planId).integer("status"), 3);
     QCOMPARE(partState(f.part(ids.partIds.first())), QStringLiteral("Rejected 0/1502"));
     QVERIFY(f.plan(ids.planId).isNull("replaced_by"));
+}
+
+// Between the Unload and the re-plan of its rework, another station books the only part
+// to be painted again into stock: no jig of no positions goes into the plan, the jig's plan
+// row stays free for the empties review, and the operator is told why.
+void TestUnloadAction::reworkTakenBeforeItsReplan()
+{
+    QFETCH(Engine, engine);
+    Floor f(engine);
+    f.describe("B300", "Side skirt");
+    f.addDemand(1502);
+    const seed::JigIds ids = f.addJig("1p", {{"B300", 1502, 1, "Mezzanine"}});
+    f.db->exec("UPDATE plan SET status=? WHERE id=?", {PlanStatus::Unloaded, ids.planId});
+    const qint64 headers = f.count("jig_header");
+    ReplanRequest request;
+    request.positions = ReplanPositions::NotGood;
+    request.cell = cell;
+    request.replacesPlanId = ids.planId;
+    QCOMPARE(replanjig(*f.db, request).outcome, ReplanResult::Outcome::NothingLeft);
+    QCOMPARE(f.count("jig_header"), headers);
+    QVERIFY(f.plan(ids.planId).isNull("replaced_by"));
+    QVERIFY(!UnloadAction::reworkNotPlannedMessage(ReplanResult::Outcome::NothingLeft)
+                 .isEmpty());
 }
 
 void TestUnloadAction::batchUnload_data()
