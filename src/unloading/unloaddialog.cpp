@@ -34,6 +34,7 @@ const QColor blue(100, 100, 255);
 
 constexpr int dataRowTwips = 800;
 constexpr double gridPoints = 18;
+constexpr double keptStatusFit = 8;   // characters of 14 points the status column holds
 constexpr int countWidthTwips = 1000;   // the cells of the one-row view
 
 // Columns of the part grid. Position mode has 11, quantity mode 22; both begin alike.
@@ -301,6 +302,10 @@ void UnloadDialog::showPosition(int index)
     const int r = index + 1;
     showPart(g, r, p.code, p.description, p.colour);
     g.setText(r, Result, shownResult(p));
+    // A kept part shows its own status, which may be longer than the results the column is
+    // made for.
+    if (p.result == UnloadResult::Kept)
+        g.setCellFontSize(r, Result, fontFit(p.status, keptStatusFit, gridPoints));
     g.setCellBackColor(r, Result, resultColour(p.result));
     g.setText(r, DemandId, optionalNumber(p.demandId));
     g.setText(r, PartId, QString::number(p.partId));

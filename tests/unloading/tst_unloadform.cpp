@@ -114,6 +114,7 @@ private slots:
     void addCommentClearsTheBox();
     void colourCorrection_data() { addEngineColumn(); addEngineRows(); }
     void colourCorrection();
+    void keptPartShowsItsStatus();
     void unloadThroughTheForm_data() { addEngineColumn(); addEngineRows(); }
     void unloadThroughTheForm();
 };
@@ -312,6 +313,23 @@ void TestUnloadForm::colourCorrection()
     // The list is read again: the jig stays in it with its new colour.
     QCOMPARE(grid(s, "loadgrid")->text(1, PlanCol::Colour), QStringLiteral("Black"));
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+// A part another cell moved while the jig was in the line shows its own status, whole, and a
+// touch does not give it a result.
+void TestUnloadForm::keptPartShowsItsStatus()
+{
+    Floor f(Engine::SQLite);
+    f.describe();
+    f.addJig("1p", {{"B100", 999, 1, "Mezzanine", true}, {"B200", 999, 1, "Loaded", true}});
+    UnloadScreen *s = f.open();
+    QVERIFY(grid(s, "loadgrid")->touch(1, PlanCol::Description));
+    FlexGrid *jig = grid(s, "jiggrid");
+    QCOMPARE(jig->text(1, Result), QStringLiteral("Mezzanine"));
+    QVERIFY(jig->cellFits(1, Result));
+    jig->touch(1, Result);
+    QCOMPARE(jig->text(1, Result), QStringLiteral("Mezzanine"));
+    QCOMPARE(jig->text(2, Result), QStringLiteral("OK"));
 }
 
 void TestUnloadForm::unloadThroughTheForm()
