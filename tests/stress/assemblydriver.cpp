@@ -100,7 +100,8 @@ private:
         if (scan.outcome != CarScan::Outcome::Loaded)
             return {outcomeName(scan.outcome), scan.carText};
         pause();
-        placeParts();
+        if (!placeParts())
+            return {QStringLiteral("Cancelled"), scan.carText, m_rules.assyType()};
         pause();
         if (kind == ActionKind::AssyScrap)
             return scrapOrRework();
@@ -109,7 +110,10 @@ private:
         // Every row is completed, with a history row each; the car box's text is the car.
         const QString rows = QString::number(m_rules.panel().rows().size());
         const QString family = m_rules.assyType();
-        const CompletePress done = completeCar();
+        const std::optional<CompletePress> pressed = completeCar();
+        if (!pressed)
+            return {QStringLiteral("Cancelled"), scan.carText, family};
+        const CompletePress &done = *pressed;
         if (done.outcome != CompletePress::Outcome::Completed)
             return {outcomeName(done.outcome), scan.carText, family};
         return {QStringLiteral("Completed"), scan.carText, family, rows};
@@ -130,8 +134,9 @@ private:
 
     // "Complete"; a refusal that names a row (no part, a part no longer to be had) has the
     // operator scan a part for it and press again, then mark it green if the scan did not
-    // fill it (the part went onto an earlier row of its code); a collision, press again.
-    CompletePress completeCar()
+    // fill it (the part went onto an earlier row of its code); a collision, press again. None
+    // when the operator cancelled the car.
+    std::optional<CompletePress> completeCar()
     {
         CompletePress done;
         for (int press = 0; press < 4; ++press) {
@@ -142,9 +147,10 @@ private:
             });
             using O = CompletePress::Outcome;
             if (done.outcome == O::MissingPart || done.outcome == O::PartNotFound
-                || done.outcome == O::NoPart || done.outcome == O::AlreadyAssembled)
-                placeRow(done.row, press == 0 ? below(90) : 95);
-            else if (done.outcome != O::ChangedElsewhere)
+                || done.outcome == O::NoPart || done.outcome == O::AlreadyAssembled) {
+                if (!placeRow(done.row, press == 0 ? below(90) : 95))
+                    return std::nullopt;
+            } else if (done.outcome != O::ChangedElsewhere)
                 break;
             pause();
         }
@@ -152,12 +158,15 @@ private:
     }
 
     // Each row gets the part painted for it most of the time; else another of the rack, a
-    // green mark, or nothing.
-    void placeParts()
+    // green mark, or nothing. False when the operator gave the car up (see placeRow).
+    bool placeParts()
     {
         const int rows = int(m_rules.panel().rows().size());
-        for (int k = 0; k < rows; ++k)
-            placeRow(k, below(100));
+        for (int k = 0; k < rows; ++k) {
+            if (!placeRow(k, below(100)))
+                return false;
+        }
+        return true;
     }
 
     // Row k by the draw `n` below 100: under 70 the part painted for its demand, else (or when
@@ -165,10 +174,13 @@ private:
     // and then the operator takes a part sent to rework instead, the one of the row's demand
     // (whose repaint may be planned already) or another of its code: the screen takes a part
     // of any status.
-    void placeRow(int k, int n)
+    // The rack is looked at a moment before the scan: a part another station scrapped in
+    // between has gone to the scrap bin and was never in the operator's hand. The scan shows
+    // it scrapped; the operator, who cannot take a part off a row, cancels the car (false).
+    bool placeRow(int k, int n)
     {
         if (k < 0 || k >= m_rules.panel().rows().size())
-            return;
+            return true;
         const PartRow row = m_rules.panel().rows().at(k);
         qint64 part = 0;
         if (chance(4)) {
@@ -180,10 +192,22 @@ private:
             part = anyOf(ids(plannedPartSql, {row.demandId, stockStatus}));
         if (part == 0 && n < 90)
             part = anyOf(ids(rackSql, {row.code, row.colour, stockStatus}));
-        if (part != 0)
-            m_rules.placepart(scanText(part));
-        else if (n < 97 && !row.greenMark)
+        if (part != 0) {
+            const PartScan scan = m_rules.placepart(scanText(part));
+            if (scan.outcome == PartScan::Outcome::Placed && scrapped(scan.row)) {
+                m_rules.cancel();
+                return false;
+            }
+        } else if (n < 97 && !row.greenMark) {
             m_rules.toggleGreenMark(k);
+        }
+        return true;
+    }
+
+    bool scrapped(int k) const
+    {
+        const std::optional<ScannedPart> &part = m_rules.panel().row(k).scanned;
+        return part && part->status == PartWord::Rejected;
     }
 
     QStringList scrapOrRework()
