@@ -72,8 +72,7 @@ public:
     // Completes `car` as `panel` shows it. Without a car nothing is written: a screen that
     // passes empty rows over has nothing to do, the others find the first row empty. A part
     // refused as not to be had (PartNotFound, NoPart, AlreadyAssembled, PartChanged) leaves
-    // its row,
-    // for the operator to scan it again or another.
+    // its row, for the operator to scan it again or another.
     CompletePress complete(const std::optional<LoadedCar> &car, PartRowPanel &panel,
                         const CompletionOptions &options, const QualityAsker &asker);
 

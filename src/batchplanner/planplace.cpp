@@ -59,9 +59,7 @@ std::unique_ptr<Db> openPlanDb(const QString &folder)
         ensurePlanSchema(*db);
         return db;
     } catch (const DbUnreachable &e) {
-        const QString hint = connectionHint(folder, config);
-        throw Fault(cannotStart(hint.isEmpty() ? e.message()
-                                               : e.message() + QLatin1Char('\n') + hint));
+        throw Fault(cannotStart(unreachableMessage(e, folder, config)));
     } catch (const Fault &e) {
         throw Fault(cannotStart(e.message()));
     }

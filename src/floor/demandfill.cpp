@@ -14,19 +14,15 @@ constexpr qsizetype demandsPerStatement = 100;
 const QString fillersSql =
     QStringLiteral("SELECT f.* FROM jig_detail f WHERE f.demand_id IN (%1) AND %2");
 const QString holdSql =
-    QStringLiteral("SELECT id FROM demand WHERE id IN (%1) ORDER BY id FOR UPDATE");
-const QString holdPartsSql =
-    QStringLiteral("SELECT id FROM jig_detail WHERE id IN (%1) ORDER BY id FOR UPDATE");
+    QStringLiteral("SELECT id FROM %1 WHERE id IN (%2) ORDER BY id FOR UPDATE");
 // The relabel writes the reprint's history row and then the old part's "Mis-label" row, in one
-// go: same moment, same line, the reprint's at the cell's " reprint" location.
+// go: same moment, same line, the reprint's at the cell's reprint location.
 const QString mislabelRowSql = QStringLiteral(
     "SELECT id, \"timestamp\" AS at, location, line FROM demand_audit "
     "WHERE jig_detail_id=? AND status=? ORDER BY id DESC LIMIT 1");
 const QString reprintRowSql = QStringLiteral(
     "SELECT jig_detail_id FROM demand_audit WHERE id<? AND \"timestamp\"=? AND line=? "
     "AND location=? AND status=? ORDER BY id DESC LIMIT 1");
-const QString reprintSuffix = QStringLiteral(" reprint");
-const QString reprintHistoryStatus = QStringLiteral("OK");
 // The rows that give the demand up: a part sent to rework is taken off it, any other is left
 // without one. An assembled part never gives its demand up.
 const QString leaveSql = QStringLiteral(
@@ -44,6 +40,18 @@ QVariantList sortedIds(QVector<qint64> ids)
     for (const qint64 id : std::as_const(ids))
         values.append(id);
     return values;
+}
+
+// Row locks on the rows `ids` of `table` (PostgreSQL), taken in id order so that two
+// stations holding some of the same rows never wait for each other; SQLite lets one writer in
+// at a time already.
+void holdRows(Db &db, const QString &table, const QVariantList &ids)
+{
+    Q_ASSERT(db.inTransaction());
+    if (!db.isPostgres())
+        return;
+    for (const QVariantList &block : valueBlocks(ids, demandsPerStatement))
+        db.query(holdSql.arg(table, valueMarks(block.size())), block);
 }
 
 QString prefixed(const QString &alias)
@@ -123,12 +131,7 @@ QHash<qint64, Row> demandFillers(Db &db, const QVector<qint64> &demandIds)
 
 void holdDemands(Db &db, const QVector<qint64> &demandIds)
 {
-    Q_ASSERT(db.inTransaction());
-    // SQLite's transactions of the stations begin by taking the one writer's place.
-    if (!db.isPostgres())
-        return;
-    for (const QVariantList &block : valueBlocks(realDemands(demandIds), demandsPerStatement))
-        db.query(holdSql.arg(valueMarks(block.size())), block);
+    holdRows(db, QStringLiteral("demand"), realDemands(demandIds));
 }
 
 qint64 leaveDemandTo(Db &db, qint64 demandId, qint64 partId)
@@ -152,11 +155,18 @@ bool filledByAnother(Db &db, qint64 demandId, qint64 partId, bool atLastProcess)
 
 void holdParts(Db &db, const QVector<qint64> &partIds)
 {
-    Q_ASSERT(db.inTransaction());
-    if (!db.isPostgres())
-        return;
-    for (const QVariantList &block : valueBlocks(sortedIds(partIds), demandsPerStatement))
-        db.query(holdPartsSql.arg(valueMarks(block.size())), block);
+    holdRows(db, QStringLiteral("jig_detail"), sortedIds(partIds));
+}
+
+QString reprintLocation(const QString &cell)
+{
+    return cell + QStringLiteral(" reprint");
+}
+
+const QString &reprintHistoryStatus()
+{
+    static const QString status = QStringLiteral("OK");
+    return status;
 }
 
 std::optional<qint64> reprintOf(Db &db, qint64 partId)
@@ -168,8 +178,8 @@ std::optional<qint64> reprintOf(Db &db, qint64 partId)
     const Recordset reprint =
         db.query(reprintRowSql, {m.integer(QStringLiteral("id")), m.value(QStringLiteral("at")),
                                  m.value(QStringLiteral("line")),
-                                 m.text(QStringLiteral("location")) + reprintSuffix,
-                                 reprintHistoryStatus});
+                                 reprintLocation(m.text(QStringLiteral("location"))),
+                                 reprintHistoryStatus()});
     if (reprint.isEmpty())
         return std::nullopt;
     return reprint.first().integer(QStringLiteral("jig_detail_id"));

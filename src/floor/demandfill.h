@@ -89,3 +89,7 @@ QString noPartReason(Db &db, qint64 partId, const QString &status);
 // The part made in the place of relabelled part `partId`: the reprint whose history row the
 // relabel wrote together with the part's "Mis-label" row; none when the history holds none.
 std::optional<qint64> reprintOf(Db &db, qint64 partId);
+// Where and with which status a relabel at `cell` writes its reprint's history row, in the
+// same moment as the old part's "Mis-label" row at `cell`: what reprintOf looks for.
+QString reprintLocation(const QString &cell);
+const QString &reprintHistoryStatus();

@@ -180,15 +180,17 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
     return config;
 }
 
-QString connectionHint(const QString &settingsFolder, const DbConfig &config)
+QString unreachableMessage(const DbUnreachable &failure, const QString &settingsFolder,
+                           const DbConfig &config)
 {
-    const QString file = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
     if (config.engine != DbConfig::Engine::PostgreSQL)
-        return {};
+        return failure.message();
+    const QString file = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
     const QString user = config.user.isEmpty()
         ? QObject::tr("the signed-on user \"%1\"").arg(signedOnUser())
         : QStringLiteral("\"%1\"").arg(config.user);
-    return QObject::tr("The server, database and user (%1) are those of %2; the password "
-                       "was %3.")
-        .arg(user, shownPath(file), choosePassword(settingsFolder, config).source);
+    return failure.message() + QLatin1Char('\n')
+        + QObject::tr("The server, database and user (%1) are those of %2; the password "
+                      "was %3.")
+              .arg(user, shownPath(file), choosePassword(settingsFolder, config).source);
 }

@@ -16,7 +16,8 @@
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
                       const QString &databaseName = QStringLiteral("trelm_sf"));
 
-// What a start-up message about a PostgreSQL connection that failed adds: the settings file
-// that names the server, the user connected as and where the password came from (never the
-// password). Empty for SQLite.
-QString connectionHint(const QString &settingsFolder, const DbConfig &config);
+// The start-up message of a database that could not be opened: the failure's, and for a
+// PostgreSQL connection a line more with the settings file that names the server, the user
+// connected as and where the password came from (never the password).
+QString unreachableMessage(const DbUnreachable &failure, const QString &settingsFolder,
+                           const DbConfig &config);

@@ -11,8 +11,7 @@ std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString 
     try {
         return std::make_unique<Db>(config);
     } catch (const DbUnreachable &e) {
-        const QString hint = connectionHint(settings.mypath, config);
-        throw Fault::fatal(hint.isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + hint);
+        throw Fault::fatal(unreachableMessage(e, settings.mypath, config));
     } catch (const Fault &e) {
         throw Fault::fatal(e.message());
     }

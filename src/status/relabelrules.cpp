@@ -223,7 +223,7 @@ void RelabelRules::writeRelabel(const OldPart &old, bool fillsDemand, RelabelRes
                                     {QStringLiteral("parts"), 1}});
 
     addaudits(m_db, m_cell, m_signedOn,
-              {AuditRow{NoDemand, m_cell + QStringLiteral(" reprint"), QStringLiteral("OK"),
+              {AuditRow{NoDemand, reprintLocation(m_cell), reprintHistoryStatus(),
                         result.newPartId, result.route, 1},
                AuditRow{old.realDemand.value_or(NoDemand), m_cell, mislabelStatus, old.id,
                         result.route, 1}});

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <functional>
+
 namespace stress {
 
 namespace {
@@ -149,6 +151,26 @@ void checkCounts(Db &db, InvariantReport &r)
     }
 }
 
+// Walks, in the order written, the history rows of every part that has a row of status
+// `word`, the transition audits of bookings (written before the booking) left out: `visit`
+// gets each row and the status of the part's row before it (empty for its first).
+void walkHistoryOfParts(Db &db, const QString &word,
+                        const std::function<void(const Row &, const QString &)> &visit)
+{
+    QHash<qint64, QString> lastOf;   // part -> status of its latest history row
+    for (const Row &a : db.query(QStringLiteral(
+             "SELECT a.id AS id, a.jig_detail_id AS part, a.status AS status "
+             "FROM demand_audit a WHERE a.jig_detail_id IN (SELECT jig_detail_id "
+             "  FROM demand_audit WHERE status = ?) ORDER BY a.id"), {word})) {
+        const QString status = a.text("status");
+        if (status.contains(QLatin1Char('>')))
+            continue;
+        const qint64 part = a.integer("part");
+        visit(a, lastOf.value(part));
+        lastOf.insert(part, status);
+    }
+}
+
 void checkRelabels(Db &db, InvariantReport &r)
 {
     // A relabel marks the old part, makes the reprint jig with its one new part and writes a
@@ -176,20 +198,11 @@ void checkRelabels(Db &db, InvariantReport &r)
     // of two relabels of one part with nothing of it between them, the second went through a
     // part that was mislabelled already.
     RuleRows once(r, QStringLiteral("a part is relabelled once"));
-    QHash<qint64, QString> lastOf;   // part -> status of its latest history row
-    for (const Row &a : db.query(QStringLiteral(
-             "SELECT a.id AS id, a.jig_detail_id AS part, a.status AS status "
-             "FROM demand_audit a WHERE a.jig_detail_id IN (SELECT jig_detail_id "
-             "  FROM demand_audit WHERE status = ?) ORDER BY a.id"), {mislabelWord})) {
-        const qint64 part = a.integer("part");
-        const QString status = a.text("status");
-        if (status.contains(QLatin1Char('>')))
-            continue;   // the transition audit of a booking, written before it
-        if (status == mislabelWord && lastOf.value(part) == mislabelWord)
-            once.add(QStringLiteral("part %1 relabelled again (history row %2)").arg(part)
-                         .arg(a.integer("id")));
-        lastOf.insert(part, status);
-    }
+    walkHistoryOfParts(db, mislabelWord, [&](const Row &a, const QString &before) {
+        if (a.text("status") == mislabelWord && before == mislabelWord)
+            once.add(QStringLiteral("part %1 relabelled again (history row %2)")
+                         .arg(a.integer("part")).arg(a.integer("id")));
+    });
     // The old row of a relabelled part stands for no part: no booking, scan onto a car or
     // unload brings it back, and nothing begun before the relabel writes over it.
     RuleRows stays(r, QStringLiteral("a relabelled part stays relabelled"));
@@ -210,21 +223,13 @@ void checkScrapsStand(Db &db, InvariantReport &r)
 {
     const QString rejected = QStringLiteral("Rejected");
     RuleRows over(r, QStringLiteral("a scrap told done is not written over"));
-    QHash<qint64, QString> lastOf;   // part -> status of its latest history row
-    for (const Row &a : db.query(QStringLiteral(
-             "SELECT a.id AS id, a.jig_detail_id AS part, a.status AS status "
-             "FROM demand_audit a WHERE a.jig_detail_id IN (SELECT jig_detail_id "
-             "  FROM demand_audit WHERE status = ?) ORDER BY a.id"), {rejected})) {
-        const qint64 part = a.integer("part");
+    walkHistoryOfParts(db, rejected, [&](const Row &a, const QString &before) {
         const QString status = a.text("status");
-        if (status.contains(QLatin1Char('>')))
-            continue;   // the transition audit of a booking, written before it
         if ((status == RoadWord::Assembled || status == RoadWord::Reallocated)
-            && lastOf.value(part) == rejected)
+            && before == rejected)
             over.add(QStringLiteral("part %1 assembled over its scrap (history row %2)")
-                         .arg(part).arg(a.integer("id")));
-        lastOf.insert(part, status);
-    }
+                         .arg(a.integer("part")).arg(a.integer("id")));
+    });
 }
 
 // Each completion of a car in a family writes an "Assembled" history row for every demand of
