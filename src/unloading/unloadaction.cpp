@@ -8,6 +8,8 @@
 #include "platform/sqllists.h"
 #include "platform/station.h"
 
+#include <algorithm>
+
 namespace {
 
 // The history rows of the unloading cell all name this location.
@@ -168,6 +170,19 @@ QString UnloadAction::missingCountsMessage(qint64 partId, const QString &code)
         .arg(code);
 }
 
+QString UnloadAction::damagedCountMessage(const QString &jig, int position, qint64 partId,
+                                         const QString &code, qint64 loaded)
+{
+    return QStringLiteral("Position %1 of jig %2, part %3 %4, is recorded with %5 parts "
+                          "loaded, which cannot be, so the jig has not been unloaded. Please "
+                          "have its count put right.")
+        .arg(position)
+        .arg(jig)
+        .arg(partId)
+        .arg(code)
+        .arg(loaded);
+}
+
 UnloadAction::Result UnloadAction::unload(const UnloadDialogRules &dialog,
                                           const UnloadPrompts &prompts)
 {
@@ -193,10 +208,11 @@ bool UnloadAction::numbersMissing(const UnloadDialogRules &dialog) const
 }
 
 // Inside the Unload's transaction: the plan row out of the line, then the jig's part rows
-// read and checked against the dialog's reading. The plan row's update makes a second station
-// unloading or correcting the same jig wait for this one. The demands the parts carried are
-// held before the part rows are read, as every write that moves parts off demands holds them
-// first: a part whose demand changed meanwhile is then found changed.
+// held, read and checked against the dialog's reading. The plan row's update makes a second
+// station unloading or correcting the same jig wait for this one. The demands the parts carried
+// are held before the part rows, as every write that moves parts off demands holds them first:
+// a part whose demand changed meanwhile is then found changed. A stock cell's booking of a
+// part that is under way is waited for, and found; one begun later waits for the Unload.
 UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
 {
     Found found;
@@ -210,6 +226,7 @@ UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
     QVector<qint64> ids;
     for (const PartAsRead &part : dialog.partsAsRead())
         ids.append(part.partId);
+    holdParts(m_db, ids);
     found.parts = readPartRows(m_db, ids);
     found.changed = firstChangedPart(dialog.partsAsRead(), found.parts);
     if (found.changed) {
@@ -406,6 +423,16 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
     Result result;
     const QVector<UnloadCountRow> &rows = dialog.countRows();
 
+    // A position recorded with fewer than no parts loaded would come off as fewer than no
+    // good parts, into stock and history.
+    for (int k = 0; k < rows.size(); ++k) {
+        const UnloadCountRow &r = rows.at(k);
+        if (!r.kept && r.loaded.value_or(0) < 0) {
+            prompts.tell(damagedCountMessage(dialog.pick().jig, k + 1, r.partId, r.code,
+                                             *r.loaded));
+            return result;
+        }
+    }
     // Every row's counts against its loaded parts, whether or not its check was pressed: more
     // is refused, fewer must be confirmed (the rest are its empty parts) unless it was.
     for (int k = 0; k < rows.size(); ++k) {
@@ -421,14 +448,17 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
         }
     }
 
-    // The jig's next step is the first position's.
-    const UnloadCountRow &first = rows.first();
+    // The jig's next step is the first position's that comes off with it.
     NextStepList nextSteps;
-    const std::optional<QString> instruction =
-        shownext(m_db, {m_place.location, first.code, first.colour, first.route},
-                 MessageOrder::RouteOnly);
-    if (instruction)
-        nextSteps.addInstruction(first.description, first.colour, *instruction);
+    const auto first = std::find_if(rows.begin(), rows.end(),
+                                    [](const UnloadCountRow &r) { return !r.kept; });
+    if (first != rows.end()) {
+        const std::optional<QString> instruction =
+            shownext(m_db, {m_place.location, first->code, first->colour, first->route},
+                     MessageOrder::RouteOnly);
+        if (instruction)
+            nextSteps.addInstruction(first->description, first->colour, *instruction);
+    }
 
     Found found;
     std::optional<QString> refusal;
@@ -450,9 +480,9 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
     result.outcome = Outcome::Unloaded;
     result.nextSteps = nextSteps.entries();
 
-    // One label for each labelled position, whatever its counts.
+    // One label for each labelled position that came off, whatever its counts.
     for (const UnloadCountRow &r : rows) {
-        if (!r.label)
+        if (!r.label || r.kept)
             continue;
         const LabelResult printed = prompts.print(
             qint32(r.partId),
@@ -465,15 +495,20 @@ UnloadAction::Result UnloadAction::unloadCounts(const UnloadDialogRules &dialog,
 }
 
 // The rows of a counted jig, inside the Unload's transaction, from the part rows read there.
+// A position another cell moved keeps its status, counts and stock as that cell left them.
 // Returns the refusal when a position loaded with a count has no count row: its counts would
 // be lost.
 std::optional<QString> UnloadAction::writeCounts(const UnloadDialogRules &dialog,
                                                  const QHash<qint64, Row> &parts)
 {
-    const QVector<UnloadCountRow> &rows = dialog.countRows();
+    QVector<UnloadCountRow> rows;
     QVector<qint64> ids;
-    for (const UnloadCountRow &r : rows)
+    for (const UnloadCountRow &r : dialog.countRows()) {
+        if (r.kept)
+            continue;
+        rows.append(r);
         ids.append(r.partId);
+    }
     const QHash<qint64, qint64> countRows = countRowIds(m_db, ids);
 
     const QDateTime now = Clock::now();

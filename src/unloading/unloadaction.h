@@ -87,6 +87,9 @@ public:
     static QString noPartsMessage();
     static QString alreadyUnloadedMessage();
     static QString missingCountsMessage(qint64 partId, const QString &code);
+    // A counted position recorded with fewer than no parts loaded: its counts cannot be.
+    static QString damagedCountMessage(const QString &jig, int position, qint64 partId,
+                                       const QString &code, qint64 loaded);
     static QString changedPartMessage(qint64 partId, const QString &code);
     static QString changedColourMessage(const QString &colour);
     // After the Unload committed: the rework was not put back into the plan.

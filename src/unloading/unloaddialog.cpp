@@ -320,8 +320,11 @@ void UnloadDialog::showCountRow(int index)
     FlexGrid &g = *m_grid;
     const int r = index + 1;
     showPart(g, r, row.code, row.description, row.colour);
-    g.setText(r, Loaded, optionalNumber(row.shown));
-    g.setCellBackColor(r, Loaded, row.loaded == 0 ? grey : green);
+    g.setText(r, Loaded, shownCount(row));
+    // A kept position shows its own status on grey, as a kept part of a position jig does.
+    if (row.kept)
+        g.setCellFontSize(r, Loaded, fontFit(row.status, keptStatusFit, gridPoints));
+    g.setCellBackColor(r, Loaded, row.kept || row.loaded == 0 ? grey : green);
     g.setText(r, DemandId, QString::number(row.demandId));
     g.setText(r, PartId, QString::number(row.partId));
     g.setText(r, Route, QString::number(row.route));

@@ -89,6 +89,11 @@ QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read)
     return demands;
 }
 
+bool asLoaded(const QString &status)
+{
+    return status == PartWord::Loaded || status == PartWord::Empty;
+}
+
 QString resultWord(UnloadResult result)
 {
     switch (result) {
@@ -105,6 +110,13 @@ QString shownResult(const UnloadPosition &position)
 {
     return position.result == UnloadResult::Kept ? position.status
                                                  : resultWord(position.result);
+}
+
+QString shownCount(const UnloadCountRow &row)
+{
+    if (row.kept)
+        return row.status;
+    return row.shown ? QString::number(*row.shown) : QString();
 }
 
 UnloadDialogRules::UnloadDialogRules(Db &db, QString cell) : m_db(db), m_cell(std::move(cell))
@@ -141,12 +153,10 @@ void UnloadDialogRules::readPositions()
         p.description = row.text(QStringLiteral("partsetup_description"));
         p.colour = row.text(QStringLiteral("colour"));
         p.status = row.text(QStringLiteral("status"));
-        // A jig in the line holds its parts "Loaded", and a position missed at loading
-        // "Empty"; any other status was given by another cell since the loading.
-        if (p.status == PartWord::Empty)
-            p.result = UnloadResult::Empty;
-        else if (p.status != PartWord::Loaded)
+        if (!asLoaded(p.status))
             p.result = UnloadResult::Kept;
+        else if (p.status == PartWord::Empty)
+            p.result = UnloadResult::Empty;
         p.demandId = optionalInteger(row, QStringLiteral("demand_id"));
         p.partId = row.integer(QStringLiteral("id"));
         p.route = row.integer(QStringLiteral("route_sequence"));
@@ -184,7 +194,10 @@ void UnloadDialogRules::readCountRows()
         r.partId = row.integer(QStringLiteral("id"));
         r.route = row.integer(QStringLiteral("route_sequence"));
         r.label = row.flag(QStringLiteral("lastprocess"));
-        r.ok = r.loaded.value_or(0);
+        r.status = row.text(QStringLiteral("status"));
+        r.kept = !asLoaded(r.status);
+        // Good, until the operator counts otherwise.
+        r.ok = r.kept ? 0 : r.loaded.value_or(0);
         m_countRows.append(r);
         m_partsRead.append(partAsRead(row));
     }
@@ -226,7 +239,8 @@ void UnloadDialogRules::showOneRow(int index)
     if (!m_quantityMode || !validIndex(index))
         return;
     touch(index);
-    m_oneRow = index;
+    if (!m_countRows.at(index).kept)
+        m_oneRow = index;
 }
 
 qint64 &UnloadDialogRules::countOf(UnloadCountRow &row, Count count)
@@ -244,6 +258,8 @@ void UnloadDialogRules::lowerCount(int index, Count count)
     if (!m_quantityMode || !validIndex(index))
         return;
     touch(index);
+    if (m_countRows.at(index).kept)
+        return;
     qint64 &value = countOf(m_countRows[index], count);
     if (value > 0) {
         --value;
@@ -256,6 +272,8 @@ void UnloadDialogRules::raiseCount(int index, Count count)
     if (!m_quantityMode || !validIndex(index))
         return;
     touch(index);
+    if (m_countRows.at(index).kept)
+        return;
     ++countOf(m_countRows[index], count);
     m_countRows[index].confirmed = false;
 }
@@ -263,7 +281,7 @@ void UnloadDialogRules::raiseCount(int index, Count count)
 UnloadDialogRules::RowCheck UnloadDialogRules::rowCheck(int index) const
 {
     RowCheck check;
-    if (!m_quantityMode || !validIndex(index))
+    if (!m_quantityMode || !validIndex(index) || m_countRows.at(index).kept)
         return check;
     const UnloadCountRow &r = m_countRows.at(index);
     const qint64 loaded = r.loaded.value_or(0);
@@ -286,6 +304,8 @@ bool UnloadDialogRules::checkRow(int index, const std::function<bool(const QStri
     if (!m_quantityMode || !validIndex(index))
         return false;
     touch(index);
+    if (m_countRows.at(index).kept)
+        return false;
     const RowCheck check = rowCheck(index);
     if (check.kind == RowCheck::Kind::TooMany) {
         tell(check.message);

@@ -18,6 +18,7 @@ struct UnloadPick
     qint64 jigId = 0;           // jig_header id
     QString batchtype;
     QString plannerComment;
+    QString jig;                // "Jig" as the line list shows it
 };
 
 // A part of the open jig as the opening read it. What acts on the jig (the Unload, the colour
@@ -38,6 +39,12 @@ std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
 
 // The demands the parts of `read` carried as read, to be held before the parts are moved.
 QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read);
+
+// Whether a part of a jig in the line is as the loading left it: "Loaded", or "Empty" for a
+// position missed (or loaded with no parts) at loading. Any other status was given by another
+// cell while the jig was in the line (relabelled, scrapped, booked in), and the Unload leaves
+// the part as that cell left it.
+bool asLoaded(const QString &status);
 
 // What the operator says a part came off the line as. `Kept`: another cell moved the part
 // while its jig was in the line (relabelled or scrapped at a stock cell): its result is not
@@ -81,7 +88,15 @@ struct UnloadCountRow
     qint64 ng = 0;
     qint64 rework = 0;
     bool confirmed = false;   // its check passed with these counts (changed counts: false)
+    QString status;           // the position's status as the opening read it
+    // Another cell moved the position while its jig was in the line: its counts are not the
+    // operator's to give (they stay 0), and the Unload leaves it as it is.
+    bool kept = false;
 };
+
+// The "Loaded" cell of a counted row: its loaded count, its OK count once checked, or the
+// status of a position it keeps.
+QString shownCount(const UnloadCountRow &row);
 
 // The rules of the unload dialog: opening a jig in position or quantity mode, the operator's
 // results and counts, the row check of a counted row, the jig and trolley numbers, the
@@ -118,7 +133,8 @@ public:
     void cycleResult(int index);
 
     // Quantity mode: the one-row view of a row (its counts, their "-" and "+", its check),
-    // until its check passes.
+    // until its check passes. A kept row's counts are not shown or changed, and it has no
+    // check to pass.
     enum class Count { Ok, Ng, Rework };
     void showOneRow(int index);
     std::optional<int> oneRowView() const { return m_oneRow; }

@@ -200,7 +200,8 @@ void UnloadScreen::onListTouched()
     const std::optional<PlanPick> pick = m_rules->pick(*index);
     if (!pick)
         return;
-    const UnloadPick jig{pick->planId, pick->jigId, pick->batchtype, pick->comment};
+    const UnloadPick jig{pick->planId, pick->jigId, pick->batchtype, pick->comment,
+                         pick->jig};
     act([this, &jig] { m_dialog->openFor(jig); });
 }
 

@@ -102,7 +102,7 @@ private:
             return std::nullopt;
         const PlanPick pick = *m_screen.pick(chance(60) ? 0 : below(listed));
         UnloadDialogRules dialog(m_db, m_options.cell);
-        dialog.open({pick.planId, pick.jigId, pick.batchtype, pick.comment});
+        dialog.open({pick.planId, pick.jigId, pick.batchtype, pick.comment, pick.jig});
         return dialog;
     }
 

@@ -1,4 +1,6 @@
+#include "advisorygate.h"
 #include "demandslots.h"
+#include "relabelling.h"
 #include "testfloor.h"
 
 #include "floor/partstatus.h"
@@ -8,12 +10,15 @@
 #include "loading/loaddialogrules.h"
 #include "platform/clock.h"
 #include "seed.h"
+#include "status/statuschangerules.h"
 #include "unloading/colourcorrection.h"
 #include "unloading/unloadaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <atomic>
 
 using Engine = TestStation::Engine;
 
@@ -122,7 +127,7 @@ struct Floor : TestFloor
 
     UnloadPick pickOf(const seed::JigIds &ids, const QString &batchtype) const
     {
-        return {ids.planId, ids.jigId, batchtype, QString()};
+        return {ids.planId, ids.jigId, batchtype, QString(), QStringLiteral("J100")};
     }
 
     QString labelFile(qint64 firstPartId) const
@@ -246,6 +251,32 @@ void setCounts(UnloadDialogRules &dialog, int index, qint64 ok, qint64 ng, qint6
     set(Count::Rework, rework, [&] { return dialog.countRows().at(index).rework; });
 }
 
+// A stock cell's press of "OK" or "Scrap" for a part, its quality questions answered
+// through `asked` (confirmed when it returns).
+StatusPress pressAtStores(Floor &f, Db &db, StatusButton button, qint64 partId,
+                          const std::function<void()> &asked = {})
+{
+    StatusChangeRules stores(db, QStringLiteral("Stores"), f.st.settings(), f.st.signedOn(),
+                             f.st.session().badges);
+    return stores.press(button, QString::number(partId),
+                        [&asked](const QString &, const QStringList &) {
+                            if (asked)
+                                asked();
+                            return true;
+                        });
+}
+
+// The counts of a count row: loaded, empty, OK, NG, Rework, empty at the unload ("-" none).
+QString countsOf(Floor &f, qint64 partId)
+{
+    const Row r = f.db->query("SELECT * FROM jig_detail_parts WHERE jig_detail_id=?",
+                              {partId}).first();
+    QStringList counts;
+    for (const char *c : {"loaded", "empty", "p_ok", "p_ng", "p_rework", "p_empty"})
+        counts.append(r.isNull(c) ? QStringLiteral("-") : QString::number(r.integer(c)));
+    return counts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestUnloadAction : public QObject
@@ -278,6 +309,12 @@ private slots:
     void batchCountsAreCheckedAtUnload();
     void batchMissingCountRow_data() { addEngineColumn(); addEngineRows(); }
     void batchMissingCountRow();
+    void countedRowMovedBeforeTheOpeningIsLeft_data();
+    void countedRowMovedBeforeTheOpeningIsLeft();
+    void countedRowMovedWhileUnloading_data();
+    void countedRowMovedWhileUnloading();
+    void countedRowLoadedBelowNone_data() { addEngineColumn(); addEngineRows(); }
+    void countedRowLoadedBelowNone();
     void failureHalfWayLeavesNothing_data() { addEngineColumn(); addEngineRows(); }
     void failureHalfWayLeavesNothing();
 };
@@ -940,6 +977,203 @@ void TestUnloadAction::batchMissingCountRow()
     QCOMPARE(f.count("stock"), 0);
     QCOMPARE(rowCount(*f.db, "jig_detail_parts", "p_ok IS NOT NULL"), 0);
     QVERIFY(answers.printed.isEmpty() && answers.shown.isEmpty());
+}
+
+void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft_data()
+{
+    addEngineColumn();
+    QTest::addColumn<QString>("change");
+    addEngineRowsWith({"relabelled", "scrapped", "booked in"});
+}
+
+// While a counted jig is in the line a stock cell relabels, scraps or books in the parts of
+// its first position; then the jig is opened. The dialog shows that position with its status
+// and no counts to change, and the Unload leaves it as the stock cell left it: no status,
+// counts, stock, history or label of it. The other position unloads with its counts.
+void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, change);
+    Floor f(engine);
+    seed::addColour(*f.db, colour, "R1", "NA");
+    const seed::JigIds ids = addCountedJig(f, {10, 10}, {true, true});
+    const qint64 moved = ids.partIds.at(0);
+    const qint64 other = ids.partIds.at(1);
+    f.db->insert("partsmessages", {{"message", "Wash first"}, {"location", location},
+                                   {"route", 2}, {"code", "C0"}, {"exclusion", "All"}});
+    f.db->insert("partsmessages", {{"message", "Pack"}, {"location", location},
+                                   {"route", 2}, {"code", "C1"}, {"exclusion", "All"}});
+    if (change == QLatin1String("relabelled")) {
+        QString refusal;
+        QVERIFY2(relabelPart(f.st, *f.db, "Stores", moved, "C1", colour, &refusal),
+                 qPrintable(refusal));
+    } else {
+        const StatusButton button = change == QLatin1String("scrapped") ? StatusButton::Scrap
+                                                                         : StatusButton::OK;
+        QCOMPARE(pressAtStores(f, *f.db, button, moved).outcome, StatusPress::Outcome::Booked);
+    }
+    const QString status = f.part(moved).text("status");
+    QVERIFY(status != QLatin1String("Loaded"));
+    const QString before = partState(f.part(moved));
+    const qint64 itsHistory = rowCount(*f.db, "demand_audit", "jig_detail_id=?", {moved});
+
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "batch"));
+    const UnloadCountRow &kept = dialog.countRows().at(0);
+    QVERIFY(kept.kept);
+    QCOMPARE(shownCount(kept), status);
+    // Its counts are not the operator's to give.
+    dialog.showOneRow(0);
+    dialog.raiseCount(0, UnloadDialogRules::Count::Ok);
+    dialog.raiseCount(0, UnloadDialogRules::Count::Ng);
+    QVERIFY(!dialog.oneRowView());
+    QCOMPARE(QList<qint64>({kept.ok, kept.ng, kept.rework}), QList<qint64>({0, 0, 0}));
+    QVERIFY(dialog.rowCheck(0).kind == UnloadDialogRules::RowCheck::Kind::Passes);
+    QVERIFY(!dialog.checkRow(0, [](const QString &) { return true; }, [](const QString &) {}));
+    QCOMPARE(shownCount(dialog.countRows().at(1)), QStringLiteral("10"));
+    setCounts(dialog, 1, 7, 2, 1);
+    dialog.typeJigNumber("3");
+
+    Answers answers;
+    QVERIFY(f.unload(dialog, answers).outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY2(answers.told.isEmpty(), qPrintable(answers.told.join('\n')));
+    QVERIFY(answers.asked.isEmpty());
+
+    QCOMPARE(partState(f.part(moved)), before);
+    QCOMPARE(f.part(moved).integer("jignum"), 0);
+    QCOMPARE(rowCount(*f.db, "demand_audit", "jig_detail_id=?", {moved}), itsHistory);
+    QCOMPARE(rowCount(*f.db, "stock", "jig_detail_id=?", {moved}), 0);
+    QCOMPARE(countsOf(f, moved), QStringLiteral("10 0 - - - -"));
+    // The other position as ever; the jig's next step is the first position's that came off.
+    const Row unloaded = f.part(other);
+    QCOMPARE(unloaded.text("status"), QStringLiteral("Unloaded"));
+    QCOMPARE(unloaded.integer("jignum"), 3);
+    QCOMPARE(countsOf(f, other), QStringLiteral("10 0 7 2 1 0"));
+    QStringList history;
+    for (const Row &r : f.db->query("SELECT * FROM demand_audit WHERE jig_detail_id=? "
+                                    "ORDER BY id", {other}))
+        history.append(historyLine(r));
+    QCOMPARE(history, (QStringList{
+                          QStringLiteral("999 paintunload Unloaded %1 %2 - LINE1 7")
+                              .arg(user).arg(other),
+                          QStringLiteral("999 paintunload Unloaded NG %1 %2 2 LINE1 2")
+                              .arg(user).arg(other),
+                          QStringLiteral("999 paintunload Unloaded Rework %1 %2 2 LINE1 1")
+                              .arg(user).arg(other)}));
+    const Recordset stock = f.db->query("SELECT * FROM stock");
+    QCOMPARE(stock.size(), 1);
+    QCOMPARE(stock.first().integer("jig_detail_id"), other);
+    QCOMPARE(stock.first().integer("parts"), 7);
+    QCOMPARE(answers.printed,
+             QStringList{QStringLiteral("%1|C1 Grille 1 Flame Red").arg(other)});
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(answers.shown.first().size(), 1);
+    QCOMPARE(answers.shown.first().first().message, QStringLiteral("Pack 1"));
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+}
+
+void TestUnloadAction::countedRowMovedWhileUnloading_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("stockFirst");
+    addEngineRowsNamed("stock cell first", [](QTestData &row) { row << true; });
+    addEngineRowsNamed("Unload first", [](QTestData &row) { row << false; });
+}
+
+// A counted jig is open; a stock cell and the Unload act on its first position at the same
+// time. The stock cell scraps it first: on SQLite before "Unload", on a database server
+// while the Unload waits for the position inside its transaction; the Unload then writes
+// nothing and names the part, as for a jig of one part a position. Or the Unload comes
+// first, with the stock cell's booking looking the part up before it commits (on SQLite
+// while the booking's quality question is up): the booking writes nothing.
+void TestUnloadAction::countedRowMovedWhileUnloading()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, stockFirst);
+    Floor f(engine);
+    const seed::JigIds ids = addCountedJig(f, {10, 10}, {true, true});
+    const qint64 first = ids.partIds.at(0);
+    f.db->insert("qcmessages", {{"message", "Count the grilles"},
+                                {"closedate", unloadedAt.addDays(1)}, {"location", location},
+                                {"route", 2}, {"code", "C0"}, {"exclusion", "All"}});
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "batch"));
+
+    Answers answers;
+    std::atomic<int> unloaded = -1;
+    std::atomic<int> pressed = -1;
+    const auto unload = [&](Db &db) { unloaded = int(f.unload(dialog, answers, &db).outcome); };
+    const auto press = [&](Db &db, StatusButton button, const std::function<void()> &asked) {
+        pressed = int(pressAtStores(f, db, button, first, asked).outcome);
+    };
+    if (engine == Engine::SQLite) {
+        auto other = f.st.openDb();
+        if (stockFirst) {
+            press(*other, StatusButton::Scrap, {});
+            unload(*f.db);
+        } else {
+            press(*other, StatusButton::OK, [&] { unload(*f.db); });
+        }
+    } else if (stockFirst) {
+        // The scrap stops once it has written the part's new status.
+        AdvisoryGate gate(f.st, "jig_detail", "UPDATE", "OLD.status IS DISTINCT FROM NEW.status");
+        QVERIFY(runInterleaved(
+            gate, f.st.config(), [&](Db &db) { press(db, StatusButton::Scrap, {}); }, unload));
+    } else {
+        // The Unload stops at its counts, the last it writes.
+        AdvisoryGate gate(f.st, "jig_detail_parts", "UPDATE");
+        QVERIFY(runInterleaved(gate, f.st.config(), unload,
+                               [&](Db &db) { press(db, StatusButton::OK, {}); }));
+    }
+
+    if (stockFirst) {
+        QCOMPARE(pressed.load(), int(StatusPress::Outcome::Booked));
+        QCOMPARE(unloaded.load(), int(UnloadAction::Outcome::PartsChanged));
+        QCOMPARE(answers.told, QStringList{UnloadAction::changedPartMessage(first, "C0")});
+        QCOMPARE(f.part(first).text("status"), QStringLiteral("Rejected"));
+        QCOMPARE(f.part(ids.partIds.at(1)).text("status"), QStringLiteral("Loaded"));
+        QCOMPARE(f.plan(ids.planId).integer("status"), 2);
+        QCOMPARE(rowCount(*f.db, "demand_audit", "location=?", {"paintunload"}), 0);
+        QCOMPARE(f.count("stock"), 0);
+        QCOMPARE(rowCount(*f.db, "jig_detail_parts", "p_ok IS NOT NULL"), 0);
+        QVERIFY(answers.printed.isEmpty() && answers.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(unloaded.load(), int(UnloadAction::Outcome::Unloaded));
+    QCOMPARE(pressed.load(), int(StatusPress::Outcome::ChangedElsewhere));
+    QCOMPARE(f.part(first).text("status"), QStringLiteral("Unloaded"));
+    QCOMPARE(countsOf(f, first), QStringLiteral("10 0 10 0 0 0"));
+    QCOMPARE(rowCount(*f.db, "demand_audit", "jig_detail_id=?", {first}), 1);
+    QCOMPARE(rowCount(*f.db, "stock", "jig_detail_id=? AND parts=?", {first, 10}), 1);
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+}
+
+// A count row recorded with fewer than no parts loaded would come off as -3 good parts: the
+// Unload refuses the jig, naming the position, and writes nothing.
+void TestUnloadAction::countedRowLoadedBelowNone()
+{
+    QFETCH(Engine, engine);
+    Floor f(engine);
+    const seed::JigIds ids = addCountedJig(f, {10, -1}, {true, true});
+    const qint64 damaged = ids.partIds.at(1);
+    f.db->insert("jig_detail_parts", {{"jig_detail_id", damaged}, {"loaded", -3}, {"empty", 13}});
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "batch"));
+
+    Answers answers;
+    QVERIFY(f.unload(dialog, answers).outcome == UnloadAction::Outcome::Refused);
+    QCOMPARE(answers.told,
+             QStringList{QStringLiteral("Position 2 of jig J100, part %1 C1, is recorded with -3 "
+                                        "parts loaded, which cannot be, so the jig has not been "
+                                        "unloaded. Please have its count put right.")
+                             .arg(damaged)});
+    QVERIFY(answers.asked.isEmpty() && answers.printed.isEmpty() && answers.shown.isEmpty());
+    QCOMPARE(f.plan(ids.planId).integer("status"), 2);
+    for (const qint64 id : ids.partIds)
+        QCOMPARE(f.part(id).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(f.count("demand_audit"), 0);
+    QCOMPARE(f.count("stock"), 0);
+    QCOMPARE(rowCount(*f.db, "jig_detail_parts", "p_ok IS NOT NULL"), 0);
 }
 
 void TestUnloadAction::failureHalfWayLeavesNothing()

@@ -114,6 +114,7 @@ private slots:
     void addCommentClearsTheBox();
     void colourCorrection_data() { addEngineColumn(); addEngineRows(); }
     void colourCorrection();
+    void keptPartShowsItsStatus_data();
     void keptPartShowsItsStatus();
     void unloadThroughTheForm_data() { addEngineColumn(); addEngineRows(); }
     void unloadThroughTheForm();
@@ -315,21 +316,46 @@ void TestUnloadForm::colourCorrection()
     QVERIFY(modals.unexpected().isEmpty());
 }
 
-// A part another cell moved while the jig was in the line shows its own status, whole, and a
-// touch does not give it a result.
+void TestUnloadForm::keptPartShowsItsStatus_data()
+{
+    QTest::addColumn<QString>("batchtype");
+    QTest::addColumn<QString>("other");   // what the other part's status cell shows
+    QTest::newRow("one part a position") << "1p" << "OK";
+    QTest::newRow("counted") << "batch" << "4";
+}
+
+// A part another cell moved while the jig was in the line shows its own status, whole, on
+// grey, and a touch gives it no result or counts. "Unload" leaves it as it is.
 void TestUnloadForm::keptPartShowsItsStatus()
 {
+    QFETCH(QString, batchtype);
+    QFETCH(QString, other);
     Floor f(Engine::SQLite);
     f.describe();
-    f.addJig("1p", {{"B100", 999, 1, "Mezzanine", true}, {"B200", 999, 1, "Loaded", true}});
+    const seed::JigIds ids = f.addJig(batchtype, {{"B100", 999, 4, "Mezzanine"},
+                                                  {"B200", 999, 4, "Loaded"}});
+    for (const qint64 id : ids.partIds)
+        f.db->insert("jig_detail_parts", {{"jig_detail_id", id}, {"loaded", 4}, {"empty", 0}});
+    ModalScript modals;
     UnloadScreen *s = f.open();
     QVERIFY(grid(s, "loadgrid")->touch(1, PlanCol::Description));
     FlexGrid *jig = grid(s, "jiggrid");
     QCOMPARE(jig->text(1, Result), QStringLiteral("Mezzanine"));
+    QCOMPARE(jig->cellBackColor(1, Result), grey);
     QVERIFY(jig->cellFits(1, Result));
     jig->touch(1, Result);
     QCOMPARE(jig->text(1, Result), QStringLiteral("Mezzanine"));
-    QCOMPARE(jig->text(2, Result), QStringLiteral("OK"));
+    QCOMPARE(jig->colWidth(Code), 3000);   // still the list view
+    QCOMPARE(jig->text(2, Result), other);
+    QCOMPARE(jig->cellBackColor(2, Result), green);
+
+    click(s, "Command4");
+    QTRY_VERIFY(!frame(s, "loadframe")->isVisible());
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+    QCOMPARE(f.part(ids.partIds.at(0)).text("status"), QStringLiteral("Mezzanine"));
+    QCOMPARE(f.part(ids.partIds.at(1)).text("status"), QStringLiteral("Unloaded"));
+    QCOMPARE(rowCount(*f.db, "demand_audit", "jig_detail_id=?", {ids.partIds.at(0)}), 0);
+    QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.unexpected().join(' ')));
 }
 
 void TestUnloadForm::unloadThroughTheForm()
