@@ -3,6 +3,7 @@
 #include <QPageSize>
 #include <QSizeF>
 
+#include <algorithm>
 #include <cerrno>
 #include <cups/cups.h>
 
@@ -12,24 +13,32 @@
 
 namespace {
 
+using std::chrono::milliseconds;
+
+// The library waits this long for an answer before it starts counting the bound it is given.
+constexpr milliseconds libraryFirstWait{1000};
+// A bound of nothing would be the library's own minute.
+constexpr milliseconds shortestBound{100};
+
 // One connection to the print server, every wait on it bounded.
 class CupsConnection
 {
 public:
-    explicit CupsConnection(int seconds)
+    explicit CupsConnection(milliseconds wait)
     {
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              seconds * 1000, nullptr);
+                              int(wait.count()), nullptr);
         if (!m_http) {
             // The system's error number is not kept to this point: no reason is given.
             m_timedOut = errno == ETIMEDOUT;
             return;
         }
-        // The library waits a second for an answer before it counts the bound, and after a
-        // failure asks again on a new connection, each request of a lookup on its own: one
-        // short question first, whose answer shows the server is there, keeps a silent
-        // server within `seconds`.
-        httpSetTimeout(m_http, seconds / 2.0, &CupsConnection::stopWaiting, this);
+        // After a failure the library asks again on a new connection, each request of a
+        // lookup on its own: one short question first, whose answer shows the server is
+        // there, keeps a silent server within `wait`, the library's own first second included.
+        const milliseconds bound = std::max(wait - libraryFirstWait, shortestBound);
+        httpSetTimeout(m_http, double(bound.count()) / 1000.0, &CupsConnection::stopWaiting,
+                       this);
         ippDelete(cupsDoRequest(m_http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
         m_answered = !m_timedOut && failure(PrintAnswer::Done) != PrintAnswer::ServerDown;
     }
@@ -117,31 +126,73 @@ private:
     bool m_ok = false;
 };
 
-// The printer's default paper; A4 when it names none.
+// A paper size given in hundredths of a millimetre.
+QPageSize pageSize(int width, int length, const char *name)
+{
+    return QPageSize(QSizeF(width / 100.0, length / 100.0), QPageSize::Millimeter,
+                     QString::fromUtf8(name));
+}
+
+// The paper the printer defaults to. A job sent without options is printed on the queue's own
+// default paper (its "media-default", a PPD's DefaultPageSize), so the label is laid out on
+// that: a Letter page printed on an A4 queue loses its left edge. The library's own "media
+// default" is Letter for any queue that the station's options give no paper; it stands in
+// only where the queue names none, and A4 where it cannot tell either.
 QPageLayout paperOf(CupsConnection &connection, cups_dest_t *dest)
 {
-    QPageSize size(QPageSize::A4);
+    std::optional<QPageSize> size;
     if (cups_dinfo_t *info = cupsCopyDestInfo(connection.http(), dest)) {
+        if (ipp_attribute_t *media = cupsFindDestDefault(connection.http(), dest, info, "media"))
+            size = paperNamed(ippGetString(media, 0, nullptr));
         cups_size_t media{};
-        if (cupsGetDestMediaDefault(connection.http(), dest, info, 0, &media)
+        if (!size && cupsGetDestMediaDefault(connection.http(), dest, info, 0, &media)
             && media.width > 0 && media.length > 0) {
-            size = QPageSize(QSizeF(media.width / 100.0, media.length / 100.0),
-                             QPageSize::Millimeter, QString::fromUtf8(media.media));
+            size = pageSize(media.width, media.length, media.media);
         }
         cupsFreeDestInfo(info);
     }
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF());
+    return QPageLayout(size.value_or(QPageSize(QPageSize::A4)), QPageLayout::Portrait,
+                       QMarginsF());
 }
+
+// A queue as the print server has it now, and what is known of it, freed with it.
+class NamedQueue
+{
+public:
+    NamedQueue(CupsConnection &connection, const char *queue)
+        : m_dest(cupsGetNamedDest(connection.http(), queue, nullptr))
+    {
+        if (m_dest)
+            m_info = cupsCopyDestInfo(connection.http(), m_dest);
+    }
+    ~NamedQueue()
+    {
+        if (m_info)
+            cupsFreeDestInfo(m_info);
+        if (m_dest)
+            cupsFreeDests(1, m_dest);
+    }
+    NamedQueue(const NamedQueue &) = delete;
+    NamedQueue &operator=(const NamedQueue &) = delete;
+
+    bool found() const { return m_dest && m_info; }
+    cups_dest_t *dest() const { return m_dest; }
+    cups_dinfo_t *info() const { return m_info; }
+
+private:
+    cups_dest_t *m_dest = nullptr;
+    cups_dinfo_t *m_info = nullptr;
+};
 
 class CupsPrintSystem : public PrintSystem
 {
 public:
-    explicit CupsPrintSystem(int seconds) : m_seconds(seconds) {}
+    explicit CupsPrintSystem(milliseconds wait) : m_wait(wait) {}
 
     PrinterList printers() override
     {
         PrinterList list;
-        CupsConnection connection(m_seconds);
+        CupsConnection connection(m_wait);
         if (!connection.answered())
             return failed<PrinterList>(connection, PrintAnswer::ServerDown);
         const Destinations dests(connection);
@@ -157,7 +208,7 @@ public:
 
     PrinterLookup lookUp(const QString &name) override
     {
-        CupsConnection connection(m_seconds);
+        CupsConnection connection(m_wait);
         PrinterLookup found;
         found.name = name;
         if (!connection.answered())
@@ -185,23 +236,34 @@ public:
     PrintOutcome submit(const QString &printer, const QString &title,
                         const QByteArray &pdf) override
     {
-        CupsConnection connection(m_seconds);
+        CupsConnection connection(m_wait);
         if (!connection.answered())
             return failed<PrintOutcome>(connection, PrintAnswer::ServerDown);
-        // A printer's instance shares its queue.
+        // A printer's instance shares its queue. The queue is asked for by name first: the
+        // library's own job calls tell a queue that is gone with the system's "No such file
+        // or directory", not as the server's "not found".
         const QByteArray queue = printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+        const NamedQueue named(connection, queue.constData());
+        if (!named.found())
+            return failed<PrintOutcome>(connection, PrintAnswer::Refused);
         const QByteArray name = title.toUtf8();
         http_t *http = connection.http();
-        const int job = cupsCreateJob(http, queue.constData(), name.constData(), 0, nullptr);
-        if (job == 0)
+        int job = 0;
+        if (cupsCreateDestJob(http, named.dest(), named.info(), &job, name.constData(), 0,
+                              nullptr)
+            > IPP_STATUS_OK_CONFLICTING) {
             return failed<PrintOutcome>(connection, PrintAnswer::Refused);
+        }
         const bool sent =
-            cupsStartDocument(http, queue.constData(), job, name.constData(), CUPS_FORMAT_PDF, 1)
+            cupsStartDestDocument(http, named.dest(), named.info(), job, name.constData(),
+                                  CUPS_FORMAT_PDF, 0, nullptr, 1)
                 == HTTP_STATUS_CONTINUE
             && cupsWriteRequestData(http, pdf.constData(), size_t(pdf.size()))
                 == HTTP_STATUS_CONTINUE;
-        if (cupsFinishDocument(http, queue.constData()) > IPP_STATUS_OK_CONFLICTING || !sent)
+        if (cupsFinishDestDocument(http, named.dest(), named.info()) > IPP_STATUS_OK_CONFLICTING
+            || !sent) {
             return failed<PrintOutcome>(connection, PrintAnswer::Refused);
+        }
         return PrintOutcome{};
     }
 
@@ -222,12 +284,26 @@ private:
         return found;
     }
 
-    int m_seconds;
+    milliseconds m_wait;
 };
 
 } // namespace
 
-std::unique_ptr<PrintSystem> cupsPrintSystem(int seconds)
+std::optional<QPageSize> paperNamed(const char *media)
 {
-    return std::make_unique<CupsPrintSystem>(seconds);
+    if (!media || !*media)
+        return std::nullopt;
+    const pwg_media_t *size = pwgMediaForPWG(media);
+    if (!size)
+        size = pwgMediaForPPD(media);
+    if (!size)
+        size = pwgMediaForLegacy(media);
+    if (!size || size->width <= 0 || size->length <= 0)
+        return std::nullopt;
+    return pageSize(size->width, size->length, size->pwg);
+}
+
+std::unique_ptr<PrintSystem> cupsPrintSystem(milliseconds wait)
+{
+    return std::make_unique<CupsPrintSystem>(wait);
 }

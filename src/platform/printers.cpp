@@ -11,6 +11,8 @@ struct PrinterState
     std::unique_ptr<PrintSystem> system;
     QString chosen;                        // the selector's choice in this run
     std::optional<PrinterLookup> current;  // the current printer as last looked up
+    int actions = 0;                       // PrintAction scopes open
+    bool unanswered = false;               // the print server has not answered in the action
 };
 
 PrinterState &state()
@@ -19,13 +21,26 @@ PrinterState &state()
     return s;
 }
 
+// The print server's answer, noted for the rest of the action open, if one is.
+void noteAnswer(PrintAnswer answer)
+{
+    if (answer == PrintAnswer::NoAnswer && state().actions > 0)
+        state().unanswered = true;
+}
+
+// An answer that says nothing about the printer, only that the print server was not there.
+bool serverAbsent(PrintAnswer answer)
+{
+    return answer == PrintAnswer::NoAnswer || answer == PrintAnswer::ServerDown;
+}
+
 } // namespace
 
 PrintSystem &printSystem()
 {
     PrinterState &s = state();
     if (!s.system)
-        s.system = cupsPrintSystem(printServerSeconds);
+        s.system = cupsPrintSystem(printServerWait);
     return *s.system;
 }
 
@@ -34,6 +49,7 @@ void setPrintSystem(std::unique_ptr<PrintSystem> system)
     state().system = std::move(system);
     state().chosen.clear();
     state().current.reset();
+    state().unanswered = false;
 }
 
 PrinterList installedPrinters()
@@ -61,14 +77,42 @@ QString currentPrinterName()
 const PrinterLookup &currentPrinter()
 {
     PrinterState &s = state();
-    if (!s.current)
+    if (!s.current) {
         s.current = printSystem().lookUp(s.chosen);
+        noteAnswer(s.current->answer);
+    }
     return *s.current;
 }
 
 void forgetCurrentPrinter()
 {
     state().current.reset();
+}
+
+PrintOutcome submitJob(const QString &printer, const QString &title, const QByteArray &pdf)
+{
+    if (state().unanswered)
+        return PrintOutcome{PrintAnswer::NoAnswer, QString()};
+    const PrintOutcome sent = printSystem().submit(printer, title, pdf);
+    noteAnswer(sent.answer);
+    return sent;
+}
+
+PrintAction::PrintAction()
+{
+    PrinterState &s = state();
+    if (s.actions++ > 0)
+        return;
+    // The print server may be back since the last action.
+    if (s.current && serverAbsent(s.current->answer))
+        s.current.reset();
+}
+
+PrintAction::~PrintAction()
+{
+    PrinterState &s = state();
+    if (--s.actions == 0)
+        s.unanswered = false;
 }
 
 QString printAnswerText(PrintAnswer answer, const QString &printer, const QString &reason)
@@ -90,7 +134,7 @@ QString printAnswerText(PrintAnswer answer, const QString &printer, const QStrin
         return QObject::tr("the print server cannot be reached%1").arg(said);
     case PrintAnswer::NoAnswer:
         return QObject::tr("the print server did not answer within %1 seconds")
-            .arg(printServerSeconds);
+            .arg(QString::number(printServerWait.count() / 1000.0));
     }
     return QString();
 }

@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // The station printer. Until the printer selector picks one in this run, labels go to the
 // system's default printer. The print system is asked about the printer once (at the first
 // label of a sign-in, and when the selector chooses one), not for every label: asking can
-// take a while, and a print server that does not answer is given a few seconds only.
+// take a while, and a print server that does not answer is given a few seconds only, once in
+// an operator action (PrintAction).
 
 // What the print system answered.
 enum class PrintAnswer {
@@ -36,7 +40,7 @@ struct PrinterLookup
 {
     PrintAnswer answer = PrintAnswer::NoPrinter;
     QString name;       // the printer found, or the one asked for
-    QPageLayout page;   // its default paper, the whole page usable
+    QPageLayout page;   // the paper the printer defaults to, the whole page usable
     QString reason;     // the print server's own words, where it gave any
 };
 
@@ -60,11 +64,16 @@ public:
                                 const QByteArray &pdf) = 0;
 };
 
-// The system's print server (CUPS), each request bounded by `seconds`.
-std::unique_ptr<PrintSystem> cupsPrintSystem(int seconds);
+// The paper a media name gives: a PWG name ("iso_a4_210x297mm"), a PPD one ("A4") or an
+// older one ("na-letter"); none for a name the print system does not know.
+std::optional<QPageSize> paperNamed(const char *media);
 
-// How long the station waits for the print server.
-constexpr int printServerSeconds = 5;
+// How long the station waits for the print server before it tells the operator that it did
+// not answer.
+constexpr std::chrono::milliseconds printServerWait{3500};
+
+// The system's print server (CUPS), each wait on it bounded by `wait`.
+std::unique_ptr<PrintSystem> cupsPrintSystem(std::chrono::milliseconds wait);
 
 // The print system in use; `system` replaces it (nullptr: the system's print server again),
 // and the station printer is looked up anew.
@@ -87,6 +96,25 @@ const PrinterLookup &currentPrinter();
 // The next label looks the current printer up again (a new sign-in: the print server may be
 // back).
 void forgetCurrentPrinter();
+
+// Sends a job to `printer` within the operator action open: once the print server has not
+// answered during the action, it is not asked again and the answer is NoAnswer at once.
+PrintOutcome submitJob(const QString &printer, const QString &title, const QByteArray &pdf);
+
+// One operator action's printing (an Unload with its labels), opened for the action's
+// length. The print server is given its wait once an action: after it has not
+// answered, the rest of the action does not ask it again. The next action asks again, the
+// station printer's lookup too when the print server left it unanswered or could not be
+// reached. A scope opened inside another belongs to the outer one's action; printing with
+// none open is an action of its own.
+class PrintAction
+{
+public:
+    PrintAction();
+    ~PrintAction();
+    PrintAction(const PrintAction &) = delete;
+    PrintAction &operator=(const PrintAction &) = delete;
+};
 
 // The reason of an answer other than Done, in an operator's words ("the print server does
 // not answer", ...), for `printer`.

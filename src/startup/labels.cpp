@@ -262,6 +262,8 @@ LabelResult printlabel(const StationSettings &settings, qint32 number, const QSt
             result.error = notPrinted(number, result.error);
         return result;
     }
+    // A label printed outside an operator action is an action of its own.
+    const PrintAction action;
     const PrinterLookup &printer = currentPrinter();
     if (printer.answer != PrintAnswer::Done) {
         const QString why = printAnswerText(printer.answer, printer.name, printer.reason);
@@ -273,8 +275,7 @@ LabelResult printlabel(const StationSettings &settings, qint32 number, const QSt
         result.error = notPrinted(number, QObject::tr("the label could not be drawn"));
         return result;
     }
-    const PrintOutcome sent =
-        printSystem().submit(printer.name, QObject::tr("Label %1").arg(number), pdf);
+    const PrintOutcome sent = submitJob(printer.name, QObject::tr("Label %1").arg(number), pdf);
     if (sent.answer == PrintAnswer::Done)
         return result;
     return printToPdfInstead(settings, number,

@@ -72,7 +72,8 @@ void readPrintFolder(StationSettings &s);
 // noprint is set. A station without a printer (its printer file says so) writes the label as
 // a PDF file into the print folder, one file per label. A label the printer does not take, or
 // that finds no printer or no print server, is written so too, and the result's error tells
-// the operator why and where it went.
+// the operator why and where it went; so is every later label of the same operator action
+// (PrintAction) once the print server has not answered in it.
 LabelResult printlabel(const StationSettings &settings, qint32 number, const QString &text);
 
 // The label as a one-page PDF document on `page`; empty when it cannot be drawn.

@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/flexgrid.h"
+#include "platform/printers.h"
 #include "platform/screenunits.h"
 #include "quality/scrapanalysis.h"
 #include "startup/actions.h"
@@ -433,6 +434,9 @@ UnloadPrompts UnloadDialog::prompts()
 void UnloadDialog::onUnload()
 {
     runAction([this] {
+        // The Unload's labels are one action's: a print server that does not answer is waited
+        // for once.
+        const PrintAction printing;
         UnloadAction action(m_db, UnloadPlace::of(m_context.settings, m_cell, m_line),
                             m_context.signedOn);
         const UnloadAction::Result result = action.unload(m_rules, prompts());

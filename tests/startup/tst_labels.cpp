@@ -1,5 +1,6 @@
 #include "fulldisk.h"
 #include "imitatedprinting.h"
+#include "privatecups.h"
 #include "scopedenv.h"
 #include "teststation.h"
 
@@ -190,6 +191,9 @@ private slots:
     void printerAnswers_data();
     void printerAnswers();
     void printerLookedUpOncePerSignIn();
+    void silentServerWaitedForOncePerAction_data();
+    void silentServerWaitedForOncePerAction();
+    void printedOnTheQueuesOwnPaper();
     void fullDiskKeepsEarlierFiles();
 };
 
@@ -531,7 +535,7 @@ void TestLabels::printerAnswers_data()
     QTest::newRow("server down") << PrintAnswer::ServerDown << zebra << PrintAnswer::Done
                                  << "the print server cannot be reached (Connection refused)";
     QTest::newRow("no answer") << PrintAnswer::NoAnswer << zebra << PrintAnswer::Done
-                               << "the print server did not answer within 5 seconds";
+                               << "the print server did not answer within 3.5 seconds";
 }
 
 // A label that does not reach the printer is told with the part's number and why, and goes
@@ -573,26 +577,26 @@ void TestLabels::printerAnswers()
     QVERIFY(readFile(result.file).startsWith("%PDF"));
 }
 
-// Asking the print server can take seconds: it is asked at the first label of a sign-in and
-// when a printer is chosen, not for every label, also when it does not answer.
+// Asking the print server can take seconds: the printer is looked up at the first label of a
+// sign-in and when a printer is chosen, not for every label.
 void TestLabels::printerLookedUpOncePerSignIn()
 {
     TestStation ts;
     signIn(ts);
     ImitatedPrinting printing;
-    printing->server = PrintAnswer::NoAnswer;
+    printing->printers = QStringList{QStringLiteral("Laser"), QStringLiteral("Zebra")};
+    printing->defaultPrinter = QStringLiteral("Laser");
     for (qint32 number : {1, 2, 3})
-        QVERIFY(!printlabel(ts.settings(), number, QStringLiteral("Door")).ok());
+        QVERIFY(printlabel(ts.settings(), number, QStringLiteral("Door")).ok());
     QCOMPARE(printing->lookUps, 1);
 
-    // The server is back and a printer is chosen: one more look.
-    printing->server = PrintAnswer::Done;
-    printing->printers = QStringList{QStringLiteral("Zebra")};
+    // A printer is chosen: one more look.
     QCOMPARE(setCurrentPrinter(QStringLiteral("Zebra")).answer, PrintAnswer::Done);
     for (qint32 number : {4, 5})
         QVERIFY(printlabel(ts.settings(), number, QStringLiteral("Door")).ok());
     QCOMPARE(printing->lookUps, 2);
-    QCOMPARE(printing->taken.size(), 2);
+    QCOMPARE(printing->taken.size(), 5);
+    QCOMPARE(printing->taken.last().printer, QStringLiteral("Zebra"));
 
     // A new sign-in looks again, at its first label.
     forgetCurrentPrinter();
@@ -600,6 +604,88 @@ void TestLabels::printerLookedUpOncePerSignIn()
     QVERIFY(printlabel(ts.settings(), 6, QStringLiteral("Door")).ok());
     QVERIFY(printlabel(ts.settings(), 7, QStringLiteral("Door")).ok());
     QCOMPARE(printing->lookUps, 3);
+}
+
+void TestLabels::silentServerWaitedForOncePerAction_data()
+{
+    QTest::addColumn<PrintAnswer>("server");   // lookups
+    QTest::addColumn<PrintAnswer>("jobs");
+    QTest::addColumn<int>("asks");             // lookups and jobs sent in the silent action
+    QTest::newRow("silent at the lookup") << PrintAnswer::NoAnswer << PrintAnswer::Done << 1;
+    QTest::newRow("silent at the first job") << PrintAnswer::Done << PrintAnswer::NoAnswer << 2;
+}
+
+// Each label of an operator action would wait for a silent print server again: once it has
+// not answered, the rest of the action's labels go to PDF files at once, told as the first
+// one. The next action asks again.
+void TestLabels::silentServerWaitedForOncePerAction()
+{
+    QFETCH(PrintAnswer, server);
+    QFETCH(PrintAnswer, jobs);
+    QFETCH(int, asks);
+    TestStation ts;
+    signIn(ts);
+    ImitatedPrinting printing;
+    printing->printers = QStringList{QStringLiteral("Zebra")};
+    printing->defaultPrinter = QStringLiteral("Zebra");
+    printing->server = server;
+    printing->jobs = jobs;
+    const QString printed = QDir::toNativeSeparators(QDir(ts.root()).filePath("printed"));
+    {
+        const PrintAction unload;
+        for (qint32 number : {1, 2, 3}) {
+            const LabelResult result = printlabel(ts.settings(), number, QStringLiteral("Door"));
+            QCOMPARE(result.error,
+                     QStringLiteral("The label for part %1 was not printed: the print server "
+                                    "did not answer within 3.5 seconds. It was written as a PDF "
+                                    "file into \"%2\".")
+                         .arg(number)
+                         .arg(printed));
+        }
+        QCOMPARE(printing->lookUps + printing->submits, asks);
+        QCOMPARE(filesIn(printed).size(), 3);
+    }
+
+    // The server answers again: the next action asks it, and its label is printed.
+    printing->server = PrintAnswer::Done;
+    printing->jobs = PrintAnswer::Done;
+    const int before = printing->lookUps + printing->submits;
+    {
+        const PrintAction next;
+        const LabelResult result = printlabel(ts.settings(), 4, QStringLiteral("Door"));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+    }
+    QCOMPARE(printing->taken.size(), 1);
+    // A lookup the server left unanswered is asked again; one it answered is kept.
+    QCOMPARE(printing->lookUps + printing->submits - before,
+             server == PrintAnswer::NoAnswer ? 2 : 1);
+    QCOMPARE(filesIn(printed).size(), 3);
+}
+
+// A real print server whose queue defaults to A4: the label is laid out on A4, the paper the
+// job is printed on, not on the library's Letter.
+void TestLabels::printedOnTheQueuesOwnPaper()
+{
+    TestStation ts;
+    signIn(ts);
+    const PrivateCups cups({{QStringLiteral("Labels"), QStringLiteral("A4"), true, true}});
+    QVERIFY2(cups.error().isEmpty(), qPrintable(cups.error()));
+    setPrintSystem(nullptr);   // the system's print server, looked up afresh
+
+    const LabelResult result = printlabel(ts.settings(), 1234, QStringLiteral("Door LH"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(currentPrinterName(), QStringLiteral("Labels"));
+    const QList<QByteArray> documents = cups.documents();
+    QCOMPARE(documents.size(), 1);
+    static const QRegularExpression mediaBox(
+        QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const QRegularExpressionMatch box = mediaBox.match(QString::fromLatin1(documents.first()));
+    QVERIFY2(box.hasMatch(), documents.first().left(2000).constData());
+    // A4 in points.
+    QVERIFY2(qAbs(box.captured(1).toDouble() - 595) < 1
+                 && qAbs(box.captured(2).toDouble() - 842) < 1,
+             qPrintable(box.captured(0)));
+    QCOMPARE(pdfTextRuns(documents.first()).size(), 2);
 }
 
 // A full disk: the label job and the PDF stand-in are written whole or not at all, an

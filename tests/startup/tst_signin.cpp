@@ -698,7 +698,7 @@ void TestSignIn::printerCodeAndEnterShowsPrinters()
     modals.expectOk();
     QTest::keyClick(password(s), Qt::Key_Return);
     QCOMPARE(modals.messages(), QStringList{"The printers cannot be listed: the print server "
-                                            "did not answer within 5 seconds."});
+                                            "did not answer within 3.5 seconds."});
     QVERIFY(printers(s)->isVisible());
     QCOMPARE(printers(s)->count(), 0);
 }

@@ -39,6 +39,7 @@ public:
     PrintOutcome submit(const QString &printer, const QString &title,
                         const QByteArray &pdf) override
     {
+        ++m_script.submits;
         PrintOutcome outcome;
         if (!answers(outcome))
             return outcome;

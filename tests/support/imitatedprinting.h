@@ -12,7 +12,7 @@ struct PrintServerScript
     QString serverReason;
     QStringList printers;
     QString defaultPrinter;
-    PrintAnswer jobs = PrintAnswer::Done;     // Refused: the printers take no job
+    PrintAnswer jobs = PrintAnswer::Done;     // Refused, NoAnswer: the printers take no job
     QString jobReason;
     QPageLayout page;                         // every printer's paper
 
@@ -23,6 +23,7 @@ struct PrintServerScript
         QByteArray pdf;
     };
     int lookUps = 0;
+    int submits = 0;      // jobs sent, taken or not
     QList<Job> taken;
 };
 

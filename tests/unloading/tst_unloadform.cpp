@@ -1,10 +1,12 @@
 #include "demandslots.h"
+#include "imitatedprinting.h"
 #include "testfloor.h"
 
 #include "app/stationscreens.h"
 #include "floor/plangrid.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "platform/station.h"
 #include "seed.h"
 #include "unloading/unloaddialog.h"
 #include "unloading/unloadscreen.h"
@@ -110,6 +112,7 @@ private slots:
     void openingFromTheList_data() { addEngineColumn(); addEngineRows(); }
     void openingFromTheList();
     void countedJigThroughTheGrid();
+    void countedJigLabelsWaitOnceForASilentServer();
     void everyOpeningStartsOnTheFirstPage();
     void addCommentClearsTheBox();
     void colourCorrection_data() { addEngineColumn(); addEngineRows(); }
@@ -220,6 +223,43 @@ void TestUnloadForm::countedJigThroughTheGrid()
     QCOMPARE(jig->colWidth(Code), 3000);
     QCOMPARE(jig->text(1, 3), QStringLiteral("9"));
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+// The labels of one Unload are one action's: a print server that does not answer is waited
+// for at the first label only; every label is told and goes to a PDF file.
+void TestUnloadForm::countedJigLabelsWaitOnceForASilentServer()
+{
+    Floor f(Engine::SQLite);
+    f.describe();
+    f.st.settings().printsToPdf = false;
+    readLabelLayout(f.st.settings());
+    const seed::JigIds ids = f.addJig("batch", {{"B100", 999, 10, "Loaded", true},
+                                                {"B200", 999, 10, "Loaded", true}});
+    for (const qint64 id : ids.partIds)
+        f.db->insert("jig_detail_parts", {{"jig_detail_id", id}, {"loaded", 10}, {"empty", 0}});
+    ImitatedPrinting printing;
+    printing->printers = QStringList{QStringLiteral("Zebra")};
+    printing->defaultPrinter = QStringLiteral("Zebra");
+    printing->jobs = PrintAnswer::NoAnswer;
+    ModalScript modals;
+    UnloadScreen *s = f.open();
+    QVERIFY(grid(s, "loadgrid")->touch(1, PlanCol::Description));
+    modals.expectOk();
+    modals.expectOk();
+    click(s, "Command4");
+    QCOMPARE(f.plan(ids.planId).integer("status"), 3);
+    const QString printed = QDir::toNativeSeparators(QDir(f.st.root()).filePath("printed"));
+    QStringList told;
+    for (const qint64 id : ids.partIds) {
+        told.append(QStringLiteral("The label for part %1 was not printed: the print server did "
+                                   "not answer within 3.5 seconds. It was written as a PDF file "
+                                   "into \"%2\".")
+                        .arg(id)
+                        .arg(printed));
+    }
+    QCOMPARE(modals.messages(), told);
+    QCOMPARE(printing->submits, 1);
+    QVERIFY2(modals.unexpected().isEmpty(), qPrintable(modals.unexpected().join(' ')));
 }
 
 void TestUnloadForm::everyOpeningStartsOnTheFirstPage()
