@@ -36,8 +36,6 @@ constexpr LoadColumn loadColumns[CountsPanel::columns] = {
     {"partsperjig3", "virginin3", "reworkin3", "emptyin3"},
 };
 
-const QString lastOfBatchBeforeSql = QStringLiteral(
-    "SELECT ofnumber FROM paintplan WHERE paintline=? AND status=2 AND plan_urn=?");
 const QString returnRowSql = QStringLiteral(
     "UPDATE paintplan SET status=1, virginin=0, reworkin=0, emptyin=0, virginin2=0, "
     "reworkin2=0, emptyin2=0, virginin3=0, reworkin3=0, emptyin3=0 "
@@ -63,6 +61,24 @@ qint64 countWithStatus(const Recordset &rows, qint64 status)
     for (const Row &row : rows)
         n += row.integer(QStringLiteral("status")) == status ? 1 : 0;
     return n;
+}
+
+QVector<PlanJig> jigsOf(const Recordset &rows)
+{
+    QVector<PlanJig> jigs;
+    for (const Row &row : rows)
+        jigs.append(PlanJig::of(row));
+    return jigs;
+}
+
+// Batches enter the line in plan order: a batch is not loaded while a jig of its week waits
+// just before it (another planner went back to it). A jig of an earlier week still waiting
+// is left over from that week: the move to the next week leaves such jigs planned.
+bool waitsBefore(const std::optional<PlanJig> &jigBefore, const PlanJig &head)
+{
+    constexpr qint64 cyclesPerWeek = 1000;
+    return jigBefore && jigBefore->status == planned
+        && jigBefore->cycle / cyclesPerWeek >= head.cycle / cyclesPerWeek;
 }
 
 // One column of one jig: the virgin parts fill the first jigs, the rework parts the room they
@@ -186,14 +202,13 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     QString stale;   // why the batch can no longer be loaded as the panel shows it
     {
         Transaction tx(m_db);
-        const Recordset rows = holdJigs(first, first + jigs);
-        QVector<PlanJig> now;
-        for (const Row &row : rows)
-            now.append(PlanJig::of(row));
+        const HeldPlan held = holdPlan(first - 1, first, first + jigs);
+        const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
         if (rows.isEmpty()) {
             stale = planNotFound;
-        } else if (now != m_head || waiting == 0) {
+        } else if (jigsOf(rows) != m_head || waiting == 0 || held.jigBefore != m_before
+                   || waitsBefore(held.jigBefore, m_head.first())) {
             stale = changedByAnotherPlanner;
         } else if (waiting < jigs) {
             // A batch is loaded whole or not at all.
@@ -261,43 +276,29 @@ PlanAction BatchPlanRules::goBack()
         return {};
     const qint64 first = m_batches.first().planUrn;
     const qint64 headEnd = first + m_head.first().ofnumber;
-    qint64 jigs = 0;
+    // The batch before is the one whose last jig the grid read loaded just before the head.
+    const qint64 jigs = m_before && m_before->status == loaded ? m_before->ofnumber : 0;
     QString stale;   // why the batch before cannot be returned
     {
         Transaction tx(m_db);
-        const Recordset before = m_db.query(lastOfBatchBeforeSql, {m_myline, first - 1});
-        jigs = before.isEmpty() ? 0 : before.first().integer(QStringLiteral("ofnumber"));
         // The batch before and the head batch, held in one run in plan order.
-        const Recordset held = holdJigs(first - qMax<qint64>(jigs, 0), qMax(headEnd, first));
-        Recordset rows;
-        QVector<PlanJig> head;
-        for (const Row &row : held) {
-            if (row.integer(QStringLiteral("plan_urn")) < first)
-                rows.rows.append(row);
-            else
-                head.append(PlanJig::of(row));
-        }
+        const HeldPlan held = holdPlan(first - qMax<qint64>(jigs, 1), first, qMax(headEnd, first));
         // Another planner may have loaded or changed the head batch since the grid read it:
-        // the batch before it would then no longer be the line's last loaded batch.
-        const bool headAsRead = head == m_head
+        // the batch before it would then no longer be the line's last loaded batch. Or he may
+        // have returned the batch before already.
+        const QVector<PlanJig> head = jigsOf(held.head);
+        const bool asRead = head == m_head && held.jigBefore == m_before
             && std::all_of(head.cbegin(), head.cend(),
                            [](const PlanJig &jig) { return jig.status == planned; });
-        // The batch's last jig once held: another planner may have returned it meanwhile.
-        const bool stillLoaded = !rows.isEmpty()
-            && rows.rows.last().integer(QStringLiteral("plan_urn")) == first - 1
-            && rows.rows.last().integer(QStringLiteral("status")) == loaded
-            && rows.rows.last().integer(QStringLiteral("ofnumber")) == jigs;
-        const qint64 returnable = countWithStatus(rows, loaded);
-        if (!headAsRead) {
+        const qint64 returnable = countWithStatus(held.before, loaded);
+        if (!asRead) {
             stale = changedByAnotherPlanner;
         } else if (jigs <= 0) {
             stale = noBatchBefore;
-        } else if (!stillLoaded) {
-            stale = changedByAnotherPlanner;
         } else if (returnable < jigs) {
             stale = notAllLoaded(returnable, jigs);
         } else {
-            for (const Row &row : rows) {
+            for (const Row &row : held.before) {
                 if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline})
                     != 1)
                     changedElsewhere();

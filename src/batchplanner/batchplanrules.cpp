@@ -58,10 +58,12 @@ const QString previousCyclesSql = QStringLiteral(
     "SELECT cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
     "AND cycle<=? ORDER BY plan_urn");
 const QString changeTypeSql = QStringLiteral("SELECT changetype FROM jigs WHERE jigtype=?");
-// Holds a run of the line's plan rows for the rest of the transaction (a row lock on
-// PostgreSQL; SQLite's write transaction holds the whole database).
-const QString holdJigsSql = QStringLiteral(
-    "UPDATE paintplan SET status=status WHERE paintline=? AND plan_urn>=? AND plan_urn<?");
+// A select's rows held for the rest of the transaction. On PostgreSQL each row is locked as the
+// select returns it, in the select's order (plan order), so that planners holding runs that
+// overlap take the rows in one order and never wait for each other in a ring; SQLite's write
+// transaction holds the whole database already.
+const QString postgresHold = QStringLiteral(" FOR UPDATE");
+const QString sqliteHold;
 
 // A list's entries: its placeholder, then the column's texts in case-blind order.
 QStringList listOf(Db &db, const QString &sql, const QString &column, const QString &first)
@@ -211,6 +213,7 @@ PlanJig PlanJig::of(const Row &row)
     PlanJig jig;
     jig.planUrn = row.integer(QStringLiteral("plan_urn"));
     jig.status = row.integer(QStringLiteral("status"));
+    jig.cycle = row.integer(QStringLiteral("cycle"));
     jig.ofnumber = row.integer(QStringLiteral("ofnumber"));
     jig.description = row.text(QStringLiteral("description"));
     jig.colour = row.text(QStringLiteral("colour"));
@@ -315,10 +318,27 @@ std::optional<QString> BatchPlanRules::readPlanAgain()
     return noData;
 }
 
+Recordset BatchPlanRules::hold(const QString &select, const QVariantList &params)
+{
+    Q_ASSERT(m_db.inTransaction());
+    return m_db.query(select + (m_db.isPostgres() ? postgresHold : sqliteHold), params);
+}
+
 Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
 {
-    m_db.exec(holdJigsSql, {m_myline, from, to});
-    return m_db.query(gridRowsSql, {m_myline, from, to});
+    return hold(gridRowsSql, {m_myline, from, to});
+}
+
+BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst, qint64 to)
+{
+    HeldPlan held;
+    for (const Row &row : holdJigs(from, to)) {
+        const qint64 urn = row.integer(QStringLiteral("plan_urn"));
+        (urn < headFirst ? held.before : held.head).rows.append(row);
+        if (urn == headFirst - 1)
+            held.jigBefore = PlanJig::of(row);
+    }
+    return held;
 }
 
 PlanAction BatchPlanRules::refusedAndReadAgain(const QString &message)
@@ -347,16 +367,20 @@ std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 void BatchPlanRules::getnextjigs()
 {
     m_batches.clear();
+    m_before.reset();
     if (!m_positioned) {
         m_head.clear();
         m_headIsNew = true;
         return;
     }
+    // The read begins at the jig before the position: Load and Go back rely on it too.
     const Recordset rows = m_db.query(
-        gridRowsSql, {m_myline, m_currenturn, m_currenturn + qint64(m_numjigstoshow)});
+        gridRowsSql, {m_myline, m_currenturn - 1, m_currenturn + qint64(m_numjigstoshow)});
+    const bool jigBefore =
+        !rows.isEmpty() && rows.first().integer(QStringLiteral("plan_urn")) < m_currenturn;
     // The first row of each batch, in plan order.
     QVector<const Row *> firsts;
-    for (qsizetype at = 0; at < rows.size();) {
+    for (qsizetype at = jigBefore ? 1 : 0; at < rows.size();) {
         const Row &batchRow = rows.at(at);
         const qint64 jigs = batchRow.integer(QStringLiteral("ofnumber"));
         // A batch of no jigs ends the plan; one of fewer would step back through it forever.
@@ -366,8 +390,12 @@ void BatchPlanRules::getnextjigs()
         at += jigs;
     }
     QVector<PlanJig> head;
-    if (!firsts.isEmpty())
+    if (!firsts.isEmpty()) {
         head = headJigs(rows, *firsts.first());
+        // A head beyond the position has no row of the line just before it.
+        if (jigBefore && firsts.first()->integer(QStringLiteral("plan_urn")) == m_currenturn)
+            m_before = PlanJig::of(rows.first());
+    }
     // The staleness checks of the actions compare every field of the head's jigs; the
     // panel's counts only need the batch to be the same one.
     m_headIsNew =

@@ -60,13 +60,14 @@ struct CountsPanel
     bool column2Shown = true;
 };
 
-// A jig of the batch at the head of the grid as the grid read it: Load and "Save new part"
-// act only while the plan still holds it so, since another planner may load or change it
-// meanwhile. Empty numbers read as none.
+// A jig of the batch at the head of the grid, or the jig just before it, as the grid read it:
+// Load, Go back and "Save new part" act only while the plan still holds it so, since another
+// planner may load, return or change it meanwhile. Empty numbers read as none.
 struct PlanJig
 {
     qint64 planUrn = 0;
     qint64 status = 0;
+    qint64 cycle = 0;
     qint64 ofnumber = 0;
     QString description;
     QString colour;
@@ -213,20 +214,24 @@ public:
     bool hasEmpties() const;
 
     // "Load": the batch at the head of the grid, each of its jigs written as loaded with its
-    // share of the counts, the reasons and its times, as one transaction. The batch's rows are
-    // held first and loaded only while they are as the grid read them and all planned; else
-    // nothing is written and the plan is read again.
+    // share of the counts, the reasons and its times, as one transaction. The jig before the
+    // batch and the batch's rows are held first, in plan order; the batch is loaded only
+    // while they are as the grid read them, the batch all planned and no jig of its week
+    // waiting just before it (batches enter the line in plan order). Else nothing is written
+    // and the plan is read again.
     PlanAction load(const LoadChoice &choice);
     // "Go back": the loaded batch before the head of the grid is planned again, its counts
-    // cleared, as one transaction. Its rows and the head batch's are held first; it acts only
-    // while the head batch is as the grid read it and all waiting, so that the batch before
-    // is the line's last loaded one, and returns all of that batch's rows of the line or
-    // none (then the plan is read again).
+    // cleared, as one transaction. Its rows and the head batch's are held first, in plan
+    // order; it acts only while the head batch and the jig before it are as the grid read
+    // them and the head all waiting, so that the batch before is the line's last loaded one,
+    // and returns all of that batch's rows of the line or none (then the plan is read again).
     PlanAction goBack();
 
     // recalcintimes: the forecast times of the week's planned jigs, one jig step apart from
     // the last loaded jig, moved past the hours the line stands, up to the first jig with a
-    // fixed start; one transaction, after which the grid is read again. False, with nothing
+    // fixed start; one transaction, after which the grid is read again. The week's planned
+    // jigs are held first, in plan order, so that a Load of some of them has either ended
+    // before the last loaded jig is read or waits for the new times. False, with nothing
     // changed, without a batch in the grid or a loaded jig on the line.
     bool recalcintimes();
     // A tick of the minute timer: true on every tenth, when the times are recalculated.
@@ -254,10 +259,24 @@ public:
     PlanAction changePart(const QString &description, const QString &colour);
 
 private:
+    // The line's rows around the head of the grid, held: those before the head batch, the
+    // head batch's, and the jig just before it (none when the line has no row there).
+    struct HeldPlan
+    {
+        Recordset before;
+        Recordset head;
+        std::optional<PlanJig> jigBefore;
+    };
+
     std::optional<QString> positionOnWeek(qint64 week);
+    // The rows of `select` (in plan order), held for the rest of this transaction.
+    Recordset hold(const QString &select, const QVariantList &params);
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
     // transaction and reads them in plan order.
     Recordset holdJigs(qint64 from, qint64 to);
+    // Holds the line's rows from `from` up to `to` (not included), the head batch beginning
+    // at `headFirst`.
+    HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
     void writeLoad(const Recordset &rows, const LoadChoice &choice);
     // The bound values of a statement on the line's rows of a week: the line and the cycles.
@@ -275,6 +294,7 @@ private:
     QVector<BatchRow> m_batches;
     CountsPanel m_panel;
     QVector<PlanJig> m_head;   // the head batch's jigs as the grid read them
+    std::optional<PlanJig> m_before;   // the line's jig just before the head batch, as read
     bool m_headIsNew = true;
     qint32 m_tickcount = 0;
 };

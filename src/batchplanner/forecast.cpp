@@ -52,12 +52,20 @@ bool BatchPlanRules::recalcintimes()
         return false;
     {
         Transaction tx(m_db);
+        const Recordset setup = m_db.query(setupSql, {m_myline});
+        if (setup.isEmpty())
+            return false;
+        const Row &line = setup.first();
+        // The week's planned jigs are held, in plan order as every planner action holds rows,
+        // before the last loaded jig is read: a Load of some of them has ended before that
+        // read, or waits for the new times.
+        const Recordset planned =
+            hold(weekRowsSql, lineAndWeek(line.integer(QStringLiteral("currentweek"))));
         const Recordset last = m_db.query(lastLoadedSql, {m_myline});
         const QDateTime from = last.isEmpty() ? QDateTime()
                                               : last.first().dateTime(QStringLiteral("fcastin"));
-        const Recordset setup = m_db.query(setupSql, {m_myline});
-        // Without a loaded jig with a time, or the line's setup, there is nothing to count from.
-        if (!from.isValid() || setup.isEmpty())
+        // Without a loaded jig with a time there is nothing to count from.
+        if (!from.isValid())
             return false;
 
         // The periods from a day before the last load, to the minute, in order of start.
@@ -69,16 +77,14 @@ bool BatchPlanRules::recalcintimes()
             periods.append({start, start.addSecs(length)});
         }
 
-        const Row &line = setup.first();
         const double minutesperjig = line.number(QStringLiteral("minutesperjig"));
         const qint64 step = seconds(minutesperjig);
         const qint64 inPaint = seconds(line.number(QStringLiteral("jigsinpaint")) * minutesperjig);
-        const qint64 week = line.integer(QStringLiteral("currentweek"));
         QDateTime t = from.addSecs(step);
         // The new times go in a few statements for the whole week: one a jig took the
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
-        for (const Row &row : m_db.query(weekRowsSql, lineAndWeek(week))) {
+        for (const Row &row : planned) {
             // A jig with a fixed start keeps its time, and so do the jigs after it.
             if (row.flag(QStringLiteral("fixstart")))
                 break;

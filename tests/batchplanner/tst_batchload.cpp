@@ -1,6 +1,7 @@
 // The batch planner's loading step: the count buttons, "Load" with the spread of the counts
 // over the batch's jigs, and "Go back", on fixtures of the plan database.
 
+#include "advisorygate.h"
 #include "planfolder.h"
 #include "planseed.h"
 #include "sqlitehooks.h"
@@ -51,6 +52,23 @@ struct LoadFloor : TestPlanFolder
         seed::addPlanBatch(*db, row, jigs);
     }
 
+    // A batch of bumper jigs of the week, loaded at `at`.
+    void addLoadedBatch(qint64 urn, int jigs, const QString &at)
+    {
+        addBatch(urn, jigs, "Bumper", flameRed, 2);
+        db->exec(QStringLiteral("UPDATE paintplan SET status=2, fcastin=? WHERE plan_urn>=? AND "
+                                "plan_urn<?"),
+                 {testDayAt(at), urn, urn + jigs});
+    }
+
+    // The week of the cases of two planners: 490 loaded at 09:58, then 500 (3 jigs), 503 (2)
+    // and 505 (2) waiting.
+    void addBatchesAround()
+    {
+        addLoadedBatch(490, 1, "09:58");
+        addBatch(505, 2, "Bumper", flameRed, 2);
+    }
+
     qint64 loadedRows() const
     {
         return db->query(QStringLiteral("SELECT COUNT(*) AS n FROM paintplan WHERE status=2"))
@@ -75,15 +93,25 @@ Counts jigCounts(const Row &row, const QString &suffix)
 
 const LoadChoice plainLoad{false, QStringLiteral("None"), QStringLiteral("None")};
 
+// A gate's condition: a planner's transaction stops at the first jig it loads or returns.
+const QString statusWritten = QStringLiteral("NEW.status IS DISTINCT FROM OLD.status");
+
 using Prepare = std::function<void(LoadFloor &, BatchPlanRules &)>;
+
+// A planner of line 1 on the connection `db`, as his screen's load leaves him.
+BatchPlanRules plannerOn(Db &db)
+{
+    BatchPlanRules rules(db, line1);
+    rules.start();
+    rules.getnextjigs();
+    return rules;
+}
 
 // A second planner at the same line, on its own connection, as its screen's load leaves it.
 struct OtherPlanner
 {
-    explicit OtherPlanner(const TestPlanFolder &floor) : db(floor.openDb()), rules(*db, line1)
+    explicit OtherPlanner(const TestPlanFolder &floor) : db(floor.openDb()), rules(plannerOn(*db))
     {
-        rules.start();
-        rules.getnextjigs();
     }
     std::unique_ptr<Db> db;
     BatchPlanRules rules;
@@ -143,6 +171,14 @@ private slots:
     void goBack();
     void goBackAfterAnotherPlanner_data();
     void goBackAfterAnotherPlanner();
+    void loadAfterAnotherPlannersGoBack_data();
+    void loadAfterAnotherPlannersGoBack();
+    void loadAfterTheWeekBefore_data();
+    void loadAfterTheWeekBefore();
+    void loadAndGoBackAtOnce_data();
+    void loadAndGoBackAtOnce();
+    void recalculationWaitsForALoad_data();
+    void recalculationWaitsForALoad();
     void nothingToActOnWithoutABatch();
 };
 
@@ -522,9 +558,7 @@ void TestBatchLoad::timedRefreshKeepsTheCounts()
 {
     QFETCH(Engine, engine);
     LoadFloor floor(engine);
-    floor.addBatch(400, 1, "Bumper", flameRed, 2);
-    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2, fcastin=? WHERE plan_urn=400"),
-                   {testDayAt("09:58")});
+    floor.addLoadedBatch(400, 1, "09:58");
     BatchPlanRules rules = floor.positioned();
     QVERIFY(rules.headIsNew());
     press(rules, {4, 4, 5, 7});
@@ -664,11 +698,11 @@ void TestBatchLoad::goBackAfterAnotherPlanner_data()
     QTest::addColumn<qint64>("head");     // the head of the grid as read again
     QTest::addColumn<int>("loaded");      // the jigs loaded after the refusal
     QTest::addColumn<int>("jigsNext");    // the jigs of the head, which the next Load loads
+    // The other planner returned 500 already: it is not returned a second time.
     addEngineRowsNamed("went back first", [](QTestData &row) {
         row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
             QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
-        }) << QStringLiteral("There is no loaded batch before this one to go back to.")
-            << qint64(500) << 0 << 3;
+        }) << BatchPlanRules::changedByAnotherPlanner << qint64(500) << 0 << 3;
     });
     // Returning 500 behind the loaded 503 would plan it a second time after 503.
     addEngineRowsNamed("loaded the head", [](QTestData &row) {
@@ -714,6 +748,136 @@ void TestBatchLoad::goBackAfterAnotherPlanner()
     QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
     QCOMPARE(floor.loadedRows(), loaded + jigsNext);
     QCOMPARE(mine.currenturn(), head + jigsNext);
+}
+
+void TestBatchLoad::loadAfterAnotherPlannersGoBack_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("timerRead");   // this planner's timer read the plan after the Go back
+    addEngineRowsNamed("between the read and the press", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("after the timer read the plan", [](QTestData &row) { row << true; });
+}
+
+// This planner loads 500; the other one, whose grid shows 503 at its head, goes back: 500 waits
+// again. This planner's grid still shows 503, and a Load of it would send 503 into the line
+// before 500: it is refused, and the plan read again shows 500 at the head.
+void TestBatchLoad::loadAfterAnotherPlannersGoBack()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, timerRead);
+    LoadFloor floor(engine);
+    floor.addBatchesAround();
+    BatchPlanRules mine = floor.positioned();
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    OtherPlanner other(floor);
+    QCOMPARE(other.rules.currenturn(), 503);
+    QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+    if (timerRead)
+        QVERIFY(mine.recalcintimes());
+    QCOMPARE(mine.batches().first().planUrn, 503);
+
+    const PlanAction late = mine.load(plainLoad);
+    QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(late.message, BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(late.readAgain);
+    QCOMPARE(floor.loadedRows(), 1);
+    QCOMPARE(mine.currenturn(), 500);
+    QCOMPARE(mine.batches().first().planUrn, 500);
+    // The batches go into the line in plan order.
+    QCOMPARE(mine.load(plainLoad).confirmtext,
+             QStringLiteral("3 jigs of Door mirror Flame red loaded"));
+    QCOMPARE(mine.load(plainLoad).confirmtext, QStringLiteral("2 jigs of Bumper Flame red loaded"));
+    QCOMPARE(floor.loadedRows(), 6);
+}
+
+void TestBatchLoad::loadAfterTheWeekBefore_data()
+{
+    QTest::addColumn<qint64>("status");   // of the jigs of week 6 before the head
+    QTest::newRow("left waiting by the move to week 7") << qint64(1);
+    QTest::newRow("loaded") << qint64(2);
+}
+
+// The first batch of week 7 follows a batch of week 6: loaded, or left waiting when the line
+// moved on to week 7. Either way the week's first batch is loaded.
+void TestBatchLoad::loadAfterTheWeekBefore()
+{
+    QFETCH(qint64, status);
+    LoadFloor floor;
+    floor.addLoadedBatch(490, 1, "09:58");
+    floor.addBatch(498, 2, "Bumper", flameRed, 2);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET cycle=6040, status=? WHERE plan_urn>=498 "
+                                  "AND plan_urn<500"),
+                   {status});
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.currenturn(), 500);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(floor.plan(502).integer("status"), 2);
+    QCOMPARE(floor.plan(499).integer("status"), status);
+}
+
+void TestBatchLoad::loadAndGoBackAtOnce_data()
+{
+    QTest::addColumn<bool>("goBackFirst");
+    QTest::newRow("postgresql Go back stopped, then Load") << true;
+    QTest::newRow("postgresql Load stopped, then Go back") << false;
+}
+
+// 490 and 500 are loaded; two planners' grids show 503 at the head. One presses Go back, the
+// other Load, and the first of them stops inside its transaction, at its first jig written,
+// while the second presses. The first one writes; the second waits for it, finds the plan
+// changed and writes nothing: 503 never goes into the line while 500 waits before it.
+void TestBatchLoad::loadAndGoBackAtOnce()
+{
+    QFETCH(bool, goBackFirst);
+    LoadFloor floor(Engine::PostgreSQL);
+    floor.addBatchesAround();
+    QCOMPARE(floor.positioned().load(plainLoad).outcome, PlanAction::Outcome::Done);
+    PlanAction loaded;
+    PlanAction returned;
+    const auto load = [&](Db &db) { loaded = plannerOn(db).load(plainLoad); };
+    const auto goBack = [&](Db &db) { returned = plannerOn(db).goBack(); };
+    {
+        AdvisoryGate gate(floor.st, "paintplan", "UPDATE", statusWritten);
+        QVERIFY(goBackFirst ? runInterleaved(gate, floor.db->config(), goBack, load)
+                            : runInterleaved(gate, floor.db->config(), load, goBack));
+    }
+    QCOMPARE(returned.outcome,
+             goBackFirst ? PlanAction::Outcome::Done : PlanAction::Outcome::Refused);
+    QCOMPARE(loaded.outcome,
+             goBackFirst ? PlanAction::Outcome::Refused : PlanAction::Outcome::Done);
+    QCOMPARE((goBackFirst ? loaded : returned).message, BatchPlanRules::changedByAnotherPlanner);
+    // 490 alone, or 490, 500 and 503.
+    QCOMPARE(floor.loadedRows(), goBackFirst ? 1 : 6);
+    QCOMPARE(floor.plan(503).integer("status"), goBackFirst ? 1 : 2);
+}
+
+void TestBatchLoad::recalculationWaitsForALoad_data()
+{
+    addEngineColumn();
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+// A planner's Load of 500 stops inside its transaction while another planner's timer
+// recalculates: the recalculation waits for the Load and times the week from it, one jig step
+// (1.5 minutes) after another.
+void TestBatchLoad::recalculationWaitsForALoad()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    floor.addBatchesAround();
+    PlanAction loaded;
+    bool recalculated = false;
+    const auto load = [&](Db &db) { loaded = plannerOn(db).load(plainLoad); };
+    const auto recalc = [&](Db &db) { recalculated = plannerOn(db).recalcintimes(); };
+    {
+        AdvisoryGate gate(floor.st, "paintplan", "UPDATE", statusWritten);
+        QVERIFY(runInterleaved(gate, floor.db->config(), load, recalc));
+    }
+    QCOMPARE(loaded.outcome, PlanAction::Outcome::Done);
+    QVERIFY(recalculated);
+    QCOMPARE(floor.plan(502).dateTime("fcastin"), testDayAt("10:00"));
+    QCOMPARE(floor.plan(503).dateTime("fcastin"), testDayAt("10:01:30"));
+    QCOMPARE(floor.plan(506).dateTime("fcastin"), testDayAt("10:06"));
 }
 
 void TestBatchLoad::nothingToActOnWithoutABatch()
