@@ -94,7 +94,7 @@ void TestPlantSetup::exampleBringsANewDatabaseIntoUse()
     QTextStream output(&said);
     const int rc = setPasswordCommand(
         QStringLiteral("2001"), [] { return std::optional<QString>(QStringLiteral("s3cret")); },
-        output);
+        output, output);
     QVERIFY2(rc == 0, qPrintable(said));
 
     SignInRules rules(st.session());
