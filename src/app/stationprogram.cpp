@@ -56,7 +56,8 @@ int setPassword(int argc, char **argv, int at)
     QCoreApplication app(argc, argv);
     const QString clock = at + 1 < argc ? QString::fromLocal8Bit(argv[at + 1]) : QString();
     QTextStream output(stdout);
-    return setPasswordCommand(clock, readPasswordLine, output);
+    QTextStream errors(stderr);
+    return setPasswordCommand(clock, readPasswordLine, output, errors);
 }
 
 bool anyScreenShown()

@@ -123,6 +123,7 @@ TovraneBatch *TovraneBatch::open()
         form->load();
     } catch (const Fault &e) {
         delete form;
+        writeStopMessage(e.message());
         messageBox(BatchPlanRules::title, e.message());
         return nullptr;
     }

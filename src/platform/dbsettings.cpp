@@ -23,15 +23,29 @@ QString quotedWord(const QString &word)
     return word.size() > 40 ? word.left(40) + QStringLiteral("...") : word;
 }
 
-// The user the PostgreSQL client connects as when "database.txt" names none: PGUSER, else
-// the operating-system user the station runs as.
-QString signedOnUser()
+// The operating-system user the station runs as.
+QString operatingSystemUser()
 {
-    if (!qEnvironmentVariableIsEmpty("PGUSER"))
-        return qEnvironmentVariable("PGUSER");
     if (const passwd *pw = getpwuid(geteuid()))
         return QString::fromLocal8Bit(pw->pw_name);
     return qEnvironmentVariable("USER");
+}
+
+// The user the PostgreSQL client connects as when "database.txt" names none: PGUSER, else
+// the operating-system user.
+QString clientUser()
+{
+    if (!qEnvironmentVariableIsEmpty("PGUSER"))
+        return qEnvironmentVariable("PGUSER");
+    return operatingSystemUser();
+}
+
+// The same in words for a start-up message, saying where it came from.
+QString clientUserWords()
+{
+    if (!qEnvironmentVariableIsEmpty("PGUSER"))
+        return QObject::tr("\"%1\" of PGUSER").arg(qEnvironmentVariable("PGUSER"));
+    return QObject::tr("the operating-system user \"%1\"").arg(operatingSystemUser());
 }
 
 // One field of a password file line against the value this connection uses; the field may
@@ -54,10 +68,7 @@ qsizetype matchPassField(const QString &line, qsizetype from, const QString &val
     return -1;
 }
 
-// The password of the first entry of the PostgreSQL password file that matches this server,
-// port, database and user, read the way the PostgreSQL client reads it: "*" matches
-// anything, a backslash escapes the next character, "#" starts a comment line, and a file
-// that others may read is ignored.
+// The PostgreSQL password file the client reads: PGPASSFILE, else ~/.pgpass.
 QString passwordFilePath()
 {
     QString path = qEnvironmentVariable("PGPASSFILE");
@@ -72,22 +83,31 @@ QString passwordFilePath()
     return path;
 }
 
+// A password file that others than its owner may read or write: the PostgreSQL client
+// skips it, and so does the station.
+bool passwordFileOpenToOthers(const QString &path)
+{
+    const QFileInfo info(path);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return info.isFile() && (info.permissions() & others);
+}
+
+// The password of the first entry of the PostgreSQL password file that matches this server,
+// port, database and user, read the way the PostgreSQL client reads it: "*" matches
+// anything, a backslash escapes the next character, "#" starts a comment line, and a file
+// that others may read is skipped.
 std::optional<QString> passwordFileEntry(const DbConfig &config)
 {
     const QString path = passwordFilePath();
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (info.permissions() & others)
+    if (!QFileInfo(path).isFile() || passwordFileOpenToOthers(path))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QString host = config.host.isEmpty() || config.host.startsWith(QLatin1Char('/'))
         ? QStringLiteral("localhost") : config.host;
-    const QString user = config.user.isEmpty() ? signedOnUser() : config.user;
+    const QString user = config.user.isEmpty() ? clientUser() : config.user;
     const QStringList wanted = {host, QString::number(config.port), config.name, user};
     const QStringList lines = QString::fromLocal8Bit(file.read(1 << 20))
                                   .split(QLatin1Char('\n'));
@@ -131,14 +151,28 @@ PasswordChoice choosePassword(const QString &settingsFolder, const DbConfig &con
                             .arg(passwordFilePath())};
     }
     const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
+    // A password file the client skipped is the likely reason why its entry was not used.
+    const QString passFile = passwordFilePath();
+    const QString skipped = passwordFileOpenToOthers(passFile)
+        ? QObject::tr("; the PostgreSQL password file \"%1\" was skipped because others may "
+                      "read it: it needs mode 0600 (chmod 0600 %1)")
+              .arg(passFile)
+        : QString();
     if (QFile::exists(hostPath(path)))
         return {readItem(path, 1).value_or(QString()),
-                QObject::tr("taken from %1").arg(shownPath(path))};
+                QObject::tr("taken from %1").arg(shownPath(path)) + skipped};
+    if (!skipped.isEmpty()) {
+        return {defaultDbPassword,
+                QObject::tr("the stations' original database password, as neither PGPASSWORD "
+                            "nor %1 gives one")
+                        .arg(shownPath(path))
+                    + skipped};
+    }
     return {defaultDbPassword,
             QObject::tr("the stations' original database password, as neither PGPASSWORD, "
                         "nor an entry of the PostgreSQL password file \"%1\", nor %2 gives "
                         "one")
-                .arg(passwordFilePath(), shownPath(path))};
+                .arg(passFile, shownPath(path))};
 }
 
 } // namespace
@@ -186,9 +220,8 @@ QString unreachableMessage(const DbUnreachable &failure, const QString &settings
     if (config.engine != DbConfig::Engine::PostgreSQL)
         return failure.message();
     const QString file = joinWindowsPath(settingsFolder, QStringLiteral("database.txt"));
-    const QString user = config.user.isEmpty()
-        ? QObject::tr("the signed-on user \"%1\"").arg(signedOnUser())
-        : QStringLiteral("\"%1\"").arg(config.user);
+    const QString user = config.user.isEmpty() ? clientUserWords()
+                                               : QStringLiteral("\"%1\"").arg(config.user);
     return failure.message() + QLatin1Char('\n')
         + QObject::tr("The server, database and user (%1) are those of %2; the password "
                       "was %3.")

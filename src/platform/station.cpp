@@ -4,6 +4,7 @@
 #include "fault.h"
 #include "settingsfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QObject>
 
@@ -17,6 +18,23 @@ QString requiredItem(const QString &path)
     if (!item)
         throw Fault::fatal(unreadableSettingsFile(path));
     return *item;
+}
+
+// "mypath.txt" is looked for in the folder the station was started in. Its messages name
+// that folder: a station started from another one (by a service, say) tells where it looked.
+QString mypathItem()
+{
+    const QString file = QStringLiteral("mypath.txt");
+    const QString folder = QStringLiteral("\"%1\"").arg(QDir::currentPath());
+    if (!QFile::exists(file)) {
+        throw Fault::fatal(settingsFileFault(
+            file, QObject::tr("was not found in the working folder %1, where the station looks "
+                              "for it").arg(folder)));
+    }
+    if (const std::optional<QString> item = readItem(file, 1))
+        return *item;
+    throw Fault::fatal(settingsFileFault(
+        file, QObject::tr("in the working folder %1 is empty or cannot be read").arg(folder)));
 }
 
 // The database folder. A blank item would name the root of the drive, where SQLite would
@@ -40,7 +58,7 @@ QString loadStationSettings(StationSettings &s)
 {
     s.gridmode = 2;
 
-    const QString base = requiredItem(QStringLiteral("mypath.txt"));
+    const QString base = mypathItem();
     const QString user = stationUserName();
     // A station started by a service has no user in its environment: the settings folder
     // would silently become the base folder.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 bool stopped = false;
@@ -29,6 +30,7 @@ void fatalStop(const QString &message)
     if (stopped)
         return;
     stopped = true;
+    writeStopMessage(message);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Paint shop floor tracker"), message,
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("fatalerror"));
@@ -41,6 +43,13 @@ void fatalStop(const QString &message)
     // not running would only leave the next one (a test's) ended at once.
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(1);
+}
+
+void writeStopMessage(const QString &message)
+{
+    const QByteArray text = message.toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 bool runAction(const std::function<void()> &action)

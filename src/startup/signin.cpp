@@ -490,7 +490,10 @@ bool SignInScreen::eventFilter(QObject *watched, QEvent *event)
 QWidget *createSignInScreen(Session &session)
 {
     auto screen = std::make_unique<SignInScreen>(session);
-    if (!screen->load())
+    // As at every screen's load, a database that fails here leaves no screen to go on with.
+    bool loaded = false;
+    runScreenLoad([&] { loaded = screen->load(); });
+    if (!loaded)
         return nullptr;
     return screen.release();
 }
@@ -544,10 +547,11 @@ CommandResult setPassword(const QString &clock,
 
 int setPasswordCommand(const QString &clock,
                        const std::function<std::optional<QString>()> &readPassword,
-                       QTextStream &output)
+                       QTextStream &output, QTextStream &errors)
 {
     const CommandResult result = setPassword(clock.trimmed(), readPassword);
-    output << result.message << '\n';
-    output.flush();
+    QTextStream &to = result.exitCode == 0 ? output : errors;
+    to << result.message << '\n';
+    to.flush();
     return result.exitCode;
 }

@@ -149,7 +149,8 @@ private:
 };
 
 // The router's factory of the sign-in screen: the screen, loaded; nullptr when its load
-// closed it at once. A load that fails throws as SignInScreen::load does.
+// closed it at once. A load that fails throws a Fault that ends the program, as every
+// screen's load does.
 QWidget *createSignInScreen(Session &session);
 
 // The planning office's way to set a user's password: every users row with the clock number
@@ -159,8 +160,8 @@ QString storeUserPassword(Db &db, const QString &clock, const QString &password)
 
 // `floortracker --set-password <clock>`: reads the station's settings from the working
 // folder as the sign-in screen does, opens its database, then asks `readPassword` for the new
-// password (standard input; nothing when there is none) and stores it. Messages go to
-// `output`. Returns the program's exit code.
+// password (standard input; nothing when there is none) and stores it. The message that it
+// is set goes to `output`, a refusal or a fault to `errors`. Returns the program's exit code.
 int setPasswordCommand(const QString &clock,
                        const std::function<std::optional<QString>()> &readPassword,
-                       QTextStream &output);
+                       QTextStream &output, QTextStream &errors);

@@ -18,10 +18,17 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <pwd.h>
 #include <unistd.h>
 #include <thread>
 
 namespace {
+
+QString operatingSystemUser()
+{
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
 
 QString sqliteFile(const TestStation &ts)
 {
@@ -1083,15 +1090,35 @@ void TestDb::failedConnectionNamesItsSettings_data()
 {
     QTest::addColumn<QByteArray>("environment");   // PGPASSWORD; null: unset
     QTest::addColumn<bool>("passFile");            // an entry in the password file
+    QTest::addColumn<bool>("openToOthers");        // the password file readable by others
     QTest::addColumn<bool>("setting");             // a "dbpassword.txt"
-    QTest::addColumn<QString>("source");
-    QTest::newRow("environment") << QByteArray("envpw") << true << true
-                                 << "taken from PGPASSWORD";
-    QTest::newRow("password file") << QByteArray() << true << true
-                                   << "taken from the PostgreSQL password file";
-    QTest::newRow("dbpassword.txt") << QByteArray() << false << true << "taken from \"";
-    QTest::newRow("none: the original") << QByteArray() << false << false
-                                        << "the stations' original database password";
+    QTest::addColumn<QString>("userItem");         // item 5 of "database.txt"
+    QTest::addColumn<QStringList>("says");         // "<file>": the password file's path
+    const QString skipped = QStringLiteral("; the PostgreSQL password file \"<file>\" was "
+                                           "skipped because others may read it: it needs mode "
+                                           "0600");
+    QTest::newRow("environment") << QByteArray("envpw") << true << false << true << "station"
+                                 << QStringList{"taken from PGPASSWORD", "\"station\""};
+    QTest::newRow("password file")
+        << QByteArray() << true << false << true << "station"
+        << QStringList{"taken from the PostgreSQL password file"};
+    QTest::newRow("dbpassword.txt") << QByteArray() << false << false << true << "station"
+                                    << QStringList{"taken from \""};
+    QTest::newRow("none: the original")
+        << QByteArray() << false << false << false << "station"
+        << QStringList{"the stations' original database password"};
+    // The client skips a password file others may read; the message says so, not that no
+    // place gives a password.
+    QTest::newRow("password file open to others, dbpassword.txt")
+        << QByteArray() << true << true << true << "station"
+        << QStringList{"dbpassword.txt\"" + skipped};
+    QTest::newRow("password file open to others, none")
+        << QByteArray() << true << true << false << "station"
+        << QStringList{"the stations' original database password, as neither PGPASSWORD nor \"",
+                       skipped};
+    QTest::newRow("no user item: the operating-system user")
+        << QByteArray() << false << false << true << ""
+        << QStringList{"(the operating-system user \"" + operatingSystemUser() + "\")"};
 }
 
 // A server that is not there (nothing listens on port 1): the start-up message names the
@@ -1101,26 +1128,32 @@ void TestDb::failedConnectionNamesItsSettings()
 {
     QFETCH(QByteArray, environment);
     QFETCH(bool, passFile);
+    QFETCH(bool, openToOthers);
     QFETCH(bool, setting);
-    QFETCH(QString, source);
+    QFETCH(QString, userItem);
+    QFETCH(QStringList, says);
     TestStation ts;
-    ts.writeSetting("database.txt", "postgresql,127.0.0.1,1,plant,station\r\n");
+    ts.writeSetting("database.txt", "postgresql,127.0.0.1,1,plant," + userItem.toUtf8() + "\r\n");
     if (setting)
         ts.writeSetting("dbpassword.txt", "setpw\r\n");
     QTemporaryDir home;
     const QString file = home.filePath("passwords");
-    QVERIFY(writePasswordFile(file, passFile ? "127.0.0.1:1:plant:station:filepw\n" : ""));
+    const QByteArray entry = "127.0.0.1:1:plant:" + userItem.toUtf8() + ":filepw\n";
+    QVERIFY(writePasswordFile(file, passFile ? entry : "", !openToOthers));
     const ScopedEnv password("PGPASSWORD", environment);
     const ScopedEnv passFileName("PGPASSFILE", QFile::encodeName(file));
+    const ScopedEnv clientUser("PGUSER", QByteArray());
     try {
         opendb(ts.settings());
         QFAIL("a server that is not there must stop the start");
     } catch (const Fault &e) {
         const QString message = e.message();
         QVERIFY(e.endsProgram());
-        QVERIFY2(message.contains(ts.settingsFolder() + "/database.txt")
-                     && message.contains("\"station\"") && message.contains(source),
-                 qPrintable(message));
+        QVERIFY2(message.contains(ts.settingsFolder() + "/database.txt"), qPrintable(message));
+        for (QString words : says) {
+            words.replace(QStringLiteral("<file>"), file);
+            QVERIFY2(message.contains(words), qPrintable(message));
+        }
         for (const char *secret : {"envpw", "filepw", "setpw", "kud874962"})
             QVERIFY2(!message.contains(secret), qPrintable(message));
     }

@@ -308,8 +308,28 @@ void TestSettings::fatalFiles()
         QVERIFY2(e.message().contains(ts.settingsFolder() + QLatin1Char('/') + file),
                  qPrintable(e.message()));
     }
+    // "mypath.txt" names the working folder, where the station looked for it.
+    const auto mypathFault = [&]() -> QString {
+        try {
+            loadStationSettings(ts.settings());
+        } catch (const Fault &e) {
+            return e.endsProgram() ? e.message() : QString();
+        }
+        return {};
+    };
+    const QString folder = QDir::currentPath();
     QFile::remove(QStringLiteral("mypath.txt"));
-    QVERIFY(failsFatally([&] { loadStationSettings(ts.settings()); }));
+    QCOMPARE(mypathFault(),
+             QStringLiteral("The station cannot start: the settings file \"mypath.txt\" was not "
+                            "found in the working folder \"%1\", where the station looks for it.")
+                 .arg(folder));
+    QFile empty(QStringLiteral("mypath.txt"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QCOMPARE(mypathFault(),
+             QStringLiteral("The station cannot start: the settings file \"mypath.txt\" in the "
+                            "working folder \"%1\" is empty or cannot be read.")
+                 .arg(folder));
 }
 
 void TestSettings::screenStartRereadsCell()

@@ -1,12 +1,21 @@
 // A new plant brought into use as docs/plant-setup.md walks through it: the first station
 // makes the schema in an empty database, docs/plant-example.sql fills the rows the stations
-// need, --set-password gives a user a password, and the user signs in and works.
+// need, --set-password gives a user a password, and the user signs in and works; the batch
+// planner makes its tables, docs/plan-example.sql fills its plan, and the planner loads the
+// week's first batch.
+#include "planfolder.h"
 #include "teststation.h"
 
+#include "batchplanner/tovranebatch.h"
 #include "loading/addjigsrules.h"
+#include "platform/flexgrid.h"
 #include "startup/signin.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTextStream>
 #include <QtTest>
 
@@ -36,6 +45,23 @@ QStringList sqlStatements(const QString &path)
     return statements;
 }
 
+// Runs every statement of a file of docs/ on the database; the failing statement and why,
+// empty when all ran.
+QString runSqlFile(Db &db, const QString &name)
+{
+    const QStringList statements = sqlStatements(QStringLiteral(FLOORTRACKER_DOCS_DIR "/") + name);
+    if (statements.isEmpty())
+        return name + QStringLiteral(" holds no statement");
+    for (const QString &statement : statements) {
+        try {
+            db.exec(statement);
+        } catch (const Fault &e) {
+            return e.message() + QLatin1Char('\n') + statement;
+        }
+    }
+    return {};
+}
+
 std::optional<UserEntry> entryOf(const QVector<UserEntry> &users, const QString &clock)
 {
     for (const UserEntry &user : users) {
@@ -52,9 +78,17 @@ class TestPlantSetup : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void exampleBringsANewDatabaseIntoUse_data();
     void exampleBringsANewDatabaseIntoUse();
+    void planExampleLoadsTheFirstBatch_data();
+    void planExampleLoadsTheFirstBatch();
 };
+
+void TestPlantSetup::cleanup()
+{
+    closeAllScreens();
+}
 
 void TestPlantSetup::exampleBringsANewDatabaseIntoUse_data()
 {
@@ -76,25 +110,17 @@ void TestPlantSetup::exampleBringsANewDatabaseIntoUse()
         QVERIFY(first.readUsers().isEmpty());
     }
 
-    const QStringList statements =
-        sqlStatements(QStringLiteral(FLOORTRACKER_DOCS_DIR "/plant-example.sql"));
-    QVERIFY(statements.size() > 10);
     {
         std::unique_ptr<Db> db = st.openDb();
-        for (const QString &statement : statements) {
-            try {
-                db->exec(statement);
-            } catch (const Fault &e) {
-                QFAIL(qPrintable(e.message() + QStringLiteral("\n") + statement));
-            }
-        }
+        const QString failed = runSqlFile(*db, QStringLiteral("plant-example.sql"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     QString said;
     QTextStream output(&said);
     const int rc = setPasswordCommand(
         QStringLiteral("2001"), [] { return std::optional<QString>(QStringLiteral("s3cret")); },
-        output);
+        output, output);
     QVERIFY2(rc == 0, qPrintable(said));
 
     SignInRules rules(st.session());
@@ -127,6 +153,58 @@ void TestPlantSetup::exampleBringsANewDatabaseIntoUse()
     QVERIFY2(AddJigsRules::refusal(request).isEmpty(), qPrintable(AddJigsRules::refusal(request)));
     QCOMPARE(addJigs.addToPlan(request).size(), 1);
     QCOMPARE(addJigs.readPositions().size(), 2);
+}
+
+void TestPlantSetup::planExampleLoadsTheFirstBatch_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+void TestPlantSetup::planExampleLoadsTheFirstBatch()
+{
+    QFETCH(TestStation::Engine, engine);
+    // The planner's first start has made the plan tables; the plan folder names line 1.
+    TestPlanFolder plan(engine);
+    const QString failed = runSqlFile(*plan.db, QStringLiteral("plan-example.sql"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    ModalScript script;
+    QPointer<TovraneBatch> planner = TovraneBatch::open();
+    QVERIFY2(planner, qPrintable(script.boxes().join(QLatin1Char('\n'))));
+    planner->show();
+    const auto box = [&](const char *name) {
+        return control<QLineEdit>(planner, QLatin1String(name))->text();
+    };
+    // Monday's front bumpers head the week: the plan row's instruction, then the product's.
+    QCOMPARE(box("mynojigs"), QStringLiteral("3"));
+    QCOMPARE(box("myplandescription"), QStringLiteral("Front bumper"));
+    QCOMPARE(box("mycolour"), QStringLiteral("Flame red"));
+    QCOMPARE(box("myinstructions"),
+             QStringLiteral("First off: check the film build Mask the sensor holes"));
+    QCOMPARE(box("myvirgin_0"), QStringLiteral("12"));
+    // Wednesday's and Thursday's jig changes are marked in the grid.
+    auto *grid = control<FlexGrid>(planner, QStringLiteral("jiggrid"));
+    QStringList instructions;
+    for (int row = 1; row < grid->rows(); ++row)
+        instructions.append(grid->text(row, 6));
+    QVERIFY2(instructions.contains(QStringLiteral(" change cam"))
+                 && instructions.contains(QStringLiteral(" change trolley")),
+             qPrintable(instructions.join(QLatin1Char('|'))));
+
+    control<QAbstractButton>(planner, QStringLiteral("Command1"))->click();
+    QCOMPARE(control<QLabel>(planner, QStringLiteral("confirmtext"))->text(),
+             QStringLiteral("3 jigs of Front bumper Flame red loaded"));
+    for (const qint64 urn : {1001, 1002, 1003}) {
+        const Row row = plan.plan(urn);
+        QCOMPARE(row.integer(QStringLiteral("status")), 2);
+        QCOMPARE(row.integer(QStringLiteral("virginin")), 4);
+        QCOMPARE(row.text(QStringLiteral("reasonforemptys")), QStringLiteral("None"));
+    }
+    QCOMPARE(plan.plan(1004).integer(QStringLiteral("status")), 1);
+    QCOMPARE(grid->text(1, 8), QStringLiteral("1004"));
+    QCOMPARE(box("myplandescription"), QStringLiteral("Door mirror"));
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestPlantSetup)

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -140,7 +141,8 @@ private slots:
     void userListIgnoresCase_data() { addEngineColumn(); addEngineRows(); }
     void userListIgnoresCase();
     void cellNotFoundStillFillsList();
-    void fatalSettingsEndTheProgram();
+    void loadFaultsEndTheProgram_data();
+    void loadFaultsEndTheProgram();
 
     void logInChecks_data();
     void logInChecks();
@@ -286,18 +288,39 @@ void TestSignIn::cellNotFoundStillFillsList()
     QCOMPARE(visibleScreens(), QStringList{"load1"});
 }
 
-void TestSignIn::fatalSettingsEndTheProgram()
+void TestSignIn::loadFaultsEndTheProgram_data()
 {
+    using Prepare = std::function<void(Floor &)>;
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("settings file missing")
+        << Prepare([](Floor &f) { f.st.removeSetting(QStringLiteral("myfunction.txt")); })
+        << "myfunction.txt";
+    // Not a settings file, but no sign-in can work without the users: the start ends too.
+    QTest::newRow("users unreadable")
+        << Prepare([](Floor &f) { f.db->exec(QStringLiteral("DROP TABLE users")); })
+        << "users";
+}
+
+void TestSignIn::loadFaultsEndTheProgram()
+{
+    using Prepare = std::function<void(Floor &)>;
+    QFETCH(Prepare, prepare);
+    QFETCH(QString, says);
     Floor floor;
-    floor.st.removeSetting(QStringLiteral("myfunction.txt"));
+    prepare(floor);
     ModalScript modals;
     QString shown;
+    QString message;
     modals.expect([&](QDialog *d) {
         shown = d->objectName();
+        if (auto *box = qobject_cast<QMessageBox *>(d))
+            message = box->text();
         d->accept();
     });
     QVERIFY(!showSignIn());
     QCOMPARE(shown, QStringLiteral("fatalerror"));
+    QVERIFY2(message.contains(says), qPrintable(message));
     QVERIFY(programStopped());
     QCOMPARE(visibleScreens(), QStringList{});
 }
@@ -1018,11 +1041,15 @@ void TestSignIn::setPasswordCommandStoresHash()
 {
     Floor floor;
     QString text;
+    QString errorText;
     QTextStream output(&text);
+    QTextStream errors(&errorText);
     const int rc = setPasswordCommand(
         QStringLiteral("1042"), [] { return std::optional<QString>(QStringLiteral("new one")); },
-        output);
-    QVERIFY2(rc == 0, qPrintable(text));
+        output, errors);
+    QVERIFY2(rc == 0, qPrintable(errorText));
+    QCOMPARE(text, QStringLiteral("The password of clock number \"1042\" is set.\n"));
+    QCOMPARE(errorText, QString());
     const QString stored = storedPassword(*floor.db, QStringLiteral("1042"));
     QVERIFY2(isPasswordHash(stored), qPrintable(stored));
     QCOMPARE(checkPassword(stored, QStringLiteral("new one")), PasswordCheck::Match);
@@ -1061,16 +1088,20 @@ void TestSignIn::setPasswordCommandRefusals()
     if (noWorkingFolder)
         QVERIFY(QFile::remove(QDir(floor.st.root()).filePath(QStringLiteral("mypath.txt"))));
     QString text;
+    QString errorText;
     QTextStream output(&text);
+    QTextStream errors(&errorText);
     bool asked = false;
     const int rc = setPasswordCommand(clock, [&]() -> std::optional<QString> {
         asked = true;
         if (typed == QLatin1String("<none>"))
             return std::nullopt;
         return typed;
-    }, output);
+    }, output, errors);
     QCOMPARE(rc, exitCode);
-    QVERIFY2(text.contains(says), qPrintable(text));
+    // A refusal is an error: it goes to standard error, nothing to standard output.
+    QVERIFY2(errorText.contains(says), qPrintable(errorText));
+    QCOMPARE(text, QString());
     // Without a station to work on, nobody is asked for a password.
     QCOMPARE(asked, !noWorkingFolder && !clock.isEmpty());
     QCOMPARE(checkPassword(storedPassword(*floor.db, QStringLiteral("1042")),
