@@ -164,6 +164,7 @@ bool isCrossedWrite(const QSqlError &error)
 
 // The server ended the connection, or it cannot be reached any more: errors of the client
 // library carry no code of the server; the server's own say that it ends the session.
+// (The driver also closes a connection that it finds broken: see Db::markIfLost.)
 bool isLostConnection(const QSqlError &error)
 {
     static const QStringList endings = {
@@ -195,16 +196,18 @@ QString crossedWriteMessage()
                        "Nothing was saved; please look again and repeat.");
 }
 
-// A statement the database refused, in words for the operator.
-[[noreturn]] void throwFailure(const QSqlError &error)
-{
-    if (isCrossedWrite(error))
-        throw DbCollision(crossedWriteMessage());
-    if (isBusy(error))
-        throw Fault(QObject::tr("The database is busy at another station; please try again."));
-    throw Fault(QObject::tr("The database could not carry out the action: %1")
-                      .arg(describe(error)));
-}
+// How long a station's connection goes without an answer from the other end before it is
+// given up, the same from the station's side and from the server's, so that a network that is
+// gone is found within about a minute either way:
+// - a connection with nothing in flight is probed after 30 s of quiet, then every 10 s, and
+//   given up after 3 probes unanswered (TCP keepalives);
+// - data sent and not acknowledged for a minute ends the connection too (TCP user timeout):
+//   the keepalives watch only an idle connection, and a statement or a result sent into a lost
+//   network would otherwise wait for the system's retransmissions, about 15 minutes.
+constexpr int keepaliveIdleS = 30;
+constexpr int keepaliveIntervalS = 10;
+constexpr int keepaliveCount = 3;
+constexpr int unacknowledgedMs = 60000;
 
 // A bound date-time as both engines store it.
 QVariant dbValue(const QVariant &value)
@@ -423,10 +426,13 @@ void Db::connect()
         db.setUserName(config.user);
         if (!config.password.isEmpty())
             db.setPassword(config.password);
-        // TCP keepalives from the station's side: a server that is gone is found within about
-        // a minute (see boundWaits for the server's side).
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=30;"
-                                            "keepalives_interval=10;keepalives_count=3"));
+        // A server that is gone is found from the station's side within about a minute (see
+        // unacknowledgedMs; boundWaits for the server's side).
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=%1;"
+                                            "keepalives_interval=%2;keepalives_count=%3;"
+                                            "tcp_user_timeout=%4")
+                                 .arg(keepaliveIdleS).arg(keepaliveIntervalS).arg(keepaliveCount)
+                                 .arg(unacknowledgedMs));
     } else {
         // The database is the plant's: a folder or file that is not there is a fault of the
         // settings, never a reason to start a new, empty database.
@@ -519,17 +525,21 @@ void Db::keepPlansSimple()
 // - a station that stopped inside its transaction (its PC froze) gives its rows back after a
 //   minute, the server ending its session; an action of the station's own never pauses that
 //   long between two statements;
-// - a station whose network is gone is found by the server's TCP keepalives within about a
-//   minute, and its session ends the same way.
+// - a station whose network is gone is found by the server within about a minute, idle or
+//   with a result on its way (see unacknowledgedMs), and its session ends the same way. A
+//   server before version 12 knows no bound for unacknowledged data and serves without it.
 void Db::boundWaits()
 {
     query(QStringLiteral("SELECT set_config('lock_timeout', ?, false), "
                          "set_config('idle_in_transaction_session_timeout', ?, false), "
                          "set_config('tcp_keepalives_idle', ?, false), "
                          "set_config('tcp_keepalives_interval', ?, false), "
-                         "set_config('tcp_keepalives_count', ?, false)"),
-          {QString::number(m_config.lockWaitMs), QStringLiteral("60000"), QStringLiteral("30"),
-           QStringLiteral("10"), QStringLiteral("3")});
+                         "set_config('tcp_keepalives_count', ?, false), "
+                         "(SELECT set_config(name, ?, false) FROM pg_settings "
+                         "WHERE name='tcp_user_timeout')"),
+          {QString::number(m_config.lockWaitMs), QStringLiteral("60000"),
+           QString::number(keepaliveIdleS), QString::number(keepaliveIntervalS),
+           QString::number(keepaliveCount), QString::number(unacknowledgedMs)});
 }
 
 // After the server ended the connection, the next statement outside a transaction is made on
@@ -621,13 +631,8 @@ QSqlQuery &Db::prepared(const QString &sql)
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         const QSqlError error = q->lastError();
-        const QString why = describe(error);
         delete q;
-        if (isPostgres() && isLostConnection(error)) {
-            m_lost = true;
-            throw Fault(lostMessage());
-        }
-        throw Fault(QObject::tr("The database refused a statement: %1").arg(why));
+        fail(error, Step::Prepare);
     }
     m_statements.insert(sql, q);
     return *q;
@@ -635,6 +640,9 @@ QSqlQuery &Db::prepared(const QString &sql)
 
 void Db::checkUsable() const
 {
+    // A connection lost inside the action took the action's work with it.
+    if (m_lost && m_depth > 0)
+        throw Fault(lostMessage());
     // After the engine undid the whole transaction, nothing more of the action may run: it
     // would be saved on its own, outside the action.
     if (m_broken && m_depth > 0)
@@ -664,13 +672,31 @@ void Db::run(QSqlQuery &q, const QVariantList &params)
     }
 }
 
-void Db::fail(const QSqlError &error)
+// A statement the database did not carry out, in words for the operator: every failure of a
+// statement, a prepare or a transaction step is told apart here.
+void Db::fail(const QSqlError &error, Step step)
 {
-    if (isPostgres() && isLostConnection(error)) {
-        m_lost = true;
+    if (markIfLost(error))
         throw Fault(lostMessage());
-    }
-    throwFailure(error);
+    if (isCrossedWrite(error))
+        throw DbCollision(crossedWriteMessage());
+    if (isBusy(error))
+        throw Fault(QObject::tr("The database is busy at another station; please try again."));
+    if (step == Step::Prepare)
+        throw Fault(QObject::tr("The database refused a statement: %1").arg(describe(error)));
+    throw Fault(QObject::tr("The database could not carry out the action: %1")
+                      .arg(describe(error)));
+}
+
+// A PostgreSQL connection that a failed statement, prepare or rollback found gone is made
+// again at the next action. The driver closes a connection the moment it finds it broken, and
+// a statement tried on it afterwards fails with no error at all: a closed connection is the
+// sign that does not depend on the server's or the system's words.
+bool Db::markIfLost(const QSqlError &error)
+{
+    if (isPostgres() && (!handle().isOpen() || isLostConnection(error)))
+        m_lost = true;
+    return m_lost;
 }
 
 Recordset Db::query(const QString &sql, const QVariantList &params)
@@ -983,16 +1009,21 @@ void Db::rollback()
     if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
         || !q.exec(QStringLiteral("RELEASE SAVEPOINT ") + name)) {
         // The engine undid the whole transaction itself (SQLite does on some failures, such
-        // as a full disk): what the outer part still tries is refused, never saved on its own.
+        // as a full disk), or the connection is gone with it: what the outer part still
+        // tries is refused, never saved on its own.
+        markIfLost(q.lastError());
         rollbackNow();
         m_broken = true;
     }
 }
 
+// Runs while a fault passes, so it throws none: a rollback that fails has nothing left to
+// undo, and one that found the connection gone has it made again at the next action.
 void Db::rollbackNow()
 {
     QSqlQuery q(handle());
-    q.exec(QStringLiteral("ROLLBACK"));
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        markIfLost(q.lastError());
 }
 
 Transaction::Transaction(Db &db, Nested nested) : m_db(db)

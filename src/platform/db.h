@@ -160,7 +160,8 @@ public:
 
     // A PostgreSQL connection that the server ended (restarted, an administrator ending it, a
     // network drop) fails the action that meets it, which leaves nothing, as any failure does;
-    // the next statement outside a transaction opens a new connection.
+    // the next statement outside a transaction opens a new connection, also when it was the
+    // action's rollback that met the end.
 
     // True while a Transaction guard is open on this connection.
     bool inTransaction() const { return m_depth > 0; }
@@ -182,7 +183,9 @@ private:
                       const QString &condition, const QVariantList &conditionParams,
                       const QString &key = QStringLiteral("id"));
     void run(class QSqlQuery &q, const QVariantList &params);
-    [[noreturn]] void fail(const class QSqlError &error);
+    enum class Step { Prepare, Run };
+    [[noreturn]] void fail(const class QSqlError &error, Step step = Step::Run);
+    bool markIfLost(const class QSqlError &error);
     void connect();
     void reconnectIfLost();
     void boundWaits();

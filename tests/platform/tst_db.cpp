@@ -17,10 +17,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
+#include <dlfcn.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
-#include <unistd.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +53,45 @@ bool writePasswordFile(const QString &path, const QByteArray &content, bool owne
     const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return out.setPermissions(ownerOnly ? owner
                                         : owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+// The message of the fault that `action` ends with; empty when it succeeds.
+QString faultOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Fault &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const QString busyMessage = QStringLiteral("The database is busy at another station; please "
+                                           "try again.");
+
+// The waits the system holds on a PostgreSQL connection's socket, through the client library
+// that the Qt driver loaded: "<keepalive idle s> <interval s> <count> <user timeout ms>", or
+// why they cannot be had.
+QString socketWaits(Db &db)
+{
+    const QVariant handle = db.handle().driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return QStringLiteral("no PostgreSQL connection");
+    void *library = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return QStringLiteral("no client library loaded");
+    const auto socketOf = reinterpret_cast<int (*)(const void *)>(dlsym(library, "PQsocket"));
+    const int socket = socketOf ? socketOf(*static_cast<void *const *>(handle.constData())) : -1;
+    dlclose(library);
+    QStringList values;
+    for (const int option : {TCP_KEEPIDLE, TCP_KEEPINTVL, TCP_KEEPCNT, TCP_USER_TIMEOUT}) {
+        unsigned int value = 0;
+        socklen_t size = sizeof value;
+        if (socket < 0 || getsockopt(socket, IPPROTO_TCP, option, &value, &size) != 0)
+            return QStringLiteral("no socket option %1").arg(option);
+        values.append(QString::number(value));
+    }
+    return values.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -103,8 +150,10 @@ private slots:
     void plansStaySimple();
     void waitsOnTheServerAreBounded_data();
     void waitsOnTheServerAreBounded();
-    void lockWaitEndsAsBusy_data() { addEngineColumn(); addEngineRows(); }
+    void lockWaitEndsAsBusy_data();
     void lockWaitEndsAsBusy();
+    void refusedStatementKeepsTheConnection_data() { addEngineColumn(); addEngineRows(); }
+    void refusedStatementKeepsTheConnection();
     void droppedConnectionIsMadeAgain_data();
     void droppedConnectionIsMadeAgain();
     void failedConnectionNamesItsSettings_data();
@@ -965,7 +1014,8 @@ void TestDb::waitsOnTheServerAreBounded_data()
 
 // A station's connection waits for another station's rows as long as a SQLite station waits
 // for the file, gives its own rows back when it stops inside a transaction, and is watched by
-// TCP keepalives (the tests' server is reached over the loopback).
+// TCP keepalives and a bound for unacknowledged data from both ends (the tests' server is
+// reached over the loopback).
 void TestDb::waitsOnTheServerAreBounded()
 {
     QFETCH(TestStation::Engine, engine);
@@ -975,28 +1025,44 @@ void TestDb::waitsOnTheServerAreBounded()
         QStringList values;
         for (const char *name : {"lock_timeout", "idle_in_transaction_session_timeout",
                                  "tcp_keepalives_idle", "tcp_keepalives_interval",
-                                 "tcp_keepalives_count"}) {
+                                 "tcp_keepalives_count", "tcp_user_timeout"}) {
             values.append(db.query("SELECT current_setting(?) AS v", {QString::fromLatin1(name)})
                               .first()
                               .text("v"));
         }
         return values.join(QLatin1Char(' '));
     };
-    const QString bounds = QStringLiteral("30s 1min 30 10 3");
+    const QString bounds = QStringLiteral("30s 1min 30 10 3 60000");
+    const QString stationSide = QStringLiteral("30 10 3 60000");
     {
         auto db = ts.openDb();
         QCOMPARE(settings(*db), bounds);
+        QCOMPARE(socketWaits(*db), stationSide);
     }
     auto kept = ts.openDb();
     QCOMPARE(settings(*kept), bounds);
+    QCOMPARE(socketWaits(*kept), stationSide);
+}
+
+void TestDb::lockWaitEndsAsBusy_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("wholeTable");
+    QTest::newRow("sqlite") << TestStation::Engine::SQLite << false;
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL << false;
+    QTest::newRow("postgresql, a whole table") << TestStation::Engine::PostgreSQL << true;
 }
 
 // Another station holds rows (PostgreSQL) or the file (SQLite) inside its transaction and goes
 // no further: a station's action waits as long as its lock wait, then is refused as busy with
-// nothing written, and works again once the other has finished.
+// nothing written, and works again once the other has finished. Another session that holds a
+// whole table (a schema upgrade, maintenance) holds up even the preparing of a statement on
+// it, reads as well as writes: the same answer. (A SQLite station's reads and prepares never
+// wait for a writer.)
 void TestDb::lockWaitEndsAsBusy()
 {
     QFETCH(TestStation::Engine, engine);
+    QFETCH(bool, wholeTable);
     TestStation ts(engine);
     auto other = ts.openDb();
     const qint64 id = other->insert("plan", {{"status", 1}, {"line", "L"}});
@@ -1004,43 +1070,90 @@ void TestDb::lockWaitEndsAsBusy()
     quick.lockWaitMs = 200;
     Db station(quick);
     const auto act = [&] {
-        try {
-            Transaction tx(station);
-            station.insert("comments", {{"comment", "mine"}});
-            station.exec("UPDATE plan SET status=3 WHERE id=?", {id});
-            tx.commit();
-        } catch (const Fault &e) {
-            return e.message();
-        }
-        return QString();
+        Transaction tx(station);
+        station.insert("comments", {{"comment", "mine"}});
+        station.exec("UPDATE plan SET status=3 WHERE id=?", {id});
+        tx.commit();
     };
+    const auto read = [&] { station.query("SELECT id FROM plan WHERE line=?", {"L"}); };
     {
         Transaction hold(*other);
-        other->exec("UPDATE plan SET status=2 WHERE id=?", {id});
-        QCOMPARE(act(), QStringLiteral("The database is busy at another station; please try "
-                                       "again."));
+        if (wholeTable) {
+            QSqlQuery lock(other->handle());
+            QVERIFY2(lock.exec("LOCK TABLE plan IN ACCESS EXCLUSIVE MODE"),
+                     qPrintable(lock.lastError().text()));
+            QCOMPARE(faultOf(read), busyMessage);
+        } else {
+            other->exec("UPDATE plan SET status=2 WHERE id=?", {id});
+        }
+        QCOMPARE(faultOf(act), busyMessage);
         hold.commit();
     }
     QCOMPARE(rowCount(*other, "comments"), 0);
-    QCOMPARE(act(), QString());
+    QCOMPARE(faultOf(act), QString());
+    QCOMPARE(faultOf(read), QString());
     QCOMPARE(rowCount(*other, "comments"), 1);
     QCOMPARE(rowCount(*other, "plan", "status=3"), 1);
+}
+
+// A statement the database refuses is reported in the database's words, and the connection
+// it was refused on serves the next action.
+void TestDb::refusedStatementKeepsTheConnection()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    const auto serverProcess = [&] {
+        return db->isPostgres() ? db->query("SELECT pg_backend_pid() AS pid").first().integer("pid")
+                                : 0;
+    };
+    const qint64 before = serverProcess();
+    const QString refused = QStringLiteral("The database refused a statement: ");
+    try {
+        Transaction tx(*db);
+        db->insert("comments", {{"comment", "refused"}});
+        db->query("SELECT no_such_column FROM comments");
+        QFAIL("the statement must be refused");
+    } catch (const Fault &e) {
+        QVERIFY2(e.message().startsWith(refused) && e.message().contains("no_such_column"),
+                 qPrintable(e.message()));
+    }
+    {
+        Transaction tx(*db);
+        db->insert("comments", {{"comment", "next"}});
+        tx.commit();
+    }
+    QCOMPARE(rowCount(*db, "comments"), 1);
+    QCOMPARE(serverProcess(), before);
 }
 
 void TestDb::droppedConnectionIsMadeAgain_data()
 {
     addEngineColumn();
-    QTest::addColumn<bool>("insideAction");
-    QTest::newRow("postgresql, between two actions") << TestStation::Engine::PostgreSQL << false;
-    QTest::newRow("postgresql, inside an action") << TestStation::Engine::PostgreSQL << true;
+    QTest::addColumn<QString>("metBy");
+    QTest::addColumn<QString>("message");
+    const QString lost = QStringLiteral("The connection to the database server was lost; "
+                                        "nothing was saved. Please try again.");
+    const auto row = [&](const char *name, const char *metBy, const QString &message) {
+        QTest::newRow(qPrintable(QStringLiteral("postgresql, met by ") + QLatin1String(name)))
+            << TestStation::Engine::PostgreSQL << QString::fromLatin1(metBy) << message;
+    };
+    row("the next action's start", "begin", lost);
+    row("a statement inside an action", "statement", lost);
+    row("a statement prepared inside an action", "prepare", lost);
+    // The action already fails for its own reason, which the operator is told.
+    row("the rollback of an action that failed", "rollback", QStringLiteral("own reason"));
+    row("the rollback of an inner part, the outer part going on", "savepoint", lost);
 }
 
-// The server ends the station's connection (an administrator, a restart): the action that
-// meets it fails with nothing written, the next works on a new connection.
+// The server ends the station's connection (an administrator, a restart), and whatever meets
+// it first, a statement, a prepare or a rollback: the action fails with nothing written, the
+// next works on a new connection.
 void TestDb::droppedConnectionIsMadeAgain()
 {
     QFETCH(TestStation::Engine, engine);
-    QFETCH(bool, insideAction);
+    QFETCH(QString, metBy);
+    QFETCH(QString, message);
     TestStation ts(engine);
     auto station = ts.openDb();
     auto admin = ts.openDb();
@@ -1057,31 +1170,47 @@ void TestDb::droppedConnectionIsMadeAgain()
         }
         return false;
     };
-    const auto act = [&](const QString &comment) {
-        try {
-            Transaction tx(*station);
-            station->insert("comments", {{"comment", comment}});
-            if (insideAction)
+    const auto comment = [&] { station->insert("comments", {{"comment", "met the drop"}}); };
+    const auto act = [&] {
+        Transaction tx(*station);
+        comment();
+        if (metBy == QLatin1String("statement")) {
+            QVERIFY(endConnection());
+            comment();
+        } else if (metBy == QLatin1String("prepare")) {
+            QVERIFY(endConnection());
+            station->query("SELECT id FROM comments WHERE comment=?", {"met the drop"});
+        } else if (metBy == QLatin1String("rollback")) {
+            QVERIFY(endConnection());
+            throw Fault(QStringLiteral("own reason"));
+        } else if (metBy == QLatin1String("savepoint")) {
+            try {
+                Transaction inner(*station);
+                comment();
                 QVERIFY(endConnection());
-            station->insert("comments", {{"comment", comment}});
-            tx.commit();
-        } catch (const Fault &e) {
-            QCOMPARE(e.message(), QStringLiteral("The connection to the database server was "
-                                                 "lost; nothing was saved. Please try again."));
-            return;
+                throw Fault(QStringLiteral("own reason of the inner part"));
+            } catch (const Fault &) {
+            }
+            comment();
         }
-        QFAIL("the action that met the ended connection must fail");
+        tx.commit();
     };
-    if (!insideAction)
+    if (metBy == QLatin1String("begin"))
         QVERIFY(endConnection());
-    act(QStringLiteral("met the drop"));
+    const QString met = faultOf(act);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(met, message);
     QCOMPARE(rowCount(*admin, "comments"), 0);
 
-    {
+    // The next action: a read of a statement new to the station, then a write.
+    const auto next = [&] {
+        station->query("SELECT id FROM comments WHERE comment<>?", {"next"});
         Transaction tx(*station);
         station->insert("comments", {{"comment", "next"}});
         tx.commit();
-    }
+    };
+    QCOMPARE(faultOf(next), QString());
     QCOMPARE(rowCount(*admin, "comments"), 1);
     QVERIFY(serverProcess() != first);
 }
