@@ -29,9 +29,11 @@ quint16 freePort()
 class VncKeyboard
 {
 public:
-    // Connects to the program's VNC server; false when it does not answer as one.
+    // Connects to the program's VNC server; false when it does not answer as one (yet: the
+    // server begins to listen only once the program's event loop runs).
     bool connectTo(quint16 port)
     {
+        m_socket.abort();
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         if (!m_socket.waitForConnected(5000))
             return false;
@@ -136,7 +138,7 @@ void TestProgramStart::faultGoesToStandardErrorAndEndsTheRun()
     QCOMPARE(run.state(), QProcess::Running);
 
     VncKeyboard keyboard;
-    QVERIFY(keyboard.connectTo(port));
+    QTRY_VERIFY_WITH_TIMEOUT(keyboard.connectTo(port), 30000);
     // Escape closes the message box once it is up; until the program ends, it is pressed again.
     QTRY_VERIFY_WITH_TIMEOUT((keyboard.press(escapeKey), run.state() == QProcess::NotRunning),
                              30000);
