@@ -10,31 +10,33 @@
 
 namespace {
 
-QString requiredItem(const QString &path)
+// Item 1 of a settings file the station cannot start without; `missing` and `unreadable`
+// end the message of a file that is not there, or that is empty or cannot be read.
+QString requiredItem(const QString &path, const QString &missing, const QString &unreadable)
 {
     if (!QFile::exists(hostPath(path)))
-        throw Fault::fatal(settingsFileFault(path, QObject::tr("was not found")));
-    const std::optional<QString> item = readItem(path, 1);
-    if (!item)
-        throw Fault::fatal(unreadableSettingsFile(path));
-    return *item;
+        throw Fault::fatal(settingsFileFault(path, missing));
+    if (const std::optional<QString> item = readItem(path, 1))
+        return *item;
+    throw Fault::fatal(settingsFileFault(path, unreadable));
+}
+
+QString requiredItem(const QString &path)
+{
+    return requiredItem(path, QObject::tr("was not found"),
+                        QObject::tr("is empty or cannot be read"));
 }
 
 // "mypath.txt" is looked for in the folder the station was started in. Its messages name
 // that folder: a station started from another one (by a service, say) tells where it looked.
 QString mypathItem()
 {
-    const QString file = QStringLiteral("mypath.txt");
     const QString folder = QStringLiteral("\"%1\"").arg(QDir::currentPath());
-    if (!QFile::exists(file)) {
-        throw Fault::fatal(settingsFileFault(
-            file, QObject::tr("was not found in the working folder %1, where the station looks "
-                              "for it").arg(folder)));
-    }
-    if (const std::optional<QString> item = readItem(file, 1))
-        return *item;
-    throw Fault::fatal(settingsFileFault(
-        file, QObject::tr("in the working folder %1 is empty or cannot be read").arg(folder)));
+    return requiredItem(
+        QStringLiteral("mypath.txt"),
+        QObject::tr("was not found in the working folder %1, where the station looks for it")
+            .arg(folder),
+        QObject::tr("in the working folder %1 is empty or cannot be read").arg(folder));
 }
 
 // The database folder. A blank item would name the root of the drive, where SQLite would

@@ -67,8 +67,8 @@ ColourCorrection::Outcome ColourCorrection::select(const UnloadDialogRules &dial
     Transaction tx(m_db);
     if (m_db.exec(holdPlanSql, {dialog.pick().planId, PlanStatus::Loaded}) == 0)
         return Outcome::AlreadyUnloaded;
-    // The parts leave their demands: those are held before the part rows are read.
-    holdDemands(m_db, demandsAsRead(dialog.partsAsRead()));
+    // The parts leave their demands: both are held before the part rows are read.
+    holdPartsAsRead(m_db, dialog.partsAsRead());
     // Every part of the jig as the dialog read it, and none besides.
     const Recordset parts = m_db.query(partsSql, {jigId});
     QHash<qint64, Row> found;

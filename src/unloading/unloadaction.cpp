@@ -208,11 +208,8 @@ bool UnloadAction::numbersMissing(const UnloadDialogRules &dialog) const
 }
 
 // Inside the Unload's transaction: the plan row out of the line, then the jig's part rows
-// held, read and checked against the dialog's reading. The plan row's update makes a second
-// station unloading or correcting the same jig wait for this one. The demands the parts carried
-// are held before the part rows, as every write that moves parts off demands holds them first:
-// a part whose demand changed meanwhile is then found changed. A stock cell's booking of a
-// part that is under way is waited for, and found; one begun later waits for the Unload.
+// held with their demands, read and checked against the dialog's reading. The plan row's
+// update makes a second station unloading or correcting the same jig wait for this one.
 UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
 {
     Found found;
@@ -222,11 +219,10 @@ UnloadAction::Found UnloadAction::moveJig(const UnloadDialogRules &dialog)
         found.state = JigState::AlreadyUnloaded;
         return found;
     }
-    holdDemands(m_db, demandsAsRead(dialog.partsAsRead()));
+    holdPartsAsRead(m_db, dialog.partsAsRead());
     QVector<qint64> ids;
     for (const PartAsRead &part : dialog.partsAsRead())
         ids.append(part.partId);
-    holdParts(m_db, ids);
     found.parts = readPartRows(m_db, ids);
     found.changed = firstChangedPart(dialog.partsAsRead(), found.parts);
     if (found.changed) {

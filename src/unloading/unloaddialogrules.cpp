@@ -1,6 +1,7 @@
 #include "unloaddialogrules.h"
 
 #include "floor/comments.h"
+#include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/convert.h"
 #include "platform/sqllists.h"
@@ -79,14 +80,17 @@ std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
     return std::nullopt;
 }
 
-QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read)
+void holdPartsAsRead(Db &db, const QVector<PartAsRead> &read)
 {
     QVector<qint64> demands;
+    QVector<qint64> parts;
     for (const PartAsRead &part : read) {
         if (part.demandId)
             demands.append(*part.demandId);
+        parts.append(part.partId);
     }
-    return demands;
+    holdDemands(db, demands);
+    holdParts(db, parts);
 }
 
 bool asLoaded(const QString &status)

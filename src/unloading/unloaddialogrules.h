@@ -37,8 +37,11 @@ struct PartAsRead
 std::optional<PartAsRead> firstChangedPart(const QVector<PartAsRead> &read,
                                            const QHash<qint64, Row> &found);
 
-// The demands the parts of `read` carried as read, to be held before the parts are moved.
-QVector<qint64> demandsAsRead(const QVector<PartAsRead> &read);
+// Inside a transaction that moves the parts of `read`: the demands they carried as read, then
+// the part rows, held in that order as every write that moves parts off demands holds them. A
+// part whose demand changed meanwhile is then found changed, and a stock cell's booking of a
+// part that is under way is waited for and found; one begun later waits for this transaction.
+void holdPartsAsRead(Db &db, const QVector<PartAsRead> &read);
 
 // Whether a part of a jig in the line is as the loading left it: "Loaded", or "Empty" for a
 // position missed (or loaded with no parts) at loading. Any other status was given by another

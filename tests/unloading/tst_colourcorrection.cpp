@@ -1,3 +1,4 @@
+#include "advisorygate.h"
 #include "demandslots.h"
 #include "teststation.h"
 
@@ -6,6 +7,8 @@
 #include "unloading/unloaddialogrules.h"
 
 #include <QTest>
+
+#include <atomic>
 
 namespace {
 
@@ -102,6 +105,8 @@ private slots:
     void newColourTakesThePartsOffTheirDemands();
     void changedAtAnotherStation_data();
     void changedAtAnotherStation();
+    void stockCellWriteUnderWay_data() { addEngineColumn(); addEngineRows(); }
+    void stockCellWriteUnderWay();
     void paging();
 };
 
@@ -244,6 +249,42 @@ void TestColourCorrection::changedAtAnotherStation()
     QCOMPARE(slotsOf(*db, 1500), slots1500);
     QCOMPARE(slotsOf(*db, 1502), untouchedSlots);
     QVERIFY(!ColourCorrection::partsChangedMessage().isEmpty());
+}
+
+// A stock cell sends a part of the open jig to rework while "Select" corrects the jig's
+// colour: on SQLite the stock cell's write ends first; on a database server the correction
+// comes while it is under way, waits for the part, and finds it changed, as after it.
+void TestColourCorrection::stockCellWriteUnderWay()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    Fixture f(*db, 2);
+    const qint64 first = f.jig.partIds.first();
+    const QStringList slots1500 = slotsOf(*db, 1500);
+    std::atomic<int> outcome = -1;
+    const auto sendToRework = [&](Db &at) {
+        Transaction tx(at);
+        at.exec("UPDATE jig_detail SET status='Rework' WHERE id=?", {first});
+        tx.commit();
+    };
+    const auto select = [&](Db &at) {
+        ColourCorrection correction = shownFrame(at);
+        correction.touch(rowOf(correction, "Hunter's Green"));
+        outcome = int(correction.select(f.dialog));
+    };
+    if (engine == TestStation::Engine::SQLite) {
+        sendToRework(*ts.openDb());
+        select(*db);
+    } else {
+        AdvisoryGate gate(ts, "jig_detail", "UPDATE", "OLD.status IS DISTINCT FROM NEW.status");
+        QVERIFY(runInterleaved(gate, ts.config(), sendToRework, select));
+    }
+
+    QCOMPARE(outcome.load(), int(ColourCorrection::Outcome::PartsChanged));
+    QCOMPARE(jigColour(*db, f.jig.jigId), QStringLiteral("Flame Red"));
+    QCOMPARE(f.links(*db), untouchedLinks);
+    QCOMPARE(slotsOf(*db, 1500), slots1500);
 }
 
 void TestColourCorrection::paging()
