@@ -46,15 +46,23 @@ QDateTime queueEnd(Db &db, const QString &cell)
     return lastIn.isValid() ? lastIn.addSecs(1) : Clock::now();
 }
 
-Recordset readPositions(Db &db, qint64 jigId, ReplanPositions which)
+Recordset readPositions(Db &db, qint64 jigId, const ReplanRequest &request)
 {
-    if (which == ReplanPositions::NotGood) {
-        return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status IN "
-                                       "(?, ?, ?) ORDER BY id"),
-                        {jigId, PartWord::Rejected, PartWord::Rework, PartWord::Empty});
+    if (request.positions != ReplanPositions::NotGood) {
+        return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
+                        {jigId});
     }
-    return db.query(QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? ORDER BY id"),
-                    {jigId});
+    const Recordset notGood = db.query(
+        QStringLiteral("SELECT * FROM jig_detail WHERE jig_id=? AND status IN (?, ?, ?) "
+                       "ORDER BY id"),
+        {jigId, PartWord::Rejected, PartWord::Rework, PartWord::Empty});
+    const QSet<qint64> listed(request.partIds.begin(), request.partIds.end());
+    Recordset positions;
+    for (const Row &part : notGood) {
+        if (listed.contains(part.integer(QStringLiteral("id"))))
+            positions.rows.append(part);
+    }
+    return positions;
 }
 
 // A part that came off for rework goes round again as its copy.
@@ -80,15 +88,15 @@ QVector<qint64> demandsCopiesMayTake(const Recordset &positions, ReplanPositions
     return demands;
 }
 
-Recordset positionsToCopy(Db &db, qint64 jigId, ReplanPositions which)
+Recordset positionsToCopy(Db &db, qint64 jigId, const ReplanRequest &request)
 {
     // The demands the copies may take are held before the part rows, as every write that
     // gives parts demands holds them first.
-    holdDemands(db, demandsCopiesMayTake(readPositions(db, jigId, which), which));
+    holdDemands(db, demandsCopiesMayTake(readPositions(db, jigId, request), request.positions));
     // The rows are held while they are copied: a station booking a part of the jig meanwhile
     // (a rework part booked back into stock) waits, and then finds its repaint.
     db.exec(QStringLiteral("UPDATE jig_detail SET rowver=rowver WHERE jig_id=?"), {jigId});
-    return readPositions(db, jigId, which);
+    return readPositions(db, jigId, request);
 }
 
 // The copies of `positions`, in the order of the old ones, each with the demand link it
@@ -256,8 +264,7 @@ ReplanResult replanjig(Db &db, const ReplanRequest &request)
     jig.route = header.value(QStringLiteral("route_sequence"));
     jig.runrate = header.value(QStringLiteral("runrate"));
     jig.batchtype = header.value(QStringLiteral("batchtype"));
-    jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request.positions),
-                                    request.positions);
+    jig.positions = copiedPositions(db, positionsToCopy(db, jigId, request), request.positions);
     // Another cell may have taken every part off the jig since its Unload (booked them into
     // stock, say): a jig of no positions is no jig. The guard rolls the mark back.
     if (jig.positions.isEmpty()) {

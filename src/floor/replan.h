@@ -57,9 +57,12 @@ PlannedJig planNewJig(Db &db, const NewJig &jig);
 // Which positions of the old jig go onto the new one.
 enum class ReplanPositions {
     All,           // every position (replacement of an empty jig)
-    // Rework: the positions that came off "Rejected", "Rework" or "Empty". A good part stays
-    // on its demand, so a copy of it would be a second part for one demand; a part that
-    // another cell booked, relabelled or reordered is painted already.
+    // Rework: of the positions the Unload itself gave "NG", "Rework" or "Empty" (`partIds`),
+    // those that still stand "Rejected", "Rework" or "Empty". A good part stays on its demand,
+    // so a copy of it would be a second part for one demand; a part that another cell
+    // booked, relabelled or reordered is painted already. The status words alone do not say
+    // which: a stock cell writes the same "Rework" and "Rejected" for a part it moved while
+    // the jig was in the line, and that part is no longer this jig's to paint again.
     NotGood
 };
 
@@ -67,6 +70,7 @@ struct ReplanRequest
 {
     qint64 jigId = 0;              // jig_header id of the jig to copy, without replacesPlanId
     ReplanPositions positions = ReplanPositions::All;
+    QVector<qint64> partIds;       // NotGood: the old jig's part rows that may go round again
     QString planComment;           // "Replace empties" or "Rework"
     QString cell;                  // mycell: the line the new run is planned on
     int interval = 0;              // the line's interval in seconds

@@ -42,6 +42,7 @@ struct ResultWrite
     bool labelled = false;   // a label line when the part's label flag is set
     QString marker;          // the label line's marker
     QString scrapMode;       // the scrap analysis after the Unload; empty: none
+    bool paintAgain = false; // the part goes round again when the rework is re-planned
 };
 
 ResultWrite writeOf(const UnloadPosition &p)
@@ -53,12 +54,12 @@ ResultWrite writeOf(const UnloadPosition &p)
                 true, QString(), QString()};
     case UnloadResult::NG:
         return {PartWord::Rejected, PartWord::Rejected, true, true,
-                QStringLiteral("****NG*****"), QStringLiteral("Scrap")};
+                QStringLiteral("****NG*****"), QStringLiteral("Scrap"), true};
     case UnloadResult::Rework:
         return {PartWord::Rework, PartWord::Rework, false, true, QStringLiteral("****RW*****"),
-                QStringLiteral("Rework")};
+                QStringLiteral("Rework"), true};
     case UnloadResult::Empty:
-        return {PartWord::Empty, PartWord::Empty, true, false, QString(), QString()};
+        return {PartWord::Empty, PartWord::Empty, true, false, QString(), QString(), true};
     case UnloadResult::Kept:
         break;
     }
@@ -301,8 +302,11 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
     NextStepList nextSteps;
     LabelJob labels;
     bool rework = false;
+    QVector<qint64> paintAgain;
     for (const UnloadPosition &p : positions) {
         const ResultWrite w = writeOf(p);
+        if (w.paintAgain)
+            paintAgain.append(p.partId);
         if (p.result == UnloadResult::OK) {
             nextSteps.addPart(
                 p.description, p.colour,
@@ -352,18 +356,22 @@ UnloadAction::Result UnloadAction::unloadPositions(const UnloadDialogRules &dial
     prompts.unloaded(result.nextSteps);
 
     if (rework && prompts.ask(reworkQuestion()))
-        result.replan = replanRework(dialog.pick().planId, prompts);
+        result.replan = replanRework(dialog.pick().planId, paintAgain, prompts);
     return result;
 }
 
 // The rework of the jig just unloaded back into the plan, marking its plan row as the
-// empties review does, so the jig goes back once. It comes after the Unload's commit: what
-// fails here says that the jig is off the line and only its rework is not in the plan.
+// empties review does, so the jig goes back once. Only the parts this Unload gave "NG",
+// "Rework" or "Empty" go round again: a part another cell moved while the jig was in the line
+// is that cell's, whatever status it wrote. It comes after the Unload's commit: what fails
+// here says that the jig is off the line and only its rework is not in the plan.
 std::optional<ReplanResult> UnloadAction::replanRework(qint64 planId,
+                                                       const QVector<qint64> &paintAgain,
                                                        const UnloadPrompts &prompts)
 {
     ReplanRequest request;
     request.positions = ReplanPositions::NotGood;
+    request.partIds = paintAgain;
     request.planComment = PartWord::Rework;
     request.cell = m_place.cell;
     request.interval = m_place.interval;

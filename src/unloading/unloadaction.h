@@ -114,7 +114,8 @@ private:
     Result unloadPositions(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
     void writePositions(const UnloadDialogRules &dialog, const QHash<qint64, Row> &parts,
                         const QVector<QcAuditRow> &confirmed);
-    std::optional<ReplanResult> replanRework(qint64 planId, const UnloadPrompts &prompts);
+    std::optional<ReplanResult> replanRework(qint64 planId, const QVector<qint64> &paintAgain,
+                                             const UnloadPrompts &prompts);
     Result unloadCounts(const UnloadDialogRules &dialog, const UnloadPrompts &prompts);
     std::optional<QString> writeCounts(const UnloadDialogRules &dialog,
                                        const QHash<qint64, Row> &parts);

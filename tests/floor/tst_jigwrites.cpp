@@ -242,6 +242,7 @@ void TestJigWrites::replanWaitsForAHeldDemand()
         ReplanRequest request;
         request.jigId = ids0.jigId;
         request.positions = ReplanPositions::NotGood;
+        request.partIds = ids0.partIds;
         request.cell = line;
         request.interval = 60;
         result = replanjig(other, request);

@@ -623,15 +623,16 @@ void TestRecalc::replanFollowsTheRecalculation()
     old.fcastin = at("08:00");
     old.planStatus = 3;
     old.positions = {{.code = "BUMPER", .demandId = 0, .status = "Empty"}};
-    const qint64 oldPlan = seed::addJig(*line.db, old).planId;
+    const seed::JigIds oldJig = seed::addJig(*line.db, old);
     Clock::pin(at("09:45"));
 
     ReplanRequest request;
     request.positions = rework ? ReplanPositions::NotGood : ReplanPositions::All;
+    request.partIds = oldJig.partIds;
     request.planComment = rework ? QStringLiteral("Rework") : QStringLiteral("Replace empties");
     request.cell = cell;
     request.interval = line.interval;
-    request.replacesPlanId = oldPlan;
+    request.replacesPlanId = oldJig.planId;
 
     const DbConfig config = line.st.config();
     std::atomic<int> recalculated = -1;

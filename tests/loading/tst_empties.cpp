@@ -364,6 +364,7 @@ void TestEmpties::reworkCopiesPositionsNotGood()
     ReplanRequest request;
     request.jigId = old.jigId;
     request.positions = ReplanPositions::NotGood;
+    request.partIds = old.partIds;
     request.planComment = QStringLiteral("Rework");
     request.cell = line1;
     request.interval = 60;

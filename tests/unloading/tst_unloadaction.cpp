@@ -303,6 +303,8 @@ private slots:
     void reworkReplanFailsAfterTheUnload();
     void reworkTakenBeforeItsReplan_data() { addEngineColumn(); addEngineRows(); }
     void reworkTakenBeforeItsReplan();
+    void reworkLeavesAPartMovedElsewhere_data();
+    void reworkLeavesAPartMovedElsewhere();
     void batchUnload_data();
     void batchUnload();
     void batchCountsAreCheckedAtUnload_data();
@@ -812,6 +814,7 @@ void TestUnloadAction::reworkTakenBeforeItsReplan()
     const qint64 headers = f.count("jig_header");
     ReplanRequest request;
     request.positions = ReplanPositions::NotGood;
+    request.partIds = ids.partIds;
     request.cell = cell;
     request.replacesPlanId = ids.planId;
     QCOMPARE(replanjig(*f.db, request).outcome, ReplanResult::Outcome::NothingLeft);
@@ -819,6 +822,64 @@ void TestUnloadAction::reworkTakenBeforeItsReplan()
     QVERIFY(f.plan(ids.planId).isNull("replaced_by"));
     QVERIFY(!UnloadAction::reworkNotPlannedMessage(ReplanResult::Outcome::NothingLeft)
                  .isEmpty());
+}
+
+void TestUnloadAction::reworkLeavesAPartMovedElsewhere_data()
+{
+    addEngineColumn();
+    QTest::addColumn<int>("button");   // the stock cell's press, a StatusButton
+    QTest::addColumn<QString>("status");
+    addEngineRowsNamed("sent to rework", [](QTestData &row) {
+        row << int(StatusButton::Rework) << QStringLiteral("Rework");
+    });
+    addEngineRowsNamed("scrapped", [](QTestData &row) {
+        row << int(StatusButton::Scrap) << QStringLiteral("Rejected");
+    });
+}
+
+// While the jig is in the line a stock cell sends the front bumper to rework, or scraps it,
+// writing the same status an Unload would. The rear bumper then comes off NG and its rework
+// goes back into the plan: the new jig holds the rear bumper only, and the front bumper and
+// its demand stay as the stock cell left them, with no repaint of it filling that demand.
+void TestUnloadAction::reworkLeavesAPartMovedElsewhere()
+{
+    QFETCH(Engine, engine);
+    QFETCH(int, button);
+    QFETCH(QString, status);
+    Floor f(engine);
+    f.describe("B100", "Front bumper");
+    f.describe("B200", "Rear bumper");
+    f.addDemand(1500);
+    f.addDemand(1501);
+    const seed::JigIds ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"},
+                                             {"B200", 1501, 1, "Loaded"}});
+    const qint64 front = ids.partIds.at(0);
+    QCOMPARE(pressAtStores(f, *f.db, StatusButton(button), front).outcome,
+             StatusPress::Outcome::Booked);
+    const QString moved = partState(f.part(front));
+    QVERIFY2(moved.startsWith(status), qPrintable(moved));
+    const qint64 onDemand = rowCount(*f.db, "jig_detail", "demand_id=?", {1500});
+
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(ids, "1p"));
+    QVERIFY(dialog.positions().at(0).result == UnloadResult::Kept);
+    dialog.cycleResult(1);   // NG
+    Answers answers;
+    const UnloadAction::Result result = f.unload(dialog, answers);
+    QVERIFY(result.outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY2(answers.told.isEmpty(), qPrintable(answers.told.join('\n')));
+    QCOMPARE(answers.asked, QStringList{UnloadAction::reworkQuestion()});
+    QVERIFY(result.replan && result.replan->outcome == ReplanResult::Outcome::Planned);
+
+    QStringList copied;
+    for (const Row &r : f.db->query("SELECT code, status, demand_id FROM jig_detail "
+                                    "WHERE jig_id=? ORDER BY id", {result.replan->jigId}))
+        copied.append(QStringLiteral("%1 %2 %3").arg(r.text("code"), r.text("status"))
+                          .arg(r.integer("demand_id")));
+    QCOMPARE(copied, QStringList{"B200 Planned 1501"});
+    QCOMPARE(partState(f.part(front)), moved);
+    QCOMPARE(rowCount(*f.db, "jig_detail", "demand_id=?", {1500}), onDemand);
+    QCOMPARE(slotsOf(*f.db, 1500).at(1), status);
 }
 
 void TestUnloadAction::batchUnload_data()
