@@ -12,8 +12,8 @@ set -euo pipefail
 lock_wait=1200   # seconds
 
 required=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-          libqt6sql6-psql libgl-dev libcups2-dev cups-daemon fonts-liberation fonts-urw-base35
-          postgresql)
+          libqt6sql6-psql libpq-dev libgl-dev libcups2-dev cups-daemon fonts-liberation
+          fonts-urw-base35 postgresql)
 
 installed() {
     [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]

@@ -18,9 +18,13 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QThread>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -109,6 +113,44 @@ std::optional<QDateTime> storedWallClock(QStringView s)
     if (!date.isValid() || h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec))
         return std::nullopt;
     return wallClock(date, QTime(h, m, sec));
+}
+
+// PostgreSQL's driver hands a `timestamp` over as a date-time of the station's time zone, in
+// which a wall-clock time of the hour the clocks skip in spring does not exist (it would read
+// as none) and one of the hour repeated in autumn is ambiguous. The station's times name the
+// plant's wall clock and no zone: such a column is read as the text the server sent, as
+// SQLite gives it, and Row::dateTime reads the text as it reads SQLite's.
+QVector<int> timestampColumns(const QSqlRecord &record)
+{
+    QVector<int> columns;
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.field(i).metaType().id() == QMetaType::QDateTime)
+            columns.append(i);
+    }
+    return columns;
+}
+
+// The text of `column` in the query's current row, as the server sent it (in ISO form: the
+// driver sets the connection's date style). Where the driver's result is not at hand, its own
+// value.
+QVariant serverText(const QSqlQuery &q, int column)
+{
+    const QVariant handle = q.result()->handle();
+    const QByteArrayView type(handle.typeName());
+    if (!handle.isValid() || (type != "PGresult*" && type != "pg_result*"))
+        return q.value(column);
+    const PGresult *result = *static_cast<PGresult *const *>(handle.constData());
+    if (!result || column >= PQnfields(result))
+        return q.value(column);
+    // A forward-only query gets its rows one result at a time (single-row mode); any other
+    // holds them all.
+    const int rows = PQntuples(result);
+    const int row = rows == 1 ? 0 : q.at();
+    if (row < 0 || row >= rows)
+        return q.value(column);
+    if (PQgetisnull(result, row, column))
+        return QVariant(QMetaType(QMetaType::QString));
+    return QString::fromLatin1(PQgetvalue(result, row, column));
 }
 
 // Table and column names only ever come from the program's own text; refuse anything else.
@@ -385,14 +427,13 @@ QDateTime Row::dateTime(const QString &column) const
         return {};
     if (v.typeId() == QMetaType::QDateTime)
         return wallClock(v.toDateTime());
-    QString s = v.toString().trimmed();
+    const QString s = v.toString().trimmed();
     if (const std::optional<QDateTime> stored = storedWallClock(s))
         return *stored;
-    s.replace(QLatin1Char('T'), QLatin1Char(' '));
-    QDateTime parsed = QDateTime::fromString(s.left(19), dateTimeFormat);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    return wallClock(parsed);
+    // A date alone, or with a time not in the stored form, is the day's start; never read as
+    // a local time, which may not exist.
+    const QDate day = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() ? wallClock(day, QTime(0, 0)) : QDateTime();
 }
 
 Db::Db(const DbConfig &config, Schema schema) : m_config(config)
@@ -711,10 +752,11 @@ Recordset Db::query(const QString &sql, const QVariantList &params)
         names.append(record.fieldName(i).toLower());
     auto shared = QSharedPointer<const QStringList>::create(std::move(names));
     const int n = record.count();
+    const QVector<int> stamps = isPostgres() ? timestampColumns(record) : QVector<int>();
     while (q.next()) {
         QVector<QVariant> values(n);
         for (int i = 0; i < n; ++i)
-            values[i] = q.value(i);
+            values[i] = stamps.contains(i) ? serverText(q, i) : q.value(i);
         result.rows.append(Row(shared, std::move(values)));
     }
     q.finish();
