@@ -178,11 +178,11 @@ void TestClockChange::reworkJoinsTheEndOfTheQueue()
         jig.fcastin = fcastin;
         jig.planStatus = planStatus;
         jig.positions = {{.code = "BUMPER", .demandId = 0, .status = status}};
-        return seed::addJig(db, jig).planId;
+        return seed::addJig(db, jig);
     };
-    const qint64 first = addJig(wall(day, "00:50:00"), PlanStatus::Planned, "Planned");
-    const qint64 last = addJig(wall(day, "01:30:00"), PlanStatus::Planned, "Planned");
-    const qint64 unloaded = addJig(wall(day, "00:10:00"), PlanStatus::Unloaded, "Rework");
+    const qint64 first = addJig(wall(day, "00:50:00"), PlanStatus::Planned, "Planned").planId;
+    const qint64 last = addJig(wall(day, "01:30:00"), PlanStatus::Planned, "Planned").planId;
+    const seed::JigIds unloaded = addJig(wall(day, "00:10:00"), PlanStatus::Unloaded, "Rework");
     Clock::pin(wall(day, "00:45:00"));
 
     ReplanRequest request;
@@ -190,7 +190,8 @@ void TestClockChange::reworkJoinsTheEndOfTheQueue()
     request.planComment = QStringLiteral("Rework");
     request.cell = cell;
     request.interval = 120;
-    request.replacesPlanId = unloaded;
+    request.replacesPlanId = unloaded.planId;
+    request.partIds = unloaded.partIds;
     const ReplanResult result = replanjig(db, request);
 
     QCOMPARE(result.outcome, ReplanResult::Outcome::Planned);
