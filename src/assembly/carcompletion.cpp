@@ -1,6 +1,7 @@
 #include "carcompletion.h"
 
 #include "assembly/completions.h"
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/clock.h"
@@ -61,6 +62,7 @@ struct RowsNow
 {
     QHash<qint64, Row> parts;     // the placed parts, by id
     QHash<qint64, Row> fillers;   // the parts that fill the rows' demands, by demand
+    QSet<qint64> counted;         // the placed parts that are counted positions
 };
 
 RowsNow readRowsNow(Db &db, const PartRowPanel &panel, const QVector<int> &rows)
@@ -72,7 +74,7 @@ RowsNow readRowsNow(Db &db, const PartRowPanel &panel, const QVector<int> &rows)
             ids.append(*panel.row(k).placedPart);
         demands.append(panel.row(k).demandId);
     }
-    return {readPartRows(db, ids), demandFillers(db, demands)};
+    return {readPartRows(db, ids), demandFillers(db, demands), countedAmong(db, ids)};
 }
 
 bool isAssembled(const Row &part)
@@ -81,7 +83,8 @@ bool isAssembled(const Row &part)
 }
 
 // Why row `k` cannot be completed as it stands now, if it cannot: its part is no part at its
-// last process, is assembled on a car already, or is no longer as its scan read it; or the
+// last process, stands for no part or for a counted position's parts, is assembled on a car
+// already, or is no longer as its scan read it; or the
 // row's demand is filled by an assembled part (the row is done), which never gives it up.
 std::optional<CompletePress::Outcome> rowRefusal(const PartRow &row, const RowsNow &now)
 {
@@ -92,6 +95,8 @@ std::optional<CompletePress::Outcome> rowRefusal(const PartRow &row, const RowsN
         if (!part->isNull(QStringLiteral("status"))
             && DemandFill::standsForNoPart(part->text(QStringLiteral("status"))))
             return CompletePress::Outcome::NoPart;
+        if (now.counted.contains(*row.placedPart))
+            return CompletePress::Outcome::CountedPosition;
         if (isAssembled(*part))
             return CompletePress::Outcome::AlreadyAssembled;
         if (row.scanned && !standsAsScanned(*row.scanned, *part))
@@ -295,6 +300,12 @@ QString CarCompletion::message(const CompletePress &completion)
                               "line empty and stands for no part; it was taken off the item. "
                               "Nothing was completed: please scan another part for it.")
             .arg(item);
+    case CompletePress::Outcome::CountedPosition:
+        return QStringLiteral("The part for item %1 is a counted position, which stands for "
+                              "the parts its jig's counts record: a counted position cannot be "
+                              "placed on one car, and it was taken off the item. Nothing was "
+                              "completed: please scan another part for it.")
+            .arg(item);
     case CompletePress::Outcome::AlreadyAssembled:
         return QStringLiteral("The part for item %1 is already assembled on a car and was taken "
                               "off the item. Nothing was completed: please scan another part "
@@ -321,6 +332,7 @@ CompletePress CarCompletion::complete(const std::optional<LoadedCar> &car, PartR
     CompletePress done = completeRows(car, panel, options, asker);
     if (done.outcome == CompletePress::Outcome::PartNotFound
         || done.outcome == CompletePress::Outcome::NoPart
+        || done.outcome == CompletePress::Outcome::CountedPosition
         || done.outcome == CompletePress::Outcome::AlreadyAssembled
         || done.outcome == CompletePress::Outcome::PartChanged)
         panel.takeOff(*panel.row(done.row).placedPart);

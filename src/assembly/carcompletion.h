@@ -37,6 +37,7 @@ struct CompletePress
         MissingPart,        // row `row` holds no part and is not accepted without one
         PartNotFound,       // the part on row `row` is no part at its last process
         NoPart,             // the row placed on `row` stands for no part (relabelled, ...)
+        CountedPosition,    // the row placed on `row` is a counted position
         AlreadyAssembled,   // the part on row `row` is assembled on a car already
         PartChanged,        // the part on row `row` is no longer as its scan read it
         DemandAssembled,    // the demand of row `row` is filled by an assembled part: done
@@ -60,7 +61,8 @@ struct CompletePress
 // fills its demand; a demand filled by an assembled part is never taken from it. The
 // transaction first holds the demands it moves and the rows of every placed part (a spare of
 // no demand too), then checks again that every placed part is as its scan read it, and writes
-// each part only as it read it then. A row that stands for no part is never placed. Nothing is
+// each part only as it read it then. A row that stands for no part, or a counted position,
+// is never placed. Nothing is
 // written until every question is answered, and nothing at all when any row refuses.
 class CarCompletion
 {
@@ -71,7 +73,8 @@ public:
 
     // Completes `car` as `panel` shows it. Without a car nothing is written: a screen that
     // passes empty rows over has nothing to do, the others find the first row empty. A part
-    // refused as not to be had (PartNotFound, NoPart, AlreadyAssembled, PartChanged) leaves
+    // refused as not to be had (PartNotFound, NoPart, CountedPosition, AlreadyAssembled,
+    // PartChanged) leaves
     // its row, for the operator to scan it again or another.
     CompletePress complete(const std::optional<LoadedCar> &car, PartRowPanel &panel,
                         const CompletionOptions &options, const QualityAsker &asker);

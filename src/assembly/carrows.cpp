@@ -1,5 +1,6 @@
 #include "carrows.h"
 
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/scannedids.h"
 #include "platform/sqllists.h"
@@ -11,8 +12,8 @@ const QString carDemandsQuery = QStringLiteral(
     "f.id AS filler_id, f.status AS filler_status FROM demandbycarwithfg d "
     "LEFT JOIN jig_detail f ON f.demand_id=d.id AND %1 WHERE %2 ORDER BY d.id");
 const QString stockCountsQuery = QStringLiteral(
-    "SELECT code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 "
-    "WHERE code IN (%1) AND colour IN (%2) AND status=? GROUP BY code");
+    "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 s "
+    "WHERE s.code IN (%1) AND s.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
 const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
 
 std::optional<QString> optionalText(const Row &row, const QString &column)
@@ -87,8 +88,11 @@ QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStri
     for (const QString &colour : colours)
         params.append(colour);
     params.append(status);
+    // A counted position is no part to put on a car: the cell's stock counts single parts.
+    const BoundCondition single = CountedPosition::notCounted(QStringLiteral("s"));
+    params += single.params;
     const QString sql =
-        stockCountsQuery.arg(valueMarks(codes.size()), valueMarks(colours.size()));
+        stockCountsQuery.arg(valueMarks(codes.size()), valueMarks(colours.size()), single.sql);
     for (const Row &row : db.query(sql, params))
         counts.insert(row.text(QStringLiteral("code")), row.integer(QStringLiteral("parts")));
     return counts;
@@ -121,8 +125,21 @@ bool FoundPart::standsAsRead(const Row &partRow) const
     return standsAsScanned(scanned(), partRow);
 }
 
+QString countedOnCarReason(const CountedPart &counted)
+{
+    return counted.reason()
+        + QStringLiteral(" A counted position of %1 cannot be placed on one car.")
+              .arg(counted.partsText());
+}
+
 bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan)
 {
+    if (const std::optional<CountedPart> counted = countedPosition(db, part.id)) {
+        scan.outcome = PartScan::Outcome::NoPart;
+        scan.refusal = countedOnCarReason(*counted)
+            + QStringLiteral(" It was not put on the car.");
+        return true;
+    }
     if (!DemandFill::standsForNoPart(part.status))
         return false;
     scan.outcome = PartScan::Outcome::NoPart;

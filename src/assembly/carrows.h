@@ -42,7 +42,8 @@ struct PartScan
     enum class Outcome {
         NotFound,        // no part with that id
         NoRow,           // no row of the loaded car takes the part
-        NoPart,          // the row stands for no part (`refusal` says why): not placed
+        NoPart,          // the row stands for no single part, a counted position or none at
+                         // all (`refusal` says why): not placed
         AlreadyPlaced,   // the part is on a row of this car already
         Placed,          // the part is on row `row`
     };
@@ -108,8 +109,14 @@ struct FoundPart
     bool standsAsRead(const Row &partRow) const;
 };
 
-// A scan that found a row standing for no part (relabelled, reordered, an empty position):
-// nothing is placed, and the operator is told why. False for any other part.
+struct CountedPart;
+
+// Why a counted position, which stands for the parts of its counts, is no part for a car.
+QString countedOnCarReason(const CountedPart &counted);
+
+// A scan that found a row standing for no part (relabelled, reordered, an empty position) or
+// for the parts of a counted position: nothing is placed, and the operator is told why. False
+// for any other part.
 bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan);
 
 // Whether the part's jig_detail row still has the status, demand and car its scan read.

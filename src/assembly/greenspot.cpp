@@ -200,6 +200,7 @@ void GreenspotScreen::loadit()
     case InspectionScan::Outcome::NotCompleted:
     case InspectionScan::Outcome::AlreadyRejected:
     case InspectionScan::Outcome::AlreadyAccepted:
+    case InspectionScan::Outcome::CarriesCounted:
         m_scanitem->clear();
         m_myid->clear();
         break;
@@ -210,7 +211,7 @@ void GreenspotScreen::loadit()
         m_scanitem->setEnabled(true);
         return;
     }
-    plainMessage(GreenspotRules::message(scan.outcome, scan.scanText));
+    plainMessage(GreenspotRules::message(scan));
 }
 
 void GreenspotScreen::scanBadge()

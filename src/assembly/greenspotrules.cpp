@@ -1,6 +1,7 @@
 #include "greenspotrules.h"
 
 #include "assembly/completions.h"
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "floor/scannedids.h"
@@ -83,6 +84,13 @@ QString GreenspotRules::partNotFoundMessage(const QString &scanText)
         + QStringLiteral(" not found please scan again or type in the number");
 }
 
+QString GreenspotRules::message(const InspectionScan &scan)
+{
+    if (scan.outcome == InspectionScan::Outcome::CarriesCounted)
+        return scan.refusal;
+    return message(scan.outcome, scan.scanText);
+}
+
 QString GreenspotRules::message(InspectionScan::Outcome outcome, const QString &scanText)
 {
     switch (outcome) {
@@ -90,6 +98,7 @@ QString GreenspotRules::message(InspectionScan::Outcome outcome, const QString &
     case InspectionScan::Outcome::NotCompleted: return notFoundMessage;
     case InspectionScan::Outcome::AlreadyRejected: return rejectedMessage;
     case InspectionScan::Outcome::AlreadyAccepted: return acceptedMessage;
+    case InspectionScan::Outcome::CarriesCounted:
     case InspectionScan::Outcome::Shown: break;
     }
     return {};
@@ -130,7 +139,7 @@ InspectionScan GreenspotRules::loadit(const QString &scanText)
     // A part that was never assembled names no car.
     const std::optional<qint32> car = carNumber(part.text(QStringLiteral("finalcar_id")));
     scan.outcome = car && !part.isNull(QStringLiteral("finalcar_id"))
-        ? showCar(*car, part.text(QStringLiteral("generictype")))
+        ? showCar(*car, part.text(QStringLiteral("generictype")), &scan.refusal)
         : InspectionScan::Outcome::NotCompleted;
     // A refused car is no longer shown: its box is emptied, and its rows go with it.
     if (scan.outcome != InspectionScan::Outcome::Shown)
@@ -138,7 +147,8 @@ InspectionScan GreenspotRules::loadit(const QString &scanText)
     return scan;
 }
 
-InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &family)
+InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &family,
+                                                QString *refusal)
 {
     const std::optional<Completion> latest = latestCompletion(m_db, carId, family);
     if (!latest)
@@ -160,10 +170,33 @@ InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &fam
         listed.append({part.integer(QStringLiteral("id")), part.text(QStringLiteral("status")),
                        part.integer(QStringLiteral("demand_id"))});
     }
+    if (const std::optional<CountedPart> counted = countedOnCar(listed)) {
+        if (refusal) {
+            *refusal = QStringLiteral("Car %1 carries a counted position. ").arg(carId)
+                + counted->reason()
+                + QStringLiteral(" A counted position cannot be placed on one car, so the car "
+                                 "cannot be inspected. Nothing was booked.");
+        }
+        return InspectionScan::Outcome::CarriesCounted;
+    }
     m_car = InspectedCar{carId, family, latest->id, latest->status};
     m_panel.load(rows);
     m_listed = listed;
     return InspectionScan::Outcome::Shown;
+}
+
+// The first of the listed parts that is a counted position; none when none is.
+std::optional<CountedPart> GreenspotRules::countedOnCar(const QVector<ListedPart> &listed)
+{
+    QVector<qint64> ids;
+    for (const ListedPart &p : listed)
+        ids.append(p.id);
+    const QSet<qint64> counted = countedAmong(m_db, ids);
+    for (const qint64 id : std::as_const(ids)) {
+        if (counted.contains(id))
+            return countedPosition(m_db, id);
+    }
+    return std::nullopt;
 }
 
 void GreenspotRules::toggleMark(int k)

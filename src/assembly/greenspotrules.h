@@ -3,6 +3,7 @@
 #include "assembly/partrows.h"
 #include "startup/badges.h"
 
+#include "floor/countedposition.h"
 #include "platform/db.h"
 
 #include <QString>
@@ -36,10 +37,12 @@ struct InspectionScan
         NotCompleted,      // the part's car was never completed in its family
         AlreadyRejected,   // its latest completion was rejected at inspection
         AlreadyAccepted,   // its latest completion was accepted
+        CarriesCounted,    // a part assembled into it is a counted position (`refusal`)
         Shown,             // the car and its parts are shown
     };
     Outcome outcome = Outcome::PartNotFound;
     QString scanText;   // the box's text as read: its numeric value
+    QString refusal;    // CarriesCounted: why the car is not shown
 };
 
 // What "Accept" or "Reject" came to.
@@ -69,6 +72,7 @@ public:
     // "Item <id> not found please scan again or type in the number".
     static QString partNotFoundMessage(const QString &scanText);
     // The message of a refused scan or decision; empty for the others.
+    static QString message(const InspectionScan &scan);
     static QString message(InspectionScan::Outcome outcome, const QString &scanText);
     static QString message(InspectionDecision::Outcome outcome);
 
@@ -78,7 +82,8 @@ public:
 
     // loadit: the car of the scanned part, shown while its latest completion in the part's
     // family is neither accepted nor rejected, with every part still assembled into it for
-    // the family, each marked rejected. Every scan disables "Reject" again.
+    // the family, each marked rejected. Every scan disables "Reject" again. A car that carries
+    // a counted position is refused: no decision would book the parts of its counts.
     InspectionScan loadit(const QString &scanText);
     const std::optional<InspectedCar> &car() const { return m_car; }
     const PartRowPanel &panel() const { return m_panel; }
@@ -122,7 +127,9 @@ private:
         qint64 demandId = 0;
     };
 
-    InspectionScan::Outcome showCar(qint32 carId, const QString &family);
+    InspectionScan::Outcome showCar(qint32 carId, const QString &family,
+                                    QString *refusal = nullptr);
+    std::optional<CountedPart> countedOnCar(const QVector<ListedPart> &listed);
     InspectionDecision::Outcome writeAccept();
     InspectionDecision::Outcome writeReject();
     QHash<qint64, Row> holdListedCar(QVector<qint64> &carDemands);

@@ -1,5 +1,6 @@
 #include "expstock.h"
 
+#include "floor/countedposition.h"
 #include "platform/sqllists.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr qsizetype idsPerStatement = 500;
 
 // The parts of the codes that stand in a stock area, read through the index of code and
 // status (the colour is the jig's): of each code, colour and area the oldest ones, as many as
-// the code wants.
+// the code wants. A counted position is no unit to serve a car with.
 const QString offeredSql = QStringLiteral(R"(
     SELECT r.id AS id FROM (
       SELECT u.id AS id, ROW_NUMBER() OVER (PARTITION BY u.code, u.colour, u.area
@@ -28,12 +29,12 @@ const QString offeredSql = QStringLiteral(R"(
               (SELECT h.colour FROM jig_header h WHERE h.id = x.jig_id) AS colour,
               CASE WHEN x.status = ? THEN 0 WHEN x.status = ? THEN 2 ELSE 3 END AS area
             FROM jig_detail x
-            WHERE x.code IN (%1) AND x.status IN (?, ?, ?)
+            WHERE x.code IN (%1) AND x.status IN (?, ?, ?) AND %3
             UNION ALL
             SELECT x.id, x.code, (SELECT h.colour FROM jig_header h WHERE h.id = x.jig_id), 1
             FROM jig_detail x
             WHERE x.code IN (%1) AND x.status >= ? AND x.status < ?
-              AND substr(x.status, 1, 6) = ?) u) r
+              AND substr(x.status, 1, 6) = ? AND %3) u) r
     WHERE r.place <= r.wanted)");
 
 // The parts' rows of the view of parts on jigs (one row per part), with the family and the
@@ -100,11 +101,13 @@ QVariantList StockTable::offeredParts(const QVector<StockNeed> &needs)
         params << need.code << need.units;
         codes.append(need.code);
     }
-    params << mezzanine << unloaded << codes << mezzanine << unloaded << loaded << codes
-           << polishPrefix << afterPolish << polishPrefix;
+    const BoundCondition single = CountedPosition::notCounted(QStringLiteral("x"));
+    params << mezzanine << unloaded << codes << mezzanine << unloaded << loaded << single.params
+           << codes << polishPrefix << afterPolish << polishPrefix << single.params;
     QVariantList ids;
-    const Recordset rs = m_db.query(
-        offeredSql.arg(valueMarks(needs.size()), wanted.join(QLatin1Char(' '))), params);
+    const Recordset rs = m_db.query(offeredSql.arg(valueMarks(needs.size()),
+                                                   wanted.join(QLatin1Char(' ')), single.sql),
+                                    params);
     for (const Row &r : rs)
         ids.append(r.integer(QStringLiteral("id")));
     return ids;

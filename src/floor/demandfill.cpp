@@ -1,5 +1,6 @@
 #include "demandfill.h"
 
+#include "countedposition.h"
 #include "partstatus.h"
 
 #include "platform/sqllists.h"
@@ -90,9 +91,12 @@ BoundCondition standsForPart(const QString &alias)
     QVariantList statuses;
     for (const QString &status : noPartStatuses())
         statuses.append(status);
-    return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (%2))")
-                .arg(a, valueMarks(statuses.size())),
-            statuses};
+    // A counted position stands for the parts of its counts, which no demand takes one by one.
+    const BoundCondition single = CountedPosition::notCounted(alias);
+    return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (%2)) "
+                           "AND %3")
+                .arg(a, valueMarks(statuses.size()), single.sql),
+            statuses + single.params};
 }
 
 BoundCondition fillsItsDemand(const QString &alias)

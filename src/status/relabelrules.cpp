@@ -1,5 +1,6 @@
 #include "relabelrules.h"
 
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/station.h"
@@ -153,6 +154,11 @@ RelabelResult RelabelRules::printLabel()
     // A new part is made only in the place of one that is there, once.
     if (!m_oldFound) {
         result.refusal = StatusChangeRules::notFoundMessage;
+        return result;
+    }
+    // A new part of one would leave the rest of a counted position's parts in no record.
+    if (const std::optional<CountedPart> counted = countedPosition(m_db, m_mypartid)) {
+        result.refusal = counted->reason() + QStringLiteral(" No label was made.");
         return result;
     }
     if (DemandFill::standsForNoPart(m_oldStatus)) {

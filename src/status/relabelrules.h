@@ -86,7 +86,8 @@ public:
     // the new part with their route, both history rows, as one transaction; then the new
     // part's label job. Refused when the operator signed on now may not relabel, nothing is
     // chosen, the old part is not there, was relabelled already (the refusal names its
-    // reprint) or stands for no part otherwise, or has another status than the screen read
+    // reprint) or stands for no part otherwise, is a counted position (its jig's unload books
+    // its parts by count), or has another status than the screen read
     // (another station moved it); so a second press, once the part handed over is relabelled
     // and let go, makes nothing. The demand's slot is marked only when the old part is the
     // part that fills the demand.

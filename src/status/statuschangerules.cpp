@@ -1,5 +1,6 @@
 #include "statuschangerules.h"
 
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/convert.h"
@@ -135,6 +136,13 @@ StatusPress StatusChangeRules::press(StatusButton button, const QString &partId,
     if (!result.part)
         return result;
     const StatusPart &part = *result.part;
+    // Its jig's unload books a counted position's parts by count; a press for one part would
+    // record one of them and move them all.
+    if (const std::optional<CountedPart> counted = countedPosition(m_db, part.id)) {
+        result.outcome = StatusPress::Outcome::NoPart;
+        result.refusal = counted->reason() + QStringLiteral(" Nothing was booked.");
+        return result;
+    }
     if (DemandFill::standsForNoPart(part.status)) {
         result.outcome = StatusPress::Outcome::NoPart;
         result.refusal =

@@ -41,7 +41,8 @@ struct StatusPress
 {
     enum class Outcome {
         NotFound,           // no part with the box's number: nothing written
-        NoPart,             // the row stands for no part (`refusal` says why): nothing written
+        NoPart,             // the row stands for no single part, a counted position or
+                            // none at all (`refusal` says why): nothing written
         NotPassed,          // a quality question left unconfirmed: nothing written
         ChangedElsewhere,   // another station changed the part since it was read: nothing written
         Booked,             // the part's rows are written
@@ -87,7 +88,8 @@ public:
     // row and the history row, only while the part still has the status and demand link read.
     // "OK" books a part in without its demand when another part fills that demand by now; no
     // button writes the slot of a demand that another part fills. A row that stands for no
-    // part (relabelled, reordered, an empty position) is refused, whatever the button.
+    // part (relabelled, reordered, an empty position), or for the parts of a counted position,
+    // is refused, whatever the button.
     StatusPress press(StatusButton button, const QString &partId, const QualityAsker &asker);
 
 private:

@@ -1,5 +1,6 @@
 #include "advisorygate.h"
 #include "assemblyfloor.h"
+#include "countedpositions.h"
 #include "demandslots.h"
 #include "relabelling.h"
 #include "testfloor.h"
@@ -110,6 +111,8 @@ private slots:
     void rowsThatStandForNoPartAreNotPlaced();
     void spareChangedDuringComplete_data();
     void spareChangedDuringComplete();
+    void countedPositionsAreNoPartForACar_data() { addCountedRows(); }
+    void countedPositionsAreNoPartForACar();
 };
 
 void TestCarCompletion::completingACar_data()
@@ -720,6 +723,56 @@ void TestCarCompletion::spareChangedDuringComplete()
     QVERIFY(floor.part(spare).isNull("finalcar_id"));
     QCOMPARE(floor.count("finalproduct"), 0);
     QCOMPARE(floor.partLine(floor.first.frontPart), stock + QStringLiteral(" 2001  "));
+}
+
+// A counted position in the cell's stock status stands for the parts of its counts, whatever
+// they are. The car's rows count no part of it in stock and show no part painted for the
+// demand it carries; a scan of it is refused with its counts; and a Complete of a car that
+// has it on a row (placed before counted positions were refused) is refused and writes
+// nothing.
+void TestCarCompletion::countedPositionsAreNoPartForACar()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(int, counted);
+    const CountedCase &c = countedCases().at(counted);
+    CompletionFloor floor(engine);
+    AssyRules rules = floor.rules();
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    const PartRowPanel without = rules.panel();
+    const qint64 grilles =
+        addCountedPosition(*floor.db, c, "BMP-F01", red, secondFrontDemand, 1, stock);
+    const QString partBefore = floor.partLine(grilles);
+
+    QCOMPARE(rules.loadcar(id(car)).outcome, CarScan::Outcome::Loaded);
+    for (int k = 0; k <= rules.panel().lastrow(); ++k) {
+        QCOMPARE(rules.panel().row(k).stock, without.row(k).stock);
+        QCOMPARE(rules.panel().row(k).plannedStatus, without.row(k).plannedStatus);
+    }
+
+    const PartScan scan = rules.placepart(id(grilles));
+    QCOMPARE(scan.outcome, PartScan::Outcome::NoPart);
+    QVERIFY2(scan.refusal.startsWith(countedOpening(grilles) + c.says), qPrintable(scan.refusal));
+    const QString parts = c.loaded ? QStringLiteral("10 parts") : QStringLiteral("no parts");
+    QVERIFY2(scan.refusal.endsWith(QStringLiteral(" A counted position of %1 cannot be placed "
+                                                  "on one car. It was not put on the car.")
+                                       .arg(parts)),
+             qPrintable(scan.refusal));
+    QVERIFY(!rules.panel().rowHolding(grilles));
+
+    rules.placepart(id(floor.first.frontPart));
+    rules.toggleGreenMark(1);
+    rules.panel().place(2, ScannedPart{grilles, stock, secondFrontDemand, std::nullopt});
+    QualityAnswers asker;
+    const CompletePress done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, CompletePress::Outcome::CountedPosition);
+    QCOMPARE(done.row, 2);
+    QVERIFY(CarCompletion::message(done).startsWith(
+        QStringLiteral("The part for item 3 is a counted position")));
+    QVERIFY(!rules.panel().rowHolding(grilles));
+    QCOMPARE(floor.partLine(grilles), partBefore);
+    QCOMPARE(floor.count("demand_audit"), 0);
+    QCOMPARE(floor.count("finalproduct"), 0);
+    QCOMPARE(slotsOf(*floor.db, secondFrontDemand), untouched);
 }
 
 QTEST_MAIN(TestCarCompletion)

@@ -1,5 +1,6 @@
 #include "advisorygate.h"
 #include "assemblyfloor.h"
+#include "countedpositions.h"
 #include "demandslots.h"
 #include "testfloor.h"
 #include "teststation.h"
@@ -97,6 +98,8 @@ private slots:
     void decisionOnACarChangedSinceListed();
     void acceptWaitsForAScrapOfItsPart_data();
     void acceptWaitsForAScrapOfItsPart();
+    void carCarryingACountedPositionIsRefused_data() { addCountedRows(); }
+    void carCarryingACountedPositionIsRefused();
 };
 
 void TestGreenspotRules::carFoundByAnyOfItsParts()
@@ -632,6 +635,38 @@ void TestGreenspotRules::acceptWaitsForAScrapOfItsPart()
     QCOMPARE(decided.load(), int(Decision::CarChanged));
     QCOMPARE(completionStatus(floor, c.completion), QStringLiteral("Assembled"));
     QCOMPARE(rowCount(*floor.db, "demand_audit", "status=?", {"QC Accepted"}), 0);
+}
+
+// A car completed with a counted position on it (before counted positions were refused at
+// assembly), whatever its counts: a scan of any of its parts is refused with the position's
+// jig and counts, no car is shown, and so no decision books the position as one part.
+void TestGreenspotRules::carCarryingACountedPositionIsRefused()
+{
+    QFETCH(Engine, engine);
+    QFETCH(int, counted);
+    const CountedCase &k = countedCases().at(counted);
+    AssemblyFloor floor(engine);
+    const CompletedCar c = floor.addCompletedCar();
+    const qint64 grilles = addCountedPosition(*floor.db, k, "BMP-F01", "RED");
+    floor.assemble(grilles, car, c.secondFrontDemand);
+    const Snapshot before = snapshot(floor);
+
+    GreenspotRules rules = floor.inspection();
+    for (const qint64 part : {c.frontPart, grilles}) {
+        const InspectionScan scan = rules.loadit(id(part));
+        QCOMPARE(scan.outcome, Scan::CarriesCounted);
+        const QString message = GreenspotRules::message(scan);
+        QVERIFY2(message.startsWith(QStringLiteral("Car 5001 carries a counted position. ")
+                                    + countedOpening(grilles) + k.says),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" Nothing was booked.")), qPrintable(message));
+        QVERIFY(!rules.car());
+        QVERIFY(!rules.panel().hasRows());
+    }
+    rules.recoverNone();
+    QCOMPARE(rules.accept().outcome, Decision::NoCar);
+    QCOMPARE(rules.reject().outcome, Decision::NoCar);
+    QVERIFY(snapshot(floor) == before);
 }
 
 QTEST_MAIN(TestGreenspotRules)

@@ -1,3 +1,4 @@
+#include "countedpositions.h"
 #include "testfloor.h"
 #include "teststation.h"
 
@@ -155,6 +156,8 @@ private slots:
     void rebuildAskedForDuringARebuildWaits();
     void gridsPlacedAndMoved();
     void closingEndsTheProgram();
+    void countedPositionsAreNotOffered_data() { addCountedRows(); }
+    void countedPositionsAreNotOffered();
 };
 
 void TestExpedite::initTestCase()
@@ -557,6 +560,26 @@ void TestExpedite::closingEndsTheProgram()
     QCOMPARE(screen->windowTitle(), completeCaption(zn));
     QTRY_VERIFY(!screen);
     QCOMPARE(visibleScreens(), QStringList());
+}
+
+// Three cars need a rear part, and a counted position of it stands in the line or unloaded,
+// whatever its counts: it serves none of them and the board keeps no stock row of it. A part
+// of a jig of one part a position serves the first car.
+void TestExpedite::countedPositionsAreNotOffered()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(int, counted);
+    BoardFloor floor(engine);
+    for (int car : {101, 102, 103})
+        floor.need(car, "RR-1", "RED");
+    addCountedPosition(*floor.db, countedCases().at(counted), "RR-1", "RED");
+    const qint64 single = floor.unit("RR-1", "RED", "Mezzanine");
+
+    ExpediteBoard rules(*floor.db, board);
+    rules.load();
+    QCOMPARE(lines(rules.grid(0)), (QStringList{"car RED 101", "RR-1 Mz", "car RED 102",
+                                                "RR-1 -", "car RED 103", "RR-1 -"}));
+    QCOMPARE(floor.stock(), QStringList{unitRow(single, 1)});
 }
 
 QTEST_MAIN(TestExpedite)

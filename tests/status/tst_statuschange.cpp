@@ -1,3 +1,4 @@
+#include "countedpositions.h"
 #include "demandslots.h"
 #include "relabelling.h"
 #include "testfloor.h"
@@ -169,6 +170,10 @@ private slots:
     void mezzanineBooksInOnLookUp_data();
     void mezzanineBooksInOnLookUp();
     void relabelNeedsAKnownPart();
+    void countedPositionsAreRefused_data() { addCountedRows(); }
+    void countedPositionsAreRefused();
+    void mezzanineRefusesACountedPosition_data() { addCountedRows(); }
+    void mezzanineRefusesACountedPosition();
 };
 
 void TestStatusChange::cleanup()
@@ -845,6 +850,94 @@ void TestStatusChange::relabelNeedsAKnownPart()
     press(s, "Command1_4");
     QCOMPARE(modals.messages(), QStringList{StatusChangeRules::notFoundMessage});
     QCOMPARE(myid->text(), QStringLiteral("987"));
+}
+
+namespace {
+
+// What a refused press or relabel must leave as it was: the part row, its demand's slots and
+// every table a booking or a relabel writes.
+struct Untouched
+{
+    Untouched(StatusFloor &floor, qint64 id) : floor(floor), id(id), now(read()) {}
+
+    QStringList read() const
+    {
+        const Row part = floor.part(id);
+        QStringList values;
+        for (const char *column : {"status", "demand_id", "history_id", "rowver"})
+            values.append(part.text(column));
+        values += slotsOf(*floor.db, realDemand);
+        for (const char *table : {"demand_audit", "qc_audit", "jig_detail", "jig_header",
+                                  "jig_detail_parts", "stock"})
+            values.append(QString::number(floor.count(table)));
+        return values;
+    }
+
+    StatusFloor &floor;
+    qint64 id;
+    QStringList now;
+};
+
+} // namespace
+
+// A counted position stands for the parts of its counts, which its jig's load and unload book
+// by count. No button books it as one part and no relabel makes one part of it, in the line or
+// after the Unload, whatever its counts: each is refused with the position's jig and counts,
+// and nothing is written, not even the transition audit's row.
+void TestStatusChange::countedPositionsAreRefused()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(int, counted);
+    const CountedCase &c = countedCases().at(counted);
+    StatusFloor floor(engine);
+    seed::addColour(*floor.db, "Black", "B1", "NA");
+    floor.db->insert("dcheckstatus", {{"status", stores}, {"previousstatus", "Unloaded"}});
+    floor.addQuestion("Check the grille clips", "GRL-01");
+    const qint64 id = addCountedPosition(*floor.db, c, "GRL-01", "Flame red", realDemand, 2);
+    const Untouched before(floor, id);
+
+    StatusChangeRules rules = floor.rules();
+    for (StatusButton button : {StatusButton::OK, StatusButton::Scrap, StatusButton::Rework}) {
+        const StatusPress press = rules.press(button, QString::number(id), noQuestions);
+        QCOMPARE(press.outcome, StatusPress::Outcome::NoPart);
+        QVERIFY2(press.refusal.startsWith(countedOpening(id) + c.says),
+                 qPrintable(press.refusal));
+        QVERIFY2(press.refusal.endsWith(QStringLiteral(" Nothing was booked.")),
+                 qPrintable(press.refusal));
+    }
+    QString refusal;
+    QCOMPARE(relabelPart(floor.st, *floor.db, stores, id, "BMP-F01", "Black", &refusal), 0);
+    QVERIFY2(refusal.startsWith(countedOpening(id) + c.says), qPrintable(refusal));
+    QVERIFY2(refusal.endsWith(QStringLiteral(" No label was made.")), qPrintable(refusal));
+    QCOMPARE(Untouched(floor, id).now, before.now);
+
+    // A part of a jig of one part a position is booked as before.
+    const qint64 single = floor.addPart(realDemand);
+    QCOMPARE(rules.press(StatusButton::OK, QString::number(single), noQuestions).outcome,
+             StatusPress::Outcome::Booked);
+}
+
+// The mezzanine's booking on look-up refuses a counted position as "OK" does, with its
+// message, and books nothing.
+void TestStatusChange::mezzanineRefusesACountedPosition()
+{
+    QFETCH(TestStation::Engine, engine);
+    QFETCH(int, counted);
+    const CountedCase &c = countedCases().at(counted);
+    StatusFloor floor(engine, StatusChangeRules::mezzanineCell);
+    const qint64 id = addCountedPosition(*floor.db, c, "GRL-01", "Flame red", realDemand, 2);
+    const Untouched before(floor, id);
+    ModalScript modals;
+    modals.expectOk();
+    QWidget *s = floor.openScreen();
+    enter(box(s, "myid"), QString::number(id));
+    QTRY_COMPARE(modals.messages().size(), 1);
+    QVERIFY2(modals.messages().first().startsWith(countedOpening(id) + c.says),
+             qPrintable(modals.messages().first()));
+    QVERIFY(modals.messages().first().endsWith(QStringLiteral(" Nothing was booked.")));
+    QCOMPARE(Untouched(floor, id).now, before.now);
+    QCOMPARE(labelText(s, "Label6"), QString());
+    QVERIFY(modals.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestStatusChange)

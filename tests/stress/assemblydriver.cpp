@@ -30,6 +30,7 @@ QString outcomeName(CompletePress::Outcome o)
     case CompletePress::Outcome::MissingPart: return QStringLiteral("MissingPart");
     case CompletePress::Outcome::PartNotFound: return QStringLiteral("PartNotFound");
     case CompletePress::Outcome::NoPart: return QStringLiteral("NoPart");
+    case CompletePress::Outcome::CountedPosition: return QStringLiteral("CountedPosition");
     case CompletePress::Outcome::AlreadyAssembled: return QStringLiteral("AlreadyAssembled");
     case CompletePress::Outcome::PartChanged: return QStringLiteral("PartChanged");
     case CompletePress::Outcome::DemandAssembled: return QStringLiteral("DemandAssembled");
@@ -147,7 +148,8 @@ private:
             });
             using O = CompletePress::Outcome;
             if (done.outcome == O::MissingPart || done.outcome == O::PartNotFound
-                || done.outcome == O::NoPart || done.outcome == O::AlreadyAssembled) {
+                || done.outcome == O::NoPart || done.outcome == O::CountedPosition
+                || done.outcome == O::AlreadyAssembled) {
                 if (!placeRow(done.row, press == 0 ? below(90) : 95))
                     return std::nullopt;
             } else if (done.outcome != O::ChangedElsewhere)

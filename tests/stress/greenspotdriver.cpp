@@ -17,6 +17,7 @@ QString outcomeName(InspectionScan::Outcome o)
     case InspectionScan::Outcome::NotCompleted: return QStringLiteral("NotCompleted");
     case InspectionScan::Outcome::AlreadyRejected: return QStringLiteral("AlreadyRejected");
     case InspectionScan::Outcome::AlreadyAccepted: return QStringLiteral("AlreadyAccepted");
+    case InspectionScan::Outcome::CarriesCounted: return QStringLiteral("CarriesCounted");
     case InspectionScan::Outcome::Shown: return QStringLiteral("Shown");
     }
     return QStringLiteral("?");

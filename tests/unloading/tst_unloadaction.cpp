@@ -1,6 +1,4 @@
-#include "advisorygate.h"
 #include "demandslots.h"
-#include "relabelling.h"
 #include "testfloor.h"
 
 #include "floor/partstatus.h"
@@ -17,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <atomic>
 
 using Engine = TestStation::Engine;
 
@@ -313,8 +309,8 @@ private slots:
     void batchMissingCountRow();
     void countedRowMovedBeforeTheOpeningIsLeft_data();
     void countedRowMovedBeforeTheOpeningIsLeft();
-    void countedRowMovedWhileUnloading_data();
-    void countedRowMovedWhileUnloading();
+    void countedRowPressedWhileUnloading_data();
+    void countedRowPressedWhileUnloading();
     void countedRowLoadedBelowNone_data() { addEngineColumn(); addEngineRows(); }
     void countedRowLoadedBelowNone();
     void failureHalfWayLeavesNothing_data() { addEngineColumn(); addEngineRows(); }
@@ -1047,10 +1043,11 @@ void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft_data()
     addEngineRowsWith({"relabelled", "scrapped", "booked in"});
 }
 
-// While a counted jig is in the line a stock cell relabels, scraps or books in the parts of
-// its first position; then the jig is opened. The dialog shows that position with its status
-// and no counts to change, and the Unload leaves it as the stock cell left it: no status,
-// counts, stock, history or label of it. The other position unloads with its counts.
+// While a counted jig was in the line a stock cell relabelled, scrapped or booked in the parts
+// of its first position, as stock cells did before they refused counted positions; then the
+// jig is opened. The dialog shows that position with its status and no counts to change, and
+// the Unload leaves it as the stock cell left it: no status, counts, stock, history or label
+// of it. The other position unloads with its counts.
 void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft()
 {
     QFETCH(Engine, engine);
@@ -1064,16 +1061,13 @@ void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft()
                                    {"route", 2}, {"code", "C0"}, {"exclusion", "All"}});
     f.db->insert("partsmessages", {{"message", "Pack"}, {"location", location},
                                    {"route", 2}, {"code", "C1"}, {"exclusion", "All"}});
-    if (change == QLatin1String("relabelled")) {
-        QString refusal;
-        QVERIFY2(relabelPart(f.st, *f.db, "Stores", moved, "C1", colour, &refusal),
-                 qPrintable(refusal));
-    } else {
-        const StatusButton button = change == QLatin1String("scrapped") ? StatusButton::Scrap
-                                                                         : StatusButton::OK;
-        QCOMPARE(pressAtStores(f, *f.db, button, moved).outcome, StatusPress::Outcome::Booked);
-    }
-    const QString status = f.part(moved).text("status");
+    const QString status = change == QLatin1String("relabelled") ? QStringLiteral("Mis-label")
+        : change == QLatin1String("scrapped")                     ? QStringLiteral("Rejected")
+                                                                   : QStringLiteral("Stores");
+    f.db->update("jig_detail", moved, {{"status", status}});
+    f.db->insert("demand_audit", {{"demand_id", 999}, {"location", "Stores"},
+                                  {"status", status}, {"jig_detail_id", moved},
+                                  {"line", "Stores"}, {"parts", 1}});
     QVERIFY(status != QLatin1String("Loaded"));
     const QString before = partState(f.part(moved));
     const qint64 itsHistory = rowCount(*f.db, "demand_audit", "jig_detail_id=?", {moved});
@@ -1133,75 +1127,36 @@ void TestUnloadAction::countedRowMovedBeforeTheOpeningIsLeft()
     QCOMPARE(f.plan(ids.planId).integer("status"), 3);
 }
 
-void TestUnloadAction::countedRowMovedWhileUnloading_data()
+void TestUnloadAction::countedRowPressedWhileUnloading_data()
 {
     addEngineColumn();
-    QTest::addColumn<bool>("stockFirst");
-    addEngineRowsNamed("stock cell first", [](QTestData &row) { row << true; });
-    addEngineRowsNamed("Unload first", [](QTestData &row) { row << false; });
+    QTest::addColumn<bool>("scrap");
+    addEngineRowsNamed("OK", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("Scrap", [](QTestData &row) { row << true; });
 }
 
-// A counted jig is open; a stock cell and the Unload act on its first position at the same
-// time. The stock cell scraps it first: on SQLite before "Unload", on a database server
-// while the Unload waits for the position inside its transaction; the Unload then writes
-// nothing and names the part, as for a jig of one part a position. Or the Unload comes
-// first, with the stock cell's booking looking the part up before it commits (on SQLite
-// while the booking's quality question is up): the booking writes nothing.
-void TestUnloadAction::countedRowMovedWhileUnloading()
+// A counted jig is open at the Unload when a stock cell presses "OK" or "Scrap" for its first
+// position: the stock cell refuses the counted position and writes nothing, so the Unload
+// finds the jig as it opened it and unloads the position with its counts.
+void TestUnloadAction::countedRowPressedWhileUnloading()
 {
     QFETCH(Engine, engine);
-    QFETCH(bool, stockFirst);
+    QFETCH(bool, scrap);
     Floor f(engine);
     const seed::JigIds ids = addCountedJig(f, {10, 10}, {true, true});
     const qint64 first = ids.partIds.at(0);
-    f.db->insert("qcmessages", {{"message", "Count the grilles"},
-                                {"closedate", unloadedAt.addDays(1)}, {"location", location},
-                                {"route", 2}, {"code", "C0"}, {"exclusion", "All"}});
     UnloadDialogRules dialog(*f.db, cell);
     dialog.open(f.pickOf(ids, "batch"));
 
-    Answers answers;
-    std::atomic<int> unloaded = -1;
-    std::atomic<int> pressed = -1;
-    const auto unload = [&](Db &db) { unloaded = int(f.unload(dialog, answers, &db).outcome); };
-    const auto press = [&](Db &db, StatusButton button, const std::function<void()> &asked) {
-        pressed = int(pressAtStores(f, db, button, first, asked).outcome);
-    };
-    if (engine == Engine::SQLite) {
-        auto other = f.st.openDb();
-        if (stockFirst) {
-            press(*other, StatusButton::Scrap, {});
-            unload(*f.db);
-        } else {
-            press(*other, StatusButton::OK, [&] { unload(*f.db); });
-        }
-    } else if (stockFirst) {
-        // The scrap stops once it has written the part's new status.
-        AdvisoryGate gate(f.st, "jig_detail", "UPDATE", "OLD.status IS DISTINCT FROM NEW.status");
-        QVERIFY(runInterleaved(
-            gate, f.st.config(), [&](Db &db) { press(db, StatusButton::Scrap, {}); }, unload));
-    } else {
-        // The Unload stops at its counts, the last it writes.
-        AdvisoryGate gate(f.st, "jig_detail_parts", "UPDATE");
-        QVERIFY(runInterleaved(gate, f.st.config(), unload,
-                               [&](Db &db) { press(db, StatusButton::OK, {}); }));
-    }
+    auto other = f.st.openDb();
+    const StatusPress pressed =
+        pressAtStores(f, *other, scrap ? StatusButton::Scrap : StatusButton::OK, first);
+    QCOMPARE(pressed.outcome, StatusPress::Outcome::NoPart);
+    QCOMPARE(f.part(first).text("status"), QStringLiteral("Loaded"));
+    QCOMPARE(f.count("demand_audit"), 0);
 
-    if (stockFirst) {
-        QCOMPARE(pressed.load(), int(StatusPress::Outcome::Booked));
-        QCOMPARE(unloaded.load(), int(UnloadAction::Outcome::PartsChanged));
-        QCOMPARE(answers.told, QStringList{UnloadAction::changedPartMessage(first, "C0")});
-        QCOMPARE(f.part(first).text("status"), QStringLiteral("Rejected"));
-        QCOMPARE(f.part(ids.partIds.at(1)).text("status"), QStringLiteral("Loaded"));
-        QCOMPARE(f.plan(ids.planId).integer("status"), 2);
-        QCOMPARE(rowCount(*f.db, "demand_audit", "location=?", {"paintunload"}), 0);
-        QCOMPARE(f.count("stock"), 0);
-        QCOMPARE(rowCount(*f.db, "jig_detail_parts", "p_ok IS NOT NULL"), 0);
-        QVERIFY(answers.printed.isEmpty() && answers.shown.isEmpty());
-        return;
-    }
-    QCOMPARE(unloaded.load(), int(UnloadAction::Outcome::Unloaded));
-    QCOMPARE(pressed.load(), int(StatusPress::Outcome::ChangedElsewhere));
+    Answers answers;
+    QVERIFY(f.unload(dialog, answers).outcome == UnloadAction::Outcome::Unloaded);
     QCOMPARE(f.part(first).text("status"), QStringLiteral("Unloaded"));
     QCOMPARE(countsOf(f, first), QStringLiteral("10 0 10 0 0 0"));
     QCOMPARE(rowCount(*f.db, "demand_audit", "jig_detail_id=?", {first}), 1);

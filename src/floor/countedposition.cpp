@@ -1,0 +1,124 @@
+#include "countedposition.h"
+
+#include "partstatus.h"
+
+#include "platform/sqllists.h"
+
+namespace {
+
+constexpr qsizetype idsPerStatement = 100;
+
+// A jig whose batch type is not exactly "1p", none included, is loaded by counts, as the
+// loading and unloading cells open it.
+const QString countedJigSql = QStringLiteral(
+    "EXISTS (SELECT 1 FROM jig_header %2 WHERE %2.id = %1.jig_id "
+    "AND (%2.batchtype IS NULL OR %2.batchtype <> ?))");
+
+// The position's place on its jig is its place in id order, as the unloading cell lists it;
+// its counts are those of its first count row.
+const QString countedPartSql = QStringLiteral(
+    "SELECT jd.id AS id, h.jigcode AS jigcode, "
+    "(SELECT COUNT(*) FROM jig_detail o WHERE o.jig_id = jd.jig_id AND o.id <= jd.id) "
+    "AS position, c.loaded AS loaded, c.p_ok AS p_ok, c.p_ng AS p_ng, "
+    "c.p_rework AS p_rework "
+    "FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
+    "LEFT JOIN jig_detail_parts c ON c.id = (SELECT MIN(c1.id) FROM jig_detail_parts c1 "
+    "WHERE c1.jig_detail_id = jd.id) "
+    "WHERE jd.id = ? AND %1");
+const QString countedAmongSql =
+    QStringLiteral("SELECT jd.id AS id FROM jig_detail jd WHERE jd.id IN (%1) AND %2");
+
+std::optional<qint64> optionalInteger(const Row &row, const QString &column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.integer(column);
+}
+
+} // namespace
+
+namespace CountedPosition {
+
+BoundCondition isCounted(const QString &alias)
+{
+    return {countedJigSql.arg(alias, alias + QStringLiteral("_jig")),
+            {BatchKind::OnePerPosition}};
+}
+
+BoundCondition notCounted(const QString &alias)
+{
+    const BoundCondition counted = isCounted(alias);
+    return {QStringLiteral("NOT ") + counted.sql, counted.params};
+}
+
+} // namespace CountedPosition
+
+QString CountedPart::partsText() const
+{
+    if (parts() == 0)
+        return QStringLiteral("no parts");
+    return parts() == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(parts());
+}
+
+QString CountedPart::reason() const
+{
+    const QString what = QStringLiteral("Part %1 is position %2 of the counted jig %3")
+                             .arg(partId)
+                             .arg(position)
+                             .arg(jig);
+    if (!loaded)
+        return what + QStringLiteral(": no parts were loaded on it, so it stands for none.");
+    if (ok) {
+        return what
+            + QStringLiteral(" and stands for %1 (%2 OK, %3 NG, %4 Rework), which its jig's "
+                             "unload booked by count, not part by part.")
+                  .arg(partsText())
+                  .arg(*ok)
+                  .arg(ng)
+                  .arg(rework);
+    }
+    return what
+        + QStringLiteral(" and stands for %1, which its jig's unload books by count, not part "
+                         "by part.")
+              .arg(partsText());
+}
+
+std::optional<CountedPart> countedPosition(Db &db, qint64 partId)
+{
+    const BoundCondition counted = CountedPosition::isCounted(QStringLiteral("jd"));
+    const Recordset rows =
+        db.query(countedPartSql.arg(counted.sql), QVariantList{partId} + counted.params);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &row = rows.first();
+    CountedPart part;
+    part.partId = partId;
+    part.jig = row.text(QStringLiteral("jigcode"));
+    part.position = row.integer(QStringLiteral("position"));
+    part.loaded = optionalInteger(row, QStringLiteral("loaded"));
+    // The unload writes the three counts together.
+    if (!row.isNull(QStringLiteral("p_ok")) || !row.isNull(QStringLiteral("p_ng"))
+        || !row.isNull(QStringLiteral("p_rework"))) {
+        part.ok = row.integer(QStringLiteral("p_ok"));
+        part.ng = row.integer(QStringLiteral("p_ng"));
+        part.rework = row.integer(QStringLiteral("p_rework"));
+    }
+    return part;
+}
+
+QSet<qint64> countedAmong(Db &db, const QVector<qint64> &partIds)
+{
+    QVariantList ids;
+    for (const qint64 id : partIds) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    const BoundCondition counted = CountedPosition::isCounted(QStringLiteral("jd"));
+    QSet<qint64> found;
+    for (const QVariantList &block : valueBlocks(ids, idsPerStatement)) {
+        const QString sql = countedAmongSql.arg(valueMarks(block.size()), counted.sql);
+        for (const Row &row : db.query(sql, block + counted.params))
+            found.insert(row.integer(QStringLiteral("id")));
+    }
+    return found;
+}
