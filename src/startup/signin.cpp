@@ -541,8 +541,8 @@ struct CommandResult
     int exitCode;
 };
 
-// The new password from `input`: nothing, with the refusal, when none was given, when two
-// typed ones differ or when the on-screen keyboard cannot type it.
+// The new password from `input`, or the refusal when none was given, when the two typed
+// differ or when the on-screen keyboard cannot type it.
 std::variant<QString, CommandResult> readNewPassword(const PasswordInput &input)
 {
     const std::optional<QString> password = input.read(QObject::tr("New password: "));
