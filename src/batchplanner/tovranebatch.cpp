@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -124,7 +125,10 @@ TovraneBatch *TovraneBatch::open()
     } catch (const Fault &e) {
         delete form;
         writeStopMessage(e.message());
-        messageBox(BatchPlanRules::title, e.message());
+        QMessageBox box(QMessageBox::NoIcon, BatchPlanRules::title, e.message(),
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("msgbox"));
+        execStopDialog(box);
         return nullptr;
     }
     return form;

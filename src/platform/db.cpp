@@ -1,6 +1,8 @@
 #include "db.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -54,8 +56,58 @@ QString idleKey(const DbConfig &config)
         + QString::number(quintptr(QThread::currentThread()));
 }
 
-void closeConnection(const QString &name, QHash<QString, QSqlQuery *> &statements)
+// The PostgreSQL driver frees every prepared statement of a connection as it goes, and for a
+// connection the server has ended it warns once a statement ("Unable to free statement: no
+// connection to the server"): after a server restart tens of lines that read as faults in a
+// service's journal, about statements that went with the connection. While a connection
+// already known lost is closed on this thread, those warnings alone are dropped; every other
+// message goes on to the handler installed before.
+thread_local int closingLostConnection = 0;
+std::atomic<QtMessageHandler> handlerBefore{nullptr};
+
+void dropFreeStatementWarnings(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
 {
+    if (closingLostConnection > 0 && type == QtWarningMsg
+        && message.startsWith(QLatin1String("Unable to free statement:"))) {
+        return;
+    }
+    if (const QtMessageHandler before = handlerBefore.load())
+        before(type, context, message);
+}
+
+// Marks the closing of a connection already known lost, for as long as it lives.
+class LostConnectionClose
+{
+public:
+    explicit LostConnectionClose(bool lost) : m_lost(lost)
+    {
+        if (!m_lost)
+            return;
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            // Messages of other threads meanwhile go to Qt's own handler.
+            handlerBefore = qInstallMessageHandler(nullptr);
+            qInstallMessageHandler(dropFreeStatementWarnings);
+        });
+        ++closingLostConnection;
+    }
+    ~LostConnectionClose()
+    {
+        if (m_lost)
+            --closingLostConnection;
+    }
+    LostConnectionClose(const LostConnectionClose &) = delete;
+    LostConnectionClose &operator=(const LostConnectionClose &) = delete;
+
+private:
+    bool m_lost;
+};
+
+void closeConnection(const QString &name, QHash<QString, QSqlQuery *> &statements,
+                     bool lost = false)
+{
+    const LostConnectionClose quiet(lost);
     qDeleteAll(statements);
     statements.clear();
     {
@@ -614,7 +666,7 @@ bool Db::reuseIdle()
             query(QStringLiteral("SELECT 1"));
             return true;
         } catch (const Fault &) {
-            closeConnection(m_connectionName, m_statements);
+            closeConnection(m_connectionName, m_statements, m_lost);
             m_lost = false;
         }
     }
@@ -648,13 +700,7 @@ void Db::close()
         m_depth = 0;
         m_savepoints.clear();
     }
-    qDeleteAll(m_statements);
-    m_statements.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    closeConnection(m_connectionName, m_statements, m_lost);
 }
 
 QSqlDatabase Db::handle() const
@@ -1063,6 +1109,11 @@ void Db::rollback()
 // undo, and one that found the connection gone has it made again at the next action.
 void Db::rollbackNow()
 {
+    // A connection the driver has closed has nothing left to undo.
+    if (isPostgres() && !handle().isOpen()) {
+        m_lost = true;
+        return;
+    }
     QSqlQuery q(handle());
     if (!q.exec(QStringLiteral("ROLLBACK")))
         markIfLost(q.lastError());

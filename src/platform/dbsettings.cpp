@@ -84,7 +84,7 @@ QString passwordFilePath()
 }
 
 // A password file that others than its owner may read or write: the PostgreSQL client
-// skips it, and so does the station.
+// skips it, and so does the station, its own "dbpassword.txt" too.
 bool passwordFileOpenToOthers(const QString &path)
 {
     const QFileInfo info(path);
@@ -142,6 +142,17 @@ struct PasswordChoice
     QString source;
 };
 
+// Why a password file that others may read was skipped, and the command that mends it; empty
+// when the file is not skipped. `shown` is the file as a message names it.
+QString skippedNote(const QString &file, const QString &shown)
+{
+    if (!passwordFileOpenToOthers(file))
+        return {};
+    return QObject::tr("; %1 was skipped because others may read it: it needs mode 0600 "
+                       "(chmod 0600 %2)")
+        .arg(shown, file);
+}
+
 PasswordChoice choosePassword(const QString &settingsFolder, const DbConfig &config)
 {
     if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
@@ -150,23 +161,23 @@ PasswordChoice choosePassword(const QString &settingsFolder, const DbConfig &con
         return {*entry, QObject::tr("taken from the PostgreSQL password file \"%1\"")
                             .arg(passwordFilePath())};
     }
-    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
-    // A password file the client skipped is the likely reason why its entry was not used.
+    // A password file skipped because others may read it is the likely reason why its
+    // password was not used; "dbpassword.txt" is skipped the same way.
     const QString passFile = passwordFilePath();
-    const QString skipped = passwordFileOpenToOthers(passFile)
-        ? QObject::tr("; the PostgreSQL password file \"%1\" was skipped because others may "
-                      "read it: it needs mode 0600 (chmod 0600 %1)")
-              .arg(passFile)
-        : QString();
-    if (QFile::exists(hostPath(path)))
+    const QString passFileSkipped = skippedNote(
+        passFile, QObject::tr("the PostgreSQL password file \"%1\"").arg(passFile));
+    const QString path = joinWindowsPath(settingsFolder, QStringLiteral("dbpassword.txt"));
+    const QString settingSkipped = skippedNote(hostPath(path), shownPath(path));
+    if (QFile::exists(hostPath(path)) && settingSkipped.isEmpty()) {
         return {readItem(path, 1).value_or(QString()),
-                QObject::tr("taken from %1").arg(shownPath(path)) + skipped};
-    if (!skipped.isEmpty()) {
+                QObject::tr("taken from %1").arg(shownPath(path)) + passFileSkipped};
+    }
+    if (!passFileSkipped.isEmpty() || !settingSkipped.isEmpty()) {
         return {defaultDbPassword,
                 QObject::tr("the stations' original database password, as neither PGPASSWORD "
                             "nor %1 gives one")
                         .arg(shownPath(path))
-                    + skipped};
+                    + passFileSkipped + settingSkipped};
     }
     return {defaultDbPassword,
             QObject::tr("the stations' original database password, as neither PGPASSWORD, "

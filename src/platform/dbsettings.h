@@ -12,7 +12,8 @@
 // The PostgreSQL password comes from the first of: PGPASSWORD; an entry of the PostgreSQL
 // password file (PGPASSFILE, else ~/.pgpass; skipped, as the client skips it, when others
 // may read it) for this server, database and user; item 1 of "dbpassword.txt" in the
-// settings folder, whose default (no file) is the stations' database password.
+// settings folder (skipped too when others may read it), whose default (no file) is the
+// stations' database password.
 // `databaseName` is the stations' database unless another is given (the batch planner's
 // plan database).
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
@@ -20,7 +21,7 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
 
 // The start-up message of a database that could not be opened: the failure's, and for a
 // PostgreSQL connection a line more with the settings file that names the server, the user
-// connected as and where the password came from (never the password), with a password file
-// that was skipped because others may read it.
+// connected as and where the password came from (never the password), with the password
+// files that were skipped because others may read them.
 QString unreachableMessage(const DbUnreachable &failure, const QString &settingsFolder,
                            const DbConfig &config);

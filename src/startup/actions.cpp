@@ -6,13 +6,41 @@
 #include "platform/modal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
 namespace {
 bool stopped = false;
+bool programRules = false;
+}
+
+bool StopDialogRules::showsDialog(const QString &platform)
+{
+    return platform.compare(QLatin1String("offscreen"), Qt::CaseInsensitive) != 0;
+}
+
+int StopDialogRules::waitMs()
+{
+    bool number = false;
+    const int test = qEnvironmentVariableIntValue(testWaitVariable, &number);
+    return number && test > 0 ? test : closesAfterMs;
+}
+
+void useProgramStopRules()
+{
+    programRules = true;
+}
+
+void execStopDialog(QDialog &dialog)
+{
+    if (programRules && !StopDialogRules::showsDialog(QGuiApplication::platformName()))
+        return;
+    QTimer::singleShot(StopDialogRules::waitMs(), &dialog, &QDialog::reject);
+    execModal(dialog);
 }
 
 bool programStopped()
@@ -34,7 +62,7 @@ void fatalStop(const QString &message)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Paint shop floor tracker"), message,
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("fatalerror"));
-    execModal(box);
+    execStopDialog(box);
     // Close every screen so no half-loaded screen stays behind, then end the run.
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows)

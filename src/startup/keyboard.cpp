@@ -73,14 +73,8 @@ bool KeyboardEditor::press(int key)
         m_finished = true;
         return true;
     }
-    if (letter) {
-        m_left.append(QChar(u'a' + key));
-    } else if (key < Zero) {
-        m_left.append(QChar(u'1' + (key - FirstDigit)));
-    } else if (key == Zero) {
-        m_left.append(QLatin1Char('0'));
-    } else if (key == Space) {
-        m_left.append(QLatin1Char(' '));
+    if (const std::optional<QChar> typed = character(key)) {
+        m_left.append(*typed);
     } else if (key == Left) {
         if (!m_left.isEmpty()) {
             m_right.prepend(m_left.back());
@@ -127,6 +121,33 @@ QString KeyboardEditor::caption(int key)
     case Ok: return QStringLiteral("OK");
     default: return QString();
     }
+}
+
+std::optional<QChar> KeyboardEditor::character(int key)
+{
+    if (key >= FirstLetter && key < FirstDigit)
+        return QChar(u'a' + key);
+    if (key >= FirstDigit && key < Zero)
+        return QChar(u'1' + (key - FirstDigit));
+    if (key == Zero)
+        return QLatin1Char('0');
+    if (key == Space)
+        return QLatin1Char(' ');
+    return std::nullopt;
+}
+
+bool KeyboardEditor::types(QChar c)
+{
+    for (int key = 0; key < KeyCount; ++key) {
+        if (character(key) == c)
+            return true;
+    }
+    return false;
+}
+
+QString KeyboardEditor::typedCharacters()
+{
+    return QObject::tr("small letters (a to z), digits (0 to 9) and blanks");
 }
 
 KeyboardForm::KeyboardForm(const KeyboardRequest &request, QWidget *parent)

@@ -59,6 +59,16 @@ public:
     // The caption on key `key` ("A", "7", "Del", "<-BackS", "<<", ">>", "Space", "OK").
     static QString caption(int key);
 
+    // The character key `key` types: the small letter of a letter key, the digit of a digit
+    // key, a blank for "Space"; nothing for the keys that edit.
+    static std::optional<QChar> character(int key);
+    // Whether a key of the keyboard types `c`: it types small letters, digits and blanks only,
+    // so a text with any other character (a password with a capital, say) cannot be typed on
+    // it.
+    static bool types(QChar c);
+    // Those characters in words, for a message.
+    static QString typedCharacters();
+
 private:
     KeyboardMode m_mode;
     QString m_left;

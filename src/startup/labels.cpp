@@ -126,13 +126,13 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     const QString name = labelJobFileName(labeldrive, printer, firstPartId);
     const QString file = hostPath(name);
     if (!QFileInfo(folder).isDir()) {
-        result.error = notWritten(firstPartId, QObject::tr("the label folder \"%1\" was not "
-                                                           "found").arg(labelFolderOf(labeldrive)));
+        result.error = notWritten(firstPartId, QObject::tr("the label folder %1 was not found")
+                                                   .arg(shownPath(labeldrive)));
         return result;
     }
     if (!sameFolder(QFileInfo(file).absolutePath(), folder)) {
-        result.error = notWritten(firstPartId, QObject::tr("the file \"%1\" would lie outside "
-                                                           "the label folder").arg(name));
+        result.error = notWritten(firstPartId, QObject::tr("the file %1 would lie outside the "
+                                                           "label folder").arg(shownPath(name)));
         return result;
     }
 
@@ -143,8 +143,8 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     // when everything is written: the label reader never sees half a job, and an earlier job
     // stays when the disk is full.
     if (const QString reason = saveWholeFile(file, content); !reason.isEmpty()) {
-        result.error = notWritten(firstPartId, QObject::tr("the file \"%1\" could not be "
-                                                           "written (%2)").arg(name, reason));
+        result.error = notWritten(firstPartId, QObject::tr("the file %1 could not be written "
+                                                           "(%2)").arg(shownPath(name), reason));
         return result;
     }
     result.file = file;

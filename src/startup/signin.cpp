@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include <variant>
+
 const QString SignInRules::selectNameMessage =
     QStringLiteral("Please select your name from the list and enter your password");
 const QString SignInRules::checkPasswordMessage = QStringLiteral("Please check password");
@@ -509,6 +511,28 @@ QString storeUserPassword(Db &db, const QString &clock, const QString &password)
     return {};
 }
 
+QString untypablePasswordMessage(const QString &password)
+{
+    bool capitals = false;
+    bool others = false;
+    for (const QChar c : password.trimmed()) {
+        if (KeyboardEditor::types(c))
+            continue;
+        if (KeyboardEditor::types(c.toLower()))
+            capitals = true;
+        else
+            others = true;
+    }
+    if (!capitals && !others)
+        return {};
+    const QString found = capitals && others ? QObject::tr("capital letters and other characters")
+        : capitals                           ? QObject::tr("capital letters")
+                                             : QObject::tr("characters");
+    return QObject::tr("The password holds %1 that the stations' on-screen keyboard cannot "
+                       "type: it types only %2. Nothing was changed.")
+        .arg(found, KeyboardEditor::typedCharacters());
+}
+
 namespace {
 
 struct CommandResult
@@ -517,8 +541,26 @@ struct CommandResult
     int exitCode;
 };
 
-CommandResult setPassword(const QString &clock,
-                          const std::function<std::optional<QString>()> &readPassword)
+// The new password from `input`, or the refusal when none was given, when the two typed
+// differ or when the on-screen keyboard cannot type it.
+std::variant<QString, CommandResult> readNewPassword(const PasswordInput &input)
+{
+    const std::optional<QString> password = input.read(QObject::tr("New password: "));
+    if (!password)
+        return CommandResult{QObject::tr("No password was given; nothing was changed."), 1};
+    if (input.askTwice) {
+        const std::optional<QString> again = input.read(QObject::tr("The same again: "));
+        if (!again || again->trimmed() != password->trimmed()) {
+            return CommandResult{QObject::tr("The two passwords differ; nothing was changed."),
+                                 1};
+        }
+    }
+    if (const QString refusal = untypablePasswordMessage(*password); !refusal.isEmpty())
+        return CommandResult{refusal, 1};
+    return *password;
+}
+
+CommandResult setPassword(const QString &clock, const PasswordInput &input)
 {
     if (clock.isEmpty()) {
         return {QStringLiteral("Usage: floortracker --set-password <clock number>\n"
@@ -530,10 +572,11 @@ CommandResult setPassword(const QString &clock,
         SignInRules rules(session);
         rules.readSettings();
         rules.openConnection();
-        const std::optional<QString> password = readPassword();
-        if (!password)
-            return {QObject::tr("No password was given; nothing was changed."), 1};
-        if (const QString error = storeUserPassword(rules.db(), clock, *password);
+        const auto password = readNewPassword(input);
+        if (const auto *refused = std::get_if<CommandResult>(&password))
+            return *refused;
+        if (const QString error = storeUserPassword(rules.db(), clock,
+                                                    std::get<QString>(password));
             !error.isEmpty()) {
             return {error, 1};
         }
@@ -545,11 +588,10 @@ CommandResult setPassword(const QString &clock,
 
 } // namespace
 
-int setPasswordCommand(const QString &clock,
-                       const std::function<std::optional<QString>()> &readPassword,
-                       QTextStream &output, QTextStream &errors)
+int setPasswordCommand(const QString &clock, const PasswordInput &input, QTextStream &output,
+                       QTextStream &errors)
 {
-    const CommandResult result = setPassword(clock.trimmed(), readPassword);
+    const CommandResult result = setPassword(clock.trimmed(), input);
     QTextStream &to = result.exitCode == 0 ? output : errors;
     to << result.message << '\n';
     to.flush();

@@ -158,10 +158,23 @@ QWidget *createSignInScreen(Session &session);
 // when done.
 QString storeUserPassword(Db &db, const QString &clock, const QString &password);
 
+// Where the password tool reads the new password: `read` gives one line, nothing at the end
+// of the input, and shows `prompt` where someone types it. At a terminal the password is not
+// shown as it is typed, so it is asked twice: a typing error is not stored unseen.
+struct PasswordInput
+{
+    std::function<std::optional<QString>(const QString &prompt)> read;
+    bool askTwice = false;
+};
+
+// The refusal of a password the touch stations' on-screen keyboard cannot type (it types
+// small letters, digits and blanks only); empty when it can type it.
+QString untypablePasswordMessage(const QString &password);
+
 // `floortracker --set-password <clock>`: reads the station's settings from the working
-// folder as the sign-in screen does, opens its database, then asks `readPassword` for the new
-// password (standard input; nothing when there is none) and stores it. The message that it
-// is set goes to `output`, a refusal or a fault to `errors`. Returns the program's exit code.
-int setPasswordCommand(const QString &clock,
-                       const std::function<std::optional<QString>()> &readPassword,
-                       QTextStream &output, QTextStream &errors);
+// folder as the sign-in screen does, opens its database, then reads the new password from
+// `input` and stores it. A password the on-screen keyboard cannot type, or two that differ, is
+// refused. The message that it is set goes to `output`, a refusal or a fault to `errors`.
+// Returns the program's exit code.
+int setPasswordCommand(const QString &clock, const PasswordInput &input, QTextStream &output,
+                       QTextStream &errors);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -712,32 +713,39 @@ void TestDb::passwordOrder_data()
     QTest::addColumn<bool>("ownerOnly");           // the file readable by its owner only
     QTest::addColumn<QString>("setting");          // "dbpassword.txt"; null: none
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("settingOpen");         // "dbpassword.txt" readable by others
     const QString entry = QStringLiteral("dbhost:5433:plant:station:filepw\n");
     QTest::newRow("environment first") << QByteArray("envpw") << entry << false << true
-                                       << "setpw" << "envpw";
+                                       << "setpw" << "envpw" << false;
     QTest::newRow("empty environment is unset") << QByteArray("") << entry << false << true
-                                                << "setpw" << "filepw";
+                                                << "setpw" << "filepw" << false;
     QTest::newRow("password file entry") << QByteArray() << entry << false << true << "setpw"
-                                         << "filepw";
-    QTest::newRow("~/.pgpass") << QByteArray() << entry << true << true << "setpw" << "filepw";
+                                         << "filepw" << false;
+    QTest::newRow("~/.pgpass") << QByteArray() << entry << true << true << "setpw" << "filepw"
+                               << false;
     QTest::newRow("wildcards") << QByteArray() << "*:*:plant:*:wild\n" << false << true
-                               << "setpw" << "wild";
+                               << "setpw" << "wild" << false;
     QTest::newRow("first match wins")
         << QByteArray() << "dbhost:5433:other:station:no\n*:5433:*:*:first\n*:*:*:*:second\n"
-        << false << true << "setpw" << "first";
+        << false << true << "setpw" << "first" << false;
     QTest::newRow("escapes") << QByteArray() << "db\\host:5433:plant:station:pa\\:ss\\\\\r\n"
-                             << false << true << "setpw" << "pa:ss\\";
+                             << false << true << "setpw" << "pa:ss\\" << false;
     QTest::newRow("no matching entry")
         << QByteArray() << "otherhost:5433:plant:station:x\ndbhost:5432:plant:station:y\n"
                            "dbhost:5433:plant:Station:z\n#dbhost:5433:plant:station:c\n"
-        << false << true << "setpw" << "setpw";
+        << false << true << "setpw" << "setpw" << false;
     QTest::newRow("file open to others") << QByteArray() << entry << false << false << "setpw"
-                                         << "setpw";
-    QTest::newRow("setting") << QByteArray() << QString() << false << true << "setpw" << "setpw";
+                                         << "setpw" << false;
+    QTest::newRow("setting") << QByteArray() << QString() << false << true << "setpw" << "setpw"
+                             << false;
+    // Skipped as the client skips a password file: others could read the password.
+    QTest::newRow("setting open to others") << QByteArray() << QString() << false << true
+                                            << "setpw" << "kud874962" << true;
     QTest::newRow("default") << QByteArray() << QString() << false << true << QString()
-                             << "kud874962";
+                             << "kud874962" << false;
     QTest::newRow("default after a foreign file")
-        << QByteArray() << "elsewhere:5432:*:*:x\n" << false << true << QString() << "kud874962";
+        << QByteArray() << "elsewhere:5432:*:*:x\n" << false << true << QString() << "kud874962"
+        << false;
 }
 
 void TestDb::passwordOrder()
@@ -748,10 +756,13 @@ void TestDb::passwordOrder()
     QFETCH(bool, ownerOnly);
     QFETCH(QString, setting);
     QFETCH(QString, expected);
+    QFETCH(bool, settingOpen);
     TestStation ts;
     ts.writeSetting("database.txt", "postgresql,dbhost,5433,plant,station\r\n");
-    if (!setting.isNull())
-        ts.writeSetting("dbpassword.txt", setting.toUtf8() + "\r\n");
+    if (!setting.isNull()) {
+        QVERIFY(writePasswordFile(ts.settingsFolder() + "/dbpassword.txt",
+                                  setting.toUtf8() + "\r\n", !settingOpen));
+    }
     QTemporaryDir home;
     const QString file = home.filePath(inHome ? ".pgpass" : "passwords");
     if (!passFile.isNull())
@@ -955,6 +966,7 @@ void TestDb::closedConnectionServesTheNextOpening()
     QFETCH(TestStation::Engine, engine);
     if (engine != TestStation::Engine::PostgreSQL)
         QSKIP("SQLite connections are opened afresh");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
     TestStation ts(engine);
     const auto backend = [](Db &db) {
         return db.query("SELECT pg_backend_pid() AS pid").first().integer("pid");
@@ -1154,6 +1166,9 @@ void TestDb::droppedConnectionIsMadeAgain()
     QFETCH(TestStation::Engine, engine);
     QFETCH(QString, metBy);
     QFETCH(QString, message);
+    // The driver's warnings about the statements of the connection that is gone would read
+    // as faults in a service's journal.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
     TestStation ts(engine);
     auto station = ts.openDb();
     auto admin = ts.openDb();
@@ -1222,32 +1237,42 @@ void TestDb::failedConnectionNamesItsSettings_data()
     QTest::addColumn<bool>("openToOthers");        // the password file readable by others
     QTest::addColumn<bool>("setting");             // a "dbpassword.txt"
     QTest::addColumn<QString>("userItem");         // item 5 of "database.txt"
-    QTest::addColumn<QStringList>("says");         // "<file>": the password file's path
+    QTest::addColumn<QStringList>("says");         // "<file>": the password file's path,
+                                                   // "<setting>": dbpassword.txt's
+    QTest::addColumn<bool>("settingOpen");         // dbpassword.txt readable by others
     const QString skipped = QStringLiteral("; the PostgreSQL password file \"<file>\" was "
                                            "skipped because others may read it: it needs mode "
                                            "0600");
     QTest::newRow("environment") << QByteArray("envpw") << true << false << true << "station"
-                                 << QStringList{"taken from PGPASSWORD", "\"station\""};
+                                 << QStringList{"taken from PGPASSWORD", "\"station\""}
+                                 << false;
     QTest::newRow("password file")
         << QByteArray() << true << false << true << "station"
-        << QStringList{"taken from the PostgreSQL password file"};
+        << QStringList{"taken from the PostgreSQL password file"} << false;
     QTest::newRow("dbpassword.txt") << QByteArray() << false << false << true << "station"
-                                    << QStringList{"taken from \""};
+                                    << QStringList{"taken from \""} << false;
     QTest::newRow("none: the original")
         << QByteArray() << false << false << false << "station"
-        << QStringList{"the stations' original database password"};
+        << QStringList{"the stations' original database password"} << false;
     // The client skips a password file others may read; the message says so, not that no
     // place gives a password.
     QTest::newRow("password file open to others, dbpassword.txt")
         << QByteArray() << true << true << true << "station"
-        << QStringList{"dbpassword.txt\"" + skipped};
+        << QStringList{"dbpassword.txt\"" + skipped} << false;
     QTest::newRow("password file open to others, none")
         << QByteArray() << true << true << false << "station"
         << QStringList{"the stations' original database password, as neither PGPASSWORD nor \"",
-                       skipped};
+                       skipped} << false;
+    QTest::newRow("dbpassword.txt open to others")
+        << QByteArray() << false << false << true << "station"
+        << QStringList{"the stations' original database password, as neither PGPASSWORD nor "
+                       "\"<setting>\" gives one; \"<setting>\" was skipped because others may "
+                       "read it: it needs mode 0600 (chmod 0600 <setting>)"}
+        << true;
     QTest::newRow("no user item: the operating-system user")
         << QByteArray() << false << false << true << ""
-        << QStringList{"(the operating-system user \"" + operatingSystemUser() + "\")"};
+        << QStringList{"(the operating-system user \"" + operatingSystemUser() + "\")"}
+        << false;
 }
 
 // A server that is not there (nothing listens on port 1): the start-up message names the
@@ -1261,10 +1286,12 @@ void TestDb::failedConnectionNamesItsSettings()
     QFETCH(bool, setting);
     QFETCH(QString, userItem);
     QFETCH(QStringList, says);
+    QFETCH(bool, settingOpen);
     TestStation ts;
     ts.writeSetting("database.txt", "postgresql,127.0.0.1,1,plant," + userItem.toUtf8() + "\r\n");
+    const QString settingFile = ts.settingsFolder() + "/dbpassword.txt";
     if (setting)
-        ts.writeSetting("dbpassword.txt", "setpw\r\n");
+        QVERIFY(writePasswordFile(settingFile, "setpw\r\n", !settingOpen));
     QTemporaryDir home;
     const QString file = home.filePath("passwords");
     const QByteArray entry = "127.0.0.1:1:plant:" + userItem.toUtf8() + ":filepw\n";
@@ -1281,6 +1308,7 @@ void TestDb::failedConnectionNamesItsSettings()
         QVERIFY2(message.contains(ts.settingsFolder() + "/database.txt"), qPrintable(message));
         for (QString words : says) {
             words.replace(QStringLiteral("<file>"), file);
+            words.replace(QStringLiteral("<setting>"), settingFile);
             QVERIFY2(message.contains(words), qPrintable(message));
         }
         for (const char *secret : {"envpw", "filepw", "setpw", "kud874962"})

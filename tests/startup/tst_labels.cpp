@@ -330,10 +330,20 @@ void TestLabels::secondJobReplacesTheFirst()
 void TestLabels::jobErrors_data()
 {
     QTest::addColumn<QString>("problem");
-    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<QString>("messagePart");   // "<root>": the station's folder
     QTest::newRow("no label folder set") << "empty" << "no label folder";
-    QTest::newRow("label folder missing") << "missing" << "was not found";
-    QTest::newRow("file cannot be written") << "blocked" << "could not be written";
+    QTest::newRow("label folder missing")
+        << "missing" << "the label folder \"<root>/nolabels\" was not found";
+    // The file is named as it was opened, not as the settings' form joined to a host path.
+    QTest::newRow("file cannot be written")
+        << "blocked" << "the file \"<root>/labels/TestPrinter_1234.txt\" could not be written (";
+    QTest::newRow("file cannot be written, label folder without its separator")
+        << "blocked, no separator"
+        << "the file \"<root>/labels/TestPrinter_1234.txt\" could not be written (";
+    QTest::newRow("file cannot be written, Windows-form label folder")
+        << "blocked, C:\\labels"
+        << "the file \"<root>/c/labels/TestPrinter_1234.txt\" "
+           "(C:\\labels\\TestPrinter_1234.txt) could not be written (";
 }
 
 void TestLabels::jobErrors()
@@ -342,12 +352,24 @@ void TestLabels::jobErrors()
     QFETCH(QString, messagePart);
     TestStation ts;
     signIn(ts);
-    if (problem == QLatin1String("empty"))
+    const ScopedEnv driveRoot("FLOORTRACKER_DRIVE_ROOT", ts.root().toUtf8());
+    messagePart.replace(QStringLiteral("<root>"), ts.root());
+    QString labels = ts.labelFolder();
+    if (problem == QLatin1String("empty")) {
         ts.settings().labeldrive.clear();
-    else if (problem == QLatin1String("missing"))
+    } else if (problem == QLatin1String("missing")) {
         ts.settings().labeldrive = ts.root() + QStringLiteral("/nolabels/");
-    else   // a folder in the place of the file: the rename into place must fail
-        QVERIFY(QDir(ts.labelFolder()).mkdir(QStringLiteral("TestPrinter_1234.txt")));
+    } else {
+        if (problem.endsWith(QLatin1String("C:\\labels"))) {
+            labels = ts.root() + QStringLiteral("/c/labels");
+            QVERIFY(QDir().mkpath(labels));
+            ts.settings().labeldrive = QStringLiteral("C:\\labels");
+        } else if (problem.endsWith(QLatin1String("no separator"))) {
+            ts.settings().labeldrive = labels;
+        }
+        // A folder in the place of the file: the rename into place must fail.
+        QVERIFY(QDir(labels).mkdir(QStringLiteral("TestPrinter_1234.txt")));
+    }
 
     LabelJob job;
     job.writelabel(QStringLiteral("1234"), QStringLiteral("Door LH"), QStringLiteral("Red"),
@@ -357,10 +379,10 @@ void TestLabels::jobErrors()
     QVERIFY2(result.error.contains(messagePart), qPrintable(result.error));
     QVERIFY2(result.error.contains(QLatin1String("1234")), qPrintable(result.error));
     // Nothing half-written is left in the label folder.
-    const QStringList left = filesIn(ts.labelFolder());
+    const QStringList left = filesIn(labels);
     QVERIFY2(left.isEmpty() || left == QStringList{"TestPrinter_1234.txt"},
              qPrintable(left.join(QLatin1Char(','))));
-    QVERIFY(!QFileInfo(QDir(ts.labelFolder()).filePath("TestPrinter_1234.txt")).isFile());
+    QVERIFY(!QFileInfo(QDir(labels).filePath("TestPrinter_1234.txt")).isFile());
 }
 
 void TestLabels::numberText()

@@ -188,9 +188,9 @@ void TestPlantSetup::exampleBringsANewDatabaseIntoUse()
 
     QString said;
     QTextStream output(&said);
-    const int rc = setPasswordCommand(
-        QStringLiteral("2001"), [] { return std::optional<QString>(QStringLiteral("s3cret")); },
-        output, output);
+    const PasswordInput typed{
+        [](const QString &) { return std::optional<QString>(QStringLiteral("s3cret")); }};
+    const int rc = setPasswordCommand(QStringLiteral("2001"), typed, output, output);
     QVERIFY2(rc == 0, qPrintable(said));
 
     SignInRules rules(st.session());

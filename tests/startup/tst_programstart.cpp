@@ -2,9 +2,12 @@
 // message goes to standard error as well as into the dialog, and once the dialog is closed
 // the program ends with a status that says it failed. Nobody watches the screen here: the
 // programs show it on Qt's VNC platform, and a key press sent as a VNC viewer sends it closes
-// the dialog.
+// the dialog. Started as a service starts them, with nobody to close the dialog or with no
+// display at all, they end by themselves.
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QScopeGuard>
@@ -77,6 +80,96 @@ private:
 
 constexpr quint32 escapeKey = 0xff1b;
 
+const QString stationProgram = QStringLiteral(FLOORTRACKER_STATION_PROGRAM);
+const QString plannerProgram = QStringLiteral(FLOORTRACKER_PLANNER_PROGRAM);
+
+// One run of a program in a folder of its own, its output gathered.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        m_dir.setAutoRemove(false);
+        folder = QDir(m_dir.path()).canonicalPath();
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FLOORTRACKER_DRIVE_ROOT"),
+                           folder + QStringLiteral("/drive"));
+    }
+    ~ProgramRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        if (!QTest::currentTestFailed())
+            QDir(folder).removeRecursively();
+    }
+
+    // Writes `content` into the file at `path`, below the run's folder.
+    bool write(const QString &path, const QByteArray &content) const
+    {
+        const QString file = folder + QLatin1Char('/') + path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    }
+
+    // Leaves the program no display: no display variable and no platform.
+    void withoutDisplay()
+    {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+    }
+
+    bool start(const QString &program, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        return process.waitForStarted();
+    }
+
+    // Standard error so far.
+    QString errors()
+    {
+        m_errors += QString::fromLocal8Bit(process.readAllStandardError());
+        return m_errors;
+    }
+    QString output()
+    {
+        m_output += QString::fromLocal8Bit(process.readAllStandardOutput());
+        return m_output;
+    }
+    // Waits up to `ms` for the program's end.
+    bool ended(int ms)
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+    }
+
+    QString folder;
+    QProcessEnvironment environment;
+    QProcess process;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_errors;
+    QString m_output;
+};
+
+// The message of a program started in an empty folder; "<folder>": the folder.
+QString emptyFolderMessage(const QString &program)
+{
+    if (program == stationProgram) {
+        return QStringLiteral("The station cannot start: the settings file \"mypath.txt\" was "
+                              "not found in the working folder \"<folder>\", where the station "
+                              "looks for it.");
+    }
+    return QStringLiteral("The batch planner cannot start: the file \"C:\\paintdrive.txt\" "
+                          "(<folder>/drive/c/paintdrive.txt), which names the plan folder, was "
+                          "not found.");
+}
+
 } // namespace
 
 class TestProgramStart : public QObject
@@ -86,6 +179,13 @@ class TestProgramStart : public QObject
 private slots:
     void faultGoesToStandardErrorAndEndsTheRun_data();
     void faultGoesToStandardErrorAndEndsTheRun();
+    void faultEndsTheRunWithNobodyToCloseIt_data();
+    void faultEndsTheRunWithNobodyToCloseIt();
+    void missingPicturesFolderOfAPostgresqlStation();
+    void noDisplay_data();
+    void noDisplay();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
 };
 
 void TestProgramStart::faultGoesToStandardErrorAndEndsTheRun_data()
@@ -145,6 +245,143 @@ void TestProgramStart::faultGoesToStandardErrorAndEndsTheRun()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 1);
     QCOMPARE(standardError().count(message), 1);
+}
+
+void TestProgramStart::faultEndsTheRunWithNobodyToCloseIt_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("platform");   // QT_QPA_PLATFORM; empty: the argument below
+    QTest::addColumn<QStringList>("arguments");
+    for (const QString &program : {stationProgram, plannerProgram}) {
+        const QString name = QFileInfo(program).fileName();
+        // Nobody can ever answer a dialog there: the message is all.
+        QTest::addRow("%s, offscreen", qPrintable(name))
+            << program << QStringLiteral("offscreen") << QStringList();
+        QTest::addRow("%s, offscreen by Qt's option", qPrintable(name))
+            << program << QString() << QStringList{"-platform", "offscreen"};
+        // A display nobody watches: the dialog closes itself after a while (shortened here).
+        QTest::addRow("%s, VNC", qPrintable(name))
+            << program << QStringLiteral("vnc:size=1024x768:port=%1") << QStringList();
+    }
+}
+
+void TestProgramStart::faultEndsTheRunWithNobodyToCloseIt()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, platform);
+    QFETCH(QStringList, arguments);
+    ProgramRun run;
+    const QString message =
+        emptyFolderMessage(program).replace(QStringLiteral("<folder>"), run.folder);
+    run.withoutDisplay();
+    if (!platform.isEmpty()) {
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                               platform.contains(QLatin1String("%1")) ? platform.arg(port)
+                                                                      : platform);
+    }
+    run.environment.insert(QStringLiteral("FLOORTRACKER_TEST_STOP_DIALOG_MS"),
+                           QStringLiteral("1500"));
+    QVERIFY2(run.start(program, arguments), qPrintable(run.process.errorString()));
+    QVERIFY2(run.ended(60000), qPrintable(run.errors()));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 1);
+    QCOMPARE(run.errors().count(message + QLatin1Char('\n')), 1);
+}
+
+// The part pictures of a station on PostgreSQL lie in the folder veskdrive.txt names; one that
+// is not there is told at the start, as a missing settings file is.
+void TestProgramStart::missingPicturesFolderOfAPostgresqlStation()
+{
+    ProgramRun run;
+    const QByteArray cells = run.folder.toLocal8Bit() + "/cells";
+    QVERIFY(run.write(QStringLiteral("mypath.txt"), cells + "\r\n"));
+    const QString settings = QStringLiteral("cells/tester/");
+    QVERIFY(run.write(settings + "veskdrive.txt", run.folder.toLocal8Bit() + "/pictures\r\n"));
+    // Nothing listens on port 1: the start must stop before it tries.
+    QVERIFY(run.write(settings + "database.txt", "postgresql,127.0.0.1,1,trelm_sf,tester\r\n"));
+    QVERIFY(run.write(settings + "myfunction.txt", "LOAD\r\n"));
+    QVERIFY(run.write(settings + "myprinter.txt", "Label1,PDF\r\n"));
+    run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.environment.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+    run.environment.remove(QStringLiteral("USERNAME"));
+    QVERIFY2(run.start(stationProgram), qPrintable(run.process.errorString()));
+    QVERIFY2(run.ended(60000), qPrintable(run.errors()));
+    QCOMPARE(run.process.exitCode(), 1);
+    const QString message = QStringLiteral(
+        "The station cannot start: the settings file \"%1/cells/tester/veskdrive.txt\" names "
+        "the folder \"%1/pictures\", which does not exist (the part pictures are kept in its "
+        "\"bmp\" folder).\n").arg(run.folder);
+    QVERIFY2(run.errors().count(message) == 1, qPrintable(run.errors()));
+}
+
+void TestProgramStart::noDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("begins");
+    QTest::newRow("station") << stationProgram << "The station cannot start: ";
+    QTest::newRow("planner") << plannerProgram << "The batch planner cannot start: ";
+}
+
+// Qt would abort the program, with words about reinstalling it; the program says what it
+// lacks and how to give it, in one line, and ends as a failed start.
+void TestProgramStart::noDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, begins);
+    ProgramRun run;
+    run.withoutDisplay();
+    QVERIFY2(run.start(program), qPrintable(run.process.errorString()));
+    QVERIFY2(run.ended(30000), qPrintable(run.errors()));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 1);
+    const QString errors = run.errors();
+    QCOMPARE(errors.count(QLatin1Char('\n')), 1);
+    QVERIFY2(errors.startsWith(begins + QStringLiteral("there is no display")),
+             qPrintable(errors));
+    for (const char *way : {"QT_QPA_PLATFORM=vnc:size=1280x1024", "Xvfb :1", "DISPLAY=:1"})
+        QVERIFY2(errors.contains(QLatin1String(way)), qPrintable(errors));
+}
+
+void TestProgramStart::answersWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("says");   // "<folder>": the run's folder
+    QTest::newRow("station --help")
+        << stationProgram << "--help"
+        << QStringList{"Usage: floortracker ", "--set-password <clock number>", "--version",
+                       "mypath.txt in the working folder", "veskdrive.txt", "database.txt",
+                       "dbpassword.txt", "QT_QPA_PLATFORM=vnc"};
+    QTest::newRow("planner --help")
+        << plannerProgram << "--help"
+        << QStringList{"Usage: floortracker-batchplanner ", "--version",
+                       "C:\\paintdrive.txt (opened as <folder>/drive/c/paintdrive.txt)",
+                       "C:\\paintline.txt (opened as <folder>/drive/c/paintline.txt)",
+                       "database.txt", "QT_QPA_PLATFORM=vnc"};
+    QTest::newRow("station --version")
+        << stationProgram << "--version" << QStringList{"floortracker 1.0 "};
+    QTest::newRow("planner --version")
+        << plannerProgram << "--version" << QStringList{"floortracker-batchplanner 1.0\n"};
+}
+
+void TestProgramStart::answersWithoutDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, argument);
+    QFETCH(QStringList, says);
+    ProgramRun run;
+    run.withoutDisplay();
+    QVERIFY2(run.start(program, {argument}), qPrintable(run.process.errorString()));
+    QVERIFY2(run.ended(30000), qPrintable(run.errors()));
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(run.errors(), QString());
+    const QString output = run.output();
+    for (QString words : says) {
+        words.replace(QStringLiteral("<folder>"), run.folder);
+        QVERIFY2(output.contains(words), qPrintable(output));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

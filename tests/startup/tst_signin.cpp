@@ -179,6 +179,7 @@ private slots:
     void setYourCode();
     void cancelYourCode();
 
+    void setPasswordCommandStoresHash_data();
     void setPasswordCommandStoresHash();
     void setPasswordCommandRefusals_data();
     void setPasswordCommandRefusals();
@@ -1037,17 +1038,53 @@ void TestSignIn::cancelYourCode()
     QCOMPARE(codes.usercodes()[6], QStringLiteral("2001"));
 }
 
+namespace {
+
+// Standard input as the password tool reads it: the lines in turn, then its end; the prompts
+// it was asked with.
+struct TypedLines
+{
+    QStringList lines;
+    QStringList prompts;
+
+    PasswordInput input(bool askTwice)
+    {
+        return {[this](const QString &prompt) -> std::optional<QString> {
+                    prompts.append(prompt);
+                    if (prompts.size() > lines.size())
+                        return std::nullopt;
+                    return lines.at(prompts.size() - 1);
+                },
+                askTwice};
+    }
+};
+
+} // namespace
+
+void TestSignIn::setPasswordCommandStoresHash_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("askTwice");   // read at a terminal
+    QTest::addColumn<int>("asked");
+    QTest::newRow("from a pipe: once") << QStringList{"new one", "other"} << false << 1;
+    QTest::newRow("at a terminal: twice") << QStringList{"new one", " new one"} << true << 2;
+}
+
 void TestSignIn::setPasswordCommandStoresHash()
 {
+    QFETCH(QStringList, lines);
+    QFETCH(bool, askTwice);
+    QFETCH(int, asked);
     Floor floor;
     QString text;
     QString errorText;
     QTextStream output(&text);
     QTextStream errors(&errorText);
-    const int rc = setPasswordCommand(
-        QStringLiteral("1042"), [] { return std::optional<QString>(QStringLiteral("new one")); },
-        output, errors);
+    TypedLines typed{lines, {}};
+    const int rc = setPasswordCommand(QStringLiteral("1042"), typed.input(askTwice), output,
+                                      errors);
     QVERIFY2(rc == 0, qPrintable(errorText));
+    QCOMPARE(typed.prompts.size(), asked);
     QCOMPARE(text, QStringLiteral("The password of clock number \"1042\" is set.\n"));
     QCOMPARE(errorText, QString());
     const QString stored = storedPassword(*floor.db, QStringLiteral("1042"));
@@ -1066,21 +1103,43 @@ void TestSignIn::setPasswordCommandStoresHash()
 void TestSignIn::setPasswordCommandRefusals_data()
 {
     QTest::addColumn<QString>("clock");
-    QTest::addColumn<QString>("typed");       // "<none>": standard input at its end
+    QTest::addColumn<QStringList>("lines");   // standard input; then its end
+    QTest::addColumn<bool>("askTwice");
     QTest::addColumn<bool>("noWorkingFolder");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
-    QTest::newRow("unknown clock") << "9999" << "secret" << false << 1 << "9999";
-    QTest::newRow("empty password") << "1042" << "   " << false << 1 << "empty";
-    QTest::newRow("no password given") << "1042" << "<none>" << false << 1 << "nothing";
-    QTest::newRow("no clock") << "" << "secret" << false << 2 << "Usage";
-    QTest::newRow("no station settings") << "1042" << "secret" << true << 1 << "mypath.txt";
+    const QString cannotType = QStringLiteral(
+        " that the stations' on-screen keyboard cannot type: it types only small letters (a to "
+        "z), digits (0 to 9) and blanks. Nothing was changed.");
+    QTest::newRow("unknown clock") << "9999" << QStringList{"secret"} << false << false << 1
+                                   << "9999";
+    QTest::newRow("empty password") << "1042" << QStringList{"   "} << false << false << 1
+                                    << "empty";
+    QTest::newRow("no password given") << "1042" << QStringList{} << false << false << 1
+                                       << "nothing";
+    QTest::newRow("no clock") << "" << QStringList{"secret"} << false << false << 2 << "Usage";
+    QTest::newRow("no station settings") << "1042" << QStringList{"secret"} << false << true
+                                         << 1 << "mypath.txt";
+    // A touch station could never sign the user in.
+    QTest::newRow("a capital") << "1042" << QStringList{"Secret"} << false << false << 1
+                               << "The password holds capital letters" + cannotType;
+    QTest::newRow("a hyphen") << "1042" << QStringList{"se-cret"} << false << false << 1
+                              << "The password holds characters" + cannotType;
+    QTest::newRow("both") << "1042" << QStringList{"Se_cret"} << false << false << 1
+                          << "The password holds capital letters and other characters"
+                                 + cannotType;
+    QTest::newRow("typed twice, differently")
+        << "1042" << QStringList{"secret", "secrte"} << true << false << 1
+        << "The two passwords differ; nothing was changed.";
+    QTest::newRow("typed once of two") << "1042" << QStringList{"secret"} << true << false << 1
+                                       << "The two passwords differ";
 }
 
 void TestSignIn::setPasswordCommandRefusals()
 {
     QFETCH(QString, clock);
-    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, askTwice);
     QFETCH(bool, noWorkingFolder);
     QFETCH(int, exitCode);
     QFETCH(QString, says);
@@ -1091,19 +1150,14 @@ void TestSignIn::setPasswordCommandRefusals()
     QString errorText;
     QTextStream output(&text);
     QTextStream errors(&errorText);
-    bool asked = false;
-    const int rc = setPasswordCommand(clock, [&]() -> std::optional<QString> {
-        asked = true;
-        if (typed == QLatin1String("<none>"))
-            return std::nullopt;
-        return typed;
-    }, output, errors);
+    TypedLines typed{lines, {}};
+    const int rc = setPasswordCommand(clock, typed.input(askTwice), output, errors);
     QCOMPARE(rc, exitCode);
     // A refusal is an error: it goes to standard error, nothing to standard output.
     QVERIFY2(errorText.contains(says), qPrintable(errorText));
     QCOMPARE(text, QString());
     // Without a station to work on, nobody is asked for a password.
-    QCOMPARE(asked, !noWorkingFolder && !clock.isEmpty());
+    QCOMPARE(typed.prompts.isEmpty(), noWorkingFolder || clock.isEmpty());
     QCOMPARE(checkPassword(storedPassword(*floor.db, QStringLiteral("1042")),
                            QStringLiteral("Ab12")),
              PasswordCheck::Match);
