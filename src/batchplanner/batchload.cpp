@@ -308,10 +308,12 @@ PlanAction BatchPlanRules::goBack()
             stale = changedByAnotherPlanner;
         } else if (!m_lastLoaded || *m_lastLoaded >= headFirst) {
             stale = noBatchBefore;
+        } else if (const std::optional<PlanJig> lastJig = rowBefore(*m_lastLoaded + 1);
+                   !lastJig || lastJig->planUrn != *m_lastLoaded) {
+            stale = changedByAnotherPlanner;
         } else {
-            const qint64 last = *m_lastLoaded;
-            const PlanJig lastJig = *rowBefore(last + 1);
-            const qint64 jigs = qMax<qint64>(lastJig.ofnumber, 1);
+            const qint64 last = lastJig->planUrn;
+            const qint64 jigs = qMax<qint64>(lastJig->ofnumber, 1);
             returnedFirst = last - jigs + 1;
             // The batch, the rows up to the head and the head batch, in plan order.
             const HeldPlan held = holdPlan(returnedFirst, headFirst, qMax(headEnd, headFirst));
@@ -325,7 +327,7 @@ PlanAction BatchPlanRules::goBack()
                     batch.rows.append(row);
             }
             const qint64 returnable = countWithStatus(batch, loaded);
-            const qint64 batchWeek = weekOf(lastJig.cycle);
+            const qint64 batchWeek = weekOf(lastJig->cycle);
             if (!asRead) {
                 stale = changedByAnotherPlanner;
             } else if (batchWeek != week) {

@@ -50,13 +50,16 @@ const QString productListSql = QStringLiteral(
 const QString weekPositionSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
     "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
+// The line's last loaded jigs are near the end of its plan: read backwards from there.
 const QString lastLoadedSql = QStringLiteral(
-    "SELECT MAX(plan_urn) AS urn FROM paintplan WHERE paintline=? AND status=2");
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1");
 const QString lastLoadedBeforeSql = QStringLiteral(
-    "SELECT MAX(plan_urn) AS urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<?");
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<? "
+    "ORDER BY plan_urn DESC LIMIT 1");
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
-    "SELECT MAX(plan_urn) AS urn FROM paintplan WHERE paintline=? AND status=2 "
-    "AND (cycle<? OR cycle>=?)");
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND (cycle<? OR cycle>=?) "
+    "ORDER BY plan_urn DESC LIMIT 1");
 const QString batchWalkSql = QStringLiteral(
     "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
     "ORDER BY plan_urn");
@@ -66,13 +69,6 @@ const QString rowBeforeSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn<? ORDER BY plan_urn DESC LIMIT 1");
 const QString holdSetupSql =
     QStringLiteral("UPDATE setup SET currentweek=currentweek WHERE paintline=?");
-qint64 weekStart(qint64 week)
-{
-    return week * BatchPlanRules::cyclesPerWeek;
-}
-
-// Lower than any plan position (a 32-bit whole number): a bound that leaves out no row.
-constexpr qint64 beforeThePlan = std::numeric_limits<qint32>::min();
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
@@ -107,11 +103,19 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-std::optional<qint64> maxUrn(const Recordset &rows)
+// Lower than any plan position (a 32-bit whole number): a bound that leaves out no row.
+constexpr qint64 beforeThePlan = std::numeric_limits<qint32>::min();
+
+qint64 weekStart(qint64 week)
 {
-    if (rows.isEmpty() || rows.first().isNull(QStringLiteral("urn")))
+    return week * BatchPlanRules::cyclesPerWeek;
+}
+
+std::optional<qint64> firstUrn(const Recordset &rows)
+{
+    if (rows.isEmpty())
         return std::nullopt;
-    return rows.first().integer(QStringLiteral("urn"));
+    return rows.first().integer(QStringLiteral("plan_urn"));
 }
 
 // What the grid's batches look up besides their own rows: the products' loading
@@ -325,8 +329,9 @@ QString BatchPlanRules::notOneBatch(qint64 first, qint64 jigs)
 
 QString BatchPlanRules::otherWeek(qint64 lineWeek, qint64 batchWeek)
 {
-    return QObject::tr("The line has moved on to week %1 and the batch before belongs to week "
-                       "%2: it cannot go back into the plan. Nothing was changed.")
+    return QObject::tr("The line is in week %1 and the batch before belongs to week %2: it "
+                       "cannot go back into the plan, where no screen would show it. Nothing "
+                       "was changed.")
         .arg(lineWeek)
         .arg(batchWeek);
 }
@@ -413,14 +418,14 @@ QVariantList BatchPlanRules::thisYearsRows(qint64 week)
 // at 1 after week 52.
 qint64 BatchPlanRules::thisYearFrom(qint64 week)
 {
-    return maxUrn(m_db.query(lastLoadedOfOtherWeeksSql, lineAndWeek(week)))
+    return firstUrn(m_db.query(lastLoadedOfOtherWeeksSql, lineAndWeek(week)))
         .value_or(beforeThePlan);
 }
 
 std::optional<qint64> BatchPlanRules::lastLoadedJig(std::optional<qint64> before)
 {
-    return maxUrn(before ? m_db.query(lastLoadedBeforeSql, {m_myline, *before})
-                         : m_db.query(lastLoadedSql, {m_myline}));
+    return firstUrn(before ? m_db.query(lastLoadedBeforeSql, {m_myline, *before})
+                           : m_db.query(lastLoadedSql, {m_myline}));
 }
 
 // Batches are loaded whole, so the jig after the last one loaded begins a batch; from there
@@ -446,8 +451,7 @@ qint64 BatchPlanRules::batchStartOf(qint64 urn)
 
 qint64 BatchPlanRules::nextRowFrom(qint64 urn)
 {
-    const Recordset next = m_db.query(nextRowSql, {m_myline, urn});
-    return next.isEmpty() ? urn : next.first().integer(QStringLiteral("plan_urn"));
+    return firstUrn(m_db.query(nextRowSql, {m_myline, urn})).value_or(urn);
 }
 
 std::optional<PlanJig> BatchPlanRules::rowBefore(qint64 urn)

@@ -1050,8 +1050,9 @@ void TestBatchLoad::goBackAcrossTheWeekBoundary()
     const PlanAction back = rules.goBack();
     QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
     QCOMPARE(back.message,
-             QStringLiteral("The line has moved on to week 8 and the batch before belongs to "
-                            "week 7: it cannot go back into the plan. Nothing was changed."));
+             QStringLiteral("The line is in week 8 and the batch before belongs to week 7: it "
+                            "cannot go back into the plan, where no screen would show it. "
+                            "Nothing was changed."));
     QCOMPARE(floor.status(603), 2);
     QCOMPARE(rules.currenturn(), 604);
     QCOMPARE(floor.positioned().currenturn(), 604);
@@ -1171,7 +1172,8 @@ void TestBatchLoad::gapsInThePlan()
     QCOMPARE(rules.currenturn(), next);
     QCOMPARE(rules.batches().first().planUrn, next);
     QCOMPARE(rules.panel().plandescription, QStringLiteral("Bumper"));
-    QCOMPARE(rules.load(plainLoad).confirmtext, QStringLiteral("2 jigs of Bumper Flame red loaded"));
+    QCOMPARE(rules.load(plainLoad).confirmtext,
+             QStringLiteral("2 jigs of Bumper Flame red loaded"));
     QCOMPARE(floor.status(next + 1), 2);
 
     QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
