@@ -290,6 +290,37 @@ void BatchPlanRules::writeLoad(const Recordset &rows, const LoadChoice &choice)
         changedElsewhere();
 }
 
+QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64 week,
+                                   qint64 headFirst, qint64 headEnd)
+{
+    const qint64 jigs = lastJig.planUrn - first + 1;
+    // The batch, the rows up to the head and the head batch, in plan order.
+    const HeldPlan held = holdPlan(first, headFirst, qMax(headEnd, headFirst));
+    const QVector<PlanJig> head = jigsOf(held.head);
+    const bool asRead = head == m_head && held.jigBefore == m_before
+        && std::all_of(head.cbegin(), head.cend(),
+                       [](const PlanJig &jig) { return jig.status == planned; });
+    Recordset batch;
+    for (const Row &row : held.before) {
+        if (row.integer(QStringLiteral("plan_urn")) <= lastJig.planUrn)
+            batch.rows.append(row);
+    }
+    const qint64 returnable = countWithStatus(batch, loaded);
+    const qint64 batchWeek = weekOf(lastJig.cycle);
+    if (!asRead)
+        return changedByAnotherPlanner;
+    // Returned, it would wait in a week that no screen shows any more.
+    if (batchWeek != week)
+        return otherWeek(week, batchWeek);
+    if (returnable < jigs)
+        return notAllLoaded(returnable, jigs);
+    for (const Row &row : batch) {
+        if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline}) != 1)
+            changedElsewhere();
+    }
+    return {};
+}
+
 PlanAction BatchPlanRules::goBack()
 {
     if (!m_positioned)
@@ -312,38 +343,10 @@ PlanAction BatchPlanRules::goBack()
                    !lastJig || lastJig->planUrn != *m_lastLoaded) {
             stale = changedByAnotherPlanner;
         } else {
-            const qint64 last = lastJig->planUrn;
-            const qint64 jigs = qMax<qint64>(lastJig->ofnumber, 1);
-            returnedFirst = last - jigs + 1;
-            // The batch, the rows up to the head and the head batch, in plan order.
-            const HeldPlan held = holdPlan(returnedFirst, headFirst, qMax(headEnd, headFirst));
-            const QVector<PlanJig> head = jigsOf(held.head);
-            const bool asRead = head == m_head && held.jigBefore == m_before
-                && std::all_of(head.cbegin(), head.cend(),
-                               [](const PlanJig &jig) { return jig.status == planned; });
-            Recordset batch;
-            for (const Row &row : held.before) {
-                if (row.integer(QStringLiteral("plan_urn")) <= last)
-                    batch.rows.append(row);
-            }
-            const qint64 returnable = countWithStatus(batch, loaded);
-            const qint64 batchWeek = weekOf(lastJig->cycle);
-            if (!asRead) {
-                stale = changedByAnotherPlanner;
-            } else if (batchWeek != week) {
-                // Returned, it would wait in a week that no screen shows any more.
-                stale = otherWeek(week, batchWeek);
-            } else if (returnable < jigs) {
-                stale = notAllLoaded(returnable, jigs);
-            } else {
-                for (const Row &row : batch) {
-                    if (m_db.exec(returnRowSql,
-                                  {row.integer(QStringLiteral("plan_urn")), m_myline})
-                        != 1)
-                        changedElsewhere();
-                }
+            returnedFirst = lastJig->planUrn - qMax<qint64>(lastJig->ofnumber, 1) + 1;
+            stale = returnBatch(returnedFirst, *lastJig, week, headFirst, headEnd);
+            if (stale.isEmpty())
                 tx.commit();
-            }
         }
     }
     if (!stale.isEmpty())

@@ -109,7 +109,7 @@ struct LoadChoice
 struct PlanAction
 {
     enum class Outcome {
-        Nothing,   // no batch in the grid: nothing to act on
+        Nothing,   // the screen stands on no position: nothing to act on
         Refused,   // `message` says why; nothing written
         Done,      // written, and the grid and panel read again
     };
@@ -313,6 +313,11 @@ private:
     // at `headFirst`.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
+    // Inside Go back's transaction: the line's last loaded batch, `first` to `lastJig`,
+    // planned again while the head batch from `headFirst` to `headEnd` is as read and the
+    // batch is of the line's `week`; else why not, nothing written.
+    QString returnBatch(qint64 first, const PlanJig &lastJig, qint64 week, qint64 headFirst,
+                        qint64 headEnd);
     void writeLoad(const Recordset &rows, const LoadChoice &choice);
     // The bound values of a statement on the line's rows of a week: the line and the cycles.
     QVariantList lineAndWeek(qint64 week) const;
