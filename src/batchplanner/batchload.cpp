@@ -72,13 +72,21 @@ QVector<PlanJig> jigsOf(const Recordset &rows)
 }
 
 // Batches enter the line in plan order: a batch is not loaded while a jig of its week waits
-// just before it (another planner went back to it). A jig of an earlier week still waiting
-// is left over from that week: the move to the next week leaves such jigs planned.
+// just before it (another planner went back to it). A jig of another week still waiting is
+// left over from the week before, the last of the year's before week 1: the move to the next
+// week leaves such jigs planned.
 bool waitsBefore(const std::optional<PlanJig> &jigBefore, const PlanJig &head)
 {
-    constexpr qint64 cyclesPerWeek = 1000;
     return jigBefore && jigBefore->status == planned
-        && jigBefore->cycle / cyclesPerWeek >= head.cycle / cyclesPerWeek;
+        && BatchPlanRules::weekOf(jigBefore->cycle) == BatchPlanRules::weekOf(head.cycle);
+}
+
+// Whether every jig read belongs to a batch of `jigs` jigs, as each row of a batch says.
+bool oneBatch(const Recordset &rows, qint64 jigs)
+{
+    return std::all_of(rows.begin(), rows.end(), [jigs](const Row &row) {
+        return row.integer(QStringLiteral("ofnumber")) == jigs;
+    });
 }
 
 // One column of one jig: the virgin parts fill the first jigs, the rework parts the room they
@@ -184,8 +192,11 @@ bool BatchPlanRules::hasEmpties() const
 
 PlanAction BatchPlanRules::load(const LoadChoice &choice)
 {
-    if (m_batches.isEmpty())
+    if (!m_positioned)
         return {};
+    // The line's plan has no batch from here on; another planner may have returned one since.
+    if (m_batches.isEmpty())
+        return refusedAndReadAgain(planEnds);
     if (hasNegativeParts(m_head.first(), m_panel))
         return refused(negativeParts(m_head.first().description));
     bool emptiesToExplain = false;
@@ -202,14 +213,22 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     QString stale;   // why the batch can no longer be loaded as the panel shows it
     {
         Transaction tx(m_db);
-        const HeldPlan held = holdPlan(first - 1, first, first + jigs);
+        // Another planner may have moved the line to another week, or loaded or returned a
+        // batch anywhere on it: this batch would no longer go in next.
+        const bool lineSame = lineAsRead();
+        const HeldPlan held = holdPlan(m_before ? m_before->planUrn : first, first, first + jigs);
         const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
-        if (rows.isEmpty()) {
+        if (!lineSame) {
+            stale = changedByAnotherPlanner;
+        } else if (rows.isEmpty()) {
             stale = planNotFound;
         } else if (jigsOf(rows) != m_head || waiting == 0 || held.jigBefore != m_before
                    || waitsBefore(held.jigBefore, m_head.first())) {
             stale = changedByAnotherPlanner;
+        } else if (!oneBatch(rows, jigs)) {
+            // The counts of one batch are never written on the jigs of the next.
+            stale = notOneBatch(first, jigs);
         } else if (waiting < jigs) {
             // A batch is loaded whole or not at all.
             stale = notAllWaiting(waiting, jigs);
@@ -221,7 +240,8 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     }
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
-    m_currenturn = first + jigs;
+    // The line's next batch, past positions the plan leaves out and other lines' rows.
+    m_currenturn = nextRowFrom(first + jigs);
     getnextjigs();
     return done;
 }
@@ -270,45 +290,68 @@ void BatchPlanRules::writeLoad(const Recordset &rows, const LoadChoice &choice)
         changedElsewhere();
 }
 
+QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64 week,
+                                   qint64 headFirst, qint64 headEnd)
+{
+    const qint64 jigs = lastJig.planUrn - first + 1;
+    // The batch, the rows up to the head and the head batch, in plan order.
+    const HeldPlan held = holdPlan(first, headFirst, qMax(headEnd, headFirst));
+    const QVector<PlanJig> head = jigsOf(held.head);
+    const bool asRead = head == m_head && held.jigBefore == m_before
+        && std::all_of(head.cbegin(), head.cend(),
+                       [](const PlanJig &jig) { return jig.status == planned; });
+    Recordset batch;
+    for (const Row &row : held.before) {
+        if (row.integer(QStringLiteral("plan_urn")) <= lastJig.planUrn)
+            batch.rows.append(row);
+    }
+    const qint64 returnable = countWithStatus(batch, loaded);
+    const qint64 batchWeek = weekOf(lastJig.cycle);
+    if (!asRead)
+        return changedByAnotherPlanner;
+    // Returned, it would wait in a week that no screen shows any more.
+    if (batchWeek != week)
+        return otherWeek(week, batchWeek);
+    if (returnable < jigs)
+        return notAllLoaded(returnable, jigs);
+    for (const Row &row : batch) {
+        if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline}) != 1)
+            changedElsewhere();
+    }
+    return {};
+}
+
 PlanAction BatchPlanRules::goBack()
 {
-    if (m_batches.isEmpty())
+    if (!m_positioned)
         return {};
-    const qint64 first = m_batches.first().planUrn;
-    const qint64 headEnd = first + m_head.first().ofnumber;
-    // The batch before is the one whose last jig the grid read loaded just before the head.
-    const qint64 jigs = m_before && m_before->status == loaded ? m_before->ofnumber : 0;
+    // Past the end of the plan there is no head, and the last batch can still go back.
+    const qint64 headFirst = m_batches.isEmpty() ? m_currenturn : m_batches.first().planUrn;
+    const qint64 headEnd = m_head.isEmpty() ? headFirst : headFirst + m_head.first().ofnumber;
+    qint64 returnedFirst = 0;
     QString stale;   // why the batch before cannot be returned
     {
         Transaction tx(m_db);
-        // The batch before and the head batch, held in one run in plan order.
-        const HeldPlan held = holdPlan(first - qMax<qint64>(jigs, 1), first, qMax(headEnd, first));
-        // Another planner may have loaded or changed the head batch since the grid read it:
-        // the batch before it would then no longer be the line's last loaded batch. Or he may
-        // have returned the batch before already.
-        const QVector<PlanJig> head = jigsOf(held.head);
-        const bool asRead = head == m_head && held.jigBefore == m_before
-            && std::all_of(head.cbegin(), head.cend(),
-                           [](const PlanJig &jig) { return jig.status == planned; });
-        const qint64 returnable = countWithStatus(held.before, loaded);
-        if (!asRead) {
+        const qint64 week = holdLine();
+        // Another planner may have moved the week, or loaded or returned a batch: the line's
+        // last loaded batch would then not be the one this screen stands after.
+        if (week != m_week || lastLoadedJig() != m_lastLoaded) {
             stale = changedByAnotherPlanner;
-        } else if (jigs <= 0) {
+        } else if (!m_lastLoaded || *m_lastLoaded >= headFirst) {
             stale = noBatchBefore;
-        } else if (returnable < jigs) {
-            stale = notAllLoaded(returnable, jigs);
+        } else if (const std::optional<PlanJig> lastJig = rowBefore(*m_lastLoaded + 1);
+                   !lastJig || lastJig->planUrn != *m_lastLoaded) {
+            stale = changedByAnotherPlanner;
         } else {
-            for (const Row &row : held.before) {
-                if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline})
-                    != 1)
-                    changedElsewhere();
-            }
-            tx.commit();
+            returnedFirst = lastJig->planUrn - qMax<qint64>(lastJig->ofnumber, 1) + 1;
+            stale = returnBatch(returnedFirst, *lastJig, week, headFirst, headEnd);
+            if (stale.isEmpty())
+                tx.commit();
         }
     }
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
-    m_currenturn = first - jigs;
+    m_currenturn = returnedFirst;
     getnextjigs();
     return PlanAction{PlanAction::Outcome::Done, {}, {}};
 }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QObject>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,9 @@ const QString BatchPlanRules::changedByAnotherPlanner =
                    "the plan has been read again.");
 const QString BatchPlanRules::noBatchBefore =
     QStringLiteral("There is no loaded batch before this one to go back to.");
+const QString BatchPlanRules::planEnds =
+    QStringLiteral("The plan of this line has no further batch to load. The plan has been read "
+                   "again.");
 const std::array<int, 6> BatchPlanRules::jigsToShow = {20, 40, 60, 100, 150, 202};
 
 namespace {
@@ -42,10 +46,29 @@ const QString emptyReasonsSql = QStringLiteral("SELECT emptyreason FROM emptyrea
 const QString changeReasonsSql = QStringLiteral("SELECT emptyreason FROM changereasons");
 const QString productListSql = QStringLiteral(
     "SELECT plandescription FROM products GROUP BY plandescription");
-// The week's position: the lowest planned position among the week's cycles.
+// The week's position: the lowest planned position among this year's rows of the week.
 const QString weekPositionSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
-    "ORDER BY plan_urn LIMIT 1");
+    "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
+// The line's last loaded jigs are near the end of its plan: read backwards from there.
+const QString lastLoadedSql = QStringLiteral(
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1");
+const QString lastLoadedBeforeSql = QStringLiteral(
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<? "
+    "ORDER BY plan_urn DESC LIMIT 1");
+const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND (cycle<? OR cycle>=?) "
+    "ORDER BY plan_urn DESC LIMIT 1");
+const QString batchWalkSql = QStringLiteral(
+    "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
+    "ORDER BY plan_urn");
+const QString nextRowSql = QStringLiteral(
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND plan_urn>=? ORDER BY plan_urn LIMIT 1");
+const QString rowBeforeSql = QStringLiteral(
+    "SELECT * FROM paintplan WHERE paintline=? AND plan_urn<? ORDER BY plan_urn DESC LIMIT 1");
+const QString holdSetupSql =
+    QStringLiteral("UPDATE setup SET currentweek=currentweek WHERE paintline=?");
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
@@ -56,7 +79,7 @@ const QString batchJigsSql = QStringLiteral(
     "WHERE paintline=? AND plan_urn>=? AND plan_urn<=? ORDER BY plan_urn");
 const QString previousCyclesSql = QStringLiteral(
     "SELECT cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
-    "AND cycle<=? ORDER BY plan_urn");
+    "AND cycle<=? AND plan_urn>? ORDER BY plan_urn");
 const QString changeTypeSql = QStringLiteral("SELECT changetype FROM jigs WHERE jigtype=?");
 // A select's rows held for the rest of the transaction. On PostgreSQL each row is locked as the
 // select returns it, in the select's order (plan order), so that planners holding runs that
@@ -80,15 +103,32 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+// Lower than any plan position (a 32-bit whole number): a bound that leaves out no row.
+constexpr qint64 beforeThePlan = std::numeric_limits<qint32>::min();
+
+qint64 weekStart(qint64 week)
+{
+    return week * BatchPlanRules::cyclesPerWeek;
+}
+
+std::optional<qint64> firstUrn(const Recordset &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().integer(QStringLiteral("plan_urn"));
+}
+
 // What the grid's batches look up besides their own rows: the products' loading
 // instructions, the jigs of each batch and the same jigs one cycle earlier, and the change
 // type of each jig type. They are read for all the batches at once, in a few statements
 // whatever the number of batches and jigs: one statement per jig took the planner dozens of
-// round trips to its database at every read of the grid.
+// round trips to its database at every read of the grid. The jigs one cycle earlier are this
+// year's, after plan position `thisYearFrom`.
 class GridLookups
 {
 public:
-    GridLookups(Db &db, const QString &line, const QVector<const Row *> &batches)
+    GridLookups(Db &db, const QString &line, const QVector<const Row *> &batches,
+                qint64 thisYearFrom)
         : m_db(db)
     {
         if (batches.isEmpty())
@@ -112,7 +152,8 @@ public:
         if (!lowest)
             return;
         // Of several rows of one cycle and jig the first in plan order is the one compared.
-        for (const Row &jig : db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1})) {
+        for (const Row &jig :
+             db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1, thisYearFrom})) {
             if (jig.isNull(QStringLiteral("jignumber")))
                 continue;
             const Key key{jig.integer(QStringLiteral("cycle")),
@@ -280,6 +321,21 @@ QString BatchPlanRules::notAllLoaded(qint64 loaded, qint64 jigs)
                        "changed - contact planning").arg(loaded).arg(jigs);
 }
 
+QString BatchPlanRules::notOneBatch(qint64 first, qint64 jigs)
+{
+    return QObject::tr("The plan's jigs from position %1 on are not one batch of %2 jigs. "
+                       "Nothing was loaded - contact planning").arg(first).arg(jigs);
+}
+
+QString BatchPlanRules::otherWeek(qint64 lineWeek, qint64 batchWeek)
+{
+    return QObject::tr("The line is in week %1 and the batch before belongs to week %2: it "
+                       "cannot go back into the plan, where no screen would show it. Nothing "
+                       "was changed.")
+        .arg(lineWeek)
+        .arg(batchWeek);
+}
+
 QString BatchPlanRules::weekMovedElsewhere(qint64 storedWeek)
 {
     return QObject::tr("Another planner has already moved the plan to week %1. Nothing was "
@@ -335,7 +391,7 @@ BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst,
     for (const Row &row : holdJigs(from, to)) {
         const qint64 urn = row.integer(QStringLiteral("plan_urn"));
         (urn < headFirst ? held.before : held.head).rows.append(row);
-        if (urn == headFirst - 1)
+        if (urn < headFirst)
             held.jigBefore = PlanJig::of(row);
     }
     return held;
@@ -350,17 +406,83 @@ PlanAction BatchPlanRules::refusedAndReadAgain(const QString &message)
 // A week's plan rows are those of its cycles, week x 1000 + 1 and on.
 QVariantList BatchPlanRules::lineAndWeek(qint64 week) const
 {
-    return {m_myline, 1000 * week, 1000 * (week + 1)};
+    return {m_myline, weekStart(week), weekStart(week + 1)};
 }
 
-// The week's position: its lowest planned position. None leaves the screen without one.
+QVariantList BatchPlanRules::thisYearsRows(qint64 week)
+{
+    return lineAndWeek(week) << thisYearFrom(week);
+}
+
+// Weeks are told apart by their place in the plan, never by their numbers, which begin again
+// at 1 after week 52.
+qint64 BatchPlanRules::thisYearFrom(qint64 week)
+{
+    return firstUrn(m_db.query(lastLoadedOfOtherWeeksSql, lineAndWeek(week)))
+        .value_or(beforeThePlan);
+}
+
+std::optional<qint64> BatchPlanRules::lastLoadedJig(std::optional<qint64> before)
+{
+    return firstUrn(before ? m_db.query(lastLoadedBeforeSql, {m_myline, *before})
+                           : m_db.query(lastLoadedSql, {m_myline}));
+}
+
+// Batches are loaded whole, so the jig after the last one loaded begins a batch; from there
+// each batch's `ofnumber` leads to the next. A batch of no jigs ends the walk at `urn` itself.
+qint64 BatchPlanRules::batchStartOf(qint64 urn)
+{
+    const Recordset rows = m_db.query(
+        batchWalkSql, {m_myline, lastLoadedJig(urn).value_or(beforeThePlan), urn});
+    qint64 start = beforeThePlan;   // where the next batch begins
+    for (const Row &row : rows) {
+        const qint64 at = row.integer(QStringLiteral("plan_urn"));
+        if (at < start)
+            continue;
+        const qint64 jigs = row.integer(QStringLiteral("ofnumber"));
+        if (jigs <= 0)
+            return urn;
+        if (at + jigs > urn)
+            return at;
+        start = at + jigs;
+    }
+    return urn;
+}
+
+qint64 BatchPlanRules::nextRowFrom(qint64 urn)
+{
+    return firstUrn(m_db.query(nextRowSql, {m_myline, urn})).value_or(urn);
+}
+
+std::optional<PlanJig> BatchPlanRules::rowBefore(qint64 urn)
+{
+    const Recordset before = m_db.query(rowBeforeSql, {m_myline, urn});
+    if (before.isEmpty())
+        return std::nullopt;
+    return PlanJig::of(before.first());
+}
+
+qint64 BatchPlanRules::holdLine()
+{
+    Q_ASSERT(m_db.inTransaction());
+    m_db.exec(holdSetupSql, {m_myline});
+    return currentweek();
+}
+
+bool BatchPlanRules::lineAsRead()
+{
+    return holdLine() == m_week && lastLoadedJig() == m_lastLoaded;
+}
+
+// The week's position: the first jig of the batch that holds its lowest planned position of
+// this year. None leaves the screen without one.
 std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 {
-    const Recordset first = m_db.query(weekPositionSql, lineAndWeek(week));
+    const Recordset first = m_db.query(weekPositionSql, thisYearsRows(week));
     m_positioned = !first.isEmpty();
     if (!m_positioned)
         return noDataMessage(week);
-    m_currenturn = first.first().integer(QStringLiteral("plan_urn"));
+    m_currenturn = batchStartOf(first.first().integer(QStringLiteral("plan_urn")));
     return std::nullopt;
 }
 
@@ -368,19 +490,19 @@ void BatchPlanRules::getnextjigs()
 {
     m_batches.clear();
     m_before.reset();
+    m_lastLoaded.reset();
     if (!m_positioned) {
         m_head.clear();
         m_headIsNew = true;
         return;
     }
-    // The read begins at the jig before the position: Load and Go back rely on it too.
+    // Load and Go back act only while the line's last loaded jig is still this one.
+    m_lastLoaded = lastLoadedJig();
     const Recordset rows = m_db.query(
-        gridRowsSql, {m_myline, m_currenturn - 1, m_currenturn + qint64(m_numjigstoshow)});
-    const bool jigBefore =
-        !rows.isEmpty() && rows.first().integer(QStringLiteral("plan_urn")) < m_currenturn;
+        gridRowsSql, {m_myline, m_currenturn, m_currenturn + qint64(m_numjigstoshow)});
     // The first row of each batch, in plan order.
     QVector<const Row *> firsts;
-    for (qsizetype at = jigBefore ? 1 : 0; at < rows.size();) {
+    for (qsizetype at = 0; at < rows.size();) {
         const Row &batchRow = rows.at(at);
         const qint64 jigs = batchRow.integer(QStringLiteral("ofnumber"));
         // A batch of no jigs ends the plan; one of fewer would step back through it forever.
@@ -390,18 +512,16 @@ void BatchPlanRules::getnextjigs()
         at += jigs;
     }
     QVector<PlanJig> head;
-    if (!firsts.isEmpty()) {
+    if (!firsts.isEmpty())
         head = headJigs(rows, *firsts.first());
-        // A head beyond the position has no row of the line just before it.
-        if (jigBefore && firsts.first()->integer(QStringLiteral("plan_urn")) == m_currenturn)
-            m_before = PlanJig::of(rows.first());
-    }
+    m_before = rowBefore(firsts.isEmpty() ? m_currenturn
+                                          : firsts.first()->integer(QStringLiteral("plan_urn")));
     // The staleness checks of the actions compare every field of the head's jigs; the
     // panel's counts only need the batch to be the same one.
     m_headIsNew =
         head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
-    GridLookups lookups(m_db, m_myline, firsts);
+    GridLookups lookups(m_db, m_myline, firsts, thisYearFrom(m_week));
     for (const Row *first : std::as_const(firsts)) {
         const Row &batchRow = *first;
         BatchRow batch;

@@ -14,6 +14,10 @@
 //
 // A batch is a run of `ofnumber` consecutive plan positions (`plan_urn`) of one line, a plan
 // row per jig; its product, colour and parts per jig are those of its first row.
+//
+// The plan holds every week of every year, and a week's cycles (week x 1000 + n) are the same
+// numbers each year. A week's rows are this year's when they come after the line's last loaded
+// jig of any other week; the rows of the same week before it are last year's.
 
 // How the jigs of a batch change type against the same jigs one cycle earlier.
 enum class JigChange { None, Cam, Trolley };
@@ -105,7 +109,7 @@ struct LoadChoice
 struct PlanAction
 {
     enum class Outcome {
-        Nothing,   // no batch in the grid: nothing to act on
+        Nothing,   // the screen stands on no position: nothing to act on
         Refused,   // `message` says why; nothing written
         Done,      // written, and the grid and panel read again
     };
@@ -152,10 +156,15 @@ public:
     // Another planner loaded, returned or changed the jigs acted on after this screen read them.
     static const QString changedByAnotherPlanner;
     static const QString noBatchBefore;   // Go back at the first batch of the line's plan
+    static const QString planEnds;        // Load with no batch left in the line's plan
     static QString negativeParts(const QString &description);
     // Load or Go back of a batch some of whose jigs are not as the action needs them.
     static QString notAllWaiting(qint64 waiting, qint64 jigs);
     static QString notAllLoaded(qint64 loaded, qint64 jigs);
+    // Load of a batch whose jigs in the plan do not all belong to it.
+    static QString notOneBatch(qint64 first, qint64 jigs);
+    // Go back of a batch of another week than the line's.
+    static QString otherWeek(qint64 lineWeek, qint64 batchWeek);
     static QString weekMovedElsewhere(qint64 storedWeek);
     // The choices of the menu "Number of jigs to show", and the one checked at the start.
     static const std::array<int, 6> jigsToShow;
@@ -169,6 +178,10 @@ public:
     // The load: the line's setup row, the lists and the week's position (the lowest planned
     // position of the week's cycles). Throws a Fault when the line has no setup row.
     PlannerStart start();
+
+    // The week of a plan cycle, week x 1000 + the cycle of the week.
+    static constexpr qint64 cyclesPerWeek = 1000;
+    static qint64 weekOf(qint64 cycle) { return cycle / cyclesPerWeek; }
 
     // "No data for week <week>. Check with IT department or planning"
     static QString noDataMessage(qint64 week);
@@ -214,25 +227,31 @@ public:
     bool hasEmpties() const;
 
     // "Load": the batch at the head of the grid, each of its jigs written as loaded with its
-    // share of the counts, the reasons and its times, as one transaction. The jig before the
-    // batch and the batch's rows are held first, in plan order; the batch is loaded only
-    // while they are as the grid read them, the batch all planned and no jig of its week
-    // waiting just before it (batches enter the line in plan order). Else nothing is written
-    // and the plan is read again.
+    // share of the counts, the reasons and its times, as one transaction. The line's setup row
+    // is held first, then the line's jig before the batch and the batch's rows, in plan
+    // order; the batch is loaded only while the line's week and last loaded jig, the jig
+    // before and the batch are as the grid read them, the batch all planned and one batch,
+    // and no jig of its week waiting just before it (batches enter the line in plan order).
+    // Else nothing is written and the plan is read again. The screen then stands on the
+    // line's next batch, past positions the plan skips and other lines' rows. Without a batch
+    // in the grid the plan has ended: the refusal says so and the plan is read again.
     PlanAction load(const LoadChoice &choice);
-    // "Go back": the loaded batch before the head of the grid is planned again, its counts
-    // cleared, as one transaction. Its rows and the head batch's are held first, in plan
-    // order; it acts only while the head batch and the jig before it are as the grid read
-    // them and the head all waiting, so that the batch before is the line's last loaded one,
-    // and returns all of that batch's rows of the line or none (then the plan is read again).
+    // "Go back": the line's last loaded batch, when it lies before the head of the grid, is
+    // planned again with its counts cleared, as one transaction. The setup row is held first,
+    // then the batch's rows and the head batch's, in plan order; it acts only while the
+    // line's week and last loaded jig, the head batch and the jig before it are as the grid
+    // read them and the head all waiting. A batch of another week than the line's stays
+    // loaded: no screen would show it again. Returns all of that batch's rows of the line or
+    // none (then the plan is read again).
     PlanAction goBack();
 
-    // recalcintimes: the forecast times of the week's planned jigs, one jig step apart from
-    // the last loaded jig, moved past the hours the line stands, up to the first jig with a
-    // fixed start; one transaction, after which the grid is read again. The week's planned
-    // jigs are held first, in plan order, so that a Load of some of them has either ended
-    // before the last loaded jig is read or waits for the new times. False, with nothing
-    // changed, without a batch in the grid or a loaded jig on the line.
+    // recalcintimes: the forecast times of this year's planned jigs of the line's week, one
+    // jig step apart from the last loaded jig, moved past the hours the line stands, up to
+    // the first jig with a fixed start; one transaction, after which the grid is read again.
+    // The line's setup row is held first, as Load and Go back hold it, so that a Load or Go
+    // back under way ends before the jigs are read, then the week's planned jigs in plan
+    // order. False, with nothing changed, without a batch in the grid or a loaded jig on the
+    // line.
     bool recalcintimes();
     // A tick of the minute timer: true on every tenth, when the times are recalculated.
     bool tick();
@@ -260,7 +279,7 @@ public:
 
 private:
     // The line's rows around the head of the grid, held: those before the head batch, the
-    // head batch's, and the jig just before it (none when the line has no row there).
+    // head batch's, and the last of those before it (none when the line has no row there).
     struct HeldPlan
     {
         Recordset before;
@@ -269,6 +288,22 @@ private:
     };
 
     std::optional<QString> positionOnWeek(qint64 week);
+    // The plan position after which the rows of `week` are this year's.
+    qint64 thisYearFrom(qint64 week);
+    // The line's last loaded jig, none when the line has none (before `before` when given).
+    std::optional<qint64> lastLoadedJig(std::optional<qint64> before = std::nullopt);
+    // The first jig of the batch that holds plan position `urn`, walking the line's batches
+    // from the jig after the last one loaded before it.
+    qint64 batchStartOf(qint64 urn);
+    // The line's first row at or after `urn`, or `urn` itself when the line has none there.
+    qint64 nextRowFrom(qint64 urn);
+    // The line's row just before `urn` in plan order, skipping positions the plan leaves out.
+    std::optional<PlanJig> rowBefore(qint64 urn);
+    // Holds the line's setup row for this transaction, so that the line's Loads, Go backs,
+    // week moves and recalculations follow each other, and reads the line's week.
+    qint64 holdLine();
+    // Whether the line's week and last loaded jig are still as the grid read them.
+    bool lineAsRead();
     // The rows of `select` (in plan order), held for the rest of this transaction.
     Recordset hold(const QString &select, const QVariantList &params);
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
@@ -278,9 +313,16 @@ private:
     // at `headFirst`.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
+    // Inside Go back's transaction: the line's last loaded batch, `first` to `lastJig`,
+    // planned again while the head batch from `headFirst` to `headEnd` is as read and the
+    // batch is of the line's `week`; else why not, nothing written.
+    QString returnBatch(qint64 first, const PlanJig &lastJig, qint64 week, qint64 headFirst,
+                        qint64 headEnd);
     void writeLoad(const Recordset &rows, const LoadChoice &choice);
     // The bound values of a statement on the line's rows of a week: the line and the cycles.
     QVariantList lineAndWeek(qint64 week) const;
+    // The same for this year's rows of the week.
+    QVariantList thisYearsRows(qint64 week);
     void fillPanel(const Row &batchRow, const QString &instructions);
     QVector<PlanJig> headJigs(const Recordset &rows, const Row &batchRow);
 
@@ -295,6 +337,7 @@ private:
     CountsPanel m_panel;
     QVector<PlanJig> m_head;   // the head batch's jigs as the grid read them
     std::optional<PlanJig> m_before;   // the line's jig just before the head batch, as read
+    std::optional<qint64> m_lastLoaded;   // the line's last loaded jig, as read
     bool m_headIsNew = true;
     qint32 m_tickcount = 0;
 };

@@ -18,14 +18,13 @@ const QString periodsSql = QStringLiteral(
     "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
     "ORDER BY starthour LIMIT 10");
 const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?");
+// This year's rows of the week.
 const QString weekRowsSql = QStringLiteral(
     "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
-    "AND cycle<? ORDER BY plan_urn");
+    "AND cycle<? AND plan_urn>? ORDER BY plan_urn");
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
-const QString holdSetupSql =
-    QStringLiteral("UPDATE setup SET currentweek=currentweek WHERE paintline=?");
 const QString moveWeekSql = QStringLiteral(
     "UPDATE setup SET currentweek=? WHERE paintline=?");
 
@@ -52,15 +51,15 @@ bool BatchPlanRules::recalcintimes()
         return false;
     {
         Transaction tx(m_db);
+        // A Load or Go back under way holds the line: it ends before the jigs are read, so
+        // that every jig planned then, a batch just returned too, gets its time.
+        const qint64 week = holdLine();
         const Recordset setup = m_db.query(setupSql, {m_myline});
         if (setup.isEmpty())
             return false;
         const Row &line = setup.first();
-        // The week's planned jigs are held, in plan order as every planner action holds rows,
-        // before the last loaded jig is read: a Load of some of them has ended before that
-        // read, or waits for the new times.
-        const Recordset planned =
-            hold(weekRowsSql, lineAndWeek(line.integer(QStringLiteral("currentweek"))));
+        // The week's planned jigs are held, in plan order as every planner action holds rows.
+        const Recordset planned = hold(weekRowsSql, thisYearsRows(week));
         const Recordset last = m_db.query(lastLoadedSql, {m_myline});
         const QDateTime from = last.isEmpty() ? QDateTime()
                                               : last.first().dateTime(QStringLiteral("fcastin"));
@@ -143,8 +142,7 @@ WeekMove BatchPlanRules::moveToWeek(qint64 to)
         Transaction tx(m_db);
         // The line's week is held: a planner moving it at the same moment waits, then finds
         // it moved.
-        m_db.exec(holdSetupSql, {m_myline});
-        const qint64 stored = currentweek();
+        const qint64 stored = holdLine();
         if (stored != m_week) {
             move.message = weekMovedElsewhere(stored);
         } else {

@@ -53,7 +53,12 @@ PlanPlace readPlanPlace()
 std::unique_ptr<Db> openPlanDb(const QString &folder)
 {
     // A "database.txt" at fault names itself in its message.
-    const DbConfig config = readDbConfig(folder, folder, QStringLiteral("paintsystem"));
+    DbConfig config;
+    try {
+        config = readDbConfig(folder, folder, QStringLiteral("paintsystem"));
+    } catch (const DbSettingsFault &e) {
+        throw Fault(cannotStart(e.problem()));
+    }
     try {
         auto db = std::make_unique<Db>(config, Db::Schema::AsItIs);
         ensurePlanSchema(*db);

@@ -401,6 +401,7 @@ void TovraneBatch::showPlan()
 }
 
 // The plan where the rules stand after they read it again: the grid, or a week without a plan.
+// A screen that shows a week's plan keeps its times current.
 void TovraneBatch::showPlanRead()
 {
     if (!m_rules->positioned()) {
@@ -409,6 +410,8 @@ void TovraneBatch::showPlanRead()
     }
     setgridup();
     showPlan();
+    if (!m_timer->isActive())
+        m_timer->start();
 }
 
 void TovraneBatch::showCounts()
@@ -502,7 +505,9 @@ void TovraneBatch::loadBatch()
 
 void TovraneBatch::goBack()
 {
-    if (m_rules->batches().isEmpty())
+    // Past the end of the plan the last batch can still go back; without a position there
+    // is nothing to go back from.
+    if (!m_rules->positioned())
         return;
     if (!askOkCancel(QStringLiteral("Return to previous batch?")))
         return;
@@ -529,8 +534,10 @@ void TovraneBatch::timerTick()
 {
     if (!m_rules->tick())
         return;
-    setWindowTitle(BatchPlanRules::recalculatedCaption(Clock::now()));
-    recalculate();
+    // The caption tells of a recalculation only once it is done.
+    const QDateTime started = Clock::now();
+    if (recalculate())
+        setWindowTitle(BatchPlanRules::recalculatedCaption(started));
 }
 
 void TovraneBatch::moveNextWeek()
@@ -562,10 +569,7 @@ void TovraneBatch::moveNextWeek()
         showNoData(*move.noData);
         return;
     }
-    setgridup();
-    showPlan();
-    if (!m_timer->isActive())
-        m_timer->start();
+    showPlanRead();
 }
 
 // "Change part": the frame over the screen, with no product chosen yet.

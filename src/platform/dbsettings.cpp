@@ -188,6 +188,11 @@ PasswordChoice choosePassword(const QString &settingsFolder, const DbConfig &con
 
 } // namespace
 
+DbSettingsFault::DbSettingsFault(const QString &problem)
+    : Fault(stationCannotStart(problem), Scope::Program), m_problem(problem)
+{
+}
+
 DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
                       const QString &databaseName)
 {
@@ -199,9 +204,9 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
         return config;
     const auto items = readItems(path);
     if (!items || items->isEmpty() || items->at(0).isEmpty())
-        throw Fault::fatal(unreadableSettingsFile(path));
+        throw DbSettingsFault(unreadableFileProblem(path));
     if (items->at(0).compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0) {
-        throw Fault::fatal(settingsFileFault(
+        throw DbSettingsFault(settingsFileProblem(
             path, QObject::tr("names the database engine \"%1\"; only \"postgresql\" is known")
                       .arg(quotedWord(items->at(0)))));
     }
@@ -214,7 +219,7 @@ DbConfig readDbConfig(const QString &settingsFolder, const QString &dbdrive,
     const QString port = item(2, QStringLiteral("5432"));
     const std::optional<qint64> number = wholeNumber(port);
     if (!number || *number < 1 || *number > 65535) {
-        throw Fault::fatal(settingsFileFault(
+        throw DbSettingsFault(settingsFileProblem(
             path, QObject::tr("gives the port \"%1\", which is not a whole number from 1 to 65535")
                       .arg(quotedWord(port))));
     }

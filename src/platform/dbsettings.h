@@ -1,14 +1,27 @@
 #pragma once
 
 #include "db.h"
+#include "fault.h"
 
 #include <QString>
+
+// A "database.txt" at fault. It ends the program with the station's start-up message; a
+// program that words its start-up messages its own way takes the problem alone.
+class DbSettingsFault : public Fault
+{
+public:
+    explicit DbSettingsFault(const QString &problem);
+    QString problem() const { return m_problem; }
+
+private:
+    QString m_problem;
+};
 
 // The database choice of the station: "database.txt" in the settings folder selects
 // PostgreSQL (items: postgresql, host, port, database, user; an empty item takes localhost,
 // 5432, the database's own name and the user the PostgreSQL client takes: PGUSER, else the
 // operating-system user); without the file, SQLite in dbdrive. A file naming another engine,
-// or a port that is not a whole number from 1 to 65535, is a fault that ends the program.
+// or a port that is not a whole number from 1 to 65535, is a DbSettingsFault.
 // The PostgreSQL password comes from the first of: PGPASSWORD; an entry of the PostgreSQL
 // password file (PGPASSFILE, else ~/.pgpass; skipped, as the client skips it, when others
 // may read it) for this server, database and user; item 1 of "dbpassword.txt" in the

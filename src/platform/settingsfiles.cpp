@@ -225,13 +225,27 @@ bool isSafeUserName(const QString &name)
         && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
 }
 
+QString settingsFileProblem(const QString &path, const QString &reason)
+{
+    return QObject::tr("the settings file %1 %2.").arg(shownPath(path), reason);
+}
+
+QString unreadableFileProblem(const QString &path)
+{
+    return settingsFileProblem(path, QObject::tr("is empty or cannot be read"));
+}
+
+QString stationCannotStart(const QString &problem)
+{
+    return QObject::tr("The station cannot start: %1").arg(problem);
+}
+
 QString settingsFileFault(const QString &path, const QString &reason)
 {
-    return QObject::tr("The station cannot start: the settings file %1 %2.")
-        .arg(shownPath(path), reason);
+    return stationCannotStart(settingsFileProblem(path, reason));
 }
 
 QString unreadableSettingsFile(const QString &path)
 {
-    return settingsFileFault(path, QObject::tr("is empty or cannot be read"));
+    return stationCannotStart(unreadableFileProblem(path));
 }

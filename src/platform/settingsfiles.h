@@ -65,3 +65,9 @@ bool isSafeUserName(const QString &name);
 QString settingsFileFault(const QString &path, const QString &reason);
 // The same for a file that is empty or cannot be read.
 QString unreadableSettingsFile(const QString &path);
+// The fault alone, for a program that names itself in its start-up messages: "the settings
+// file "…" is empty or cannot be read."
+QString settingsFileProblem(const QString &path, const QString &reason);
+QString unreadableFileProblem(const QString &path);
+// "The station cannot start: " and the problem.
+QString stationCannotStart(const QString &problem);

@@ -61,6 +61,24 @@ struct LoadFloor : TestPlanFolder
                  {testDayAt(at), urn, urn + jigs});
     }
 
+    // A batch of bumper jigs in `cycle`, waiting (status 1) or loaded (2).
+    void addBumpers(qint64 urn, int jigs, qint64 cycle, qint64 status = 1)
+    {
+        addBatch(urn, jigs, "Bumper", flameRed, 2);
+        db->exec(QStringLiteral("UPDATE paintplan SET cycle=?, status=? WHERE plan_urn>=? AND "
+                                "plan_urn<?"),
+                 {cycle, status, urn, urn + jigs});
+    }
+
+    // A plan of the case's own, for line 1 in `week`.
+    void emptyPlan(qint64 week)
+    {
+        db->exec(QStringLiteral("DELETE FROM paintplan"));
+        db->exec(QStringLiteral("UPDATE setup SET currentweek=?"), {week});
+    }
+
+    qint64 status(qint64 urn) const { return plan(urn).integer(QStringLiteral("status")); }
+
     // The week of the cases of two planners: 490 loaded at 09:58, then 500 (3 jigs), 503 (2)
     // and 505 (2) waiting.
     void addBatchesAround()
@@ -180,6 +198,22 @@ private slots:
     void recalculationWaitsForALoad_data();
     void recalculationWaitsForALoad();
     void nothingToActOnWithoutABatch();
+    void loadAtTheWeekBoundary_data();
+    void loadAtTheWeekBoundary();
+    void actionOnAStaleWeek_data();
+    void actionOnAStaleWeek();
+    void goBackAcrossTheWeekBoundary_data();
+    void goBackAcrossTheWeekBoundary();
+    void batchAcrossTheWeekBoundary_data();
+    void batchAcrossTheWeekBoundary();
+    void lastYearsRowsOfTheWeek_data();
+    void lastYearsRowsOfTheWeek();
+    void gapsInThePlan_data();
+    void gapsInThePlan();
+    void endOfThePlan_data();
+    void endOfThePlan();
+    void recalculationWaitsForAGoBack_data();
+    void recalculationWaitsForAGoBack();
 };
 
 void TestBatchLoad::countButtons_data()
@@ -315,6 +349,16 @@ void TestBatchLoad::loadIsRefused_data()
         "Only 2 of the 3 jigs of this batch are waiting in the plan. Nothing was loaded - "
         "contact planning",
         500);
+    // The head's first row gives five jigs, but the last two are the next batch's.
+    row("the head's jigs are not one batch",
+        [](LoadFloor &f, BatchPlanRules &r) {
+            f.db->exec(QStringLiteral("UPDATE paintplan SET ofnumber=5 WHERE plan_urn=500"));
+            r.getnextjigs();
+        },
+        plainLoad,
+        "The plan's jigs from position 500 on are not one batch of 5 jigs. Nothing was loaded "
+        "- contact planning",
+        500);
     row("a jig of the batch on another line",
         [](LoadFloor &f, BatchPlanRules &r) {
             f.db->exec(QStringLiteral("UPDATE paintplan SET paintline='2' WHERE plan_urn=502"));
@@ -382,7 +426,8 @@ void TestBatchLoad::loadConfirms()
     QVERIFY(!row.flag("loadchanged"));
     QCOMPARE(row.text("loadchangereason"), QStringLiteral("NA"));
     QCOMPARE(row.text("reasonforemptys"), QStringLiteral("None"));
-    QCOMPARE(rules.currenturn(), 400 + jigs);
+    // The line's next batch, past the positions the plan leaves out.
+    QCOMPARE(rules.currenturn(), 500);
 }
 
 void TestBatchLoad::anotherPlannerLoadedFirst_data()
@@ -880,15 +925,323 @@ void TestBatchLoad::recalculationWaitsForALoad()
     QCOMPARE(floor.plan(506).dateTime("fcastin"), testDayAt("10:06"));
 }
 
+// A plan row of no jigs ends the grid: Load and Go back say why they do nothing.
 void TestBatchLoad::nothingToActOnWithoutABatch()
 {
     LoadFloor floor;
     floor.db->exec(QStringLiteral("UPDATE paintplan SET ofnumber=0 WHERE plan_urn=500"));
     BatchPlanRules rules = floor.positioned();
     QVERIFY(rules.batches().isEmpty());
-    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Nothing);
-    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Nothing);
+    const PlanAction loaded = rules.load(plainLoad);
+    QCOMPARE(loaded.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(loaded.message, BatchPlanRules::planEnds);
+    const PlanAction returned = rules.goBack();
+    QCOMPARE(returned.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(returned.message, BatchPlanRules::noBatchBefore);
     QCOMPARE(floor.loadedRows(), 0);
+}
+
+void TestBatchLoad::loadAtTheWeekBoundary_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    addEngineRowsNamed("52 to 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
+    addEngineRowsNamed("51 to 1", [](QTestData &row) { row << qint64(51) << qint64(1); });
+    addEngineRowsNamed("7 to 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+}
+
+// The line's week ends with 600 loaded and 602 left waiting; the move goes to the next week,
+// whose first batch 604 follows the one left waiting. The new week loads, the old week's batch
+// stays waiting, across the year's end as at any week's.
+void TestBatchLoad::loadAtTheWeekBoundary()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    LoadFloor floor(engine);
+    floor.emptyPlan(from);
+    floor.addBumpers(600, 2, from * 1000 + 30, 2);
+    floor.addBumpers(602, 2, from * 1000 + 31);
+    floor.addBumpers(604, 2, to * 1000 + 1);
+    floor.addBumpers(606, 2, to * 1000 + 2);
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.currenturn(), 602);
+    QVERIFY(rules.moveToWeek(to).moved);
+    QCOMPARE(rules.currenturn(), 604);
+
+    const PlanAction first = rules.load(plainLoad);
+    QVERIFY2(first.outcome == PlanAction::Outcome::Done, qPrintable(first.message));
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    for (const qint64 urn : {604, 605, 606, 607})
+        QCOMPARE(floor.status(urn), 2);
+    QCOMPARE(floor.status(602), 1);
+    QCOMPARE(floor.status(603), 1);
+}
+
+void TestBatchLoad::actionOnAStaleWeek_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("goBack");
+    addEngineRowsNamed("Load", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("Go back", [](QTestData &row) { row << true; });
+}
+
+// This planner loads 600 of week 7 and stands on 602. The other one moves the line to week 8
+// and loads 604 and 606. This planner's Load of 602 would send it into the line after them,
+// and his Go back return 600 from before them: either is refused, and his screen reads the
+// plan again in week 8.
+void TestBatchLoad::actionOnAStaleWeek()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, goBack);
+    LoadFloor floor(engine);
+    floor.emptyPlan(7);
+    floor.addBumpers(600, 2, 7030);
+    floor.addBumpers(602, 2, 7031);
+    floor.addBumpers(604, 2, 8001);
+    floor.addBumpers(606, 2, 8002);
+    floor.addBumpers(608, 2, 8003);
+    BatchPlanRules mine = floor.positioned();
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(mine.currenturn(), 602);
+    {
+        OtherPlanner other(floor);
+        QVERIFY(other.rules.moveToWeek(8).moved);
+        QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    }
+
+    const PlanAction late = goBack ? mine.goBack() : mine.load(plainLoad);
+    QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(late.message, BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(late.readAgain);
+    QCOMPARE(floor.status(600), 2);
+    QCOMPARE(floor.status(602), 1);
+    QCOMPARE(floor.status(606), 2);
+    QCOMPARE(floor.loadedRows(), 6);
+    QCOMPARE(mine.week(), 8);
+    QCOMPARE(mine.currenturn(), 608);
+}
+
+void TestBatchLoad::goBackAcrossTheWeekBoundary_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// The planner loads 600 and 602 of week 7 and moves to week 8. Go back would return 602 to a
+// week no screen shows any more: refused, saying why. Within week 8 Go back works as before.
+void TestBatchLoad::goBackAcrossTheWeekBoundary()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    floor.emptyPlan(7);
+    floor.addBumpers(600, 2, 7030);
+    floor.addBumpers(602, 2, 7031);
+    floor.addBumpers(604, 2, 8001);
+    floor.addBumpers(606, 2, 8002);
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QVERIFY(rules.moveToWeek(8).moved);
+    QCOMPARE(rules.currenturn(), 604);
+
+    const PlanAction back = rules.goBack();
+    QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(back.message,
+             QStringLiteral("The line is in week 8 and the batch before belongs to week 7: it "
+                            "cannot go back into the plan, where no screen would show it. "
+                            "Nothing was changed."));
+    QCOMPARE(floor.status(603), 2);
+    QCOMPARE(rules.currenturn(), 604);
+    QCOMPARE(floor.positioned().currenturn(), 604);
+
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), 604);
+    QCOMPARE(floor.status(604), 1);
+    QCOMPARE(floor.positioned().currenturn(), 604);
+}
+
+void TestBatchLoad::batchAcrossTheWeekBoundary_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// Batch 601 has two jigs in week 7 and two in week 8; the planner moves to week 8 before it is
+// loaded. The screen stands on its first jig, and Load writes its four jigs and no others.
+void TestBatchLoad::batchAcrossTheWeekBoundary()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    floor.emptyPlan(7);
+    floor.addBumpers(600, 1, 7030, 2);
+    floor.addBumpers(601, 4, 7031);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET cycle=8001 WHERE plan_urn>=603"));
+    floor.addBumpers(605, 2, 8001);
+    BatchPlanRules rules = floor.positioned();
+    QVERIFY(rules.moveToWeek(8).moved);
+    QCOMPARE(rules.currenturn(), 601);
+    QCOMPARE(rules.panel().nojigs, 4);
+
+    const PlanAction loaded = rules.load(plainLoad);
+    QCOMPARE(loaded.confirmtext, QStringLiteral("4 jigs of Bumper Flame red loaded"));
+    for (qint64 urn = 601; urn < 605; ++urn)
+        QCOMPARE(floor.status(urn), 2);
+    QCOMPARE(floor.status(605), 1);
+    QCOMPARE(floor.status(606), 1);
+    QCOMPARE(rules.currenturn(), 605);
+}
+
+void TestBatchLoad::lastYearsRowsOfTheWeek_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    addEngineRowsNamed("week 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
+    addEngineRowsNamed("week 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+}
+
+// The plan still holds last year's week `to`: jig 1 loaded on a trolley jig in its first cycle
+// and a batch left waiting at 101. This year's week `to` begins at 600 after 500, loaded at
+// 09:58. The screen, the recalculation and the change marker take this year's rows.
+void TestBatchLoad::lastYearsRowsOfTheWeek()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    LoadFloor floor(engine);
+    floor.emptyPlan(from);
+    floor.addBumpers(100, 1, to * 1000 + 1, 2);
+    floor.addBumpers(101, 1, to * 1000 + 2);
+    floor.addBumpers(500, 1, from * 1000 + 30, 2);
+    floor.addBumpers(600, 1, to * 1000 + 1);
+    floor.addBumpers(601, 1, to * 1000 + 2);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET jigtype=CASE WHEN plan_urn=100 THEN "
+                                  "'JT1' ELSE 'JB1' END"));
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET fcastin=? WHERE plan_urn=500"),
+                   {testDayAt("09:58")});
+    BatchPlanRules rules = floor.positioned();
+    QVERIFY(rules.moveToWeek(to).moved);
+    QCOMPARE(rules.currenturn(), 600);
+    QCOMPARE(rules.batches().size(), 2);
+    QCOMPARE(rules.batches().at(1).change, JigChange::None);
+
+    QVERIFY(rules.recalcintimes());
+    QCOMPARE(floor.plan(600).dateTime("fcastin"), testDayAt("09:59:30"));
+    QCOMPARE(floor.plan(601).dateTime("fcastin"), testDayAt("10:01"));
+    QVERIFY(floor.plan(101).isNull("fcastin"));
+
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    const PlanAction next = rules.load(plainLoad);
+    QVERIFY2(next.outcome == PlanAction::Outcome::Done, qPrintable(next.message));
+    QCOMPARE(floor.status(601), 2);
+    QCOMPARE(floor.status(101), 1);
+}
+
+void TestBatchLoad::gapsInThePlan_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("next");   // the first jig of the batch after 500
+    QTest::addColumn<int>("otherLine");   // rows of line 2 in the gap
+    addEngineRowsNamed("one missing position", [](QTestData &row) { row << qint64(504) << 0; });
+    addEngineRowsNamed("60 missing positions", [](QTestData &row) { row << qint64(563) << 0; });
+    addEngineRowsNamed("over 202 missing positions",
+                       [](QTestData &row) { row << qint64(800) << 0; });
+    addEngineRowsNamed("60 rows of another line",
+                       [](QTestData &row) { row << qint64(563) << 60; });
+}
+
+// After batch 500 the line's plan goes on at `next`. Load goes on to that batch, and Go back
+// over the gap returns the batch before it.
+void TestBatchLoad::gapsInThePlan()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, next);
+    QFETCH(int, otherLine);
+    LoadFloor floor(engine);
+    floor.db->exec(QStringLiteral("DELETE FROM paintplan WHERE plan_urn>=503"));
+    if (otherLine > 0)
+        floor.addBatch(503, otherLine, "Bumper", flameRed, 2, {}, QStringLiteral("2"));
+    floor.addBatch(next, 2, "Bumper", flameRed, 2);
+    BatchPlanRules rules = floor.positioned();
+
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), next);
+    QCOMPARE(rules.batches().first().planUrn, next);
+    QCOMPARE(rules.panel().plandescription, QStringLiteral("Bumper"));
+    QCOMPARE(rules.load(plainLoad).confirmtext,
+             QStringLiteral("2 jigs of Bumper Flame red loaded"));
+    QCOMPARE(floor.status(next + 1), 2);
+
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), next);
+    const PlanAction overTheGap = rules.goBack();
+    QVERIFY2(overTheGap.outcome == PlanAction::Outcome::Done, qPrintable(overTheGap.message));
+    QCOMPARE(rules.currenturn(), 500);
+    QCOMPARE(rules.batches().first().planUrn, 500);
+    QCOMPARE(floor.loadedRows(), 0);
+    if (otherLine > 0)
+        QCOMPARE(floor.status(503), 1);
+}
+
+void TestBatchLoad::endOfThePlan_data()
+{
+    addEngineColumn();
+    addEngineRows();
+}
+
+// The line's plan ends after 503. Go back still returns the last batch, and a Load past the end
+// says so.
+void TestBatchLoad::endOfThePlan()
+{
+    QFETCH(Engine, engine);
+    LoadFloor floor(engine);
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QVERIFY(rules.batches().isEmpty());
+
+    QCOMPARE(rules.goBack().outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.currenturn(), 503);
+    QCOMPARE(floor.status(503), 1);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    const PlanAction past = rules.load(plainLoad);
+    QCOMPARE(past.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(past.message, BatchPlanRules::planEnds);
+    QVERIFY(past.readAgain);
+    QCOMPARE(floor.loadedRows(), 5);
+}
+
+void TestBatchLoad::recalculationWaitsForAGoBack_data()
+{
+    QTest::addColumn<int>("unused");
+    QTest::newRow("postgresql") << 0;
+}
+
+// 490 went in at 09:58 and 500 at 10:00; a planner's Go back of 500 stops inside its
+// transaction while another planner's timer recalculates. The recalculation waits for it and
+// times 500 again, from 490, before the batches after it.
+void TestBatchLoad::recalculationWaitsForAGoBack()
+{
+    LoadFloor floor(Engine::PostgreSQL);
+    floor.addBatchesAround();
+    QCOMPARE(floor.positioned().load(plainLoad).outcome, PlanAction::Outcome::Done);
+    PlanAction returned;
+    bool recalculated = false;
+    const auto goBack = [&](Db &db) { returned = plannerOn(db).goBack(); };
+    const auto recalc = [&](Db &db) { recalculated = plannerOn(db).recalcintimes(); };
+    {
+        AdvisoryGate gate(floor.st, "paintplan", "UPDATE", statusWritten);
+        QVERIFY(runInterleaved(gate, floor.db->config(), goBack, recalc));
+    }
+    QCOMPARE(returned.outcome, PlanAction::Outcome::Done);
+    QVERIFY(recalculated);
+    QCOMPARE(floor.plan(500).dateTime("fcastin"), testDayAt("09:59:30"));
+    QCOMPARE(floor.plan(502).dateTime("fcastin"), testDayAt("10:02:30"));
+    QCOMPARE(floor.plan(503).dateTime("fcastin"), testDayAt("10:04"));
 }
 
 QTEST_MAIN(TestBatchLoad)

@@ -166,6 +166,7 @@ private slots:
     void recalculationRefused();
     void anotherPlannerLoadedTheHead_data();
     void anotherPlannerLoadedTheHead();
+    void anotherPlannerMovedTheWeek_data();
     void anotherPlannerMovedTheWeek();
     void moveToTheNextWeek_data();
     void moveToTheNextWeek();
@@ -323,7 +324,14 @@ void TestTovraneBatch::startFailures_data()
                file.open(QIODevice::WriteOnly);
                file.write("oracle\r\n");
            })
-        << QStringList{"database.txt", "oracle"};
+        << QStringList{"The batch planner cannot start", "database.txt", "oracle"};
+    QTest::newRow("database file with a port that is no number")
+        << Prepare([](PlannerFloor &f) {
+               QFile file(QDir(f.folder()).filePath("database.txt"));
+               file.open(QIODevice::WriteOnly);
+               file.write("postgresql,localhost,abc\r\n");
+           })
+        << QStringList{"The batch planner cannot start", "database.txt", "\"abc\""};
 }
 
 void TestTovraneBatch::startFailures()
@@ -502,6 +510,17 @@ void TestTovraneBatch::recalculationRefused()
              qPrintable(script.messages().first()));
     QVERIFY(script.unexpected().isEmpty());
     QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 7), QStringLiteral("Tue-05 14:03"));
+
+    // The timer's recalculation refused says why and leaves the caption as it was.
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    script.expectOk();
+    timer->setInterval(1);
+    QTRY_COMPARE(script.messages().size(), 2);
+    timer->stop();
+    QVERIFY2(script.messages().last().contains("plan refused"),
+             qPrintable(script.messages().last()));
+    QCOMPARE(planner->windowTitle(), QStringLiteral("Kessivar - Loading System - Line 2"));
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 void TestTovraneBatch::anotherPlannerLoadedTheHead_data()
@@ -542,16 +561,31 @@ void TestTovraneBatch::anotherPlannerLoadedTheHead()
     QVERIFY(script.unexpected().isEmpty());
 }
 
+void TestTovraneBatch::anotherPlannerMovedTheWeek_data()
+{
+    QTest::addColumn<bool>("planned");   // week 7 has a plan when the screen opens
+    QTest::newRow("from a planned week") << true;
+    QTest::newRow("from a week without a plan") << false;
+}
+
 // Both screens show week 7; the other planner moves to week 8 first. This screen's move is
-// refused and it shows week 8.
+// refused, it shows week 8 and its timer runs.
 void TestTovraneBatch::anotherPlannerMovedTheWeek()
 {
+    QFETCH(bool, planned);
     PlannerFloor floor;
+    if (!planned)
+        floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2"));
     floor.addBatch(800, 8002, 1, "JB1", 2, 1);
     ModalScript script;
+    if (!planned)
+        script.expectOk();
     QPointer<TovraneBatch> planner = TovraneBatch::open();
     QVERIFY(planner);
     planner->show();
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QCOMPARE(timer->isActive(), planned);
+    const int atOpen = int(script.boxes().size());
     {
         const auto otherDb = floor.openDb();
         BatchPlanRules other(*otherDb, QStringLiteral("2"));
@@ -561,14 +595,16 @@ void TestTovraneBatch::anotherPlannerMovedTheWeek()
     script.expectOk();
     script.expectOk();
     planner->findChild<QAction *>(QStringLiteral("menu_movenextweek"))->trigger();
-    QCOMPARE(script.boxes(),
+    QCOMPARE(script.boxes().mid(atOpen),
              (QStringList{"Kessivar: Are you sure you want to move to next week ?",
                           "Kessivar: Another planner has already moved the plan to week 8. "
                           "Nothing was changed."}));
     QVERIFY(script.unexpected().isEmpty());
     QCOMPARE(floor.db->query("SELECT currentweek FROM setup WHERE paintline='2'").first()
                  .integer("currentweek"), 8);
+    QVERIFY(child<QWidget>(planner, "jiggrid")->isVisible());
     QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 8), QStringLiteral("800"));
+    QVERIFY(timer->isActive());
 }
 
 void TestTovraneBatch::moveToTheNextWeek_data()

@@ -184,13 +184,15 @@ private:
 
     QStringList goBack()
     {
-        if (m_rules.batches().isEmpty())
+        // Past the end of the plan the last batch can still go back, as on the screen.
+        if (!m_rules.positioned())
             return {QStringLiteral("NoBatch")};
         // "Return to previous batch?"
         if (chance(10))
             return {QStringLiteral("Cancelled")};
         pause();
-        const qint64 head = m_rules.batches().first().planUrn;
+        const qint64 head = m_rules.batches().isEmpty() ? m_rules.currenturn()
+                                                        : m_rules.batches().first().planUrn;
         aim({QString::number(head)});
         const PlanAction a =
             readAgainAfterFault([this] { return writing([this] { return m_rules.goBack(); }); });
