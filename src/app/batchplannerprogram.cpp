@@ -15,7 +15,7 @@ ProgramDescription plannerDescription()
 {
     ProgramDescription program;
     program.name = QStringLiteral("floortracker-batchplanner");
-    program.cannotStart = QStringLiteral("The batch planner cannot start");
+    program.cannotStart = plannerCannotStart;
     program.help = QStringLiteral(
         "Usage: floortracker-batchplanner [option]\n"
         "\n"
@@ -31,11 +31,7 @@ ProgramDescription plannerDescription()
         "  %1 (opened as %2): the plan folder\n"
         "  %3 (opened as %4): the line; line %5 without it\n"
         "  database.txt and dbpassword.txt in the plan folder (PostgreSQL); without them the\n"
-        "  plan database is paintsystem.db there (SQLite)\n"
-        "\n"
-        "Display: DISPLAY (X11), WAYLAND_DISPLAY or QT_QPA_PLATFORM; without one, Qt's VNC\n"
-        "platform (QT_QPA_PLATFORM=vnc:size=1280x1024) or a virtual X display (Xvfb :1 and\n"
-        "DISPLAY=:1).")
+        "  plan database is paintsystem.db there (SQLite)")
         .arg(PlanPlace::paintdriveFile, hostPath(PlanPlace::paintdriveFile),
              PlanPlace::paintlineFile, hostPath(PlanPlace::paintlineFile),
              PlanPlace::defaultLine);

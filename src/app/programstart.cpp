@@ -44,14 +44,22 @@ bool hasDisplay(const QStringList &arguments)
     return false;
 }
 
+QString displayHelp()
+{
+    return QStringLiteral(
+        "Display: DISPLAY (X11), WAYLAND_DISPLAY or QT_QPA_PLATFORM; without one, Qt's VNC\n"
+        "platform (QT_QPA_PLATFORM=vnc:size=1280x1024) or a virtual X display (Xvfb :1 and\n"
+        "DISPLAY=:1).");
+}
+
 QString noDisplayMessage(const ProgramDescription &program)
 {
-    return QStringLiteral("%1: there is no display to show it on (none of DISPLAY, "
-                          "WAYLAND_DISPLAY and QT_QPA_PLATFORM is set). Give it one: Qt's VNC "
-                          "platform, QT_QPA_PLATFORM=vnc:size=1280x1024 (a VNC viewer then "
-                          "connects to port 5900), or a virtual X display, "
-                          "Xvfb :1 -screen 0 1280x1024x24 & and DISPLAY=:1.")
-        .arg(program.cannotStart);
+    return program.cannotStart(
+        QStringLiteral("there is no display to show it on (none of DISPLAY, WAYLAND_DISPLAY and "
+                       "QT_QPA_PLATFORM is set). Give it one: Qt's VNC platform, "
+                       "QT_QPA_PLATFORM=vnc:size=1280x1024 (a VNC viewer then connects to port "
+                       "5900), or a virtual X display, Xvfb :1 -screen 0 1280x1024x24 & and "
+                       "DISPLAY=:1."));
 }
 
 QString versionText(const ProgramDescription &program)
@@ -71,7 +79,7 @@ std::optional<int> answerWithoutDisplay(const ProgramDescription &program, int a
         arguments.append(QString::fromLocal8Bit(argv[i]));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--help")) {
-            writeOut(program.help);
+            writeOut(program.help + QStringLiteral("\n\n") + displayHelp());
             return 0;
         }
         if (arguments.at(i) == QLatin1String("--version")) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // What both programs do before Qt's application object exists: answer --help and --version,
@@ -10,10 +11,14 @@
 struct ProgramDescription
 {
     QString name;          // "floortracker"
-    QString cannotStart;   // how its start-up messages begin: "The station cannot start"
-    QString help;          // the text of --help
+    // Its start-up message of a problem: "The station cannot start: " and the problem.
+    std::function<QString(const QString &problem)> cannotStart;
+    QString help;          // the text of --help, followed by displayHelp()
     QString versionDetail; // said after the version number; may be empty
 };
+
+// The last paragraph of both programs' --help: the displays they can show their screens on.
+QString displayHelp();
 
 // Whether the program has a display: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, or Qt's
 // own -platform or -display option among the arguments.

@@ -4,6 +4,7 @@
 #include "stationscreens.h"
 
 #include "platform/schema.h"
+#include "platform/settingsfiles.h"
 #include "startup/actions.h"
 #include "startup/router.h"
 #include "startup/session.h"
@@ -79,7 +80,7 @@ ProgramDescription stationDescription()
 {
     ProgramDescription program;
     program.name = QStringLiteral("floortracker");
-    program.cannotStart = QStringLiteral("The station cannot start");
+    program.cannotStart = stationCannotStart;
     program.versionDetail =
         QStringLiteral("(station database version %1)").arg(currentSchemaVersion());
     program.help = QStringLiteral(
@@ -100,14 +101,10 @@ ProgramDescription stationDescription()
         "\n"
         "Settings files:\n"
         "  mypath.txt in the working folder: the base folder of the settings folders. The\n"
-        "  settings folder is that base, \"\\\" and the operating-system user name (USERNAME,\n"
+        "  settings folder is that base, \"/\" and the operating-system user name (USERNAME,\n"
         "  else USER); it holds veskdrive.txt, mycell.txt, myfunction.txt, myprinter.txt,\n"
         "  labeldrive.txt, label.txt, myassy.txt (an assembly cell), database.txt and\n"
-        "  dbpassword.txt (PostgreSQL), selectorcodes.txt and printfolder.txt.\n"
-        "\n"
-        "Display: DISPLAY (X11), WAYLAND_DISPLAY or QT_QPA_PLATFORM; without one, Qt's VNC\n"
-        "platform (QT_QPA_PLATFORM=vnc:size=1280x1024) or a virtual X display (Xvfb :1 and\n"
-        "DISPLAY=:1).");
+        "  dbpassword.txt (PostgreSQL), selectorcodes.txt and printfolder.txt.");
     return program;
 }
 

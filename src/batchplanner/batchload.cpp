@@ -332,10 +332,9 @@ PlanAction BatchPlanRules::goBack()
     QString stale;   // why the batch before cannot be returned
     {
         Transaction tx(m_db);
-        const qint64 week = holdLine();
         // Another planner may have moved the week, or loaded or returned a batch: the line's
         // last loaded batch would then not be the one this screen stands after.
-        if (week != m_week || lastLoadedJig() != m_lastLoaded) {
+        if (!lineAsRead()) {
             stale = changedByAnotherPlanner;
         } else if (!m_lastLoaded || *m_lastLoaded >= headFirst) {
             stale = noBatchBefore;
@@ -344,7 +343,7 @@ PlanAction BatchPlanRules::goBack()
             stale = changedByAnotherPlanner;
         } else {
             returnedFirst = lastJig->planUrn - qMax<qint64>(lastJig->ofnumber, 1) + 1;
-            stale = returnBatch(returnedFirst, *lastJig, week, headFirst, headEnd);
+            stale = returnBatch(returnedFirst, *lastJig, m_week, headFirst, headEnd);
             if (stale.isEmpty())
                 tx.commit();
         }

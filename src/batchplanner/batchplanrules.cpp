@@ -1,5 +1,7 @@
 #include "batchplanrules.h"
 
+#include "planplace.h"
+
 #include "platform/convert.h"
 #include "platform/fault.h"
 #include "platform/textorder.h"
@@ -346,9 +348,8 @@ PlannerStart BatchPlanRules::start()
 {
     const Recordset setup = m_db.query(setupSql, {m_myline});
     if (setup.isEmpty()) {
-        throw Fault(QObject::tr("The batch planner cannot start: the plan database has no "
-                                "setup row for line \"%1\".")
-                        .arg(m_myline));
+        throw Fault(plannerCannotStart(
+            QObject::tr("the plan database has no setup row for line \"%1\".").arg(m_myline)));
     }
     const Row &line = setup.first();
     const double minutes = line.number(QStringLiteral("jigsinpaint"))

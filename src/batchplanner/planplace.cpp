@@ -15,12 +15,12 @@ const QString PlanPlace::paintdriveFile = QStringLiteral("C:\\paintdrive.txt");
 const QString PlanPlace::paintlineFile = QStringLiteral("C:\\paintline.txt");
 const QString PlanPlace::defaultLine = QStringLiteral("1");
 
-namespace {
-
-QString cannotStart(const QString &reason)
+QString plannerCannotStart(const QString &problem)
 {
-    return QObject::tr("The batch planner cannot start: %1").arg(reason);
+    return QObject::tr("The batch planner cannot start: %1").arg(problem);
 }
+
+namespace {
 
 // The file as the planner names it, and where this machine keeps it.
 QString fileNamed(const QString &path)
@@ -35,13 +35,13 @@ PlanPlace readPlanPlace()
     PlanPlace place;
     const QString drive = PlanPlace::paintdriveFile;
     if (!QFile::exists(hostPath(drive))) {
-        throw Fault(cannotStart(QObject::tr("%1, which names the plan folder, was not found.")
+        throw Fault(plannerCannotStart(QObject::tr("%1, which names the plan folder, was not found.")
                                     .arg(fileNamed(drive))));
     }
     // A blank folder would name the root of the drive: refused like an empty file.
     const std::optional<QString> folder = readItem(drive, 1);
     if (!folder || folder->trimmed().isEmpty()) {
-        throw Fault(cannotStart(QObject::tr("%1, which names the plan folder, is empty or "
+        throw Fault(plannerCannotStart(QObject::tr("%1, which names the plan folder, is empty or "
                                             "cannot be read.")
                                     .arg(fileNamed(drive))));
     }
@@ -57,15 +57,15 @@ std::unique_ptr<Db> openPlanDb(const QString &folder)
     try {
         config = readDbConfig(folder, folder, QStringLiteral("paintsystem"));
     } catch (const DbSettingsFault &e) {
-        throw Fault(cannotStart(e.problem()));
+        throw Fault(plannerCannotStart(e.problem()));
     }
     try {
         auto db = std::make_unique<Db>(config, Db::Schema::AsItIs);
         ensurePlanSchema(*db);
         return db;
     } catch (const DbUnreachable &e) {
-        throw Fault(cannotStart(unreachableMessage(e, folder, config)));
+        throw Fault(plannerCannotStart(unreachableMessage(e, folder, config)));
     } catch (const Fault &e) {
-        throw Fault(cannotStart(e.message()));
+        throw Fault(plannerCannotStart(e.message()));
     }
 }

@@ -17,6 +17,9 @@ struct PlanPlace
     QString myline;
 };
 
+// "The batch planner cannot start: " and the problem.
+QString plannerCannotStart(const QString &problem);
+
 // Reads both files (item 1 of each). Without a plan folder the planner cannot work: a missing,
 // unreadable or blank "C:\paintdrive.txt" is a Fault naming the file. A line file that cannot
 // be read gives line "1".

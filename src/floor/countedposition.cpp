@@ -8,8 +8,7 @@ namespace {
 
 constexpr qsizetype idsPerStatement = 100;
 
-// A jig whose batch type is not exactly "1p", none included, is loaded by counts, as the
-// loading and unloading cells open it.
+// isCountedJig() of the row's jig, a jig without a batch type included.
 const QString countedJigSql = QStringLiteral(
     "EXISTS (SELECT 1 FROM jig_header %2 WHERE %2.id = %1.jig_id "
     "AND (%2.batchtype IS NULL OR %2.batchtype <> ?))");
@@ -38,6 +37,11 @@ std::optional<qint64> optionalInteger(const Row &row, const QString &column)
 } // namespace
 
 namespace CountedPosition {
+
+bool isCountedJig(const QString &batchtype)
+{
+    return batchtype != BatchKind::OnePerPosition;
+}
 
 BoundCondition isCounted(const QString &alias)
 {

@@ -19,6 +19,11 @@
 
 namespace CountedPosition {
 
+// Whether a jig of batch type `batchtype` is loaded by counts: only "1p" itself carries one
+// part a position; any other batch type, an empty one or one that differs in case included,
+// is counted.
+bool isCountedJig(const QString &batchtype);
+
 // The row `alias` (a jig_detail row, or a view of one that has its jig_id) is a counted
 // position.
 BoundCondition isCounted(const QString &alias);

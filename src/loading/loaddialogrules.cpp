@@ -1,5 +1,6 @@
 #include "loaddialogrules.h"
 
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 
@@ -27,8 +28,7 @@ void LoadDialogRules::open(const PlanPick &pick, bool skipcheck)
     const Recordset rs = m_db.query(positionsSql, {pick.jigId});
     m_pick = pick;
     m_open = true;
-    // Only "1p" jigs carry one part per position; every other batch type is counted.
-    m_quantityMode = pick.batchtype != BatchKind::OnePerPosition;
+    m_quantityMode = CountedPosition::isCountedJig(pick.batchtype);
     m_asksOutOfSequence = skipcheck && pick.row != 1;
     m_outOfSequenceReason.clear();
     m_outOfSequenceAt = {};

@@ -1,6 +1,7 @@
 #include "unloaddialogrules.h"
 
 #include "floor/comments.h"
+#include "floor/countedposition.h"
 #include "floor/demandfill.h"
 #include "floor/partstatus.h"
 #include "platform/convert.h"
@@ -129,9 +130,7 @@ UnloadDialogRules::UnloadDialogRules(Db &db, QString cell) : m_db(db), m_cell(st
 
 void UnloadDialogRules::open(const UnloadPick &pick)
 {
-    // Only "1p" itself carries one part a position; any other batch type, an empty one or
-    // one that differs in case included, is counted.
-    const bool quantity = pick.batchtype != BatchKind::OnePerPosition;
+    const bool quantity = CountedPosition::isCountedJig(pick.batchtype);
     m_pick = pick;
     m_quantityMode = quantity;
     m_hasJig = true;
