@@ -36,10 +36,11 @@ constexpr LoadColumn loadColumns[CountsPanel::columns] = {
     {"partsperjig3", "virginin3", "reworkin3", "emptyin3"},
 };
 
-const QString returnRowSql = QStringLiteral(
+// The batch's rows of the line, from its first jig to its last, in one statement.
+const QString returnRowsSql = QStringLiteral(
     "UPDATE paintplan SET status=1, virginin=0, reworkin=0, emptyin=0, virginin2=0, "
     "reworkin2=0, emptyin2=0, virginin3=0, reworkin3=0, emptyin3=0 "
-    "WHERE plan_urn=? AND paintline=? AND status=2");
+    "WHERE plan_urn>=? AND plan_urn<=? AND paintline=? AND status=2");
 
 const QString plannedRowsOfLine =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -71,14 +72,17 @@ QVector<PlanJig> jigsOf(const Recordset &rows)
     return jigs;
 }
 
-// Batches enter the line in plan order: a batch is not loaded while a jig of its week waits
-// just before it (another planner went back to it). A jig of another week still waiting is
-// left over from the week before, the last of the year's before week 1: the move to the next
-// week leaves such jigs planned.
-bool waitsBefore(const std::optional<PlanJig> &jigBefore, const PlanJig &head)
+// Batches enter the line in plan order: a batch is not loaded while the batch just before it
+// waits and belongs to the line's week (another planner went back to it). A waiting batch of
+// another week was left over by the move to the line's week (the last of the year's before
+// week 1): the move leaves such batches planned, and Go back returns only batches of the
+// line's week. `before` holds the batch before from its first jig on; `jigBefore` is its last
+// jig.
+bool waitsBefore(const Recordset &before, const std::optional<PlanJig> &jigBefore,
+                 qint64 lineWeek)
 {
-    return jigBefore && jigBefore->status == planned
-        && BatchPlanRules::weekOf(jigBefore->cycle) == BatchPlanRules::weekOf(head.cycle);
+    return jigBefore && jigBefore->status == planned && !before.isEmpty()
+        && BatchPlanRules::weekOfBatch(PlanJig::of(before.first())) == lineWeek;
 }
 
 // Whether every jig read belongs to a batch of `jigs` jigs, as each row of a batch says.
@@ -192,8 +196,12 @@ bool BatchPlanRules::hasEmpties() const
 
 PlanAction BatchPlanRules::load(const LoadChoice &choice)
 {
-    if (!m_positioned)
-        return {};
+    // Nothing heads the plan: another planner may have returned a batch since, or moved the
+    // week.
+    if (!m_positioned) {
+        const std::optional<QString> noData = readPlanAgain();
+        return {PlanAction::Outcome::Refused, noData.value_or(changedByAnotherPlanner), {}, true};
+    }
     // The line's plan has no batch from here on; another planner may have returned one since.
     if (m_batches.isEmpty())
         return refusedAndReadAgain(planEnds);
@@ -215,16 +223,18 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         Transaction tx(m_db);
         // Another planner may have moved the line to another week, or loaded or returned a
         // batch anywhere on it: this batch would no longer go in next.
-        const bool lineSame = lineAsRead();
-        const HeldPlan held = holdPlan(m_before ? m_before->planUrn : first, first, first + jigs);
+        const QString lineStale = lineChanged();
+        // The batch before from its first jig, which tells the week it belongs to.
+        const HeldPlan held = holdPlan(m_before ? firstJigOf(*m_before) : first, first,
+                                       first + jigs);
         const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
-        if (!lineSame) {
-            stale = changedByAnotherPlanner;
+        if (!lineStale.isEmpty()) {
+            stale = lineStale;
         } else if (rows.isEmpty()) {
             stale = planNotFound;
         } else if (jigsOf(rows) != m_head || waiting == 0 || held.jigBefore != m_before
-                   || waitsBefore(held.jigBefore, m_head.first())) {
+                   || waitsBefore(held.before, held.jigBefore, m_week)) {
             stale = changedByAnotherPlanner;
         } else if (!oneBatch(rows, jigs)) {
             // The counts of one batch are never written on the jigs of the next.
@@ -306,27 +316,26 @@ QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64
             batch.rows.append(row);
     }
     const qint64 returnable = countWithStatus(batch, loaded);
-    const qint64 batchWeek = weekOf(lastJig.cycle);
     if (!asRead)
         return changedByAnotherPlanner;
-    // Returned, it would wait in a week that no screen shows any more.
-    if (batchWeek != week)
-        return otherWeek(week, batchWeek);
     if (returnable < jigs)
         return notAllLoaded(returnable, jigs);
-    for (const Row &row : batch) {
-        if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline}) != 1)
-            changedElsewhere();
-    }
+    // A batch of a week the line has moved past stays loaded: the move leaves that week's
+    // batches as they are.
+    if (const qint64 batchWeek = weekOfBatch(PlanJig::of(batch.first())); batchWeek != week)
+        return otherWeek(week, batchWeek);
+    if (m_db.exec(returnRowsSql, {first, lastJig.planUrn, m_myline}) != batch.size())
+        changedElsewhere();
     return {};
 }
 
 PlanAction BatchPlanRules::goBack()
 {
-    if (!m_positioned)
-        return {};
-    // Past the end of the plan there is no head, and the last batch can still go back.
-    const qint64 headFirst = m_batches.isEmpty() ? m_currenturn : m_batches.first().planUrn;
+    // Past the end of the plan there is no head, and the last batch can still go back; without
+    // a position the screen stands just after the line's last loaded jig.
+    const qint64 headFirst = !m_batches.isEmpty() ? m_batches.first().planUrn
+                             : m_positioned       ? m_currenturn
+                                                  : m_lastLoaded.value_or(0) + 1;
     const qint64 headEnd = m_head.isEmpty() ? headFirst : headFirst + m_head.first().ofnumber;
     qint64 returnedFirst = 0;
     QString stale;   // why the batch before cannot be returned
@@ -334,15 +343,19 @@ PlanAction BatchPlanRules::goBack()
         Transaction tx(m_db);
         // Another planner may have moved the week, or loaded or returned a batch: the line's
         // last loaded batch would then not be the one this screen stands after.
-        if (!lineAsRead()) {
-            stale = changedByAnotherPlanner;
-        } else if (!m_lastLoaded || *m_lastLoaded >= headFirst) {
+        if (const QString changed = lineChanged(); !changed.isEmpty()) {
+            stale = changed;
+        } else if (!m_lastLoaded) {
             stale = noBatchBefore;
+        } else if (*m_lastLoaded >= headFirst) {
+            // The head of the grid went into the line after the grid was read (a timed read
+            // keeps the head where it stood).
+            stale = changedByAnotherPlanner;
         } else if (const std::optional<PlanJig> lastJig = rowBefore(*m_lastLoaded + 1);
                    !lastJig || lastJig->planUrn != *m_lastLoaded) {
             stale = changedByAnotherPlanner;
         } else {
-            returnedFirst = lastJig->planUrn - qMax<qint64>(lastJig->ofnumber, 1) + 1;
+            returnedFirst = firstJigOf(*lastJig);
             stale = returnBatch(returnedFirst, *lastJig, m_week, headFirst, headEnd);
             if (stale.isEmpty())
                 tx.commit();
@@ -351,6 +364,7 @@ PlanAction BatchPlanRules::goBack()
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
     m_currenturn = returnedFirst;
+    m_positioned = true;
     getnextjigs();
     return PlanAction{PlanAction::Outcome::Done, {}, {}};
 }

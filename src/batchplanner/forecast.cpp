@@ -4,8 +4,6 @@
 
 #include "platform/convert.h"
 
-#include <QObject>
-
 namespace {
 
 constexpr int ticksPerRecalculation = 10;
@@ -118,16 +116,6 @@ QString BatchPlanRules::recalculatedCaption(const QDateTime &moment)
 {
     return QStringLiteral("Kessivar - Loading system - in times recalculated at ")
         + moment.toString(QStringLiteral("HH:mm"));
-}
-
-qint64 BatchPlanRules::currentweek()
-{
-    const Recordset setup = m_db.query(setupSql, {m_myline});
-    if (setup.isEmpty()) {
-        throw Fault(QObject::tr("The plan database has no setup row for line \"%1\".")
-                        .arg(m_myline));
-    }
-    return setup.first().integer(QStringLiteral("currentweek"));
 }
 
 qint64 BatchPlanRules::weekAfter(qint64 week)

@@ -43,6 +43,13 @@ QVector<SchemaStep> planSteps()
         R"(CREATE INDEX IF NOT EXISTS unavailablehours_line
             ON unavailablehours (paintline, starthour))",
     }});
+    // Version 2: the line's loaded and planned jigs in plan order, with their cycles, so that
+    // its last loaded jig, and its last one of another week, are read backwards from the end
+    // of its loading, past no jig planned after it and no row it loaded before.
+    all.append({2, {
+        R"(CREATE INDEX IF NOT EXISTS paintplan_line_status_urn
+            ON paintplan (paintline, status, plan_urn, cycle))",
+    }});
     return all;
 }
 

@@ -495,7 +495,7 @@ void TovraneBatch::loadBatch()
     }
     if (loaded.outcome == PlanAction::Outcome::Refused) {
         showRefusal(loaded);
-    } else if (loaded.outcome == PlanAction::Outcome::Done) {
+    } else {
         m_confirmtext->setText(loaded.confirmtext);
         m_confirmframe->show();
         m_confirmframe->raise();
@@ -505,10 +505,8 @@ void TovraneBatch::loadBatch()
 
 void TovraneBatch::goBack()
 {
-    // Past the end of the plan the last batch can still go back; without a position there
-    // is nothing to go back from.
-    if (!m_rules->positioned())
-        return;
+    // Past the end of the plan, and on a week whose rows are all loaded, the line's last batch
+    // can still go back.
     if (!askOkCancel(QStringLiteral("Return to previous batch?")))
         return;
     PlanAction returned;
@@ -518,8 +516,8 @@ void TovraneBatch::goBack()
     }
     if (returned.outcome == PlanAction::Outcome::Refused)
         showRefusal(returned);
-    else if (returned.outcome == PlanAction::Outcome::Done)
-        showPlan();
+    else
+        showPlanRead();
 }
 
 bool TovraneBatch::recalculate()
