@@ -72,19 +72,6 @@ QVector<PlanJig> jigsOf(const Recordset &rows)
     return jigs;
 }
 
-// Batches enter the line in plan order: a batch is not loaded while the batch just before it
-// waits and belongs to the line's week (another planner went back to it). A waiting batch of
-// another week was left over by the move to the line's week (the last of the year's before
-// week 1): the move leaves such batches planned, and Go back returns only batches of the
-// line's week. `before` holds the batch before from its first jig on; `jigBefore` is its last
-// jig.
-bool waitsBefore(const Recordset &before, const std::optional<PlanJig> &jigBefore,
-                 qint64 lineWeek)
-{
-    return jigBefore && jigBefore->status == planned && !before.isEmpty()
-        && BatchPlanRules::weekOfBatch(PlanJig::of(before.first())) == lineWeek;
-}
-
 // Whether every jig read belongs to a batch of `jigs` jigs, as each row of a batch says.
 bool oneBatch(const Recordset &rows, qint64 jigs)
 {
@@ -156,6 +143,17 @@ bool hasNegativeParts(const PlanJig &head, const CountsPanel &panel)
 
 } // namespace
 
+// Batches enter the line in plan order: a batch is not loaded while the batch just before it
+// waits and belongs to the line's week (another planner went back to it). A waiting batch of
+// another week was left over by the move to the line's week (the last of the year's before
+// week 1): the move leaves such batches planned, and Go back returns only batches of the
+// line's week.
+bool BatchPlanRules::batchBeforeWaits(const std::optional<PlanJig> &jigBefore)
+{
+    return jigBefore && jigBefore->status == planned
+        && weekOfBatchEndingAt(*jigBefore) == m_week;
+}
+
 bool BatchPlanRules::changenumber(int index)
 {
     if (index < 0 || index >= int(std::size(countButtons)))
@@ -224,9 +222,7 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         // Another planner may have moved the line to another week, or loaded or returned a
         // batch anywhere on it: this batch would no longer go in next.
         const QString lineStale = lineChanged();
-        // The batch before from its first jig, which tells the week it belongs to.
-        const HeldPlan held = holdPlan(m_before ? firstJigOf(*m_before) : first, first,
-                                       first + jigs);
+        const HeldPlan held = holdPlan(m_before ? m_before->planUrn : first, first, first + jigs);
         const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
         if (!lineStale.isEmpty()) {
@@ -234,7 +230,7 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         } else if (rows.isEmpty()) {
             stale = planNotFound;
         } else if (jigsOf(rows) != m_head || waiting == 0 || held.jigBefore != m_before
-                   || waitsBefore(held.before, held.jigBefore, m_week)) {
+                   || batchBeforeWaits(held.jigBefore)) {
             stale = changedByAnotherPlanner;
         } else if (!oneBatch(rows, jigs)) {
             // The counts of one batch are never written on the jigs of the next.

@@ -71,6 +71,8 @@ const QString batchWalkSql = QStringLiteral(
     "ORDER BY plan_urn");
 const QString nextRowSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND plan_urn>=? ORDER BY plan_urn LIMIT 1");
+const QString firstRowFromSql = QStringLiteral(
+    "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? ORDER BY plan_urn LIMIT 1");
 const QString rowBeforeSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn<? ORDER BY plan_urn DESC LIMIT 1");
 const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE paintline=?");
@@ -542,6 +544,13 @@ QString BatchPlanRules::lineChanged()
 qint64 BatchPlanRules::firstJigOf(const PlanJig &lastJig)
 {
     return lastJig.planUrn - qMax<qint64>(lastJig.ofnumber, 1) + 1;
+}
+
+// A batch's cycles are the plan's own, which no planner writes: its first jig is read unheld.
+qint64 BatchPlanRules::weekOfBatchEndingAt(const PlanJig &lastJig)
+{
+    const Recordset first = m_db.query(firstRowFromSql, {m_myline, firstJigOf(lastJig)});
+    return weekOfBatch(first.isEmpty() ? lastJig : PlanJig::of(first.first()));
 }
 
 // The week's position: the first jig of the batch that holds its lowest planned position of

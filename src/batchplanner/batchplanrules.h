@@ -242,7 +242,7 @@ public:
 
     // "Load": the batch at the head of the grid, each of its jigs written as loaded with its
     // share of the counts, the reasons and its times, as one transaction. The line's setup row
-    // is held first, then the line's batch before the head and the head's rows, in plan
+    // is held first, then the line's jig before the batch and the batch's rows, in plan
     // order; the batch is loaded only while the line's week and last loaded jig, the jig
     // before and the batch are as the grid read them, the batch all planned and one batch,
     // and no batch of the line's week waiting just before it (batches enter the line in plan
@@ -323,6 +323,11 @@ private:
     // Why the line is no longer as the grid read it (its week moved, or its last loaded jig
     // is another); empty while it is.
     QString lineChanged();
+    // The week the batch whose last jig is `lastJig` belongs to, from the first of its jigs
+    // the line's plan holds.
+    qint64 weekOfBatchEndingAt(const PlanJig &lastJig);
+    // Whether the batch ending at `jigBefore`, just before the head, waits in the line's week.
+    bool batchBeforeWaits(const std::optional<PlanJig> &jigBefore);
     // The rows of `select` (in plan order), held for the rest of this transaction.
     Recordset hold(const QString &select, const QVariantList &params);
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
