@@ -134,6 +134,19 @@ BatchPlanRules plannerOn(Db &db)
     return rules;
 }
 
+// Rows "<engine> <from> to <to>" for each engine and pair of weeks, in the columns "from" and
+// "to" after "engine".
+void addWeekRows(std::initializer_list<std::pair<qint64, qint64>> weeks)
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    for (const std::pair<qint64, qint64> &week : weeks) {
+        addEngineRowsNamed(qPrintable(QStringLiteral("%1 to %2").arg(week.first).arg(week.second)),
+                           [&](QTestData &row) { row << week.first << week.second; });
+    }
+}
+
 // A second planner at the same line, on its own connection, as its screen's load leaves it.
 struct OtherPlanner
 {
@@ -969,12 +982,7 @@ void TestBatchLoad::nothingToActOnWithoutABatch()
 
 void TestBatchLoad::loadAtTheWeekBoundary_data()
 {
-    addEngineColumn();
-    QTest::addColumn<qint64>("from");
-    QTest::addColumn<qint64>("to");
-    addEngineRowsNamed("52 to 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
-    addEngineRowsNamed("51 to 1", [](QTestData &row) { row << qint64(51) << qint64(1); });
-    addEngineRowsNamed("7 to 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+    addWeekRows({{52, 1}, {51, 1}, {7, 8}});
 }
 
 // The line's week ends with 600 loaded and 602 left waiting; the move goes to the next week,
@@ -1080,11 +1088,7 @@ void TestBatchLoad::batchRunningIntoTheNextWeek()
 
 void TestBatchLoad::jigChangeWhileLoadingIntoTheNextWeek_data()
 {
-    addEngineColumn();
-    QTest::addColumn<qint64>("from");
-    QTest::addColumn<qint64>("to");
-    addEngineRowsNamed("8 to 9", [](QTestData &row) { row << qint64(8) << qint64(9); });
-    addEngineRowsNamed("52 to 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
+    addWeekRows({{8, 9}, {52, 1}});
 }
 
 // The line stays in week `from` while its planner loads on from the grid: 600 of week
@@ -1288,11 +1292,7 @@ void TestBatchLoad::batchAcrossTheWeekBoundary()
 
 void TestBatchLoad::lastYearsRowsOfTheWeek_data()
 {
-    addEngineColumn();
-    QTest::addColumn<qint64>("from");
-    QTest::addColumn<qint64>("to");
-    addEngineRowsNamed("week 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
-    addEngineRowsNamed("week 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+    addWeekRows({{52, 1}, {7, 8}});
 }
 
 // The plan still holds last year's week `to`: jig 1 loaded on a trolley jig in its first cycle
