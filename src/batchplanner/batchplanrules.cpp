@@ -79,10 +79,13 @@ const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE 
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
-// The products of the grid's rows, whose loading instructions the grid shows.
-const QString gridProductsSql = QStringLiteral(
-    "SELECT plandescription, loadinginst FROM products WHERE plandescription IN "
-    "(SELECT description FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<=?)");
+// The products of the grid's batches, whose loading instructions the grid shows: a few
+// descriptions at a time in a statement of one shape, which the server plans once.
+constexpr qsizetype productsPerStatement = 8;
+const QString gridProductsSql =
+    QStringLiteral("SELECT plandescription, loadinginst FROM products WHERE plandescription IN (")
+    + QStringList(productsPerStatement, QStringLiteral("?")).join(QLatin1Char(','))
+    + QLatin1Char(')');
 const QString batchJigsSql = QStringLiteral(
     "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan "
     "WHERE paintline=? AND plan_urn>=? AND plan_urn<=? ORDER BY plan_urn");
@@ -157,12 +160,7 @@ public:
             lowestFrom = qMin(lowestFrom.value_or(m_thisYearFrom.value(week)),
                               m_thisYearFrom.value(week));
         }
-        // Of several products of one description the first returned counts.
-        for (const Row &product : db.query(gridProductsSql, {line, from, to})) {
-            const QString description = product.text(QStringLiteral("plandescription"));
-            if (!m_instructions.contains(description))
-                m_instructions.insert(description, product.text(QStringLiteral("loadinginst")));
-        }
+        readInstructions(batches);
         std::optional<qint64> lowest;
         std::optional<qint64> highest;
         for (const Row &jig : db.query(batchJigsSql, {line, from, to})) {
@@ -189,6 +187,28 @@ public:
     QString loadingInstructions(const Row &batchRow) const
     {
         return m_instructions.value(batchRow.text(QStringLiteral("description")));
+    }
+
+    // Of several products of one description the first returned counts.
+    void readInstructions(const QVector<const Row *> &batches)
+    {
+        QStringList descriptions;
+        for (const Row *batch : batches) {
+            const QString description = batch->text(QStringLiteral("description"));
+            if (!descriptions.contains(description))
+                descriptions.append(description);
+        }
+        for (qsizetype at = 0; at < descriptions.size(); at += productsPerStatement) {
+            QVariantList asked;
+            for (qsizetype i = 0; i < productsPerStatement; ++i)
+                asked.append(descriptions.at(qMin(at + i, descriptions.size() - 1)));
+            for (const Row &product : m_db.query(gridProductsSql, asked)) {
+                const QString description = product.text(QStringLiteral("plandescription"));
+                if (!m_instructions.contains(description))
+                    m_instructions.insert(description,
+                                          product.text(QStringLiteral("loadinginst")));
+            }
+        }
     }
 
     // A batch changes jig type when one of its jigs had another type one cycle earlier. The
