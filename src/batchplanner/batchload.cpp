@@ -246,8 +246,9 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     }
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
-    // The line's next batch, past positions the plan leaves out and other lines' rows.
-    m_currenturn = nextRowFrom(first + jigs);
+    // The line's next batch, past positions the plan leaves out and other lines' rows: the
+    // grid read it already, unless it lies beyond the grid.
+    m_currenturn = m_batches.size() > 1 ? m_batches.at(1).planUrn : nextRowFrom(first + jigs);
     getnextjigs();
     return done;
 }
@@ -325,6 +326,16 @@ QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64
     return {};
 }
 
+// The line's last loaded jig: the jig the grid read just before its head, when it is that one.
+// A loaded jig changes no more until it goes back, which the line's last loaded jig as read
+// rules out.
+std::optional<PlanJig> BatchPlanRules::lastLoadedAsRead()
+{
+    if (m_before && m_lastLoaded && m_before->planUrn == *m_lastLoaded)
+        return m_before;
+    return m_lastLoaded ? rowBefore(*m_lastLoaded + 1) : std::nullopt;
+}
+
 PlanAction BatchPlanRules::goBack()
 {
     // Past the end of the plan there is no head, and the last batch can still go back; without
@@ -347,7 +358,7 @@ PlanAction BatchPlanRules::goBack()
             // The head of the grid went into the line after the grid was read (a timed read
             // keeps the head where it stood).
             stale = changedByAnotherPlanner;
-        } else if (const std::optional<PlanJig> lastJig = rowBefore(*m_lastLoaded + 1);
+        } else if (const std::optional<PlanJig> lastJig = lastLoadedAsRead();
                    !lastJig || lastJig->planUrn != *m_lastLoaded) {
             stale = changedByAnotherPlanner;
         } else {

@@ -66,6 +66,13 @@ const QString lastLoadedBeforeSql = QStringLiteral(
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1");
+// Both for a read of the grid, in one round trip: the line's last loaded jig, and its last one
+// of another week than the line's (where this year's rows of the line's week begin).
+const QString lineEndSql = QStringLiteral(
+    "SELECT (SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded, "
+    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1) AS thisyearfrom");
 const QString batchWalkSql = QStringLiteral(
     "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
     "ORDER BY plan_urn");
@@ -590,7 +597,15 @@ void BatchPlanRules::getnextjigs()
     m_batches.clear();
     m_before.reset();
     // Load and Go back act only while the line's last loaded jig is still this one.
-    m_lastLoaded = lastLoadedJig();
+    const Row lineEnd =
+        m_db.query(lineEndSql, {m_myline, m_myline, weekStart(m_week), weekStart(m_week + 1)})
+            .first();
+    m_lastLoaded = lineEnd.isNull(QStringLiteral("lastloaded"))
+        ? std::nullopt
+        : std::optional<qint64>(lineEnd.integer(QStringLiteral("lastloaded")));
+    const qint64 weeksRowsFrom = lineEnd.isNull(QStringLiteral("thisyearfrom"))
+        ? beforeThePlan
+        : lineEnd.integer(QStringLiteral("thisyearfrom"));
     if (!m_positioned) {
         // The screen stands after the line's last loaded jig, where Go back returns it from.
         if (m_lastLoaded)
@@ -625,8 +640,9 @@ void BatchPlanRules::getnextjigs()
     m_headIsNew =
         head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
-    GridLookups lookups(m_db, m_myline, firsts,
-                        [this](qint64 week) { return thisYearFrom(week); });
+    GridLookups lookups(m_db, m_myline, firsts, [&](qint64 week) {
+        return week == m_week ? weeksRowsFrom : thisYearFrom(week);
+    });
     for (const Row *first : std::as_const(firsts)) {
         const Row &batchRow = *first;
         BatchRow batch;

@@ -326,6 +326,8 @@ private:
     // The week the batch whose last jig is `lastJig` belongs to, from the first of its jigs
     // the line's plan holds.
     qint64 weekOfBatchEndingAt(const PlanJig &lastJig);
+    // Inside Go back's transaction, once the line's last loaded jig is found as read: that jig.
+    std::optional<PlanJig> lastLoadedAsRead();
     // Whether the batch ending at `jigBefore`, just before the head, waits in the line's week.
     bool batchBeforeWaits(const std::optional<PlanJig> &jigBefore);
     // The rows of `select` (in plan order), held for the rest of this transaction.
