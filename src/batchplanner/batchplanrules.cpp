@@ -53,8 +53,8 @@ const QString productListSql = QStringLiteral(
 const QString weekPositionSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
     "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
-// The line's last loaded jigs, read backwards from the end of its loading through the index on
-// line, status and plan position.
+// The line's last loaded jigs, read backwards from the end of its loading through the index of
+// its loaded jigs (whose condition, status=2, each statement states as it stands).
 const QString lastLoadedSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "ORDER BY plan_urn DESC LIMIT 1");

@@ -8,9 +8,9 @@ namespace {
 
 constexpr int ticksPerRecalculation = 10;
 
-// The line's last loaded jig found through the index on line, status and plan position alone:
-// asked for a field that index does not hold, PostgreSQL walked the plan backwards from its
-// end, past every jig planned after it.
+// The line's last loaded jig found through the index of its loaded jigs alone: asked for a
+// field that index does not hold, PostgreSQL walked the plan backwards from its end, past
+// every jig planned after it.
 const QString lastLoadedSql = QStringLiteral(
     "SELECT fcastin FROM paintplan WHERE plan_urn=(SELECT MAX(plan_urn) FROM paintplan "
     "WHERE paintline=? AND status=2)");
