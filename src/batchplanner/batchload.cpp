@@ -221,8 +221,9 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         Transaction tx(m_db);
         // Another planner may have moved the line to another week, or loaded or returned a
         // batch anywhere on it: this batch would no longer go in next.
-        const QString lineStale = lineChanged();
+        const qint64 stored = holdLine();
         const HeldPlan held = holdPlan(m_before ? m_before->planUrn : first, first, first + jigs);
+        const QString lineStale = lineChanged(stored, held.lastLoaded);
         const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
         if (!lineStale.isEmpty()) {
@@ -303,6 +304,9 @@ QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64
     const qint64 jigs = lastJig.planUrn - first + 1;
     // The batch, the rows up to the head and the head batch, in plan order.
     const HeldPlan held = holdPlan(first, headFirst, qMax(headEnd, headFirst));
+    // Another planner loaded or returned a batch since the grid was read.
+    if (held.lastLoaded != m_lastLoaded)
+        return changedByAnotherPlanner;
     const QVector<PlanJig> head = jigsOf(held.head);
     const bool asRead = head == m_head && held.jigBefore == m_before
         && std::all_of(head.cbegin(), head.cend(),
@@ -350,10 +354,13 @@ PlanAction BatchPlanRules::goBack()
         Transaction tx(m_db);
         // Another planner may have moved the week, or loaded or returned a batch: the line's
         // last loaded batch would then not be the one this screen stands after.
-        if (const QString changed = lineChanged(); !changed.isEmpty()) {
-            stale = changed;
+        const qint64 stored = holdLine();
+        if (stored != m_week) {
+            stale = lineWeekMoved(stored);
         } else if (!m_lastLoaded) {
-            stale = noBatchBefore;
+            stale = lineChanged(stored, lastLoadedJig());
+            if (stale.isEmpty())
+                stale = noBatchBefore;
         } else if (*m_lastLoaded >= headFirst) {
             // The head of the grid went into the line after the grid was read (a timed read
             // keeps the head where it stood).

@@ -86,6 +86,14 @@ const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE 
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
+// The same rows with the line's last loaded jig, for Load and Go back to hold in one round
+// trip. The last loaded jig is read as the rows are held: every planner that loads or returns
+// a jig holds the line's setup row first, which Load and Go back already hold then, so no
+// jig's status changes while this waits for a row another planner holds.
+const QString heldRowsSql = QStringLiteral(
+    "SELECT *, (SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded FROM paintplan "
+    "WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
 // The products of the grid's batches, whose loading instructions the grid shows: a few
 // descriptions at a time in a statement of one shape, which the server plans once.
 constexpr qsizetype productsPerStatement = 8;
@@ -466,12 +474,17 @@ Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
 BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst, qint64 to)
 {
     HeldPlan held;
-    for (const Row &row : holdJigs(from, to)) {
+    const Recordset rows = hold(heldRowsSql, {m_myline, m_myline, from, to});
+    for (const Row &row : rows) {
         const qint64 urn = row.integer(QStringLiteral("plan_urn"));
         (urn < headFirst ? held.before : held.head).rows.append(row);
         if (urn < headFirst)
             held.jigBefore = PlanJig::of(row);
     }
+    if (rows.isEmpty())
+        held.lastLoaded = lastLoadedJig();
+    else if (!rows.first().isNull(QStringLiteral("lastloaded")))
+        held.lastLoaded = rows.first().integer(QStringLiteral("lastloaded"));
     return held;
 }
 
@@ -561,11 +574,11 @@ qint64 BatchPlanRules::weekOfLine(const Recordset &setup) const
     return setup.first().integer(QStringLiteral("currentweek"));
 }
 
-QString BatchPlanRules::lineChanged()
+QString BatchPlanRules::lineChanged(qint64 storedWeek, const std::optional<qint64> &lastLoaded)
 {
-    if (const qint64 stored = holdLine(); stored != m_week)
-        return lineWeekMoved(stored);
-    return lastLoadedJig() == m_lastLoaded ? QString() : changedByAnotherPlanner;
+    if (storedWeek != m_week)
+        return lineWeekMoved(storedWeek);
+    return lastLoaded == m_lastLoaded ? QString() : changedByAnotherPlanner;
 }
 
 qint64 BatchPlanRules::firstJigOf(const PlanJig &lastJig)

@@ -301,6 +301,7 @@ private:
         Recordset before;
         Recordset head;
         std::optional<PlanJig> jigBefore;
+        std::optional<qint64> lastLoaded;   // the line's last loaded jig, as held
     };
 
     std::optional<QString> positionOnWeek(qint64 week);
@@ -320,9 +321,10 @@ private:
     qint64 holdLine();
     // The week of the line's setup row; a Fault when the line has none.
     qint64 weekOfLine(const Recordset &setup) const;
-    // Why the line is no longer as the grid read it (its week moved, or its last loaded jig
-    // is another); empty while it is.
-    QString lineChanged();
+    // Why the line is no longer as the grid read it, its week stored as `storedWeek` and its
+    // last loaded jig `lastLoaded` now: another planner moved the week, or loaded or returned
+    // a batch. Empty while it is as read.
+    QString lineChanged(qint64 storedWeek, const std::optional<qint64> &lastLoaded);
     // The week the batch whose last jig is `lastJig` belongs to, from the first of its jigs
     // the line's plan holds.
     qint64 weekOfBatchEndingAt(const PlanJig &lastJig);
@@ -336,7 +338,7 @@ private:
     // transaction and reads them in plan order.
     Recordset holdJigs(qint64 from, qint64 to);
     // Holds the line's rows from `from` up to `to` (not included), the head batch beginning
-    // at `headFirst`.
+    // at `headFirst`, and reads the line's last loaded jig.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
     // Inside Go back's transaction: the line's last loaded batch, `first` to `lastJig`,
