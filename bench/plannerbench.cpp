@@ -67,8 +67,8 @@ QVector<Timing> OperationBench::timePlanner()
         timing("plan_load_floor", QStringLiteral("  floor: same writes by hand, grid read"));
     Timing back =
         timing("plan_back", QStringLiteral("planner: Go back (a batch of 5 jigs)"), actionMs);
-    Timing backFloor =
-        timing("plan_back_floor", QStringLiteral("  floor: same writes by hand, grid read"));
+    Timing backFloor = timing("plan_back_floor",
+                              QStringLiteral("  floor: question, same writes, grid read"));
     Timing read = timing("plan_read", QStringLiteral("planner: the grid read again (menu)"),
                          actionMs);
     Timing recalc = timing("plan_recalc", QStringLiteral("planner: Recalculate load times"),
@@ -123,7 +123,9 @@ QVector<Timing> OperationBench::timePlanner()
         handWritten.loadBatch(head, int(jigs), Clock::now());
         showForty->trigger();
         keep(loadFloor, run, paintedMs(timer, planner));
-        startClock(timer);
+        // The floor of Go back asks its question too, and is timed from the OK as well.
+        if (!askOkCancel(QStringLiteral("Return to previous batch?")))
+            fail(QStringLiteral("the floor's question was not answered"));
         handWritten.returnBatch(head, int(jigs));
         showForty->trigger();
         keep(backFloor, run, paintedMs(timer, planner));

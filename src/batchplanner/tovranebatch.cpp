@@ -509,6 +509,7 @@ void TovraneBatch::goBack()
     // can still go back.
     if (!askOkCancel(QStringLiteral("Return to previous batch?")))
         return;
+    const bool hadPosition = m_rules->positioned();
     PlanAction returned;
     if (!runAction([&] { returned = m_rules->goBack(); })) {
         refreshAfterFault();
@@ -516,8 +517,10 @@ void TovraneBatch::goBack()
     }
     if (returned.outcome == PlanAction::Outcome::Refused)
         showRefusal(returned);
+    else if (hadPosition)
+        showPlan();
     else
-        showPlanRead();
+        showPlanRead();   // the grid again, where the week's message stood
 }
 
 bool TovraneBatch::recalculate()
