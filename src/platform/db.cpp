@@ -805,7 +805,13 @@ Recordset Db::query(const QString &sql, const QVariantList &params)
             values[i] = stamps.contains(i) ? serverText(q, i) : q.value(i);
         result.rows.append(Row(shared, std::move(values)));
     }
+    // A forward-only read takes its rows one at a time, so a statement that fails after its
+    // first rows (the server ending the connection while it sends, a later row that cannot
+    // be worked out) ends the loop as its last row does: the rows so far are not the answer.
+    const QSqlError error = q.lastError();
     q.finish();
+    if (error.type() != QSqlError::NoError)
+        fail(error);
     return result;
 }
 
