@@ -74,6 +74,8 @@ QString faultOf(const std::function<void()> &action)
 
 const QString busyMessage = QStringLiteral("The database is busy at another station; please "
                                            "try again.");
+const QString lostMessage = QStringLiteral("The connection to the database server was lost; "
+                                           "nothing was saved. Please try again.");
 
 // The waits the system holds on a PostgreSQL connection's socket, through the client library
 // that the Qt driver loaded: "<keepalive idle s> <interval s> <count> <user timeout ms>", or
@@ -1191,18 +1193,16 @@ void TestDb::droppedConnectionIsMadeAgain_data()
     addEngineColumn();
     QTest::addColumn<QString>("metBy");
     QTest::addColumn<QString>("message");
-    const QString lost = QStringLiteral("The connection to the database server was lost; "
-                                        "nothing was saved. Please try again.");
     const auto row = [&](const char *name, const char *metBy, const QString &message) {
         QTest::newRow(qPrintable(QStringLiteral("postgresql, met by ") + QLatin1String(name)))
             << TestStation::Engine::PostgreSQL << QString::fromLatin1(metBy) << message;
     };
-    row("the next action's start", "begin", lost);
-    row("a statement inside an action", "statement", lost);
-    row("a statement prepared inside an action", "prepare", lost);
+    row("the next action's start", "begin", lostMessage);
+    row("a statement inside an action", "statement", lostMessage);
+    row("a statement prepared inside an action", "prepare", lostMessage);
     // The action already fails for its own reason, which the operator is told.
     row("the rollback of an action that failed", "rollback", QStringLiteral("own reason"));
-    row("the rollback of an inner part, the outer part going on", "savepoint", lost);
+    row("the rollback of an inner part, the outer part going on", "savepoint", lostMessage);
 }
 
 // The server ends the station's connection (an administrator, a restart), and whatever meets
@@ -1359,9 +1359,7 @@ void TestDb::readCutShortByTheServerFails()
     admin->query("SELECT pg_terminate_backend(?)", {qint64(pid)});
     QVERIFY2(serverComesTo(nullptr), "the server did not end the station's session");
     finish();
-    const QString lost = QStringLiteral("The connection to the database server was lost; "
-                                        "nothing was saved. Please try again.");
-    QVERIFY2(met == lost, qPrintable(QStringLiteral("%1 of %2 rows read; fault: \"%3\"")
+    QVERIFY2(met == lostMessage, qPrintable(QStringLiteral("%1 of %2 rows read; fault: \"%3\"")
                                          .arg(read).arg(rows).arg(met)));
     QCOMPARE(next, QString());
 }
