@@ -49,14 +49,20 @@ public:
     // Writes the job to the file of `firstPartId` in the station's label folder under the
     // station printer's name (labeldrive, myprinter). The file is written under a temporary
     // name in the label folder and then renamed over any earlier job of the same name, so the
-    // label reader never sees half a job.
+    // label reader never sees half a job. A job that could not be written names every part
+    // whose line it would have held.
     LabelResult save(const StationSettings &settings, const QString &firstPartId) const;
     LabelResult save(const QString &labeldrive, const QString &printer,
                      const QString &firstPartId) const;
 
 private:
     QStringList m_lines;
+    QStringList m_partIds;   // the part of each line, in line order
 };
+
+// The parts of a label job in the operator's words: "part 3", "parts 3 and 4", "parts 3, 4
+// and 7 to 12"; a run of three or more numbers one after the other is given by its ends.
+QString labelledParts(const QStringList &partIds);
 
 // The line of one part, without its line end.
 QString labelLine(const QString &partId, const QString &description, const QString &colour,
