@@ -127,6 +127,10 @@ bool FoundPart::standsAsRead(const Row &partRow) const
 
 QString countedOnCarReason(const CountedPart &counted)
 {
+    // A position not loaded yet stands for no count so far.
+    if (counted.stillPlanned())
+        return counted.reason()
+            + QStringLiteral(" A counted position cannot be placed on one car.");
     return counted.reason()
         + QStringLiteral(" A counted position of %1 cannot be placed on one car.")
               .arg(counted.partsText());

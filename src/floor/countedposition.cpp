@@ -14,12 +14,15 @@ const QString countedJigSql = QStringLiteral(
     "AND (%2.batchtype IS NULL OR %2.batchtype <> ?))");
 
 // The position's place on its jig is its place in id order, as the unloading cell lists it;
-// its counts are those of its first count row.
+// its counts are those of its first count row; where its jig is, that of the jig's latest plan
+// row.
 const QString countedPartSql = QStringLiteral(
     "SELECT jd.id AS id, h.jigcode AS jigcode, "
     "(SELECT COUNT(*) FROM jig_detail o WHERE o.jig_id = jd.jig_id AND o.id <= jd.id) "
     "AS position, c.loaded AS loaded, c.p_ok AS p_ok, c.p_ng AS p_ng, "
-    "c.p_rework AS p_rework "
+    "c.p_rework AS p_rework, "
+    "(SELECT p.status FROM plan p WHERE p.jig_id = jd.jig_id ORDER BY p.id DESC LIMIT 1) "
+    "AS plan_status "
     "FROM jig_detail jd JOIN jig_header h ON h.id = jd.jig_id "
     "LEFT JOIN jig_detail_parts c ON c.id = (SELECT MIN(c1.id) FROM jig_detail_parts c1 "
     "WHERE c1.jig_detail_id = jd.id) "
@@ -70,8 +73,22 @@ QString CountedPart::reason() const
                              .arg(partId)
                              .arg(position)
                              .arg(jig);
+    if (stillPlanned()) {
+        return what
+            + QStringLiteral(", which has not been loaded yet: its jig's load and unload will "
+                             "count the parts on it, not part by part.");
+    }
     if (!loaded)
         return what + QStringLiteral(": no parts were loaded on it, so it stands for none.");
+    // Only a position another cell moved while its jig was in the line (before the stock
+    // cells refused counted positions) is left without counts by its jig's unload.
+    if (!ok && planStatus == PlanStatus::Unloaded) {
+        return what
+            + QStringLiteral(" and stands for %1; another cell moved it while its jig was in "
+                             "the line, so its jig's unload left it as it was and booked none "
+                             "of them.")
+                  .arg(partsText());
+    }
     if (ok) {
         return what
             + QStringLiteral(" and stands for %1 (%2 OK, %3 NG, %4 Rework), which its jig's "
@@ -100,6 +117,7 @@ std::optional<CountedPart> countedPosition(Db &db, qint64 partId)
     part.jig = row.text(QStringLiteral("jigcode"));
     part.position = row.integer(QStringLiteral("position"));
     part.loaded = optionalInteger(row, QStringLiteral("loaded"));
+    part.planStatus = optionalInteger(row, QStringLiteral("plan_status"));
     // The unload writes the three counts together.
     if (!row.isNull(QStringLiteral("p_ok")) || !row.isNull(QStringLiteral("p_ng"))
         || !row.isNull(QStringLiteral("p_rework"))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "floor/demandfill.h"
+#include "floor/partstatus.h"
 
 #include "platform/db.h"
 
@@ -15,7 +16,9 @@
 // position loaded with none has no count row. Its jig's load and unload book its parts by
 // count, into the history and the stock rows, so no cell after them takes the row for one
 // part: it is never booked, relabelled, counted in a cell's stock, placed on a car or offered
-// by the board. Every screen and statement that asks whether a row is one asks it here.
+// by the board. (One that an earlier version assembled on a car still fills the demand it was
+// put on: demandfill.h.) Every screen and statement that asks whether a row is one asks it
+// here.
 
 namespace CountedPosition {
 
@@ -39,13 +42,17 @@ struct CountedPart
     QString jig;                    // the jig's code
     qint64 position = 0;            // its place on the jig, the first position 1
     std::optional<qint64> loaded;   // none: no count row, no parts were loaded on it
-    // What its jig's unload counted; none while the jig has not been unloaded.
+    // What its jig's unload counted; none while the jig has not been unloaded, or when its
+    // unload left the position as another cell had moved it.
     std::optional<qint64> ok;
     qint64 ng = 0;
     qint64 rework = 0;
+    std::optional<qint64> planStatus;   // the jig's latest plan row's; none without one
 
     // The parts the position stands for: those loaded on it.
     qint64 parts() const { return loaded.value_or(0); }
+    // Its jig is in its line's queue still: nothing was loaded on it yet.
+    bool stillPlanned() const { return planStatus == PlanStatus::Planned; }
     // "10 parts", "1 part" or "no parts".
     QString partsText() const;
     // What the position is and why it is not booked part by part, in the operator's words:
