@@ -14,7 +14,8 @@ const QString carDemandsQuery = QStringLiteral(
 const QString stockCountsQuery = QStringLiteral(
     "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 s "
     "WHERE s.code IN (%1) AND s.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
-const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
+const QString partQuery =
+    QStringLiteral("SELECT v.*, %1 AS %2 FROM jig_detailwithlinecolour2 v WHERE v.id=?");
 
 std::optional<QString> optionalText(const Row &row, const QString &column)
 {
@@ -138,7 +139,8 @@ QString countedOnCarReason(const CountedPart &counted)
 
 bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan)
 {
-    if (const std::optional<CountedPart> counted = countedPosition(db, part.id)) {
+    if (const std::optional<CountedPart> counted =
+            part.counted ? countedPosition(db, part.id) : std::nullopt) {
         scan.outcome = PartScan::Outcome::NoPart;
         scan.refusal = countedOnCarReason(*counted)
             + QStringLiteral(" It was not put on the car.");
@@ -164,7 +166,9 @@ std::optional<FoundPart> findPart(Db &db, const QString &scanText)
     const std::optional<qint32> id = partIdNumber(scanText);
     if (!id)
         return std::nullopt;
-    const Recordset found = db.query(partQuery, {*id});
+    const BoundCondition counted = CountedPosition::countedFlag(QStringLiteral("v"));
+    const Recordset found = db.query(partQuery.arg(counted.sql, CountedPosition::flagColumn),
+                                     counted.params + QVariantList{*id});
     if (found.isEmpty())
         return std::nullopt;
     const Row &part = found.first();
@@ -176,5 +180,6 @@ std::optional<FoundPart> findPart(Db &db, const QString &scanText)
     p.status = optionalText(part, QStringLiteral("status"));
     p.demandId = optionalInteger(part, QStringLiteral("demand_id"));
     p.finalcarId = optionalInteger(part, QStringLiteral("finalcar_id"));
+    p.counted = CountedPosition::flagged(part);
     return p;
 }

@@ -5,7 +5,7 @@
 
 #include "platform/db.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -27,8 +27,15 @@ namespace CountedPosition {
 // is counted.
 bool isCountedJig(const QString &batchtype);
 
-// The row `alias` (a jig_detail row, or a view of one that has its jig_id) is a counted
-// position.
+// 1 when the row `alias` (a jig_detail row, or a view of one that has its jig_id) is a
+// counted position, else 0: a column of a statement that reads the rows anyway, so that
+// asking costs no statement of its own.
+BoundCondition countedFlag(const QString &alias);
+// The name such a column is read under, and whether a row read with it is a counted position.
+inline const QString flagColumn = QStringLiteral("counted");
+bool flagged(const Row &row);
+
+// The row `alias` is a counted position.
 BoundCondition isCounted(const QString &alias);
 // The row `alias` is not one: a part of a "1p" jig, or a part without a jig header.
 BoundCondition notCounted(const QString &alias);
@@ -63,5 +70,6 @@ struct CountedPart
 // Part `partId` when it is a counted position; none for any other part, or no part.
 std::optional<CountedPart> countedPosition(Db &db, qint64 partId);
 
-// Which of `partIds` are counted positions, a block of ids per statement.
-QSet<qint64> countedAmong(Db &db, const QVector<qint64> &partIds);
+// The jig_detail rows of `partIds` by id, each with the column flagColumn, a block of ids per
+// statement.
+QHash<qint64, Row> readPartRowsFlagged(Db &db, const QVector<qint64> &partIds);
