@@ -216,6 +216,17 @@ struct PositionJig
     }
 };
 
+// A jig of a front and a rear bumper in the line, each filling a demand of its own (1500,
+// 1501) finished at this route step.
+seed::JigIds addBumperJig(Floor &f)
+{
+    f.describe("B100", "Front bumper");
+    f.describe("B200", "Rear bumper");
+    f.addDemand(1500);
+    f.addDemand(1501);
+    return f.addJig("1p", {{"B100", 1500, 1, "Loaded"}, {"B200", 1501, 1, "Loaded"}});
+}
+
 // A counted jig: a position per loaded count; -1 loads none and leaves no count row.
 seed::JigIds addCountedJig(Floor &f, const QList<int> &loaded, const QList<bool> &labels)
 {
@@ -511,12 +522,7 @@ void TestUnloadAction::labelJobNotWrittenNamesEveryPart()
 {
     QFETCH(Engine, engine);
     Floor f(engine);
-    f.describe("B100", "Front bumper");
-    f.describe("B200", "Rear bumper");
-    f.addDemand(1500);
-    f.addDemand(1501);
-    const seed::JigIds jig = f.addJig("1p", {{"B100", 1500, 1, "Loaded"},
-                                             {"B200", 1501, 1, "Loaded"}});
+    const seed::JigIds jig = addBumperJig(f);
     f.st.settings().labeldrive = f.st.root() + QStringLiteral("/nolabels/");
     UnloadDialogRules dialog(*f.db, cell);
     dialog.open(f.pickOf(jig, "1p"));
@@ -876,12 +882,7 @@ void TestUnloadAction::reworkLeavesAPartMovedElsewhere()
     QFETCH(int, button);
     QFETCH(QString, status);
     Floor f(engine);
-    f.describe("B100", "Front bumper");
-    f.describe("B200", "Rear bumper");
-    f.addDemand(1500);
-    f.addDemand(1501);
-    const seed::JigIds ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"},
-                                             {"B200", 1501, 1, "Loaded"}});
+    const seed::JigIds ids = addBumperJig(f);
     const qint64 front = ids.partIds.at(0);
     QCOMPARE(pressAtStores(f, *f.db, StatusButton(button), front).outcome,
              StatusPress::Outcome::Booked);
