@@ -11,9 +11,12 @@ const QString carDemandsQuery = QStringLiteral(
     "SELECT d.id AS id, d.code AS code, d.colour AS colour, d.description AS description, "
     "f.id AS filler_id, f.status AS filler_status FROM demandbycarwithfg d "
     "LEFT JOIN jig_detail f ON f.demand_id=d.id AND %1 WHERE %2 ORDER BY d.id");
+// The parts of the codes in a colour (their jig's) and status, but counted positions: a
+// counted position is no part to put on a car, the cell's stock counts single parts.
 const QString stockCountsQuery = QStringLiteral(
-    "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 s "
-    "WHERE s.code IN (%1) AND s.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
+    "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detail s "
+    "JOIN jig_header sh ON sh.id = s.jig_id "
+    "WHERE s.code IN (%1) AND sh.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
 const QString partQuery =
     QStringLiteral("SELECT v.*, %1 AS %2 FROM jig_detailwithlinecolour2 v WHERE v.id=?");
 
@@ -89,8 +92,7 @@ QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStri
     for (const QString &colour : colours)
         params.append(colour);
     params.append(status);
-    // A counted position is no part to put on a car: the cell's stock counts single parts.
-    const BoundCondition single = CountedPosition::notCounted(QStringLiteral("s"));
+    const BoundCondition single = CountedPosition::onePartJig(QStringLiteral("sh"));
     params += single.params;
     const QString sql =
         stockCountsQuery.arg(valueMarks(codes.size()), valueMarks(colours.size()), single.sql);

@@ -8,12 +8,14 @@ namespace {
 
 constexpr qsizetype idsPerStatement = 100;
 
+// The header of a jig of one part a position: isCountedJig() false.
+const QString onePartJigSql = QStringLiteral("%1.batchtype = ?");
 // isCountedJig() of the row's jig, a jig without a batch type included: 1 or 0, and 0 for a
 // row without a jig header. Each row asks its own header by its key. (As an EXISTS the
 // PostgreSQL server may answer it as a join that reads every counted jig's header, tens of
 // thousands, for the few rows a cell asks about: it misjudges how few rows those are.)
 const QString countedFlagSql = QStringLiteral(
-    "COALESCE((SELECT CASE WHEN %2.batchtype = ? THEN 0 ELSE 1 END FROM jig_header %2 "
+    "COALESCE((SELECT CASE WHEN %3 THEN 0 ELSE 1 END FROM jig_header %2 "
     "WHERE %2.id = %1.jig_id), 0)");
 
 // The position's place on its jig is its place in id order, as the unloading cell lists it;
@@ -49,10 +51,16 @@ bool isCountedJig(const QString &batchtype)
     return batchtype != BatchKind::OnePerPosition;
 }
 
+BoundCondition onePartJig(const QString &headerAlias)
+{
+    return {onePartJigSql.arg(headerAlias), {BatchKind::OnePerPosition}};
+}
+
 BoundCondition countedFlag(const QString &alias)
 {
-    return {countedFlagSql.arg(alias, alias + QStringLiteral("_jig")),
-            {BatchKind::OnePerPosition}};
+    const QString header = alias + QStringLiteral("_jig");
+    const BoundCondition onePart = onePartJig(header);
+    return {countedFlagSql.arg(alias, header, onePart.sql), onePart.params};
 }
 
 BoundCondition isCounted(const QString &alias)

@@ -27,6 +27,10 @@ namespace CountedPosition {
 // is counted.
 bool isCountedJig(const QString &batchtype);
 
+// The jig_header row `headerAlias` is of a jig of one part a position: no row on it is a
+// counted position. For a statement that joins the rows' headers anyway.
+BoundCondition onePartJig(const QString &headerAlias);
+
 // 1 when the row `alias` (a jig_detail row, or a view of one that has its jig_id) is a
 // counted position, else 0: a column of a statement that reads the rows anyway, so that
 // asking costs no statement of its own.
