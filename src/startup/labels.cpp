@@ -42,16 +42,6 @@ bool sameFolder(const QString &a, const QString &b)
         == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-// Every part whose line the job would have held, so that each can be labelled by hand.
-QString notWritten(const QStringList &partIds, const QString &reason)
-{
-    if (partIds.size() == 1)
-        return QObject::tr("The label for part %1 was not written: %2.").arg(partIds.first(),
-                                                                           reason);
-    return QObject::tr("The %1 labels for %2 were not written: %3.")
-        .arg(QString::number(partIds.size()), labelledParts(partIds), reason);
-}
-
 // The part ids of `partIds` as runs of numbers one after the other; a part id that is no
 // number is a run of its own.
 QStringList partRuns(const QStringList &partIds)
@@ -77,6 +67,27 @@ QStringList partRuns(const QStringList &partIds)
         k = end;
     }
     return runs;
+}
+
+// Several parts of a label job in the operator's words: "parts 3 and 4", "parts 3, 4 and 7
+// to 12"; a run of three or more numbers one after the other is given by its ends.
+QString labelledParts(const QStringList &partIds)
+{
+    const QStringList runs = partRuns(partIds);
+    if (runs.size() == 1)
+        return QObject::tr("parts %1").arg(runs.first());
+    const QString before = runs.mid(0, runs.size() - 1).join(QStringLiteral(", "));
+    return QObject::tr("parts %1 and %2").arg(before, runs.last());
+}
+
+// Every part whose line the job would have held, so that each can be labelled by hand.
+QString notWritten(const QStringList &partIds, const QString &reason)
+{
+    if (partIds.size() == 1)
+        return QObject::tr("The label for part %1 was not written: %2.").arg(partIds.first(),
+                                                                           reason);
+    return QObject::tr("The %1 labels for %2 were not written: %3.")
+        .arg(QString::number(partIds.size()), labelledParts(partIds), reason);
 }
 
 QString notPrinted(qint32 number, const QString &reason)
@@ -132,17 +143,6 @@ QString labelJobFileName(const QString &labeldrive, const QString &printer, cons
 {
     return labelFolderOf(labeldrive) + safeFileToken(printer) + QLatin1Char('_')
         + safeFileToken(partId.trimmed()) + QStringLiteral(".txt");
-}
-
-QString labelledParts(const QStringList &partIds)
-{
-    const QStringList runs = partRuns(partIds);
-    if (partIds.size() == 1)
-        return QObject::tr("part %1").arg(partIds.first());
-    if (runs.size() == 1)
-        return QObject::tr("parts %1").arg(runs.first());
-    const QString before = runs.mid(0, runs.size() - 1).join(QStringLiteral(", "));
-    return QObject::tr("parts %1 and %2").arg(before, runs.last());
 }
 
 void LabelJob::writelabel(const QString &partId, const QString &description,

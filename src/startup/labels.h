@@ -60,10 +60,6 @@ private:
     QStringList m_partIds;   // the part of each line, in line order
 };
 
-// The parts of a label job in the operator's words: "part 3", "parts 3 and 4", "parts 3, 4
-// and 7 to 12"; a run of three or more numbers one after the other is given by its ends.
-QString labelledParts(const QStringList &partIds);
-
 // The line of one part, without its line end.
 QString labelLine(const QString &partId, const QString &description, const QString &colour,
                   const QString &marker, const QDate &day, const QString &code);
