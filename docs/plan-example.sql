@@ -4,9 +4,9 @@
 -- a day, every jig planned.
 --
 -- Load it once, after the planner has made its tables in the plan database
--- (docs/plant-setup.md), into that database:
---     PostgreSQL:  psql -h <host> -U <role> -d paintsystem -f plan-example.sql
---     SQLite:      sqlite3 <plan folder>/paintsystem.db < plan-example.sql
+-- (docs/plant-setup.md), into that database, from the folder of the program's sources:
+--     PostgreSQL:  psql -h <host> -U <role> -d paintsystem -f docs/plan-example.sql
+--     SQLite:      sqlite3 <plan folder>/paintsystem.db < docs/plan-example.sql
 -- The same statements run on both. At a plant the planning office's own tools write these
 -- rows; change the line, products, colours and dates to the plant's own.
 

@@ -3,9 +3,9 @@
 -- line's first three planned jigs, one of them a counted jig whose Unload prints labels.
 --
 -- Load it once, after the first station has made the schema (docs/plant-setup.md), into
--- the stations' database:
---     PostgreSQL:  psql -h <host> -U <role> -d trelm_sf -f plant-example.sql
---     SQLite:      sqlite3 <database folder>/trelm_sf.db < plant-example.sql
+-- the stations' database, from the folder of the program's sources:
+--     PostgreSQL:  psql -h <host> -U <role> -d trelm_sf -f docs/plant-example.sql
+--     SQLite:      sqlite3 <database folder>/trelm_sf.db < docs/plant-example.sql
 -- The same statements run on both. Then give each user a password with
 --     floortracker --set-password <clock number>
 -- Change the names, codes and colours to the plant's own before the first real shift.

@@ -42,17 +42,15 @@ ProgramDescription plannerDescription()
 
 int runBatchPlannerProgram(int argc, char **argv)
 {
-    if (const std::optional<int> answered = answerWithoutDisplay(plannerDescription(), argc,
-                                                                 argv)) {
+    const ProgramDescription program = plannerDescription();
+    if (const std::optional<int> answered = answerWithoutDisplay(program, argc, argv))
         return *answered;
-    }
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("floortracker-batchplanner"));
+    const std::unique_ptr<QApplication> app = startApplication(program, argc, argv);
     useProgramStopRules();
     // A planner that could not start has shown why.
     TovraneBatch *planner = TovraneBatch::open();
     if (!planner)
         return 1;
     planner->showMaximized();
-    return app.exec();
+    return app->exec();
 }

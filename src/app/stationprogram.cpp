@@ -128,16 +128,14 @@ int runStationProgram(int argc, char **argv)
         if (std::strcmp(argv[i], "--set-password") == 0)
             return setPassword(argc, argv, i);
     }
-    if (const std::optional<int> answered = answerWithoutDisplay(stationDescription(), argc,
-                                                                 argv)) {
+    const ProgramDescription program = stationDescription();
+    if (const std::optional<int> answered = answerWithoutDisplay(program, argc, argv))
         return *answered;
-    }
 
     // The run's settings, operator and badge codes, handed to every screen the router opens;
     // made first, so that it outlasts every screen.
     Session session;
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("floortracker"));
+    const std::unique_ptr<QApplication> app = startApplication(program, argc, argv);
     useProgramStopRules();
     ScreenRouter::useSession(&session);
     registerStationScreens();
@@ -148,5 +146,5 @@ int runStationProgram(int argc, char **argv)
     // one that could open nothing leaves the program with nothing to do.
     if (!anyScreenShown())
         return 1;
-    return app.exec();
+    return app->exec();
 }

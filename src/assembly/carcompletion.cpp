@@ -8,6 +8,7 @@
 #include "platform/station.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -74,7 +75,12 @@ RowsNow readRowsNow(Db &db, const PartRowPanel &panel, const QVector<int> &rows)
             ids.append(*panel.row(k).placedPart);
         demands.append(panel.row(k).demandId);
     }
-    return {readPartRows(db, ids), demandFillers(db, demands), countedAmong(db, ids)};
+    RowsNow now{readPartRowsFlagged(db, ids), demandFillers(db, demands), {}};
+    for (const Row &part : std::as_const(now.parts)) {
+        if (CountedPosition::flagged(part))
+            now.counted.insert(part.integer(QStringLiteral("id")));
+    }
+    return now;
 }
 
 bool isAssembled(const Row &part)

@@ -11,10 +11,14 @@ const QString carDemandsQuery = QStringLiteral(
     "SELECT d.id AS id, d.code AS code, d.colour AS colour, d.description AS description, "
     "f.id AS filler_id, f.status AS filler_status FROM demandbycarwithfg d "
     "LEFT JOIN jig_detail f ON f.demand_id=d.id AND %1 WHERE %2 ORDER BY d.id");
+// The parts of the codes in a colour (their jig's) and status, but counted positions: a
+// counted position is no part to put on a car, the cell's stock counts single parts.
 const QString stockCountsQuery = QStringLiteral(
-    "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detailwithlinecolour2 s "
-    "WHERE s.code IN (%1) AND s.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
-const QString partQuery = QStringLiteral("SELECT * FROM jig_detailwithlinecolour2 WHERE id=?");
+    "SELECT s.code AS code, COUNT(*) AS parts FROM jig_detail s "
+    "JOIN jig_header sh ON sh.id = s.jig_id "
+    "WHERE s.code IN (%1) AND sh.colour IN (%2) AND s.status=? AND %3 GROUP BY s.code");
+const QString partQuery =
+    QStringLiteral("SELECT v.*, %1 AS %2 FROM jig_detailwithlinecolour2 v WHERE v.id=?");
 
 std::optional<QString> optionalText(const Row &row, const QString &column)
 {
@@ -88,8 +92,7 @@ QHash<QString, qint64> stockCounts(Db &db, const QStringList &codes, const QStri
     for (const QString &colour : colours)
         params.append(colour);
     params.append(status);
-    // A counted position is no part to put on a car: the cell's stock counts single parts.
-    const BoundCondition single = CountedPosition::notCounted(QStringLiteral("s"));
+    const BoundCondition single = CountedPosition::onePartJig(QStringLiteral("sh"));
     params += single.params;
     const QString sql =
         stockCountsQuery.arg(valueMarks(codes.size()), valueMarks(colours.size()), single.sql);
@@ -127,6 +130,10 @@ bool FoundPart::standsAsRead(const Row &partRow) const
 
 QString countedOnCarReason(const CountedPart &counted)
 {
+    // A position not loaded yet stands for no count so far.
+    if (counted.stillPlanned())
+        return counted.reason()
+            + QStringLiteral(" A counted position cannot be placed on one car.");
     return counted.reason()
         + QStringLiteral(" A counted position of %1 cannot be placed on one car.")
               .arg(counted.partsText());
@@ -134,7 +141,8 @@ QString countedOnCarReason(const CountedPart &counted)
 
 bool refusedAsNoPart(Db &db, const FoundPart &part, PartScan &scan)
 {
-    if (const std::optional<CountedPart> counted = countedPosition(db, part.id)) {
+    if (const std::optional<CountedPart> counted =
+            part.counted ? countedPosition(db, part.id) : std::nullopt) {
         scan.outcome = PartScan::Outcome::NoPart;
         scan.refusal = countedOnCarReason(*counted)
             + QStringLiteral(" It was not put on the car.");
@@ -160,7 +168,9 @@ std::optional<FoundPart> findPart(Db &db, const QString &scanText)
     const std::optional<qint32> id = partIdNumber(scanText);
     if (!id)
         return std::nullopt;
-    const Recordset found = db.query(partQuery, {*id});
+    const BoundCondition counted = CountedPosition::countedFlag(QStringLiteral("v"));
+    const Recordset found = db.query(partQuery.arg(counted.sql, CountedPosition::flagColumn),
+                                     counted.params + QVariantList{*id});
     if (found.isEmpty())
         return std::nullopt;
     const Row &part = found.first();
@@ -172,5 +182,6 @@ std::optional<FoundPart> findPart(Db &db, const QString &scanText)
     p.status = optionalText(part, QStringLiteral("status"));
     p.demandId = optionalInteger(part, QStringLiteral("demand_id"));
     p.finalcarId = optionalInteger(part, QStringLiteral("finalcar_id"));
+    p.counted = CountedPosition::flagged(part);
     return p;
 }

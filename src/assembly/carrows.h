@@ -100,6 +100,7 @@ struct FoundPart
     std::optional<QString> status;
     std::optional<qint64> demandId;
     std::optional<qint64> finalcarId;
+    bool counted = false;   // a counted position (countedposition.h)
 
     // code, " : ", description, " ", colour
     QString caption() const;

@@ -31,6 +31,13 @@ const QString carPartsQuery = QStringLiteral(
     "SELECT id, code, colour, partsetup_description, status, demand_id "
     "FROM jig_detailwithlinecolour2 WHERE finalcar_id=? AND generictype=? AND status=? "
     "ORDER BY id");
+// The same, each with whether it is a counted position.
+const QString flaggedCarPartsQuery = QStringLiteral(
+    "SELECT v.id AS id, v.code AS code, v.colour AS colour, "
+    "v.partsetup_description AS partsetup_description, v.status AS status, "
+    "v.demand_id AS demand_id, %1 AS %2 "
+    "FROM jig_detailwithlinecolour2 v WHERE v.finalcar_id=? AND v.generictype=? AND v.status=? "
+    "ORDER BY v.id");
 const QString completionQuery = QStringLiteral("SELECT status FROM finalproduct WHERE id=?");
 const QString decideCompletion =
     QStringLiteral("UPDATE finalproduct SET status=? WHERE id=? AND status=?");
@@ -160,7 +167,14 @@ InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &fam
 
     QVector<PartRow> rows;
     QVector<ListedPart> listed;
-    for (const Row &part : m_db.query(carPartsQuery, {carId, family, PartWord::Assembled})) {
+    std::optional<qint64> firstCounted;
+    const BoundCondition counted = CountedPosition::countedFlag(QStringLiteral("v"));
+    const Recordset parts =
+        m_db.query(flaggedCarPartsQuery.arg(counted.sql, CountedPosition::flagColumn),
+                   counted.params + QVariantList{carId, family, PartWord::Assembled});
+    for (const Row &part : parts) {
+        if (!firstCounted && CountedPosition::flagged(part))
+            firstCounted = part.integer(QStringLiteral("id"));
         PartRow row;
         row.code = part.text(QStringLiteral("code"));
         row.colour = part.text(QStringLiteral("colour"));
@@ -170,10 +184,11 @@ InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &fam
         listed.append({part.integer(QStringLiteral("id")), part.text(QStringLiteral("status")),
                        part.integer(QStringLiteral("demand_id"))});
     }
-    if (const std::optional<CountedPart> counted = countedOnCar(listed)) {
+    if (const std::optional<CountedPart> position =
+            firstCounted ? countedPosition(m_db, *firstCounted) : std::nullopt) {
         if (refusal) {
             *refusal = QStringLiteral("Car %1 carries a counted position. ").arg(carId)
-                + counted->reason()
+                + position->reason()
                 + QStringLiteral(" A counted position cannot be placed on one car, so the car "
                                  "cannot be inspected. Nothing was booked.");
         }
@@ -183,20 +198,6 @@ InspectionScan::Outcome GreenspotRules::showCar(qint32 carId, const QString &fam
     m_panel.load(rows);
     m_listed = listed;
     return InspectionScan::Outcome::Shown;
-}
-
-// The first of the listed parts that is a counted position; none when none is.
-std::optional<CountedPart> GreenspotRules::countedOnCar(const QVector<ListedPart> &listed)
-{
-    QVector<qint64> ids;
-    for (const ListedPart &p : listed)
-        ids.append(p.id);
-    const QSet<qint64> counted = countedAmong(m_db, ids);
-    for (const qint64 id : std::as_const(ids)) {
-        if (counted.contains(id))
-            return countedPosition(m_db, id);
-    }
-    return std::nullopt;
 }
 
 void GreenspotRules::toggleMark(int k)

@@ -129,7 +129,6 @@ private:
 
     InspectionScan::Outcome showCar(qint32 carId, const QString &family,
                                     QString *refusal = nullptr);
-    std::optional<CountedPart> countedOnCar(const QVector<ListedPart> &listed);
     InspectionDecision::Outcome writeAccept();
     InspectionDecision::Outcome writeReject();
     QHash<qint64, Row> holdListedCar(QVector<qint64> &carDemands);

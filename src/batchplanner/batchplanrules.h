@@ -269,6 +269,10 @@ public:
     // order. False, with nothing changed, without a batch in the grid or a loaded jig on the
     // line.
     bool recalcintimes();
+    // The timer's recalcintimes: once more on a new connection when it met one the server
+    // had ended; when the server cannot be reached, a Fault says the load times could not be
+    // recalculated (runTimerWork).
+    bool recalcOnTimer();
     // A tick of the minute timer: true on every tenth, when the times are recalculated.
     bool tick();
     // The caption after a timed recalculation at `moment`.

@@ -3,6 +3,7 @@
 #include "batchplanrules.h"
 
 #include "platform/convert.h"
+#include "platform/timerwork.h"
 
 namespace {
 
@@ -110,6 +111,14 @@ bool BatchPlanRules::recalcintimes()
     }
     getnextjigs();
     return true;
+}
+
+bool BatchPlanRules::recalcOnTimer()
+{
+    bool done = false;
+    runTimerWork(QObject::tr("The load times could not be recalculated"),
+                 [&] { done = recalcintimes(); });
+    return done;
 }
 
 bool BatchPlanRules::tick()

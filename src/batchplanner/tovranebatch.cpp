@@ -313,7 +313,7 @@ void TovraneBatch::connectControls()
     connect(m_goBack, &QPushButton::clicked, this, &TovraneBatch::goBack);
     connect(m_timer, &QTimer::timeout, this, &TovraneBatch::timerTick);
     connect(m_recalculate, &QAction::triggered, this, [this] {
-        if (recalculate())
+        if (recalculate(false))
             messageBox(QStringLiteral("Paint Plan"), BatchPlanRules::recalculated);
     });
     connect(m_moveNextWeek, &QAction::triggered, this, &TovraneBatch::moveNextWeek);
@@ -523,10 +523,11 @@ void TovraneBatch::goBack()
         showPlanRead();   // the grid again, where the week's message stood
 }
 
-bool TovraneBatch::recalculate()
+// The menu's recalculation, or the timer's (BatchPlanRules::recalcOnTimer).
+bool TovraneBatch::recalculate(bool onTimer)
 {
-    return runAction([this] {
-        if (m_rules->recalcintimes())
+    return runAction([this, onTimer] {
+        if (onTimer ? m_rules->recalcOnTimer() : m_rules->recalcintimes())
             showPlan();
     });
 }
@@ -537,7 +538,7 @@ void TovraneBatch::timerTick()
         return;
     // The caption tells of a recalculation only once it is done.
     const QDateTime started = Clock::now();
-    if (recalculate())
+    if (recalculate(true))
         setWindowTitle(BatchPlanRules::recalculatedCaption(started));
 }
 

@@ -53,7 +53,7 @@ private:
     void pressCount(int index);
     void loadBatch();
     void goBack();
-    bool recalculate();
+    bool recalculate(bool onTimer);
     void timerTick();
     void moveNextWeek();
     void openNewPart();

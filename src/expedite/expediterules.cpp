@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/sqllists.h"
 #include "platform/textorder.h"
+#include "platform/timerwork.h"
 
 #include <QHash>
 #include <QPair>
@@ -183,7 +184,7 @@ void ExpediteBoard::perform(Request r)
                 m_demandtype = otherCustomer(m_demandtype);
             }
             m_tickcount = 0;
-            refreshFamily();
+            runTimerWork({}, [this] { refreshFamily(); });
             break;
         }
     } catch (const Fault &e) {

@@ -67,7 +67,9 @@ public:
     // the family last rebuilt as they were, and says so in the caption.
     void load();                  // "ORV_STD", every family rebuilt
     void switchCustomer();        // "Switch Customer": the other customer, every family
-    void tick();                  // Timer1: every second tick rebuilds the next family
+    // Timer1: every second tick rebuilds the next family, once more on a new connection when
+    // the server had ended the board's (runTimerWork).
+    void tick();
     void moveLeft();              // "<<"
     void moveRight();             // ">>"
     // The board closes: no rebuild starts any more, held ones are dropped.

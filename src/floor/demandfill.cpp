@@ -91,12 +91,14 @@ BoundCondition standsForPart(const QString &alias)
     QVariantList statuses;
     for (const QString &status : noPartStatuses())
         statuses.append(status);
-    // A counted position stands for the parts of its counts, which no demand takes one by one.
+    // A counted position stands for the parts of its counts, which no demand takes one by one;
+    // but one that a car's completion assembled (before counted positions were refused there)
+    // is what filled the demand it was put on, and no other part is assembled on that again.
     const BoundCondition single = CountedPosition::notCounted(alias);
     return {QStringLiteral("%1lastprocess<>0 AND (%1status IS NULL OR %1status NOT IN (%2)) "
-                           "AND %3")
+                           "AND (%1status=? OR %3)")
                 .arg(a, valueMarks(statuses.size()), single.sql),
-            statuses + single.params};
+            statuses + QVariantList{PartWord::Assembled} + single.params};
 }
 
 BoundCondition fillsItsDemand(const QString &alias)

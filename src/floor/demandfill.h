@@ -13,8 +13,10 @@
 // the line empty, a part relabelled as another or reordered, a part sent to rework and its
 // repaint, and the rows of a part's earlier passes. The part that fills the demand is the
 // latest row (the highest id) that carries it at its last process and still stands for a
-// part: not "Empty", "Mis-label" or "Reordered", nor a counted position (countedposition.h).
-// Of a part sent to rework and its repaint, that is the repaint, the later row.
+// part: not "Empty", "Mis-label" or "Reordered", nor a counted position (countedposition.h)
+// unless a car's completion assembled it, before counted positions were refused there: it
+// still fills the demand it was put on. Of a part sent to rework and its repaint, that is the
+// repaint, the later row.
 //
 // Every screen and write that asks the question asks it here, for one demand or for many in
 // one statement (the condition below, for a statement that reads the rows of a whole car).
@@ -36,7 +38,7 @@ const QStringList &noPartStatuses();
 bool standsForNoPart(const std::optional<QString> &status);
 
 // The jig_detail row `alias` stands for one part at its last process that may fill the
-// demand it carries.
+// demand it carries, or is a counted position assembled on a car, which fills it.
 BoundCondition standsForPart(const QString &alias);
 
 // The jig_detail row `alias` is the part that fills the demand it carries: it stands for a

@@ -5,7 +5,9 @@
 
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/timerwork.h"
 
+#include <QObject>
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
@@ -247,6 +249,14 @@ RecalcResult LineRecalculation::recalctimes()
     }
     lock.unlockline();
     return RecalcResult::Done;
+}
+
+RecalcResult LineRecalculation::recalcOnTimer()
+{
+    RecalcResult result = RecalcResult::Done;
+    runTimerWork(QObject::tr("The line's expected times could not be recalculated"),
+                 [&] { result = recalctimes(); });
+    return result;
 }
 
 ExpectedTimes::ExpectedTimes(Db &db, QString cell, int interval, CleaningTable cleaning)

@@ -94,6 +94,10 @@ class LineRecalculation
 public:
     virtual ~LineRecalculation() = default;
     RecalcResult recalctimes();
+    // The recalculation of the screen's timer: recalctimes(), once more on a new connection
+    // when it met one the server had ended; when the server cannot be reached, a Fault says
+    // the times could not be recalculated (runTimerWork).
+    RecalcResult recalcOnTimer();
 
 protected:
     LineRecalculation(Db &db, QString cell);

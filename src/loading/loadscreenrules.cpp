@@ -68,6 +68,11 @@ RecalcResult LoadScreenRules::recalctimes()
     return m_times ? m_times->recalctimes() : RecalcResult::NoSettings;
 }
 
+RecalcResult LoadScreenRules::recalcOnTimer()
+{
+    return m_times ? m_times->recalcOnTimer() : RecalcResult::NoSettings;
+}
+
 QString LoadScreenRules::recalcMessage(RecalcResult result) const
 {
     return ::recalcMessage(result, m_cell);

@@ -50,9 +50,11 @@ public:
     Tick tick();
     int tickCount() const { return m_ticks.count(); }
 
-    // The one way this screen recalculates the line's expected times (timer and button).
+    // The one way this screen recalculates the line's expected times: "Recalc times", and
+    // its timer, which tries once more on a connection the server had ended (recalcOnTimer).
     // Before readSettings() nothing is known of the line: NoSettings.
     RecalcResult recalctimes();
+    RecalcResult recalcOnTimer();
     // What the operator is told after "Recalc times"; empty when there is nothing to say.
     QString recalcMessage(RecalcResult result) const;
 

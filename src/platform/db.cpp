@@ -643,7 +643,7 @@ void Db::reconnectIfLost()
     if (!m_lost)
         return;
     if (m_depth > 0)
-        throw Fault(lostMessage());
+        throw DbLost(lostMessage());
     close();
     m_lost = false;
     try {
@@ -729,7 +729,7 @@ void Db::checkUsable() const
 {
     // A connection lost inside the action took the action's work with it.
     if (m_lost && m_depth > 0)
-        throw Fault(lostMessage());
+        throw DbLost(lostMessage());
     // After the engine undid the whole transaction, nothing more of the action may run: it
     // would be saved on its own, outside the action.
     if (m_broken && m_depth > 0)
@@ -764,7 +764,7 @@ void Db::run(QSqlQuery &q, const QVariantList &params)
 void Db::fail(const QSqlError &error, Step step)
 {
     if (markIfLost(error))
-        throw Fault(lostMessage());
+        throw DbLost(lostMessage());
     if (isCrossedWrite(error))
         throw DbCollision(crossedWriteMessage());
     if (isBusy(error))
@@ -805,7 +805,13 @@ Recordset Db::query(const QString &sql, const QVariantList &params)
             values[i] = stamps.contains(i) ? serverText(q, i) : q.value(i);
         result.rows.append(Row(shared, std::move(values)));
     }
+    // A forward-only read takes its rows one at a time, so a statement that fails after its
+    // first rows (the server ending the connection while it sends, a later row that cannot
+    // be worked out) ends the loop as its last row does: the rows so far are not the answer.
+    const QSqlError error = q.lastError();
     q.finish();
+    if (error.type() != QSqlError::NoError)
+        fail(error);
     return result;
 }
 

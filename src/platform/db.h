@@ -35,6 +35,14 @@ public:
     explicit DbUnreachable(const QString &message) : Fault(message) {}
 };
 
+// The server ended the connection (restarted, an administrator ending it, a network drop)
+// before or during the action, which it took with it: nothing of the action was saved.
+class DbLost : public Fault
+{
+public:
+    explicit DbLost(const QString &message) : Fault(message) {}
+};
+
 struct DbConfig
 {
     enum class Engine { SQLite, PostgreSQL };
@@ -159,9 +167,9 @@ public:
     QHash<QString, QString> columnTypes(const QString &table);
 
     // A PostgreSQL connection that the server ended (restarted, an administrator ending it, a
-    // network drop) fails the action that meets it, which leaves nothing, as any failure does;
-    // the next statement outside a transaction opens a new connection, also when it was the
-    // action's rollback that met the end.
+    // network drop) fails the action that meets it (DbLost), which leaves nothing, as any
+    // failure does; the next statement outside a transaction opens a new connection, also
+    // when it was the action's rollback that met the end.
 
     // True while a Transaction guard is open on this connection.
     bool inTransaction() const { return m_depth > 0; }

@@ -152,13 +152,34 @@ FormScaling formScaling()
     return g_scaling;
 }
 
+namespace {
+
+QSize roomWithin(const QSize &available)
+{
+    return QSize(qMax(1, available.width() - frameAllowance.width()),
+                 qMax(1, available.height() - frameAllowance.height()));
+}
+
+} // namespace
+
 double fittingTwipsPerPixel(const QSize &available, const QSize &layoutTwips)
 {
-    const double width = qMax(1, available.width() - frameAllowance.width());
-    const double height = qMax(1, available.height() - frameAllowance.height());
+    const QSize room = roomWithin(available);
+    const double width = room.width();
+    const double height = room.height();
     const double layoutWidth = qMax(stationLayoutTwips.width(), layoutTwips.width());
     const double layoutHeight = qMax(stationLayoutTwips.height(), layoutTwips.height());
     return qMax(layoutWidth / width, layoutHeight / height);
+}
+
+QSize formRoom(const QWidget *form)
+{
+    const QScreen *screen = form ? form->screen() : nullptr;
+    if (!screen) {
+        return QSize(twipsToPixels(stationLayoutTwips.width()),
+                     twipsToPixels(stationLayoutTwips.height()));
+    }
+    return roomWithin(screen->availableGeometry().size());
 }
 
 void sizeForm(QWidget *form, int widthTwips, int heightTwips, FormSize size)

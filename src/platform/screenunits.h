@@ -40,6 +40,10 @@ FormScaling formScaling();
 // a free screen area of `available` pixels, the window's frame included.
 double fittingTwipsPerPixel(const QSize &available, const QSize &layoutTwips);
 
+// The largest client area a form may take on the screen it opens on, in pixels: the screen's
+// free area less the room for the window's frame.
+QSize formRoom(const QWidget *form);
+
 enum class FormSize { Sizable, Fixed };
 
 // Gives the form its scale, sizes its client area to the twips given and sets its font (the

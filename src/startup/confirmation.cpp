@@ -10,6 +10,27 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// The form and its message as drawn, in twips.
+constexpr QSize formTwips(7770, 3690);
+constexpr QRect messageTwips(600, 1920, 6735, 1335);
+
+// The width of the longest word of the text: a line can break only between words.
+int longestWord(const QString &text, const QFontMetrics &metrics)
+{
+    int longest = 0;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
+        longest = qMax(longest, metrics.horizontalAdvance(word));
+    return longest;
+}
+
+} // namespace
 
 ConfirmationDialog::ConfirmationDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -17,7 +38,7 @@ ConfirmationDialog::ConfirmationDialog(QWidget *parent)
     setObjectName(QStringLiteral("confirmation"));
     setWindowTitle(QStringLiteral("Confirmation"));
     setModal(true);
-    sizeForm(this, 7770, 3690, FormSize::Fixed);
+    sizeForm(this, formTwips.width(), formTwips.height(), FormSize::Fixed);
 
     const QFont buttonFont = stationFont(QStringLiteral("MS Sans Serif"), 24, true);
     m_ok = addButton(this, QStringLiteral("Command1_0"), QStringLiteral("OK"), buttonFont,
@@ -26,7 +47,13 @@ ConfirmationDialog::ConfirmationDialog(QWidget *parent)
                          {4560, 480, 2175, 1095});
     m_label = addLabel(this, QStringLiteral("Label1"), QStringLiteral("Label1"),
                        stationFont(QStringLiteral("MS Sans Serif"), 12, true),
-                       LabelOption::WordWrap, {600, 1920, 6735, 1335});
+                       LabelOption::WordWrap, messageTwips);
+    // The label holds the whole message; the area shows what the dialog has room for.
+    m_area = new QScrollArea(this);
+    m_area->setObjectName(QStringLiteral("messagearea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setGeometry(m_label->geometry());
+    m_area->setWidget(m_label);
 
     connect(m_ok, &QPushButton::clicked, this, [this] { answer(0); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { answer(1); });
@@ -36,6 +63,41 @@ void ConfirmationDialog::setMessage(const QString &text, bool showCancel)
 {
     m_label->setText(text);
     m_cancel->setVisible(showCancel);
+    fitMessage();
+}
+
+// A message that the label as drawn cannot hold makes the dialog higher, within the screen,
+// and then wider, so that fewer lines are needed; what the screen still cannot hold scrolls.
+// The buttons keep their places.
+void ConfirmationDialog::fitMessage()
+{
+    const QRect drawn = twipsRect(this, messageTwips.left(), messageTwips.top(),
+                                  messageTwips.width(), messageTwips.height());
+    const QSize around =
+        QSize(twipsToPixels(this, formTwips.width()), twipsToPixels(this, formTwips.height()))
+        - drawn.size();
+    const QSize most = (formRoom(this) - around).expandedTo(drawn.size());
+    const int word = longestWord(m_label->text(), m_label->fontMetrics());
+
+    int width = qBound(drawn.width(), word, most.width());
+    int height = m_label->heightForWidth(width);
+    while (height > most.height() && width < most.width()) {
+        width = qMin(most.width(), width + width / 4);
+        height = m_label->heightForWidth(width);
+    }
+    const QSize shown(width, qBound(drawn.height(), height, most.height()));
+    setFixedSize(shown + around);
+    m_area->setGeometry(QRect(drawn.topLeft(), shown));
+
+    QSize label(width, qMax(height, shown.height()));
+    if (height > shown.height()) {
+        // The scroll bar takes its width from the lines.
+        label.setWidth(width - m_area->verticalScrollBar()->sizeHint().width());
+        label.setHeight(m_label->heightForWidth(label.width()));
+    }
+    // A word wider than the screen is read by scrolling sideways.
+    label.setWidth(qMax(label.width(), word));
+    m_label->resize(label);
 }
 
 void ConfirmationDialog::answer(int index)

@@ -4,9 +4,12 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // The one message dialog of the program: a text, "OK" and, for a question, "Cancel".
 // Its answer `myanswer` is 1 for OK and 2 for Cancel; 0 until a button is pressed.
+// A message longer than the dialog as drawn holds is read whole: the dialog grows within
+// its screen, and what the screen cannot hold scrolls.
 class ConfirmationDialog : public QDialog
 {
     Q_OBJECT
@@ -21,6 +24,8 @@ protected:
 
 private:
     void answer(int index);
+    void fitMessage();
+    QScrollArea *m_area;
     QLabel *m_label;
     QPushButton *m_ok;
     QPushButton *m_cancel;

@@ -42,9 +42,52 @@ bool sameFolder(const QString &a, const QString &b)
         == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-QString notWritten(const QString &partId, const QString &reason)
+// The part ids of `partIds` as runs of numbers one after the other; a part id that is no
+// number is a run of its own.
+QStringList partRuns(const QStringList &partIds)
 {
-    return QObject::tr("The label for part %1 was not written: %2.").arg(partId, reason);
+    QStringList runs;
+    qsizetype k = 0;
+    while (k < partIds.size()) {
+        bool numeric = false;
+        const qint64 first = partIds.at(k).toLongLong(&numeric);
+        qsizetype end = k + 1;
+        while (numeric && end < partIds.size()) {
+            bool next = false;
+            if (partIds.at(end).toLongLong(&next) != first + (end - k) || !next)
+                break;
+            ++end;
+        }
+        if (end - k >= 3) {
+            runs.append(QObject::tr("%1 to %2").arg(partIds.at(k), partIds.at(end - 1)));
+        } else {
+            for (qsizetype i = k; i < end; ++i)
+                runs.append(partIds.at(i));
+        }
+        k = end;
+    }
+    return runs;
+}
+
+// Several parts of a label job in the operator's words: "parts 3 and 4", "parts 3, 4 and 7
+// to 12"; a run of three or more numbers one after the other is given by its ends.
+QString labelledParts(const QStringList &partIds)
+{
+    const QStringList runs = partRuns(partIds);
+    if (runs.size() == 1)
+        return QObject::tr("parts %1").arg(runs.first());
+    const QString before = runs.mid(0, runs.size() - 1).join(QStringLiteral(", "));
+    return QObject::tr("parts %1 and %2").arg(before, runs.last());
+}
+
+// Every part whose line the job would have held, so that each can be labelled by hand.
+QString notWritten(const QStringList &partIds, const QString &reason)
+{
+    if (partIds.size() == 1)
+        return QObject::tr("The label for part %1 was not written: %2.").arg(partIds.first(),
+                                                                           reason);
+    return QObject::tr("The %1 labels for %2 were not written: %3.")
+        .arg(QString::number(partIds.size()), labelledParts(partIds), reason);
 }
 
 QString notPrinted(qint32 number, const QString &reason)
@@ -106,6 +149,7 @@ void LabelJob::writelabel(const QString &partId, const QString &description,
                           const QString &colour, const QString &marker, const QString &code)
 {
     m_lines.append(labelLine(partId, description, colour, marker, Clock::now().date(), code));
+    m_partIds.append(partId.trimmed());
 }
 
 LabelResult LabelJob::save(const StationSettings &settings, const QString &firstPartId) const
@@ -117,22 +161,25 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
                            const QString &firstPartId) const
 {
     LabelResult result;
+    // A job of no lines is told by the part it is named after.
+    const QStringList parts = m_partIds.isEmpty() ? QStringList{firstPartId.trimmed()}
+                                                  : m_partIds;
     if (labeldrive.trimmed().isEmpty()) {
-        result.error = notWritten(firstPartId, QObject::tr("no label folder is set "
-                                                           "(labeldrive.txt)"));
+        result.error = notWritten(parts, QObject::tr("no label folder is set "
+                                                     "(labeldrive.txt)"));
         return result;
     }
     const QString folder = hostPath(labelFolderOf(labeldrive));
     const QString name = labelJobFileName(labeldrive, printer, firstPartId);
     const QString file = hostPath(name);
     if (!QFileInfo(folder).isDir()) {
-        result.error = notWritten(firstPartId, QObject::tr("the label folder %1 was not found")
-                                                   .arg(shownPath(labeldrive)));
+        result.error = notWritten(parts, QObject::tr("the label folder %1 was not found")
+                                             .arg(shownPath(labeldrive)));
         return result;
     }
     if (!sameFolder(QFileInfo(file).absolutePath(), folder)) {
-        result.error = notWritten(firstPartId, QObject::tr("the file %1 would lie outside the "
-                                                           "label folder").arg(shownPath(name)));
+        result.error = notWritten(parts, QObject::tr("the file %1 would lie outside the "
+                                                     "label folder").arg(shownPath(name)));
         return result;
     }
 
@@ -143,8 +190,8 @@ LabelResult LabelJob::save(const QString &labeldrive, const QString &printer,
     // when everything is written: the label reader never sees half a job, and an earlier job
     // stays when the disk is full.
     if (const QString reason = saveWholeFile(file, content); !reason.isEmpty()) {
-        result.error = notWritten(firstPartId, QObject::tr("the file %1 could not be written "
-                                                           "(%2)").arg(shownPath(name), reason));
+        result.error = notWritten(parts, QObject::tr("the file %1 could not be written "
+                                                     "(%2)").arg(shownPath(name), reason));
         return result;
     }
     result.file = file;

@@ -49,13 +49,15 @@ public:
     // Writes the job to the file of `firstPartId` in the station's label folder under the
     // station printer's name (labeldrive, myprinter). The file is written under a temporary
     // name in the label folder and then renamed over any earlier job of the same name, so the
-    // label reader never sees half a job.
+    // label reader never sees half a job. A job that could not be written names every part
+    // whose line it would have held.
     LabelResult save(const StationSettings &settings, const QString &firstPartId) const;
     LabelResult save(const QString &labeldrive, const QString &printer,
                      const QString &firstPartId) const;
 
 private:
     QStringList m_lines;
+    QStringList m_partIds;   // the part of each line, in line order
 };
 
 // The line of one part, without its line end.

@@ -239,7 +239,7 @@ void UnloadScreen::onTimer()
 {
     // Another station holding the line lock only means nothing is written this time.
     if (m_rules->tick(busy()))
-        act([this] { m_rules->recalctimes(); });
+        act([this] { m_rules->recalcOnTimer(); });
 }
 
 void UnloadScreen::closeEvent(QCloseEvent *event)

@@ -43,6 +43,11 @@ RecalcResult UnloadScreenRules::recalctimes()
     return m_times ? m_times->recalctimes() : RecalcResult::NoSettings;
 }
 
+RecalcResult UnloadScreenRules::recalcOnTimer()
+{
+    return m_times ? m_times->recalcOnTimer() : RecalcResult::NoSettings;
+}
+
 QString UnloadScreenRules::recalcMessage(RecalcResult result) const
 {
     return ::recalcMessage(result, m_cell);

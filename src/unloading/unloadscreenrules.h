@@ -47,9 +47,11 @@ public:
     bool tick(bool busy);
     int tickCount() const { return m_ticks.count(); }
 
-    // The one way this screen recalculates the expected unload times (timer and button).
+    // The one way this screen recalculates the expected unload times: "Recalc times", and
+    // its timer, which tries once more on a connection the server had ended (recalcOnTimer).
     // Without the line's settings row, or before it is read, nothing is touched: NoSettings.
     RecalcResult recalctimes();
+    RecalcResult recalcOnTimer();
     QString recalcMessage(RecalcResult result) const;
 
 private:

@@ -113,6 +113,8 @@ private slots:
     void spareChangedDuringComplete();
     void countedPositionsAreNoPartForACar_data() { addCountedRows(); }
     void countedPositionsAreNoPartForACar();
+    void assembledCountedPositionFillsItsDemand_data() { addEngineColumn(); addEngineRows(); }
+    void assembledCountedPositionFillsItsDemand();
 };
 
 void TestCarCompletion::completingACar_data()
@@ -752,9 +754,12 @@ void TestCarCompletion::countedPositionsAreNoPartForACar()
     const PartScan scan = rules.placepart(id(grilles));
     QCOMPARE(scan.outcome, PartScan::Outcome::NoPart);
     QVERIFY2(scan.refusal.startsWith(countedOpening(grilles) + c.says), qPrintable(scan.refusal));
-    const QString parts = c.loaded ? QStringLiteral("10 parts") : QStringLiteral("no parts");
-    QVERIFY2(scan.refusal.endsWith(QStringLiteral(" A counted position of %1 cannot be placed "
-                                                  "on one car. It was not put on the car.")
+    // A position not loaded yet stands for no count so far.
+    const QString parts = c.planStatus == 1 ? QString()
+        : c.loaded                          ? QStringLiteral(" of 10 parts")
+                                            : QStringLiteral(" of no parts");
+    QVERIFY2(scan.refusal.endsWith(QStringLiteral(" A counted position%1 cannot be placed on "
+                                                  "one car. It was not put on the car.")
                                        .arg(parts)),
              qPrintable(scan.refusal));
     QVERIFY(!rules.panel().rowHolding(grilles));
@@ -773,6 +778,46 @@ void TestCarCompletion::countedPositionsAreNoPartForACar()
     QCOMPARE(floor.count("demand_audit"), 0);
     QCOMPARE(floor.count("finalproduct"), 0);
     QCOMPARE(slotsOf(*floor.db, secondFrontDemand), untouched);
+}
+
+// A counted position that a car's completion assembled, before counted positions were refused
+// there, still fills the demand it was put on: the car's row shows it assembled (not "no
+// plan"), a spare scanned onto the row is not completed on that demand, the slot stays
+// "Assembled", and the board's cars in demand do not take the car in again.
+void TestCarCompletion::assembledCountedPositionFillsItsDemand()
+{
+    QFETCH(TestStation::Engine, engine);
+    AssemblyFloor floor(engine);
+    constexpr int oneBumperCar = 5003;
+    constexpr qint64 demand = 2201;
+    floor.addDemand(demand, oneBumperCar, "BMP-F01", red);
+    const qint64 grilles =
+        addCountedPosition(*floor.db, countedCases().at(1), "BMP-F01", red, demand, 1);
+    floor.assemble(grilles, oneBumperCar, demand);
+    setfinalslots(*floor.db, {demand}, PartWord::Assembled);
+    const qint64 spare = floor.addPaintedPart("BMP-F01", red, stock);
+    const QString positionBefore = floor.partLine(grilles);
+    const QString spareBefore = floor.partLine(spare);
+    const auto inDemand = [&] {
+        return rowCount(*floor.db, "master_demandwithstatus_generic", "car_id=?",
+                        {oneBumperCar});
+    };
+    QCOMPARE(inDemand(), 0);
+
+    AssyRules rules = floor.rules();
+    QCOMPARE(rules.loadcar(id(oneBumperCar)).outcome, CarScan::Outcome::Loaded);
+    QCOMPARE(rules.panel().row(0).plannedStatus, PartWord::Assembled);
+    QCOMPARE(rules.placepart(id(spare)).outcome, PartScan::Outcome::Placed);
+    QualityAnswers asker;
+    const CompletePress done = rules.complete(asker.ask());
+    QCOMPARE(done.outcome, CompletePress::Outcome::DemandAssembled);
+    QCOMPARE(done.row, 0);
+    QCOMPARE(floor.partLine(grilles), positionBefore);
+    QCOMPARE(floor.partLine(spare), spareBefore);
+    QCOMPARE(slotsOf(*floor.db, demand), (QStringList{"Assembled", "p2", "p3", "p4"}));
+    QCOMPARE(floor.count("demand_audit"), 0);
+    QCOMPARE(floor.count("finalproduct"), 0);
+    QCOMPARE(inDemand(), 0);
 }
 
 QTEST_MAIN(TestCarCompletion)

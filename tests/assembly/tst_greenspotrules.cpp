@@ -98,7 +98,7 @@ private slots:
     void decisionOnACarChangedSinceListed();
     void acceptWaitsForAScrapOfItsPart_data();
     void acceptWaitsForAScrapOfItsPart();
-    void carCarryingACountedPositionIsRefused_data() { addCountedRows(); }
+    void carCarryingACountedPositionIsRefused_data() { addCountedRows(CountedRows::Loaded); }
     void carCarryingACountedPositionIsRefused();
 };
 

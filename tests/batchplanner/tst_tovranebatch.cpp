@@ -162,6 +162,8 @@ private slots:
     void loadAndGoBack();
     void recalculationByMenuAndTimer();
     void timerKeepsThePlannersChoices();
+    void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
+    void timerMeetsARestartedServer();
     void recalculationRefused_data();
     void recalculationRefused();
     void anotherPlannerLoadedTheHead_data();
@@ -490,6 +492,41 @@ void TestTovraneBatch::timerKeepsThePlannersChoices()
     QVERIFY(!changeload->isChecked());
     QCOMPARE(boxText(planner, "myempty_0"), QStringLiteral("0"));
     QVERIFY(script.messages().isEmpty());
+}
+
+// The server restarts while the planner stands idle. The timer's recalculation meets the
+// connection the restart ended and goes on, on a new one, without a word; while the server
+// is still away, the screen says so in a timer's words, and the grid and the times stay.
+void TestTovraneBatch::timerMeetsARestartedServer()
+{
+    QFETCH(bool, serverBack);
+    PlannerFloor floor(TestStation::Engine::PostgreSQL);
+    Clock::pin(testDayAt("15:20"));
+    ModalScript script;
+    PlannerScreen screen;
+    QVERIFY(screen.planner);
+    TovraneBatch *planner = screen.planner;
+    auto *grid = child<FlexGrid>(planner, "jiggrid");
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET fcastin=? WHERE status=1"),
+                   {testDayAt("09:00")});
+
+    const auto tenTicks = [timer] {
+        for (int i = 0; i < 10; ++i)
+            QMetaObject::invokeMethod(timer, "timeout");
+    };
+    QCOMPARE(timerMessagesAfterRestart(*floor.db, serverBack, script, tenTicks),
+             serverBack ? QStringList()
+                        : QStringList{"The load times could not be recalculated: the database "
+                                      "server cannot be reached."});
+    QVERIFY(script.unexpected().isEmpty());
+    // The last loaded jig went in at 14:03: the next one is due 1.5 minutes later.
+    QCOMPARE(grid->text(1, 7), serverBack ? QStringLiteral("Tue-05 14:04")
+                                          : QStringLiteral("Tue-05 14:03"));
+    QCOMPARE(planner->windowTitle(),
+             serverBack ? QStringLiteral("Kessivar - Loading system - in times recalculated at "
+                                         "15:20")
+                        : QStringLiteral("Kessivar - Loading System - Line 2"));
 }
 
 void TestTovraneBatch::recalculationRefused_data()

@@ -152,6 +152,8 @@ private slots:
     void twoStationsOnOneDatabase();
     void failedRebuildKeepsTheLastGood_data() { addEngineColumn(); addEngineRows(); }
     void failedRebuildKeepsTheLastGood();
+    void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
+    void timerMeetsARestartedServer();
 
     void rebuildAskedForDuringARebuildWaits();
     void gridsPlacedAndMoved();
@@ -465,6 +467,34 @@ void TestExpedite::failedRebuildKeepsTheLastGood()
     QCOMPARE(rules.currentgrid(), 8);
     QCOMPARE(rules.demandtype(), orv);
     QCOMPARE(rules.tickcount(), 0);
+}
+
+// The board's timer meets a restarted server as the other screens' timers do: its refresh
+// goes on, on a new connection; while the server is still away, the caption says so in a
+// timer's words and the board stays as it was.
+void TestExpedite::timerMeetsARestartedServer()
+{
+    QFETCH(bool, serverBack);
+    BoardFloor floor(TestStation::Engine::PostgreSQL);
+    floor.need(101, "RR-1", "RED");
+    floor.need(301, "RR-1", "RED", zn);
+    floor.unit("RR-1", "RED", "Mezzanine");
+    const std::unique_ptr<Db> boardDb = floor.st.openDb();
+    ExpediteBoard rules(*boardDb, board);
+    rules.load();
+
+    const ServerRestart restart(*floor.db, ServerRestart::server(serverBack));
+    rules.tick();
+    rules.tick();
+    if (serverBack) {
+        QCOMPARE(rules.caption(),
+                 QStringLiteral("Calculating assembly requirements - Rear ZN complete 10:00:00"));
+        QCOMPARE(lines(rules.grid(0)), (QStringList{"car RED 301", "RR-1 Mz"}));
+    } else {
+        QCOMPARE(rules.caption(), QStringLiteral("Assembly requirements not calculated: The "
+                                                 "database server cannot be reached."));
+        QCOMPARE(lines(rules.grid(0)), (QStringList{"car RED 101", "RR-1 Mz"}));
+    }
 }
 
 // A switch and a tick that come while a rebuild runs (its progress lets them in) wait for it

@@ -35,6 +35,8 @@ private slots:
     void pageCaptions();
     void timerCountsAndRecalculatesEveryFifthTick();
     void lockHeldElsewhereWritesNothingAtTheTick();
+    void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
+    void timerMeetsARestartedServer();
     void touchOnHeaderOrEmptyGridChoosesNothing();
     void buttonsForOtherScreensRaiseTheirHooks();
     void buttonsOpenTheirScreens();
@@ -78,6 +80,15 @@ struct Floor : TestFloor
     }
 
     QDateTime fcastin(qint64 planId) { return plan(planId).dateTime("fcastin"); }
+
+    // The clock at `base`, a jig loaded a minute before and one planned a day after: a
+    // recalculation brings the planned jig's load time to one interval after the load.
+    qint64 plannedAfterALoad()
+    {
+        Clock::pin(base);
+        addJig(base.addSecs(-60), "LINE1", 2);
+        return addJig(base.addDays(1)).planId;
+    }
 };
 
 QString pageCaption(QWidget *s) { return control<QLabel>(s, "Label1")->text(); }
@@ -245,21 +256,19 @@ void TestLoadScreen::pageCaptions()
 void TestLoadScreen::timerCountsAndRecalculatesEveryFifthTick()
 {
     Floor floor;
-    Clock::pin(base);
-    floor.addJig(base.addSecs(-60), "LINE1", 2);                 // loaded a minute ago
-    const auto queued = floor.addJig(base.addDays(1));
+    const qint64 queued = floor.plannedAfterALoad();
     auto *s = new LoadScreen(floor.st.context());
-    const QDateTime planned = floor.fcastin(queued.planId);
+    const QDateTime planned = floor.fcastin(queued);
 
     for (int i = 1; i <= 4; ++i) {
         tick(s);
         QCOMPARE(s->windowTitle(), QString::number(i));
     }
-    QCOMPARE(floor.fcastin(queued.planId), planned);
+    QCOMPARE(floor.fcastin(queued), planned);
     tick(s);
     QCOMPARE(s->windowTitle(), QStringLiteral("5"));
     // Spaced one interval after the last load.
-    QCOMPARE(floor.fcastin(queued.planId), base.addSecs(60));
+    QCOMPARE(floor.fcastin(queued), base.addSecs(60));
     QCOMPARE(s->rules().tickCount(), 0);
     tick(s);
     QCOMPARE(s->windowTitle(), QStringLiteral("1"));
@@ -268,17 +277,34 @@ void TestLoadScreen::timerCountsAndRecalculatesEveryFifthTick()
 void TestLoadScreen::lockHeldElsewhereWritesNothingAtTheTick()
 {
     Floor floor;
-    Clock::pin(base);
     floor.setLockedtime(base.addSecs(-60));
-    floor.addJig(base.addSecs(-60), "LINE1", 2);
-    const auto queued = floor.addJig(base.addDays(1));
+    const qint64 queued = floor.plannedAfterALoad();
     ModalScript modals;
     auto *s = new LoadScreen(floor.st.context());
     for (int i = 0; i < 5; ++i)
         tick(s);
-    QCOMPARE(floor.fcastin(queued.planId), base.addDays(1));
+    QCOMPARE(floor.fcastin(queued), base.addDays(1));
     QVERIFY(modals.messages().isEmpty());
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+// The loading screen's timer meets a restarted server as the unloading screen's does: a new
+// connection without a word, or a timer's words while the server is still away.
+void TestLoadScreen::timerMeetsARestartedServer()
+{
+    QFETCH(bool, serverBack);
+    Floor floor(TestStation::Engine::PostgreSQL);
+    const qint64 queued = floor.plannedAfterALoad();
+    ModalScript modals;
+    auto *s = new LoadScreen(floor.st.context());
+    for (int i = 0; i < 4; ++i)
+        tick(s);
+    QCOMPARE(timerMessagesAfterRestart(*floor.db, serverBack, modals, [s] { tick(s); }),
+             serverBack ? QStringList()
+                        : QStringList{"The line's expected times could not be recalculated: the "
+                                      "database server cannot be reached."});
+    QVERIFY(modals.unexpected().isEmpty());
+    QCOMPARE(floor.fcastin(queued), serverBack ? base.addSecs(60) : base.addDays(1));
 }
 
 void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()

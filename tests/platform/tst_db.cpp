@@ -21,14 +21,19 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <atomic>
+#include <csignal>
 #include <dlfcn.h>
+#include <mutex>
+#include <pthread.h>
 #include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +74,8 @@ QString faultOf(const std::function<void()> &action)
 
 const QString busyMessage = QStringLiteral("The database is busy at another station; please "
                                            "try again.");
+const QString lostMessage = QStringLiteral("The connection to the database server was lost; "
+                                           "nothing was saved. Please try again.");
 
 // The waits the system holds on a PostgreSQL connection's socket, through the client library
 // that the Qt driver loaded: "<keepalive idle s> <interval s> <count> <user timeout ms>", or
@@ -94,6 +101,44 @@ QString socketWaits(Db &db)
     }
     return values.join(QLatin1Char(' '));
 }
+
+// Stops a thread where it is, from the signal sent to it until release(): a station that
+// reads no further while its server goes on sending.
+class ThreadPause
+{
+public:
+    // True once the thread stands still.
+    static bool hold(std::thread &thread)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            struct sigaction action = {};
+            action.sa_handler = onSignal;
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGUSR1, &action, nullptr);
+        });
+        held = false;
+        released = false;
+        pthread_kill(thread.native_handle(), SIGUSR1);
+        for (int i = 0; i < 2000 && !held; ++i)
+            QThread::msleep(5);
+        return held;
+    }
+    static void release() { released = true; }
+
+private:
+    static void onSignal(int)
+    {
+        held = true;
+        while (!released) {
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> released{true};
+};
 
 } // namespace
 
@@ -157,6 +202,10 @@ private slots:
     void refusedStatementKeepsTheConnection();
     void droppedConnectionIsMadeAgain_data();
     void droppedConnectionIsMadeAgain();
+    void readFailingAfterItsFirstRowsFails_data() { addEngineColumn(); addEngineRows(); }
+    void readFailingAfterItsFirstRowsFails();
+    void readCutShortByTheServerFails_data();
+    void readCutShortByTheServerFails();
     void failedConnectionNamesItsSettings_data();
     void failedConnectionNamesItsSettings();
     void networkFileSystemNames_data();
@@ -1144,18 +1193,16 @@ void TestDb::droppedConnectionIsMadeAgain_data()
     addEngineColumn();
     QTest::addColumn<QString>("metBy");
     QTest::addColumn<QString>("message");
-    const QString lost = QStringLiteral("The connection to the database server was lost; "
-                                        "nothing was saved. Please try again.");
     const auto row = [&](const char *name, const char *metBy, const QString &message) {
         QTest::newRow(qPrintable(QStringLiteral("postgresql, met by ") + QLatin1String(name)))
             << TestStation::Engine::PostgreSQL << QString::fromLatin1(metBy) << message;
     };
-    row("the next action's start", "begin", lost);
-    row("a statement inside an action", "statement", lost);
-    row("a statement prepared inside an action", "prepare", lost);
+    row("the next action's start", "begin", lostMessage);
+    row("a statement inside an action", "statement", lostMessage);
+    row("a statement prepared inside an action", "prepare", lostMessage);
     // The action already fails for its own reason, which the operator is told.
     row("the rollback of an action that failed", "rollback", QStringLiteral("own reason"));
-    row("the rollback of an inner part, the outer part going on", "savepoint", lost);
+    row("the rollback of an inner part, the outer part going on", "savepoint", lostMessage);
 }
 
 // The server ends the station's connection (an administrator, a restart), and whatever meets
@@ -1228,6 +1275,93 @@ void TestDb::droppedConnectionIsMadeAgain()
     QCOMPARE(faultOf(next), QString());
     QCOMPARE(rowCount(*admin, "comments"), 1);
     QVERIFY(serverProcess() != first);
+}
+
+// A read takes its rows one at a time: a statement that fails after its first rows fails the
+// read, rather than giving the rows so far as the whole answer; the connection serves on.
+void TestDb::readFailingAfterItsFirstRowsFails()
+{
+    QFETCH(TestStation::Engine, engine);
+    TestStation ts(engine);
+    auto db = ts.openDb();
+    // Row 500 of 1000 cannot be worked out: a division by zero on PostgreSQL, an integer too
+    // large on SQLite (which divides by zero without a word).
+    const QString sql = db->isPostgres()
+        ? QStringLiteral("SELECT g, 1/(g-500) AS v FROM generate_series(1, 1000) g")
+        : QStringLiteral("WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g+1 FROM n "
+                         "WHERE g<1000) SELECT g, CASE WHEN g=500 THEN "
+                         "abs(-9223372036854775807 - 1) ELSE g END AS v FROM n");
+    qsizetype read = -1;
+    const QString met = faultOf([&] { read = db->query(sql).size(); });
+    QVERIFY2(met.startsWith(QStringLiteral("The database could not carry out the action: ")),
+             qPrintable(QStringLiteral("%1 rows read; fault: %2").arg(read).arg(met)));
+    QCOMPARE(db->query("SELECT COUNT(*) AS n FROM comments").first().integer("n"), 0);
+}
+
+void TestDb::readCutShortByTheServerFails_data()
+{
+    addEngineColumn();
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+// The server ends the station's session while it is sending a large read (a restart, a
+// network drop): the read fails as a lost connection, never a shorter list, and the next read
+// works on a new connection. The station stops reading after the first row, so that the
+// server stands waiting to send the rest when it ends the session.
+void TestDb::readCutShortByTheServerFails()
+{
+    QFETCH(TestStation::Engine, engine);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
+    TestStation ts(engine);
+    auto admin = ts.openDb();
+    // The read's first row waits for this lock, so that the station stops before any row.
+    constexpr int firstRowKey = 58001;
+    admin->query("SELECT pg_advisory_lock(?)", {firstRowKey});
+    constexpr int rows = 64000;   // 64 MB: far more than the connection holds in flight
+    const QString readSql = QStringLiteral(
+        "SELECT g, repeat('x', 1000) AS filler FROM generate_series(1, CAST(? AS integer)) g "
+        "WHERE g > 1 OR pg_advisory_lock_shared(CAST(? AS bigint))::text = ''");
+    std::atomic<qint64> pid{0};
+    qsizetype read = -1;
+    QString met;
+    QString next;
+    std::thread station([&] {
+        auto db = ts.openDb();
+        pid = db->query("SELECT pg_backend_pid() AS pid").first().integer("pid");
+        met = faultOf([&] { read = db->query(readSql, {rows, firstRowKey}).size(); });
+        next = faultOf([&] { db->query("SELECT COUNT(*) AS n FROM comments"); });
+    });
+    const auto finish = [&] {
+        if (!station.joinable())
+            return;
+        admin->query("SELECT pg_advisory_unlock_all()");
+        ThreadPause::release();
+        station.join();
+    };
+    const auto finishOnFailure = qScopeGuard(finish);
+    // Whether the station's server process comes to wait for `event` (to be gone: none)
+    // within ten seconds.
+    const auto serverComesTo = [&](const char *event) {
+        for (int i = 0; i < 2000; ++i) {
+            const Recordset waits = admin->query(
+                "SELECT wait_event FROM pg_stat_activity WHERE pid=?", {qint64(pid)});
+            if (pid != 0 && (event ? !waits.isEmpty() && waits.first().text("wait_event") == event
+                                   : waits.isEmpty()))
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    };
+    QVERIFY2(serverComesTo("advisory"), "the station's read did not start");
+    QVERIFY(ThreadPause::hold(station));
+    admin->query("SELECT pg_advisory_unlock(?)", {firstRowKey});
+    QVERIFY2(serverComesTo("ClientWrite"), "the server did not wait to send the rest");
+    admin->query("SELECT pg_terminate_backend(?)", {qint64(pid)});
+    QVERIFY2(serverComesTo(nullptr), "the server did not end the station's session");
+    finish();
+    QVERIFY2(met == lostMessage, qPrintable(QStringLiteral("%1 of %2 rows read; fault: \"%3\"")
+                                         .arg(read).arg(rows).arg(met)));
+    QCOMPARE(next, QString());
 }
 
 void TestDb::failedConnectionNamesItsSettings_data()

@@ -15,6 +15,7 @@
 #include "quality/qualitycheck.h"
 #include "quality/scrapanalysis.h"
 #include "seed.h"
+#include "startup/actions.h"
 #include "startup/confirmation.h"
 #include "startup/keyboard.h"
 #include "startup/router.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -59,6 +62,27 @@ namespace {
 const QString longMessage = QStringLiteral(
     "These parts no longer exist and were not loaded: 104233 BMP-F01, 104234 BMP-F02, "
     "104235 BMP-R01");
+
+// A message as long as the longest the station says in the run of its work: a database that
+// cannot be opened, in the client library's words and with the settings that named it.
+const QString unreachableMessage = QStringLiteral(
+    "The database Provider=PostgreSQL;Data Source=localhost:5432/trelm_sf; User=station cannot "
+    "be opened: connection to server at \"localhost\" (::1), port 5432 failed: Connection "
+    "refused\n\tIs the server running on that host and accepting TCP/IP connections?\n"
+    "connection to server at \"localhost\" (127.0.0.1), port 5432 failed: Connection refused"
+    "\n\tIs the server running on that host and accepting TCP/IP connections?\n"
+    "The server, database and user (\"station\") are those of "
+    "/home/station/floortracker/settings/station/database.txt; the password was the one of "
+    "the password file /home/station/floortracker/settings/station/pgpass.conf.");
+
+// A message no screen can hold whole: it must scroll.
+QString endlessMessage()
+{
+    QStringList lines;
+    for (int i = 0; i < 8; ++i)
+        lines.append(unreachableMessage);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // A demo station: the loading cell with its queue, parts, pictures and reasons.
 struct Floor : TestFloor
@@ -104,6 +128,14 @@ bool isFrame(const QWidget *w, const QList<QWidget *> &controls)
             return true;
     }
     return false;
+}
+
+// The scroll area that shows the widget, when it lies in one.
+QScrollArea *scrollAreaOf(const QWidget *w)
+{
+    const QWidget *viewport = w->parentWidget();
+    auto *area = viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport ? area : nullptr;
 }
 
 QString describe(const QWidget *w)
@@ -157,6 +189,20 @@ FormCheck checkForm(QWidget *form)
             check.duplicates.append(c->objectName());
         if (isFrame(c, controls))
             continue;
+        // A control in a scroll area is read by scrolling: the area must let it be reached
+        // whole, and the area itself fit its window.
+        if (auto *area = scrollAreaOf(c)) {
+            if (area->verticalScrollBar()->maximum() < c->height() - area->viewport()->height()
+                || area->horizontalScrollBar()->maximum()
+                    < c->width() - area->viewport()->width()) {
+                check.misplaced.append(
+                    QStringLiteral("%1 cannot be scrolled whole into view").arg(describe(c)));
+            }
+            if (!captionFits(c))
+                check.misplaced.append(QStringLiteral("%1 cuts \"%2\"")
+                                           .arg(describe(c), c->property("text").toString()));
+            continue;
+        }
         const QRect place(c->mapTo(form, QPoint(0, 0)), c->size());
         // Controls the operator moves sideways into view (the expedite board's grids, by "<<"
         // and ">>") may stand beyond the window's sides; their top and bottom must fit.
@@ -271,6 +317,34 @@ void TestScreenFit::dialogsFit_data()
     QTest::newRow("confirmation") << QStringLiteral("confirmation")
                                   << Opener([](TestStation &) { askOkCancel(longMessage); })
                                   << DialogWork();
+    // A long message is read whole: the dialog grows to show it, and scrolls what no screen
+    // holds. So is one of the message boxes of the system's own kind.
+    const auto messageShownWhole = [](const char *scrolls) {
+        return DialogWork([scrolls](QDialog *d) {
+            auto *area = control<QScrollArea>(d, QStringLiteral("messagearea"));
+            QCOMPARE(area->verticalScrollBar()->isVisible(), qstrcmp(scrolls, "scrolls") == 0);
+        });
+    };
+    QTest::newRow("confirmation with a long message")
+        << QStringLiteral("confirmation")
+        << Opener([](TestStation &) { plainMessage(unreachableMessage); })
+        << messageShownWhole("whole in view");
+    QTest::newRow("confirmation with a message no screen holds")
+        << QStringLiteral("confirmation")
+        << Opener([](TestStation &) { plainMessage(endlessMessage()); })
+        << messageShownWhole("scrolls");
+    const DialogWork boxTextWhole([](QDialog *d) {
+        QLabel *text = control<QLabel>(d, QStringLiteral("qt_msgbox_label"));
+        QVERIFY2(captionFits(text), qPrintable(rectText(text->geometry())));
+        QVERIFY(d->rect().contains(text->geometry()));
+    });
+    QTest::newRow("msgbox with a long message")
+        << QStringLiteral("msgbox") << Opener([](TestStation &) {
+               messageBox(QStringLiteral("Kessivar"), unreachableMessage);
+           }) << boxTextWhole;
+    QTest::newRow("fatalerror with a long message")
+        << QStringLiteral("fatalerror")
+        << Opener([](TestStation &) { fatalStop(unreachableMessage); }) << boxTextWhole;
     QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([](TestStation &) {
         runKeyboard(KeyboardRequest{KeyboardMode::Full, QStringLiteral("JIG-FRONT"), true});
     }) << DialogWork();

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -42,7 +44,8 @@ private slots:
     void answers_data();
     void answers();
     void eachShowStartsWithoutAnswer();
-    void longMessageWrapsInsideItsLabel();
+    void longMessageIsReadWhole_data();
+    void longMessageIsReadWhole();
 };
 
 void TestConfirmation::formAndTexts()
@@ -161,29 +164,73 @@ void TestConfirmation::eachShowStartsWithoutAnswer()
     QCOMPARE(afterOk, qint16(1));
 }
 
-void TestConfirmation::longMessageWrapsInsideItsLabel()
+void TestConfirmation::longMessageIsReadWhole_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");   // "as drawn", "grown", "scrolled" or "sideways"
+    const auto words = [](int count) {
+        QStringList text;
+        for (int i = 0; i < count; ++i)
+            text.append(QStringLiteral("word%1").arg(i));
+        return text.join(QLatin1Char(' '));
+    };
+    QTest::newRow("a few lines: the dialog as drawn") << words(10) << "as drawn";
+    QTest::newRow("more lines than the label holds: the dialog grows") << words(150) << "grown";
+    QTest::newRow("more than the screen holds: it scrolls") << words(5000) << "scrolled";
+    QTest::newRow("a word wider than the screen: it scrolls sideways")
+        << QStringLiteral("The file %1 is gone").arg(QString(400, QLatin1Char('x')))
+        << "sideways";
+}
+
+// A message is never cut off: a longer one than the label as drawn holds makes the dialog
+// grow within its screen, and what the screen cannot hold scrolls. The buttons keep their
+// places.
+void TestConfirmation::longMessageIsReadWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
     ConfirmationDialog dialog;
-    QString text;
-    for (int i = 0; i < 80; ++i)
-        text += QStringLiteral("word%1 ").arg(i);
-    dialog.setMessage(text.trimmed(), false);
+    dialog.setMessage(text, true);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     QLabel *label = message(&dialog);
+    auto *area = control<QScrollArea>(&dialog, QStringLiteral("messagearea"));
     QVERIFY(label->wordWrap());
-    // The label keeps its place and size inside the dialog: the text wraps to its width and
-    // what does not fit below is cut off, the label does not grow.
-    const QRect place = twipsRect(&dialog, 600, 1920, 6735, 1335);
-    QCOMPARE(label->geometry(), place);
-    QVERIFY(dialog.rect().contains(place));
-    QCOMPARE(dialog.size(), QSize(twipsToPixels(&dialog, 7770), twipsToPixels(&dialog, 3690)));
-    const int lineHeight = label->fontMetrics().height();
-    QVERIFY2(label->heightForWidth(place.width()) > place.height(),
-             qPrintable(QString::number(label->heightForWidth(place.width()))));
-    QVERIFY(label->heightForWidth(place.width()) > 2 * lineHeight);
     QVERIFY(label->alignment() & Qt::AlignTop);
+    // The label holds the whole text, and the area reaches every part of it.
+    QVERIFY2(captionFits(label), qPrintable(QStringLiteral("%1x%2")
+                                                .arg(label->width())
+                                                .arg(label->height())));
+    const QWidget *view = area->viewport();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qMax(0, label->height() - view->height()));
+    QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, label->width() - view->width()));
+    const QSize room = formRoom(&dialog);
+    QVERIFY(dialog.width() <= room.width() && dialog.height() <= room.height());
+    QVERIFY(dialog.rect().contains(area->geometry()));
+    QCOMPARE(okButton(&dialog)->geometry(), twipsRect(&dialog, 720, 480, 2175, 1095));
+    QCOMPARE(cancelButton(&dialog)->geometry(), twipsRect(&dialog, 4560, 480, 2175, 1095));
+
+    const QRect drawn = twipsRect(&dialog, 600, 1920, 6735, 1335);
+    const QSize drawnForm(twipsToPixels(&dialog, 7770), twipsToPixels(&dialog, 3690));
+    QCOMPARE(area->geometry().topLeft(), drawn.topLeft());
+    if (shown == QLatin1String("as drawn")) {
+        QCOMPARE(area->geometry(), drawn);
+        QCOMPARE(dialog.size(), drawnForm);
+    } else if (shown == QLatin1String("grown")) {
+        QVERIFY2(dialog.height() > drawnForm.height(),
+                 qPrintable(QString::number(dialog.height())));
+        QVERIFY(dialog.height() < room.height());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+    } else if (shown == QLatin1String("scrolled")) {
+        QCOMPARE(dialog.height(), room.height());
+        QCOMPARE(dialog.width(), room.width());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+    } else {
+        QCOMPARE(dialog.width(), room.width());
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+    }
 }
 
 QTEST_MAIN(TestConfirmation)

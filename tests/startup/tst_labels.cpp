@@ -182,6 +182,8 @@ private slots:
     void secondJobReplacesTheFirst();
     void jobErrors_data();
     void jobErrors();
+    void jobNotWrittenNamesEveryPart_data();
+    void jobNotWrittenNamesEveryPart();
     void numberText();
     void labelLayoutOnThePage();
     void printCapturedAsPdf();
@@ -383,6 +385,45 @@ void TestLabels::jobErrors()
     QVERIFY2(left.isEmpty() || left == QStringList{"TestPrinter_1234.txt"},
              qPrintable(left.join(QLatin1Char(','))));
     QVERIFY(!QFileInfo(QDir(labels).filePath("TestPrinter_1234.txt")).isFile());
+}
+
+void TestLabels::jobNotWrittenNamesEveryPart_data()
+{
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("one part") << QStringList{"3"} << "The label for part 3 was not written";
+    QTest::newRow("two parts") << QStringList{"3", "4"}
+                               << "The 2 labels for parts 3 and 4 were not written";
+    QTest::newRow("three apart") << QStringList{"3", "5", "9"}
+                                 << "The 3 labels for parts 3, 5 and 9 were not written";
+    QTest::newRow("a run") << QStringList{"3", "4", "5"}
+                           << "The 3 labels for parts 3 to 5 were not written";
+    QTest::newRow("parts and runs")
+        << QStringList{"3", "4", "7", "8", "9", "10", "12", "20", "21", "22"}
+        << "The 10 labels for parts 3, 4, 7 to 10, 12 and 20 to 22 were not written";
+    QStringList longJig;
+    for (int id = 101; id <= 124; ++id)
+        longJig.append(QString::number(id));
+    QTest::newRow("a long jig")
+        << longJig << "The 24 labels for parts 101 to 124 were not written";
+}
+
+// A job that could not be written names every part whose line it would have held: each of
+// them still needs its label.
+void TestLabels::jobNotWrittenNamesEveryPart()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(QString, opening);
+    TestStation ts;
+    signIn(ts);
+    ts.settings().labeldrive = ts.root() + QStringLiteral("/nolabels/");
+    LabelJob job;
+    for (const QString &id : parts)
+        job.writelabel(id, QStringLiteral("Door LH"), QStringLiteral("Red"), QString(),
+                       QStringLiteral("5678"));
+    const LabelResult result = job.save(ts.settings(), parts.first());
+    QCOMPARE(result.error, QStringLiteral("%1: the label folder \"%2/nolabels\" was not found.")
+                               .arg(opening, ts.root()));
 }
 
 void TestLabels::numberText()

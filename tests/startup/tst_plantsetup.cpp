@@ -2,8 +2,9 @@
 // makes the schema in an empty database, docs/plant-example.sql fills the rows the stations
 // need, --set-password gives a user a password, and the user signs in and works; the example's
 // planned jigs go through the line; the batch planner makes its tables, docs/plan-example.sql
-// fills its plan, and the planner loads the week's first batch. The page's plan tables and its
-// service unit are read against the schema and the station's own layout.
+// fills its plan, and the planner loads the week's first batch. The page's plan tables are read
+// against the schema, its service units against the programs and the example's layout, and its
+// start lines for a computer without systemd against those units.
 #include "planfolder.h"
 #include "teststation.h"
 
@@ -99,22 +100,58 @@ QHash<QString, QStringList> describedColumns(const QString &page)
     return tables;
 }
 
-// The lines of the first indented block of the page that holds `marker`, unindented.
-QStringList blockWith(const QString &page, const QString &marker)
+// An indented block of the page (a command, a file), unindented, with the name of the last
+// systemd unit file the page's text named before it ("floortracker-load1" of
+// "/etc/systemd/system/floortracker-load1.service").
+struct PageBlock
 {
-    QStringList block;
+    QString unit;
+    QStringList lines;
+};
+
+QList<PageBlock> pageBlocks(const QString &page)
+{
+    static const QRegularExpression unitFile(
+        QStringLiteral("/etc/systemd/system/([\\w.-]+)\\.service"));
+    QList<PageBlock> blocks;
+    QString unit;
+    bool inBlock = false;
     for (const QString &line : page.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("    ")) && !line.trimmed().isEmpty()) {
-            block.append(line.trimmed());
+        if (line.trimmed().isEmpty())
+            continue;   // a blank line within a block goes on with it
+        if (line.startsWith(QLatin1String("    "))) {
+            if (!inBlock)
+                blocks.append({unit, {}});
+            inBlock = true;
+            blocks.last().lines.append(line.trimmed());
             continue;
         }
-        if (line.trimmed().isEmpty() && !block.isEmpty())
-            continue;
-        if (block.contains(marker))
-            return block;
-        block.clear();
+        inBlock = false;
+        for (const QRegularExpressionMatch &m : unitFile.globalMatch(line))
+            unit = m.captured(1);
     }
-    return block.contains(marker) ? block : QStringList();
+    return blocks;
+}
+
+// The lines of the first indented block of the page that holds `marker`.
+QStringList blockWith(const QString &page, const QString &marker)
+{
+    for (const PageBlock &block : pageBlocks(page)) {
+        if (block.lines.contains(marker))
+            return block.lines;
+    }
+    return {};
+}
+
+// The page's systemd units by name.
+QHash<QString, QStringList> pageUnits(const QString &page)
+{
+    QHash<QString, QStringList> units;
+    for (const PageBlock &block : pageBlocks(page)) {
+        if (block.lines.contains(QStringLiteral("[Service]")))
+            units.insert(block.unit, block.lines);
+    }
+    return units;
 }
 
 // The value of `key=` in a unit file's lines; every value for a key given more than once.
@@ -126,6 +163,40 @@ QStringList unitValues(const QStringList &unit, const QString &key)
             values.append(line.mid(key.size() + 1));
     }
     return values;
+}
+
+// The one value of `key=`; empty when it is not there, or given more than once.
+QString unitValue(const QStringList &unit, const QString &key)
+{
+    const QStringList values = unitValues(unit, key);
+    return values.size() == 1 ? values.first() : QString();
+}
+
+// The units a unit names in `key=` (Requires=, After=), as names without ".service".
+QStringList namedUnits(const QStringList &unit, const QString &key)
+{
+    QStringList names;
+    for (const QString &value : unitValues(unit, key)) {
+        for (QString name : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            names.append(name.remove(QStringLiteral(".service")));
+    }
+    return names;
+}
+
+// The ports the firewall table of the page drops for everyone but those it lets in.
+QStringList droppedPorts(const QString &page)
+{
+    static const QRegularExpression drop(
+        QStringLiteral("^tcp dport \\{? ?([\\d, ]+?) ?\\}? drop$"));
+    for (const QString &line : blockWith(page, QStringLiteral("table inet floortracker {"))) {
+        if (const QRegularExpressionMatch m = drop.match(line); m.hasMatch()) {
+            QStringList ports = m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (QString &port : ports)
+                port = port.trimmed();
+            return ports;
+        }
+    }
+    return {};
 }
 
 std::optional<UserEntry> entryOf(const QVector<UserEntry> &users, const QString &clock)
@@ -150,7 +221,10 @@ private slots:
     void examplePlanGoesThroughTheLine_data();
     void examplePlanGoesThroughTheLine();
     void pageDescribesThePlanTablesAsTheSchemaHasThem();
-    void pageServiceUnitStartsTheExampleStation();
+    void pageServiceUnitsStartTheExamplePrograms_data();
+    void pageServiceUnitsStartTheExamplePrograms();
+    void pageVirtualDisplayIsTheStationUsersAlone();
+    void pageStartsTheProgramsWithoutSystemdAsItsUnitsDo();
     void planExampleLoadsTheFirstBatch_data();
     void planExampleLoadsTheFirstBatch();
 };
@@ -354,41 +428,173 @@ void TestPlantSetup::pageDescribesThePlanTablesAsTheSchemaHasThem()
     }
 }
 
-// The page's systemd unit starts the installed station program in the loading cell's working
-// folder as the user whose settings folder the page lays out, restarts it when it fails, and
-// serves it on the VNC port that the page's firewall rule keeps to the computer.
-void TestPlantSetup::pageServiceUnitStartsTheExampleStation()
+void TestPlantSetup::pageServiceUnitsStartTheExamplePrograms_data()
 {
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("program");
+    const QString station = QStringLiteral(FLOORTRACKER_STATION_NAME);
+    QTest::newRow("loading cell") << "floortracker-load1" << station;
+    QTest::newRow("unloading cell") << "floortracker-unload1" << station;
+    QTest::newRow("batch planner") << "floortracker-batchplanner"
+                                   << QStringLiteral(FLOORTRACKER_PLANNER_NAME);
+}
+
+// Each of the page's program units starts the installed program in the working folder the page
+// lays out for it, as the user whose folders those are, restarts it after a pause when it
+// fails, and shows it on a VNC port that the page's firewall keeps to the computer, or on the
+// virtual X display (below).
+void TestPlantSetup::pageServiceUnitsStartTheExamplePrograms()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, program);
     const QString page = docsFile(QStringLiteral("plant-setup.md"));
-    const QStringList unit = blockWith(page, QStringLiteral("[Service]"));
-    QVERIFY2(!unit.isEmpty(), "the page shows no service unit");
-    const auto one = [&unit](const char *key) {
-        const QStringList values = unitValues(unit, QLatin1String(key));
-        return values.size() == 1 ? values.first() : QString();
-    };
-    QCOMPARE(one("ExecStart"),
-             QStringLiteral("/opt/floortracker/bin/" FLOORTRACKER_STATION_NAME));
+    const QStringList lines = pageUnits(page).value(unit);
+    QVERIFY2(!lines.isEmpty(), qPrintable(unit));
+    QCOMPARE(unitValue(lines, QStringLiteral("ExecStart")),
+             QStringLiteral("/opt/floortracker/bin/") + program);
     QVERIFY(page.contains(QStringLiteral("cmake --install build --prefix /opt/floortracker")));
-    QCOMPARE(one("Restart"), QStringLiteral("on-failure"));
-    const QString folder = one("WorkingDirectory");
-    const QString user = one("User");
+    QCOMPARE(unitValue(lines, QStringLiteral("Restart")), QStringLiteral("on-failure"));
+    QVERIFY(unitValue(lines, QStringLiteral("RestartSec")).toInt() >= 5);
+
+    const QString folder = unitValue(lines, QStringLiteral("WorkingDirectory"));
+    const QString user = unitValue(lines, QStringLiteral("User"));
     QVERIFY(!folder.isEmpty() && !user.isEmpty());
-    QVERIFY2(page.contains(folder + QStringLiteral("/mypath.txt ")), qPrintable(folder));
-    QVERIFY2(page.contains(folder + QStringLiteral("/settings/") + user
-                           + QStringLiteral("/myfunction.txt")),
-             qPrintable(user));
+    if (program == QLatin1String(FLOORTRACKER_STATION_NAME)) {
+        // The folder of the cell's mypath.txt, with the user's settings folder in it.
+        QVERIFY2(page.contains(folder + QStringLiteral("/mypath.txt "))
+                     || page.contains(QStringLiteral("`%1` | `settings/%2`").arg(folder, user)),
+                 qPrintable(folder));
+        QVERIFY2(page.contains(QStringLiteral("/settings/") + user
+                               + QStringLiteral("/myfunction.txt")),
+                 qPrintable(user));
+    } else {
+        // The plan folder that C:\paintdrive.txt names, which the user may write.
+        QVERIFY2(page.contains(QStringLiteral("echo %1 > /mnt/c/paintdrive.txt").arg(folder)),
+                 qPrintable(folder));
+        QVERIFY2(page.contains(QStringLiteral("chown %1 %2").arg(user, folder)), qPrintable(user));
+    }
 
     static const QRegularExpression vnc(QStringLiteral("^QT_QPA_PLATFORM=vnc:.*port=(\\d+)"));
     QString port;
-    for (const QString &value : unitValues(unit, QStringLiteral("Environment"))) {
+    for (const QString &value : unitValues(lines, QStringLiteral("Environment"))) {
         if (const QRegularExpressionMatch m = vnc.match(value); m.hasMatch())
             port = m.captured(1);
     }
-    QVERIFY2(!port.isEmpty(), "the unit serves no VNC port");
-    const QStringList firewall = blockWith(page, QStringLiteral("table inet floortracker {"));
-    QVERIFY2(firewall.filter(QStringLiteral("tcp dport ") + port + QStringLiteral(" drop"))
-                 .size() == 1,
-             qPrintable(firewall.join('\n')));
+    if (port.isEmpty()) {
+        QVERIFY2(unitValues(lines, QStringLiteral("Environment")).filter("DISPLAY=:").size() == 1,
+                 "the unit gives no display");
+        return;
+    }
+    QVERIFY2(droppedPorts(page).contains(port), qPrintable(port));
+}
+
+// The unloading cell's virtual X display takes only the programs that show its cookie, kept in
+// a file of the station's user that the page makes; the station and its x11vnc are given the
+// file, and start after the display, which counts as started once its socket is there.
+void TestPlantSetup::pageVirtualDisplayIsTheStationUsersAlone()
+{
+    const QString page = docsFile(QStringLiteral("plant-setup.md"));
+    const QHash<QString, QStringList> units = pageUnits(page);
+    const QStringList xvfb = units.value(QStringLiteral("xvfb-unload1"));
+    static const QRegularExpression server(
+        QStringLiteral("^/usr/bin/Xvfb :(\\d+) -auth (/home/(\\w+)/(\\S+)) -nolisten tcp "));
+    const QRegularExpressionMatch m = server.match(unitValue(xvfb, QStringLiteral("ExecStart")));
+    QVERIFY2(m.hasMatch(), qPrintable(xvfb.join(QLatin1Char('\n'))));
+    const QString display = QLatin1Char(':') + m.captured(1);
+    const QString cookie = m.captured(2);
+    const QString user = m.captured(3);
+    QCOMPARE(unitValue(xvfb, QStringLiteral("User")), user);
+    QVERIFY2(page.contains(QStringLiteral("xauth -f $HOME/%1 add %2 . $(mcookie)")
+                               .arg(m.captured(4), display)),
+             qPrintable(cookie));
+    QVERIFY(unitValue(xvfb, QStringLiteral("ExecStartPost"))
+                .contains(QStringLiteral("[ -S /tmp/.X11-unix/X%1 ]").arg(m.captured(1))));
+
+    const QStringList station = units.value(QStringLiteral("floortracker-unload1"));
+    const QStringList viewer = units.value(QStringLiteral("x11vnc-unload1"));
+    QCOMPARE(unitValue(station, QStringLiteral("User")), user);
+    QCOMPARE(unitValue(viewer, QStringLiteral("User")), user);
+    const QStringList environment = unitValues(station, QStringLiteral("Environment"));
+    QVERIFY(environment.contains(QStringLiteral("DISPLAY=") + display));
+    QVERIFY(environment.contains(QStringLiteral("XAUTHORITY=") + cookie));
+    const QString vncServer = unitValue(viewer, QStringLiteral("ExecStart"));
+    for (const QString &option : {QStringLiteral("-display ") + display,
+                                  QStringLiteral("-auth ") + cookie, QStringLiteral("-localhost"),
+                                  QStringLiteral("-rfbauth ")}) {
+        QVERIFY2(vncServer.contains(option), qPrintable(option));
+    }
+    for (const QStringList &after : {station, viewer}) {
+        for (const char *key : {"Requires", "After"}) {
+            const QStringList named = namedUnits(after, QLatin1String(key));
+            QVERIFY2(named.contains(QStringLiteral("xvfb-unload1")), key);
+        }
+    }
+}
+
+// Without systemd the page loads the firewall's own file and starts the programs its units
+// start, as the same users, with the same folders, displays and programs, in an order that
+// puts a display before what needs it, each started again after a pause.
+void TestPlantSetup::pageStartsTheProgramsWithoutSystemdAsItsUnitsDo()
+{
+    const QString page = docsFile(QStringLiteral("plant-setup.md"));
+    const QHash<QString, QStringList> units = pageUnits(page);
+    const QStringList script = blockWith(page, QStringLiteral("keep() {"));
+    QVERIFY2(!script.isEmpty(), "the page shows no start lines without systemd");
+
+    static const QRegularExpression nft(QStringLiteral("^/usr/sbin/nft -f (\\S+)$"));
+    const QStringList firewall = units.value(QStringLiteral("floortracker-firewall"));
+    const QRegularExpressionMatch table = nft.match(unitValue(firewall, "ExecStart"));
+    QVERIFY(table.hasMatch());
+    QVERIFY(table.captured(1) != QLatin1String("/etc/nftables.conf"));
+    // The table before the programs it keeps to the computer.
+    const qsizetype loaded = script.indexOf(QStringLiteral("nft -f ") + table.captured(1));
+    QVERIFY(loaded >= 0
+            && loaded < script.indexOf(QRegularExpression(QStringLiteral("keep \\S.*"))));
+
+    static const QRegularExpression loop(QStringLiteral("while :; do .*; sleep (\\d+); done"));
+    const QStringList loops = script.filter(loop);
+    QCOMPARE(loops.size(), 1);
+    QVERIFY2(loop.match(loops.first()).captured(1).toInt() >= 5, qPrintable(loops.first()));
+
+    static const QRegularExpression keep(QStringLiteral("^keep (\\S+) (\\S+) '(.*)'$"));
+    QStringList started;
+    for (const QString &line : script) {
+        const QRegularExpressionMatch m = keep.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        const QString command = m.captured(3);
+        const QStringList unit = units.value(name);
+        QVERIFY2(!unit.isEmpty(), qPrintable(name));
+        QCOMPARE(m.captured(2), unitValue(unit, QStringLiteral("User")));
+        QVERIFY2(command.endsWith(QStringLiteral("exec ") + unitValue(unit, "ExecStart")),
+                 qPrintable(line));
+        const QString folder = unitValue(unit, QStringLiteral("WorkingDirectory"));
+        if (!folder.isEmpty())
+            QVERIFY2(command.contains(QStringLiteral("cd %1 && ").arg(folder)), qPrintable(line));
+        for (const QString &value : unitValues(unit, QStringLiteral("Environment"))) {
+            if (!value.startsWith(QLatin1String("XDG_RUNTIME_DIR=")))
+                QVERIFY2(command.contains(value + QLatin1Char(' ')), qPrintable(line));
+        }
+        // A unit it needs is started first; where that one counts as started only once it is
+        // up, the command waits as its unit does.
+        static const QRegularExpression wait(QStringLiteral("^/bin/sh -c '(.*)'$"));
+        for (const QString &needed : namedUnits(unit, QStringLiteral("Requires"))) {
+            QVERIFY2(started.contains(needed), qPrintable(line));
+            const QRegularExpressionMatch up =
+                wait.match(unitValue(units.value(needed), QStringLiteral("ExecStartPost")));
+            if (up.hasMatch()) {
+                QVERIFY2(command.startsWith(up.captured(1) + QStringLiteral("; ")),
+                         qPrintable(line));
+            }
+        }
+        started.append(name);
+    }
+    // Every program unit has its line.
+    for (auto unit = units.cbegin(); unit != units.cend(); ++unit) {
+        if (!unitValue(*unit, QStringLiteral("User")).isEmpty())
+            QVERIFY2(started.contains(unit.key()), qPrintable(unit.key()));
+    }
 }
 
 void TestPlantSetup::planExampleLoadsTheFirstBatch_data()

@@ -3,12 +3,14 @@
 // the program ends with a status that says it failed. Nobody watches the screen here: the
 // programs show it on Qt's VNC platform, and a key press sent as a VNC viewer sends it closes
 // the dialog. Started as a service starts them, with nobody to close the dialog or with no
-// display at all, they end by themselves.
+// display at all, they end by themselves. Given a display that cannot be reached, they say so
+// in one line of their own and end as a failed start.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -157,6 +159,13 @@ private:
     QString m_output;
 };
 
+// How the program's start-up messages begin.
+QString cannotStart(const QString &program)
+{
+    return program == stationProgram ? QStringLiteral("The station cannot start: ")
+                                     : QStringLiteral("The batch planner cannot start: ");
+}
+
 // The message of a program started in an empty folder; "<folder>": the folder.
 QString emptyFolderMessage(const QString &program)
 {
@@ -168,6 +177,26 @@ QString emptyFolderMessage(const QString &program)
     return QStringLiteral("The batch planner cannot start: the file \"C:\\paintdrive.txt\" "
                           "(<folder>/drive/c/paintdrive.txt), which names the plan folder, was "
                           "not found.");
+}
+
+// An X display number with no server on this computer: no socket and no lock file of one.
+QString displayWithoutServer()
+{
+    for (int number = 9; number < 100; ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+            return QStringLiteral(":%1").arg(number);
+        }
+    }
+    return {};
+}
+
+// Whether Qt has the display platform whose plugin file names hold `name`.
+bool hasPlatformPlugin(const QString &name)
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                         + QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("*%1*").arg(name)}, QDir::Files).isEmpty();
 }
 
 } // namespace
@@ -184,6 +213,8 @@ private slots:
     void missingPicturesFolderOfAPostgresqlStation();
     void noDisplay_data();
     void noDisplay();
+    void unreachableDisplay_data();
+    void unreachableDisplay();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
 };
@@ -320,8 +351,10 @@ void TestProgramStart::noDisplay_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("begins");
-    QTest::newRow("station") << stationProgram << "The station cannot start: ";
-    QTest::newRow("planner") << plannerProgram << "The batch planner cannot start: ";
+    for (const QString &program : {stationProgram, plannerProgram}) {
+        QTest::newRow(qPrintable(QFileInfo(program).fileName()))
+            << program << cannotStart(program);
+    }
 }
 
 // Qt would abort the program, with words about reinstalling it; the program says what it
@@ -340,8 +373,61 @@ void TestProgramStart::noDisplay()
     QCOMPARE(errors.count(QLatin1Char('\n')), 1);
     QVERIFY2(errors.startsWith(begins + QStringLiteral("there is no display")),
              qPrintable(errors));
-    for (const char *way : {"QT_QPA_PLATFORM=vnc:size=1280x1024", "Xvfb :1", "DISPLAY=:1"})
+    // The virtual X display is one that only the program's user may use.
+    for (const char *way : {"QT_QPA_PLATFORM=vnc:size=1280x1024",
+                            "xauth -f $HOME/.xvfb-1.auth add :1 . $(mcookie)",
+                            "Xvfb :1 -auth $HOME/.xvfb-1.auth -nolisten tcp ",
+                            "DISPLAY=:1 XAUTHORITY=$HOME/.xvfb-1.auth"})
         QVERIFY2(errors.contains(QLatin1String(way)), qPrintable(errors));
+}
+
+void TestProgramStart::unreachableDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("begins");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("variable");   // the display variable, naming no server
+    QTest::addColumn<QString>("display");
+    const QString xDisplay = displayWithoutServer();
+    for (const QString &program : {stationProgram, plannerProgram}) {
+        const QString name = QFileInfo(program).fileName();
+        QTest::addRow("%s, X11", qPrintable(name))
+            << program << cannotStart(program) << "xcb" << "DISPLAY" << xDisplay;
+        QTest::addRow("%s, Wayland", qPrintable(name))
+            << program << cannotStart(program) << "wayland" << "WAYLAND_DISPLAY" << "wayland-9";
+    }
+}
+
+// A display named but not there (its server not started yet, or gone): Qt would abort the
+// program, with words about reinstalling it.
+void TestProgramStart::unreachableDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, begins);
+    QFETCH(QString, platform);
+    QFETCH(QString, variable);
+    QFETCH(QString, display);
+    if (!hasPlatformPlugin(platform))
+        QSKIP("Qt has no such display platform here");
+    QVERIFY2(!display.isEmpty(), "every X display number has a server");
+    ProgramRun run;
+    run.withoutDisplay();
+    run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    run.environment.insert(variable, display);
+    // No Wayland socket there.
+    run.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), run.folder);
+    QVERIFY2(run.start(program), qPrintable(run.process.errorString()));
+    QVERIFY2(run.ended(30000), qPrintable(run.errors()));
+    const QString errors = run.errors();
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.process.exitCode() == 1, qPrintable(errors));
+    QCOMPARE(errors.count(QLatin1Char('\n')), 1);
+    const QString named = QStringLiteral("QT_QPA_PLATFORM=%1, %2=%3").arg(platform, variable,
+                                                                        display);
+    QVERIFY2(errors.startsWith(begins + QStringLiteral("the display it was given (") + named
+                               + QStringLiteral(") could not be opened.")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QLatin1String("XAUTHORITY")), qPrintable(errors));
 }
 
 void TestProgramStart::answersWithoutDisplay_data()

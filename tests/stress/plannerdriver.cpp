@@ -129,7 +129,7 @@ private:
     {
         bool read = false;
         for (int i = 0; i < n; ++i) {
-            if (m_rules.tick() && m_rules.recalcintimes()) {
+            if (m_rules.tick() && m_rules.recalcOnTimer()) {
                 read = true;
                 newHead = newHead || m_rules.headIsNew();
             }

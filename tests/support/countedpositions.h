@@ -9,8 +9,8 @@
 #include <array>
 #include <optional>
 
-// The counted positions that the cells after the Unload meet, each as the load and the batch
-// unload leave it: its status and its count row (none for a position loaded with no parts).
+// The counted positions that the cells meet, each as the load and the batch unload leave it:
+// its status, its count row (none for a position loaded with no parts) and its jig's plan row.
 struct CountedCase
 {
     const char *name;
@@ -18,14 +18,20 @@ struct CountedCase
     std::optional<int> loaded;                  // none: no count row
     std::optional<std::array<int, 3>> counts;   // OK, NG, Rework; none before the Unload
     QString says;                               // what the refusal tells of its counts
+    int planStatus = 2;                         // of its jig's plan row
 };
 
-// In the line with 10 parts; unloaded 7 OK and 3 NG; loaded with none; all NG; all Rework.
+// In the line with 10 parts; unloaded 7 OK and 3 NG; loaded with none; all NG; all Rework;
+// in the plan, not loaded yet; moved by a stock cell (before counted positions were refused
+// there) while in the line with 10 parts, and left so by its jig's unload.
 const QVector<CountedCase> &countedCases();
+
+// Which cases: all, or only those loaded on the line (a car can carry no other).
+enum class CountedRows { All, Loaded };
 
 // Rows "<engine> <case>" for each engine and case, the case's index in an int column
 // "counted" after "engine".
-void addCountedRows();
+void addCountedRows(CountedRows which = CountedRows::All);
 
 // The jig code of the counted jigs these make.
 inline const QString countedJigCode = QStringLiteral("JG-B");

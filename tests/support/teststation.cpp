@@ -202,6 +202,46 @@ bool waitForLockWait(Db &watcher)
     return false;
 }
 
+ServerRestart::ServerRestart(Db &watcher, Server server) : m_watcher(watcher), m_server(server)
+{
+    if (m_server == Server::StillAway)
+        allowSessions(false);
+    const QString others = QStringLiteral(
+        "FROM pg_stat_activity WHERE datname=current_database() AND pid<>pg_backend_pid()");
+    m_watcher.query(QStringLiteral("SELECT pg_terminate_backend(pid) AS ended ") + others);
+    for (int i = 0; i < 2000; ++i) {
+        if (m_watcher.query(QStringLiteral("SELECT pid ") + others).isEmpty())
+            return;
+        QThread::msleep(5);
+    }
+    QFAIL("The other sessions of the database did not end.");
+}
+
+void ServerRestart::addRows()
+{
+    QTest::addColumn<bool>("serverBack");
+    QTest::newRow("postgresql, the server back") << true;
+    QTest::newRow("postgresql, the server still away") << false;
+}
+
+ServerRestart::~ServerRestart()
+{
+    if (m_server == Server::StillAway)
+        allowSessions(true);
+}
+
+void ServerRestart::allowSessions(bool allowed)
+{
+    // The database's name is the test station's own, of letters, digits and "_". A session
+    // cannot shut out the sessions of its own database: the server's administrator does.
+    const QString name =
+        m_watcher.query(QStringLiteral("SELECT current_database() AS name")).first().text(
+            QStringLiteral("name"));
+    if (!adminExec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                       .arg(name, allowed ? QStringLiteral("true") : QStringLiteral("false"))))
+        QFAIL("The database's sessions cannot be let in or shut out.");
+}
+
 void enter(QLineEdit *box, const QString &text)
 {
     box->setFocus();
@@ -255,6 +295,18 @@ void ModalScript::click(QWidget *parent, const QString &name)
         return;
     }
     button->click();
+}
+
+QStringList timerMessagesAfterRestart(Db &watcher, bool serverBack, ModalScript &modals,
+                                      const std::function<void()> &tick)
+{
+    const ServerRestart restart(watcher, ServerRestart::server(serverBack));
+    const qsizetype before = modals.messages().size();
+    // A server still away is said once.
+    if (!serverBack)
+        modals.expectOk();
+    tick();
+    return modals.messages().mid(before);
 }
 
 void ModalScript::expectOk()

@@ -75,6 +75,30 @@ QDateTime freeLineLock();
 // for a lock; false when none does within about ten seconds.
 bool waitForLockWait(Db &watcher);
 
+// A restart of the PostgreSQL server as the stations meet it: every session of the watcher's
+// database but the watcher's own ends, as a restart ends them, and is gone once this is made
+// (a session that stays fails the test). A server still away takes no new session either,
+// until this goes.
+class ServerRestart
+{
+public:
+    enum class Server { Back, StillAway };
+    ServerRestart(Db &watcher, Server server);
+    ~ServerRestart();
+    ServerRestart(const ServerRestart &) = delete;
+    ServerRestart &operator=(const ServerRestart &) = delete;
+
+    // Rows for a `_data` function: "postgresql, the server back" and "postgresql, the server
+    // still away", in the column "serverBack" (a bool); server() turns it into the state.
+    static void addRows();
+    static Server server(bool serverBack) { return serverBack ? Server::Back : Server::StillAway; }
+
+private:
+    void allowSessions(bool allowed);
+    Db &m_watcher;
+    Server m_server;
+};
+
 // The names of the screens shown, sorted.
 QStringList visibleScreens();
 
@@ -134,3 +158,9 @@ private:
     QStringList m_boxes;
     QStringList m_unexpected;
 };
+
+// What a screen's timer says when it meets the server restarted while the screen stood idle
+// (ServerRestart): the messages that `tick` shows once the restart is made, each answered with
+// OK in `modals`.
+QStringList timerMessagesAfterRestart(Db &watcher, bool serverBack, ModalScript &modals,
+                                      const std::function<void()> &tick);

@@ -216,6 +216,17 @@ struct PositionJig
     }
 };
 
+// A jig of a front and a rear bumper in the line, each filling a demand of its own (1500,
+// 1501) finished at this route step.
+seed::JigIds addBumperJig(Floor &f)
+{
+    f.describe("B100", "Front bumper");
+    f.describe("B200", "Rear bumper");
+    f.addDemand(1500);
+    f.addDemand(1501);
+    return f.addJig("1p", {{"B100", 1500, 1, "Loaded"}, {"B200", 1501, 1, "Loaded"}});
+}
+
 // A counted jig: a position per loaded count; -1 loads none and leaves no count row.
 seed::JigIds addCountedJig(Floor &f, const QList<int> &loaded, const QList<bool> &labels)
 {
@@ -285,6 +296,8 @@ private slots:
     void numbersUnderTheTrolleyCheck();
     void jigWithoutPartsIsRefused_data();
     void jigWithoutPartsIsRefused();
+    void labelJobNotWrittenNamesEveryPart_data() { addEngineColumn(); addEngineRows(); }
+    void labelJobNotWrittenNamesEveryPart();
     void secondStationFindsTheJigUnloaded_data() { addEngineColumn(); addEngineRows(); }
     void secondStationFindsTheJigUnloaded();
     void partChangedSinceTheOpening_data();
@@ -501,6 +514,32 @@ void TestUnloadAction::jigWithoutPartsIsRefused()
     QCOMPARE(answers.told, QStringList{UnloadAction::noPartsMessage()});
     QCOMPARE(f.plan(ids.planId).integer("status"), 2);
     QVERIFY(answers.shown.isEmpty());
+}
+
+// The label folder is gone: the Unload stands, and the operator is told every part whose
+// label the job would have held, not only the first.
+void TestUnloadAction::labelJobNotWrittenNamesEveryPart()
+{
+    QFETCH(Engine, engine);
+    Floor f(engine);
+    const seed::JigIds jig = addBumperJig(f);
+    f.st.settings().labeldrive = f.st.root() + QStringLiteral("/nolabels/");
+    UnloadDialogRules dialog(*f.db, cell);
+    dialog.open(f.pickOf(jig, "1p"));
+
+    Answers answers;
+    const UnloadAction::Result result = f.unload(dialog, answers);
+    QVERIFY(result.outcome == UnloadAction::Outcome::Unloaded);
+    QVERIFY(result.labelFile.isEmpty());
+    QCOMPARE(answers.told,
+             QStringList{QStringLiteral("The 2 labels for parts %1 and %2 were not written: the "
+                                        "label folder \"%3/nolabels\" was not found.")
+                             .arg(jig.partIds.at(0))
+                             .arg(jig.partIds.at(1))
+                             .arg(f.st.root())});
+    QCOMPARE(f.plan(jig.planId).integer("status"), 3);
+    for (const qint64 id : jig.partIds)
+        QCOMPARE(partState(f.part(id)).section(' ', 0, 0), QStringLiteral("Unloaded"));
 }
 
 void TestUnloadAction::secondStationFindsTheJigUnloaded()
@@ -843,12 +882,7 @@ void TestUnloadAction::reworkLeavesAPartMovedElsewhere()
     QFETCH(int, button);
     QFETCH(QString, status);
     Floor f(engine);
-    f.describe("B100", "Front bumper");
-    f.describe("B200", "Rear bumper");
-    f.addDemand(1500);
-    f.addDemand(1501);
-    const seed::JigIds ids = f.addJig("1p", {{"B100", 1500, 1, "Loaded"},
-                                             {"B200", 1501, 1, "Loaded"}});
+    const seed::JigIds ids = addBumperJig(f);
     const qint64 front = ids.partIds.at(0);
     QCOMPARE(pressAtStores(f, *f.db, StatusButton(button), front).outcome,
              StatusPress::Outcome::Booked);

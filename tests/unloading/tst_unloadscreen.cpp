@@ -38,6 +38,8 @@ private slots:
     void pastUnloadsStopAtTheLatestThousand();
     void timerSkipsTicksWhileTheOperatorIsBusy();
     void tickCountOutlivesTheScreen();
+    void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
+    void timerMeetsARestartedServer();
     void recalcTimesButton();
     void logOffReturnsToSignIn();
 };
@@ -398,6 +400,33 @@ void TestUnloadScreen::pastUnloads()
     QCOMPARE(grid->cellRect(1, PlanCol::Comment).width(), commentPixels);
     QCOMPARE(grid->cellRect(1, PlanCol::Description), description);
     QVERIFY(modals.unexpected().isEmpty());
+}
+
+// The server restarts while the screen stands idle. The timer's recalculation meets the
+// connection the restart ended and goes on, on a new one, without a word; while the server
+// is still away, the screen says so in a timer's words and nothing is written.
+void TestUnloadScreen::timerMeetsARestartedServer()
+{
+    QFETCH(bool, serverBack);
+    Floor floor(Engine::PostgreSQL);
+    Clock::pin(base);
+    const auto jig = floor.addJig(base.addSecs(-600));
+    ModalScript modals;
+    auto *s = new UnloadScreen(floor.st.context());
+    s->show();
+    // The next tick recalculates.
+    while (s->rules().tickCount() != RecalcTicks::limit - 1)
+        tick(s);
+    const QDateTime before = base.addDays(-1);
+    floor.db->exec("UPDATE plan SET fcastout=? WHERE id=?", {before, jig.planId});
+
+    QCOMPARE(timerMessagesAfterRestart(*floor.db, serverBack, modals, [s] { tick(s); }),
+             serverBack ? QStringList()
+                        : QStringList{"The line's expected times could not be recalculated: the "
+                                      "database server cannot be reached."});
+    QVERIFY(modals.unexpected().isEmpty());
+    // With the line standing, the jig in it is due now.
+    QCOMPARE(floor.fcastout(jig.planId), serverBack ? base : before);
 }
 
 void TestUnloadScreen::pastUnloadsStopAtTheLatestThousand()
