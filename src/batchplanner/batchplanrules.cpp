@@ -104,9 +104,12 @@ const QString gridProductsSql =
 const QString batchJigsSql = QStringLiteral(
     "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan "
     "WHERE paintline=? AND plan_urn>=? AND plan_urn<=? ORDER BY plan_urn");
+// The same jigs one cycle earlier lie between where this year's rows of the week begin and the
+// grid's last jig: bounded on both sides, the read never walks the weeks planned after the grid,
+// whichever index the engine takes.
 const QString previousCyclesSql = QStringLiteral(
     "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
-    "AND cycle<=? AND plan_urn>? ORDER BY plan_urn");
+    "AND cycle<=? AND plan_urn>? AND plan_urn<=? ORDER BY plan_urn");
 // A row per jig type: few enough to read whole.
 const QString changeTypesSql = QStringLiteral("SELECT jigtype, changetype FROM jigs");
 // A select's rows held for the rest of the transaction. On PostgreSQL each row is locked as the
@@ -189,7 +192,7 @@ public:
         if (!lowest)
             return;
         for (const Row &jig :
-             db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1, *lowestFrom})) {
+             db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1, *lowestFrom, to})) {
             if (jig.isNull(QStringLiteral("jignumber")))
                 continue;
             const Key key{jig.integer(QStringLiteral("cycle")),
