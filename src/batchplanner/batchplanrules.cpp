@@ -66,13 +66,14 @@ const QString lastLoadedBeforeSql = QStringLiteral(
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1");
-// Both for a read of the grid, in one round trip: the line's last loaded jig, and its last one
-// of another week than the line's (where this year's rows of the line's week begin).
-const QString lineEndSql = QStringLiteral(
-    "SELECT (SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+// Both for a read of the grid: the line's last loaded jig, and its last one of another week
+// than the line's (where this year's rows of the line's week begin).
+const QString lineEndColumns = QStringLiteral(
+    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded, "
     "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1) AS thisyearfrom");
+const QString lineEndSql = QStringLiteral("SELECT ") + lineEndColumns;
 const QString batchWalkSql = QStringLiteral(
     "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
     "ORDER BY plan_urn");
@@ -86,6 +87,11 @@ const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE 
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
+// The grid's rows with the line's end on each, in one round trip: each engine works the two
+// out once for the statement.
+const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns
+    + QStringLiteral(" FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
+                     "ORDER BY plan_urn");
 // The same rows with the line's last loaded jig, for Load and Go back to hold in one round
 // trip. The last loaded jig is read as the rows are held: every planner that loads or returns
 // a jig holds the line's setup row first, which Load and Go back already hold then, so no
@@ -612,10 +618,17 @@ void BatchPlanRules::getnextjigs()
 {
     m_batches.clear();
     m_before.reset();
+    const QVariantList lineEndParams{m_myline, m_myline, weekStart(m_week),
+                                     weekStart(m_week + 1)};
+    // The read begins at the position before the first, whose row of the line Load and Go
+    // back check too; it is read on its own when the plan leaves that position out.
+    const QVariantList gridRange{m_myline, m_currenturn - 1,
+                                 m_currenturn + qint64(m_numjigstoshow)};
+    const Recordset rows =
+        m_positioned ? m_db.query(gridReadSql, lineEndParams + gridRange) : Recordset();
     // Load and Go back act only while the line's last loaded jig is still this one.
     const Row lineEnd =
-        m_db.query(lineEndSql, {m_myline, m_myline, weekStart(m_week), weekStart(m_week + 1)})
-            .first();
+        rows.isEmpty() ? m_db.query(lineEndSql, lineEndParams).first() : rows.first();
     m_lastLoaded = lineEnd.isNull(QStringLiteral("lastloaded"))
         ? std::nullopt
         : std::optional<qint64>(lineEnd.integer(QStringLiteral("lastloaded")));
@@ -630,10 +643,6 @@ void BatchPlanRules::getnextjigs()
         m_headIsNew = true;
         return;
     }
-    // The read begins at the position before the first, whose row of the line Load and Go
-    // back check too; it is read on its own when the plan leaves that position out.
-    const Recordset rows = m_db.query(
-        gridRowsSql, {m_myline, m_currenturn - 1, m_currenturn + qint64(m_numjigstoshow)});
     const bool withRowBefore =
         !rows.isEmpty() && rows.first().integer(QStringLiteral("plan_urn")) < m_currenturn;
     m_before = withRowBefore ? PlanJig::of(rows.first()) : rowBefore(m_currenturn);
