@@ -324,10 +324,16 @@ void HandWritten::delayLastLoad(int seconds)
 
 QVector<HandWritten::PlanTimes> HandWritten::weekTimesAfter(int seconds)
 {
+    // The line's week alone: the weeks planned after it keep their times.
+    const qint64 week = m_db.query(QStringLiteral("SELECT currentweek FROM setup "
+                                                  "WHERE paintline=?"), {m_line})
+                            .first()
+                            .integer(QStringLiteral("currentweek"));
     QVector<PlanTimes> times;
     for (const Row &row : m_db.query(QStringLiteral("SELECT plan_urn, fcastin, fcastout FROM "
                                                     "paintplan WHERE paintline=? AND status=1 "
-                                                    "ORDER BY plan_urn"), {m_line})) {
+                                                    "AND cycle>=? AND cycle<? ORDER BY plan_urn"),
+                                     {m_line, week * 1000, (week + 1) * 1000})) {
         times.append({row.integer(QStringLiteral("plan_urn")),
                       row.dateTime(QStringLiteral("fcastin")).addSecs(seconds),
                       row.dateTime(QStringLiteral("fcastout")).addSecs(seconds)});

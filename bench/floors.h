@@ -68,7 +68,7 @@ public:
     };
     // The line's last load `seconds` later (not timed).
     void delayLastLoad(int seconds);
-    // The planned jigs' times as they stand, `seconds` later (not timed).
+    // The planned jigs' times of the line's week as they stand, `seconds` later (not timed).
     QVector<PlanTimes> weekTimesAfter(int seconds);
     // The recalculation's writes: every planned jig's times.
     void writeWeekTimes(const QVector<PlanTimes> &times);

@@ -25,10 +25,13 @@ namespace {
 const QString line = QStringLiteral("LINE1");
 // The line the batch planner plans, in its own database.
 const QString planLine = QStringLiteral("1");
+// The weeks of the planner's line planned ahead of its week in the plan "weeks-ahead".
+constexpr int weeksAhead = 10;
 
 struct Options
 {
     Scale scale;
+    QString plan = weekPlan;
     QStringList engines;
     int runs = 100;
     int warmup = 2;
@@ -129,6 +132,8 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
     EngineRun run;
     run.engine = engine;
     run.scale = o.scale.name;
+    run.plan = o.plan;
+    const int ahead = o.plan == weeksAheadPlan ? weeksAhead : 0;
     double seedSeconds = 0;
     const QString planFolder = base + QStringLiteral("/plan");
     const QString driveRoot = base + QStringLiteral("/drive");
@@ -140,13 +145,13 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
         Db planSeeding(planConfig, Db::Schema::AsItIs);
         Clock::pin(now);
         say(QStringLiteral("[%1 %2] seeding %3 plan rows, %4 part rows, %5 history rows, "
-                           "%3 batch plan rows")
+                           "%3 batch plan rows, %6 weeks of batch plan ahead")
                 .arg(engine, o.scale.name).arg(o.scale.planRows).arg(o.scale.partRows())
-                .arg(o.scale.historyRows()));
+                .arg(o.scale.historyRows()).arg(ahead));
         QElapsedTimer timer;
         timer.start();
         seedScale(seeding, o.scale, line, now);
-        seedPlanScale(planSeeding, o.scale, planLine, now);
+        seedPlanScale(planSeeding, o.scale, planLine, now, ahead);
         // The server writes the seeded rows out now rather than during the timing, and the
         // SQLite log is folded into the file: the timed actions do not share the disk with
         // the write-back of millions of rows.
@@ -191,6 +196,9 @@ EngineRun benchEngine(const Options &o, const QString &engine, const QString &pr
                        .arg(o.scale.planRows).arg(o.scale.partRows()).arg(o.scale.historyRows())
                        .arg(seedSeconds, 0, 'f', 1).arg(o.runs).arg(o.warmup)
                        .arg(QThread::idealThreadCount());
+        if (ahead > 0)
+            run.note += QStringLiteral("; the planner's line planned %1 weeks ahead, 1,600 jigs "
+                                       "a week").arg(ahead);
     }
     Db::closeKeptConnections();
     if (!o.keep) {
@@ -242,7 +250,14 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                                  "unload, status, assembly, board, planner, "
                                                  "signin)."),
                                   QStringLiteral("names"));
-    parser.addOptions({scale, large, engine, runs, warmup, pgHost, pgPort, work, out, keep, only});
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  QStringLiteral("The batch planner's plan: week (a week of "
+                                                 "plan after the history) or weeks-ahead (the "
+                                                 "same with ten more weeks of its line planned "
+                                                 "after it)."),
+                                  QStringLiteral("name"), weekPlan);
+    parser.addOptions(
+        {scale, large, engine, runs, warmup, pgHost, pgPort, work, out, keep, only, plan});
     parser.process(app);
 
     Options o;
@@ -254,6 +269,11 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         return std::nullopt;
     }
     o.scale = *chosen;
+    o.plan = parser.value(plan);
+    if (o.plan != weekPlan && o.plan != weeksAheadPlan) {
+        say(QStringLiteral("Unknown plan \"%1\": use week or weeks-ahead.").arg(o.plan));
+        return std::nullopt;
+    }
     const QString e = parser.value(engine);
     if (e == QLatin1String("both"))
         o.engines = {QStringLiteral("sqlite"), QStringLiteral("postgresql")};
@@ -303,9 +323,9 @@ int main(int argc, char **argv)
         for (const QString &engine : o.engines) {
             runs.append(benchEngine(o, engine, QCoreApplication::applicationFilePath()));
             if (o.only.isEmpty())   // a profiling run leaves the figures of full runs alone
-                writeFigures(QDir(o.out).filePath(engine + QLatin1Char('-') + o.scale.name
-                                              + QStringLiteral(".tsv")),
-                         runs.last());
+                writeFigures(QDir(o.out).filePath(resultName(engine, o.scale.name, o.plan)
+                                                  + QStringLiteral(".tsv")),
+                             runs.last());
         }
     } catch (const Fault &e) {
         say(QStringLiteral("Benchmark failed: ") + e.message());
@@ -316,17 +336,19 @@ int main(int argc, char **argv)
     }
 
     // The ratios use the figures of this run, or those a run before left in the folder.
-    const auto figures = [&](const QString &engine, const QString &scale) {
-        return readFigures(QDir(o.out).filePath(engine + QLatin1Char('-') + scale
+    const auto figures = [&](const QString &engine, const QString &scale, const QString &plan) {
+        return readFigures(QDir(o.out).filePath(resultName(engine, scale, plan)
                                                 + QStringLiteral(".tsv")));
     };
     for (const EngineRun &run : std::as_const(runs)) {
-        const QString table = renderTable(run, figures(QStringLiteral("sqlite"), run.scale),
-                                          figures(run.engine, QStringLiteral("medium")));
+        const QString table =
+            renderTable(run, figures(QStringLiteral("sqlite"), run.scale, run.plan),
+                        figures(run.engine, QStringLiteral("medium"), run.plan),
+                        figures(run.engine, run.scale, weekPlan));
         std::printf("\n%s", qPrintable(table));
         if (!o.only.isEmpty())
             continue;
-        const QString path = QDir(o.out).filePath(run.engine + QLatin1Char('-') + run.scale
+        const QString path = QDir(o.out).filePath(resultName(run.engine, run.scale, run.plan)
                                                   + QStringLiteral(".txt"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {

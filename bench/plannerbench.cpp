@@ -1,6 +1,8 @@
-// The batch planner: "Load" of the batch at the head of the plan, and the recalculation of
-// the week's load times from the menu, each with its floor. The planner works on its own plan
-// database, a week of plan for its line after years of loaded rows.
+// The batch planner: "Load" of the batch at the head of the plan, "Go back" of it, the grid
+// read again from the menu, and the recalculation of the week's load times from the menu, each
+// action that writes with its floor. The planner works on its own plan database, a week of
+// plan for its line after years of loaded rows (and, in the plan "weeks-ahead", weeks of its
+// line planned after it).
 
 #include "operations.h"
 
@@ -63,6 +65,12 @@ QVector<Timing> OperationBench::timePlanner()
                          actionMs);
     Timing loadFloor =
         timing("plan_load_floor", QStringLiteral("  floor: same writes by hand, grid read"));
+    Timing back =
+        timing("plan_back", QStringLiteral("planner: Go back (a batch of 5 jigs)"), actionMs);
+    Timing backFloor = timing("plan_back_floor",
+                              QStringLiteral("  floor: question, same writes, grid read"));
+    Timing read = timing("plan_read", QStringLiteral("planner: the grid read again (menu)"),
+                         actionMs);
     Timing recalc = timing("plan_recalc", QStringLiteral("planner: Recalculate load times"),
                            actionMs);
     Timing recalcFloor =
@@ -80,7 +88,11 @@ QVector<Timing> OperationBench::timePlanner()
     HandWritten handWritten(m_planDb, m_setup.planLine, user);
     QElapsedTimer timer;
     double painted = -1;
-    m_answers.insert(QStringLiteral("confirmation"), [](QDialog *d) { press(d, "Command1_0"); });
+    // "Return to previous batch?": Go back is timed from its OK.
+    m_answers.insert(QStringLiteral("confirmation"), [&](QDialog *d) {
+        startClock(timer);
+        press(d, "Command1_0");
+    });
     m_answers.insert(QStringLiteral("msgbox"), [&](QDialog *d) {
         painted = paintedMs(timer, d);
         d->accept();
@@ -99,15 +111,24 @@ QVector<Timing> OperationBench::timePlanner()
             fail(QStringLiteral("Load did not load the batch at %1").arg(head));
         press(planner, "Command4");
         press(planner, "Command5");
+        keep(back, run, paintedMs(timer, planner));
+        checkNoMessage();
         if (rules.batches().first().planUrn != head || grid->rows() != rows)
             fail(QStringLiteral("Go back did not return the batch at %1").arg(head));
+        startClock(timer);
+        showForty->trigger();
+        keep(read, run, paintedMs(timer, planner));
 
         startClock(timer);
         handWritten.loadBatch(head, int(jigs), Clock::now());
         showForty->trigger();
         keep(loadFloor, run, paintedMs(timer, planner));
+        // The floor of Go back asks its question too, and is timed from the OK as well.
+        if (!askOkCancel(QStringLiteral("Return to previous batch?")))
+            fail(QStringLiteral("the floor's question was not answered"));
         handWritten.returnBatch(head, int(jigs));
-        rules.getnextjigs();
+        showForty->trigger();
+        keep(backFloor, run, paintedMs(timer, planner));
     }
     for (int run = 0; run < total(); ++run) {
         // The line's last load a minute later: every forecast moves.
@@ -132,5 +153,5 @@ QVector<Timing> OperationBench::timePlanner()
     m_answers.clear();
     checkNoMessage();
     delete planner;
-    return {load, loadFloor, recalc, recalcFloor};
+    return {load, loadFloor, back, backFloor, read, recalc, recalcFloor};
 }

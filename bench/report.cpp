@@ -30,11 +30,12 @@ QString cell(const QString &text, int width)
     return text.rightJustified(width);
 }
 
-// The most an action may cost over its hand-written floor, and ten times the data over the
-// same action at medium scale.
+// The most an action may cost over its hand-written floor, and ten times the data (or the
+// weeks planned ahead) over the same action at medium scale (or on the week's plan).
 constexpr double floorRatioTarget = 1.3;
 constexpr double growthTarget = 1.3;
 const QString floorSuffix = QStringLiteral("_floor");
+const QString plannerKeys = QStringLiteral("plan_");
 
 QString verdict(bool met)
 {
@@ -97,14 +98,25 @@ std::optional<Medians> readFigures(const QString &path)
     return medians;
 }
 
+QString resultName(const QString &engine, const QString &scale, const QString &plan)
+{
+    return engine + QLatin1Char('-') + scale
+        + (plan == weekPlan ? QString() : QLatin1Char('-') + plan);
+}
+
 QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSameScale,
-                    const std::optional<Medians> &mediumSameEngine)
+                    const std::optional<Medians> &mediumSameEngine,
+                    const std::optional<Medians> &weekPlanSameScale)
 {
     const bool vsSqlite = sqliteSameScale && run.engine != QLatin1String("sqlite");
     const bool vsMedium = mediumSameEngine && run.scale != QLatin1String("medium");
+    const bool vsWeek = weekPlanSameScale && run.plan != weekPlan;
     QString text;
     QTextStream out(&text);
-    out << "Engine " << run.engine << ", scale " << run.scale << ": " << run.note << "\n";
+    out << "Engine " << run.engine << ", scale " << run.scale;
+    if (run.plan != weekPlan)
+        out << ", plan " << run.plan;
+    out << ": " << run.note << "\n";
     out << QStringLiteral("operation").leftJustified(44) << cell(QStringLiteral("median ms"), 10)
         << cell(QStringLiteral("p95 ms"), 9) << cell(QStringLiteral("target"), 8)
         << cell(QStringLiteral("runs"), 6);
@@ -112,6 +124,8 @@ QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSa
         out << cell(QStringLiteral("PG/SQLite"), 11);
     if (vsMedium)
         out << cell(QStringLiteral("/medium"), 9);
+    if (vsWeek)
+        out << cell(QStringLiteral("/week"), 9);
     out << "\n";
     for (const Timing &t : run.timings) {
         out << t.caption.leftJustified(44) << cell(ms(t.median()), 10) << cell(ms(t.p95()), 9)
@@ -121,6 +135,8 @@ QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSa
             out << cell(ratio(t.median(), sqliteSameScale->value(t.key, 0)), 11);
         if (vsMedium)
             out << cell(ratio(t.median(), mediumSameEngine->value(t.key, 0)), 9);
+        if (vsWeek)
+            out << cell(ratio(t.median(), weekPlanSameScale->value(t.key, 0)), 9);
         out << "\n";
     }
     // The targets, each checked on the medians of this run.
@@ -149,6 +165,16 @@ QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSa
                       .arg(t.caption.trimmed(), run.scale, ratio(t.median(), before))
                       .arg(growthTarget, 0, 'f', 2),
                   t.median() <= growthTarget * before);
+        }
+        // The weeks planned ahead are the batch planner's data: its actions keep to their
+        // figures on the week's plan.
+        if (vsWeek && t.key.startsWith(plannerKeys) && t.targetMs > 0
+            && weekPlanSameScale->value(t.key, 0) > 0) {
+            const double week = weekPlanSameScale->value(t.key, 0);
+            check(QStringLiteral("%1, %2 / the week's plan: %3 (target %4 or less)")
+                      .arg(t.caption.trimmed(), run.plan, ratio(t.median(), week))
+                      .arg(growthTarget, 0, 'f', 2),
+                  t.median() <= growthTarget * week);
         }
     }
     out << missed << " target(s) missed\n";

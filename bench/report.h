@@ -17,11 +17,17 @@ struct Timing
     double p95() const;
 };
 
+// The batch planner's plans: a week of plan after the history, or the same with weeks of
+// the planner's line planned ahead of it.
+inline const QString weekPlan = QStringLiteral("week");
+inline const QString weeksAheadPlan = QStringLiteral("weeks-ahead");
+
 // The figures of one engine at one scale.
 struct EngineRun
 {
     QString engine;        // "sqlite" or "postgresql"
     QString scale;         // "small", "medium", "large"
+    QString plan = weekPlan;   // the batch planner's plan
     QString note;          // sizes, seeding time
     QVector<Timing> timings;
 
@@ -35,7 +41,13 @@ using Medians = QMap<QString, double>;
 bool writeFigures(const QString &path, const EngineRun &run);
 std::optional<Medians> readFigures(const QString &path);
 
+// The result files' name of a run, without their extension: "sqlite-medium", and
+// "sqlite-medium-weeks-ahead" for the plan with weeks planned ahead.
+QString resultName(const QString &engine, const QString &scale, const QString &plan);
+
 // The table of one run with its ratios: Load/floor always, PostgreSQL/SQLite when the
-// SQLite figures of the same scale are given, large/medium when the medium ones are.
+// SQLite figures of the same scale and plan are given, large/medium when the medium ones are,
+// and for the plan with weeks ahead, over the figures of the week's plan when they are given.
 QString renderTable(const EngineRun &run, const std::optional<Medians> &sqliteSameScale,
-                    const std::optional<Medians> &mediumSameEngine);
+                    const std::optional<Medians> &mediumSameEngine,
+                    const std::optional<Medians> &weekPlanSameScale = std::nullopt);

@@ -311,6 +311,35 @@ void seedExpediteBoard(Db &db, const Scale &scale)
     }
 }
 
+// The weeks after `week` planned for `line` as the week itself is, one after another in plan
+// order, every jig waiting; the plan wraps to week 1 after week 52.
+void seedWeeksAhead(Db &db, const QString &line, qint64 week, int weeks)
+{
+    if (weeks <= 0)
+        return;
+    const Row range = db.query(QStringLiteral("SELECT MIN(plan_urn) AS first, "
+                                              "MAX(plan_urn) AS last FROM paintplan "
+                                              "WHERE paintline=?"),
+                               {line})
+                          .first();
+    const qint64 first = range.integer(QStringLiteral("first"));
+    const qint64 jigs = range.integer(QStringLiteral("last")) - first + 1;
+    Transaction tx(db);
+    for (int ahead = 1; ahead <= weeks; ++ahead) {
+        const qint64 to = (week + ahead - 1) % 52 + 1;
+        db.exec(QStringLiteral("INSERT INTO paintplan (plan_urn, paintline, cycle, jignumber, "
+                               "jigtype, description, colour, ofnumber, partsperjig, "
+                               "partsperjig2, partsperjig3, specialinstruction, fixstart, "
+                               "status) "
+                               "SELECT plan_urn + ?, paintline, cycle + ?, jignumber, jigtype, "
+                               "description, colour, ofnumber, partsperjig, partsperjig2, "
+                               "partsperjig3, specialinstruction, fixstart, 1 FROM paintplan "
+                               "WHERE paintline=? AND plan_urn>=? AND plan_urn<=?"),
+                {ahead * jigs, (to - week) * 1000, line, first, first + jigs - 1});
+    }
+    tx.commit();
+}
+
 } // namespace
 
 std::optional<Scale> scaleByName(const QString &name)
@@ -362,7 +391,8 @@ void seedScale(Db &db, const Scale &scale, const QString &line, const QDateTime 
     db.exec(db.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
-void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now)
+void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now,
+                   int weeksAhead)
 {
     ensurePlanSchema(db);
     seed::seedDemoPlan(db, line, now);
@@ -370,6 +400,7 @@ void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateT
     const qint64 history = scale.planRows;
     db.exec(QStringLiteral("UPDATE paintplan SET plan_urn=plan_urn+?"), {history + 10000});
     const qint64 week = qBound(1, now.date().weekNumber(), 52);
+    seedWeeksAhead(db, line, week, weeksAhead);
     // Twenty jigs a cycle, two thousand a week of a line; every tenth row is the planner's
     // line, whose earlier weeks skip the current one.
     const QString weekOf = QStringLiteral("((%1 / 2000) % 51 + 1)");

@@ -45,5 +45,7 @@ void seedScale(Db &db, const Scale &scale, const QString &line, const QDateTime 
 
 // Fills the batch planner's database `db` with a week of plan for `line` as the demo has it
 // (the first cycles loaded before `now`), after as many plan rows of earlier weeks and of
-// nine more lines as the scale has plan rows, all of them loaded.
-void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now);
+// nine more lines as the scale has plan rows, all of them loaded; then `weeksAhead` more weeks
+// of `line` planned after it, each like the demo's week, none of them loaded.
+void seedPlanScale(Db &db, const Scale &scale, const QString &line, const QDateTime &now,
+                   int weeksAhead = 0);

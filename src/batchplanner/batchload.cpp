@@ -36,10 +36,11 @@ constexpr LoadColumn loadColumns[CountsPanel::columns] = {
     {"partsperjig3", "virginin3", "reworkin3", "emptyin3"},
 };
 
-const QString returnRowSql = QStringLiteral(
+// The batch's rows of the line, from its first jig to its last, in one statement.
+const QString returnRowsSql = QStringLiteral(
     "UPDATE paintplan SET status=1, virginin=0, reworkin=0, emptyin=0, virginin2=0, "
     "reworkin2=0, emptyin2=0, virginin3=0, reworkin3=0, emptyin3=0 "
-    "WHERE plan_urn=? AND paintline=? AND status=2");
+    "WHERE plan_urn>=? AND plan_urn<=? AND paintline=? AND status=2");
 
 const QString plannedRowsOfLine =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -69,16 +70,6 @@ QVector<PlanJig> jigsOf(const Recordset &rows)
     for (const Row &row : rows)
         jigs.append(PlanJig::of(row));
     return jigs;
-}
-
-// Batches enter the line in plan order: a batch is not loaded while a jig of its week waits
-// just before it (another planner went back to it). A jig of another week still waiting is
-// left over from the week before, the last of the year's before week 1: the move to the next
-// week leaves such jigs planned.
-bool waitsBefore(const std::optional<PlanJig> &jigBefore, const PlanJig &head)
-{
-    return jigBefore && jigBefore->status == planned
-        && BatchPlanRules::weekOf(jigBefore->cycle) == BatchPlanRules::weekOf(head.cycle);
 }
 
 // Whether every jig read belongs to a batch of `jigs` jigs, as each row of a batch says.
@@ -152,6 +143,17 @@ bool hasNegativeParts(const PlanJig &head, const CountsPanel &panel)
 
 } // namespace
 
+// Batches enter the line in plan order: a batch is not loaded while the batch just before it
+// waits and belongs to the line's week (another planner went back to it). A waiting batch of
+// another week was left over by the move to the line's week (the last of the year's before
+// week 1): the move leaves such batches planned, and Go back returns only batches of the
+// line's week.
+bool BatchPlanRules::batchBeforeWaits(const std::optional<PlanJig> &jigBefore)
+{
+    return jigBefore && jigBefore->status == planned
+        && weekOfBatchEndingAt(*jigBefore) == m_week;
+}
+
 bool BatchPlanRules::changenumber(int index)
 {
     if (index < 0 || index >= int(std::size(countButtons)))
@@ -192,8 +194,12 @@ bool BatchPlanRules::hasEmpties() const
 
 PlanAction BatchPlanRules::load(const LoadChoice &choice)
 {
-    if (!m_positioned)
-        return {};
+    // Nothing heads the plan: another planner may have returned a batch since, or moved the
+    // week.
+    if (!m_positioned) {
+        const std::optional<QString> noData = readPlanAgain();
+        return {PlanAction::Outcome::Refused, noData.value_or(changedByAnotherPlanner), {}, true};
+    }
     // The line's plan has no batch from here on; another planner may have returned one since.
     if (m_batches.isEmpty())
         return refusedAndReadAgain(planEnds);
@@ -215,16 +221,17 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
         Transaction tx(m_db);
         // Another planner may have moved the line to another week, or loaded or returned a
         // batch anywhere on it: this batch would no longer go in next.
-        const bool lineSame = lineAsRead();
+        const qint64 stored = holdLine();
         const HeldPlan held = holdPlan(m_before ? m_before->planUrn : first, first, first + jigs);
+        const QString lineStale = lineChanged(stored, held.lastLoaded);
         const Recordset &rows = held.head;
         const qint64 waiting = countWithStatus(rows, planned);
-        if (!lineSame) {
-            stale = changedByAnotherPlanner;
+        if (!lineStale.isEmpty()) {
+            stale = lineStale;
         } else if (rows.isEmpty()) {
             stale = planNotFound;
         } else if (jigsOf(rows) != m_head || waiting == 0 || held.jigBefore != m_before
-                   || waitsBefore(held.jigBefore, m_head.first())) {
+                   || batchBeforeWaits(held.jigBefore)) {
             stale = changedByAnotherPlanner;
         } else if (!oneBatch(rows, jigs)) {
             // The counts of one batch are never written on the jigs of the next.
@@ -240,8 +247,9 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     }
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
-    // The line's next batch, past positions the plan leaves out and other lines' rows.
-    m_currenturn = nextRowFrom(first + jigs);
+    // The line's next batch, past positions the plan leaves out and other lines' rows: the
+    // grid read it already, unless it lies beyond the grid.
+    m_currenturn = m_batches.size() > 1 ? m_batches.at(1).planUrn : nextRowFrom(first + jigs);
     getnextjigs();
     return done;
 }
@@ -296,6 +304,9 @@ QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64
     const qint64 jigs = lastJig.planUrn - first + 1;
     // The batch, the rows up to the head and the head batch, in plan order.
     const HeldPlan held = holdPlan(first, headFirst, qMax(headEnd, headFirst));
+    // Another planner loaded or returned a batch since the grid was read.
+    if (held.lastLoaded != m_lastLoaded)
+        return changedByAnotherPlanner;
     const QVector<PlanJig> head = jigsOf(held.head);
     const bool asRead = head == m_head && held.jigBefore == m_before
         && std::all_of(head.cbegin(), head.cend(),
@@ -306,27 +317,36 @@ QString BatchPlanRules::returnBatch(qint64 first, const PlanJig &lastJig, qint64
             batch.rows.append(row);
     }
     const qint64 returnable = countWithStatus(batch, loaded);
-    const qint64 batchWeek = weekOf(lastJig.cycle);
     if (!asRead)
         return changedByAnotherPlanner;
-    // Returned, it would wait in a week that no screen shows any more.
-    if (batchWeek != week)
-        return otherWeek(week, batchWeek);
     if (returnable < jigs)
         return notAllLoaded(returnable, jigs);
-    for (const Row &row : batch) {
-        if (m_db.exec(returnRowSql, {row.integer(QStringLiteral("plan_urn")), m_myline}) != 1)
-            changedElsewhere();
-    }
+    // A batch of a week the line has moved past stays loaded: the move leaves that week's
+    // batches as they are.
+    if (const qint64 batchWeek = weekOfBatch(PlanJig::of(batch.first())); batchWeek != week)
+        return otherWeek(week, batchWeek);
+    if (m_db.exec(returnRowsSql, {first, lastJig.planUrn, m_myline}) != batch.size())
+        changedElsewhere();
     return {};
+}
+
+// The line's last loaded jig: the jig the grid read just before its head, when it is that one.
+// A loaded jig changes no more until it goes back, which the line's last loaded jig as read
+// rules out.
+std::optional<PlanJig> BatchPlanRules::lastLoadedAsRead()
+{
+    if (m_before && m_lastLoaded && m_before->planUrn == *m_lastLoaded)
+        return m_before;
+    return m_lastLoaded ? rowBefore(*m_lastLoaded + 1) : std::nullopt;
 }
 
 PlanAction BatchPlanRules::goBack()
 {
-    if (!m_positioned)
-        return {};
-    // Past the end of the plan there is no head, and the last batch can still go back.
-    const qint64 headFirst = m_batches.isEmpty() ? m_currenturn : m_batches.first().planUrn;
+    // Past the end of the plan there is no head, and the last batch can still go back; without
+    // a position the screen stands just after the line's last loaded jig.
+    const qint64 headFirst = !m_batches.isEmpty() ? m_batches.first().planUrn
+                             : m_positioned       ? m_currenturn
+                                                  : m_lastLoaded.value_or(0) + 1;
     const qint64 headEnd = m_head.isEmpty() ? headFirst : headFirst + m_head.first().ofnumber;
     qint64 returnedFirst = 0;
     QString stale;   // why the batch before cannot be returned
@@ -334,15 +354,22 @@ PlanAction BatchPlanRules::goBack()
         Transaction tx(m_db);
         // Another planner may have moved the week, or loaded or returned a batch: the line's
         // last loaded batch would then not be the one this screen stands after.
-        if (!lineAsRead()) {
+        const qint64 stored = holdLine();
+        if (stored != m_week) {
+            stale = lineWeekMoved(stored);
+        } else if (!m_lastLoaded) {
+            stale = lineChanged(stored, lastLoadedJig());
+            if (stale.isEmpty())
+                stale = noBatchBefore;
+        } else if (*m_lastLoaded >= headFirst) {
+            // The head of the grid went into the line after the grid was read (a timed read
+            // keeps the head where it stood).
             stale = changedByAnotherPlanner;
-        } else if (!m_lastLoaded || *m_lastLoaded >= headFirst) {
-            stale = noBatchBefore;
-        } else if (const std::optional<PlanJig> lastJig = rowBefore(*m_lastLoaded + 1);
+        } else if (const std::optional<PlanJig> lastJig = lastLoadedAsRead();
                    !lastJig || lastJig->planUrn != *m_lastLoaded) {
             stale = changedByAnotherPlanner;
         } else {
-            returnedFirst = lastJig->planUrn - qMax<qint64>(lastJig->ofnumber, 1) + 1;
+            returnedFirst = firstJigOf(*lastJig);
             stale = returnBatch(returnedFirst, *lastJig, m_week, headFirst, headEnd);
             if (stale.isEmpty())
                 tx.commit();
@@ -351,6 +378,7 @@ PlanAction BatchPlanRules::goBack()
     if (!stale.isEmpty())
         return refusedAndReadAgain(stale);
     m_currenturn = returnedFirst;
+    m_positioned = true;
     getnextjigs();
     return PlanAction{PlanAction::Outcome::Done, {}, {}};
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QObject>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -52,37 +53,71 @@ const QString productListSql = QStringLiteral(
 const QString weekPositionSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
     "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
-// The line's last loaded jigs are near the end of its plan: read backwards from there.
+// The line's last loaded jigs, read backwards from the end of its loading through the index of
+// its loaded jigs (whose condition, status=2, each statement states as it stands).
 const QString lastLoadedSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
     "ORDER BY plan_urn DESC LIMIT 1");
 const QString lastLoadedBeforeSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<? "
     "ORDER BY plan_urn DESC LIMIT 1");
+// Past the loaded jigs of the week alone. Its cycles are left out by a test no index answers:
+// a condition on a range of cycles made SQLite gather and sort every loaded row of the line.
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
-    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND (cycle<? OR cycle>=?) "
-    "ORDER BY plan_urn DESC LIMIT 1");
+    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1");
+// Both for a read of the grid: the line's last loaded jig, and its last one of another week
+// than the line's (where this year's rows of the line's week begin).
+const QString lineEndColumns = QStringLiteral(
+    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded, "
+    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1) AS thisyearfrom");
+const QString lineEndSql = QStringLiteral("SELECT ") + lineEndColumns;
 const QString batchWalkSql = QStringLiteral(
     "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
     "ORDER BY plan_urn");
 const QString nextRowSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND plan_urn>=? ORDER BY plan_urn LIMIT 1");
+const QString firstRowFromSql = QStringLiteral(
+    "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? ORDER BY plan_urn LIMIT 1");
 const QString rowBeforeSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn<? ORDER BY plan_urn DESC LIMIT 1");
-const QString holdSetupSql =
-    QStringLiteral("UPDATE setup SET currentweek=currentweek WHERE paintline=?");
+const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE paintline=?");
 const QString gridRowsSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
     "ORDER BY plan_urn");
-const QString loadingInstSql = QStringLiteral(
-    "SELECT loadinginst FROM products WHERE plandescription=?");
+// The grid's rows with the line's end on each, in one round trip: each engine works the two
+// out once for the statement.
+const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns
+    + QStringLiteral(" FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
+                     "ORDER BY plan_urn");
+// The same rows with the line's last loaded jig, for Load and Go back to hold in one round
+// trip. The last loaded jig is read as the rows are held: every planner that loads or returns
+// a jig holds the line's setup row first, which Load and Go back already hold then, so no
+// jig's status changes while this waits for a row another planner holds.
+const QString heldRowsSql = QStringLiteral(
+    "SELECT *, (SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
+    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded FROM paintplan "
+    "WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
+// The products of the grid's batches, whose loading instructions the grid shows: a few
+// descriptions at a time in a statement of one shape, which the server plans once.
+constexpr qsizetype productsPerStatement = 8;
+const QString gridProductsSql =
+    QStringLiteral("SELECT plandescription, loadinginst FROM products WHERE plandescription IN (")
+    + QStringList(productsPerStatement, QStringLiteral("?")).join(QLatin1Char(','))
+    + QLatin1Char(')');
 const QString batchJigsSql = QStringLiteral(
     "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan "
     "WHERE paintline=? AND plan_urn>=? AND plan_urn<=? ORDER BY plan_urn");
+// The same jigs one cycle earlier lie between where this year's rows of the week begin and the
+// grid's last jig: bounded on both sides, the read never walks the weeks planned after the grid,
+// whichever index the engine takes.
 const QString previousCyclesSql = QStringLiteral(
-    "SELECT cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
-    "AND cycle<=? AND plan_urn>? ORDER BY plan_urn");
-const QString changeTypeSql = QStringLiteral("SELECT changetype FROM jigs WHERE jigtype=?");
+    "SELECT plan_urn, cycle, jignumber, jigtype FROM paintplan WHERE paintline=? AND cycle>=? "
+    "AND cycle<=? AND plan_urn>? AND plan_urn<=? ORDER BY plan_urn");
+// A row per jig type: few enough to read whole.
+const QString changeTypesSql = QStringLiteral("SELECT jigtype, changetype FROM jigs");
 // A select's rows held for the rest of the transaction. On PostgreSQL each row is locked as the
 // select returns it, in the select's order (plan order), so that planners holding runs that
 // overlap take the rows in one order and never wait for each other in a ring; SQLite's write
@@ -123,24 +158,33 @@ std::optional<qint64> firstUrn(const Recordset &rows)
 // What the grid's batches look up besides their own rows: the products' loading
 // instructions, the jigs of each batch and the same jigs one cycle earlier, and the change
 // type of each jig type. They are read for all the batches at once, in a few statements
-// whatever the number of batches and jigs: one statement per jig took the planner dozens of
-// round trips to its database at every read of the grid. The jigs one cycle earlier are this
-// year's, after plan position `thisYearFrom`.
+// whatever the number of batches, products and jigs: one statement per jig, or per product,
+// took the planner dozens of round trips to its database at every read of the grid. The jigs
+// one cycle earlier are this year's rows of the week each batch belongs to, after the plan
+// position `thisYearFrom` gives for that week: a grid that reaches into the next week compares
+// its batches there with the next week's rows, loaded ones too.
 class GridLookups
 {
 public:
     GridLookups(Db &db, const QString &line, const QVector<const Row *> &batches,
-                qint64 thisYearFrom)
+                const std::function<qint64(qint64)> &thisYearFrom)
         : m_db(db)
     {
         if (batches.isEmpty())
             return;
         const qint64 from = batches.first()->integer(QStringLiteral("plan_urn"));
         qint64 to = from;
+        std::optional<qint64> lowestFrom;   // the earliest plan position a batch compares with
         for (const Row *batch : batches) {
             to = qMax(to, batch->integer(QStringLiteral("plan_urn"))
                               + batch->integer(QStringLiteral("ofnumber")) - 1);
+            const qint64 week = weekOfBatch(*batch);
+            if (!m_thisYearFrom.contains(week))
+                m_thisYearFrom.insert(week, thisYearFrom(week));
+            lowestFrom = qMin(lowestFrom.value_or(m_thisYearFrom.value(week)),
+                              m_thisYearFrom.value(week));
         }
+        readInstructions(batches);
         std::optional<qint64> lowest;
         std::optional<qint64> highest;
         for (const Row &jig : db.query(batchJigsSql, {line, from, to})) {
@@ -153,29 +197,42 @@ public:
         }
         if (!lowest)
             return;
-        // Of several rows of one cycle and jig the first in plan order is the one compared.
         for (const Row &jig :
-             db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1, thisYearFrom})) {
+             db.query(previousCyclesSql, {line, *lowest - 1, *highest - 1, *lowestFrom, to})) {
             if (jig.isNull(QStringLiteral("jignumber")))
                 continue;
             const Key key{jig.integer(QStringLiteral("cycle")),
                           jig.integer(QStringLiteral("jignumber"))};
-            if (!m_types.contains(key))
-                m_types.insert(key, jig.text(QStringLiteral("jigtype")).trimmed());
+            m_earlier[key].append({jig.integer(QStringLiteral("plan_urn")),
+                                   jig.text(QStringLiteral("jigtype")).trimmed()});
         }
     }
 
-    QString loadingInstructions(const Row &batchRow)
+    QString loadingInstructions(const Row &batchRow) const
     {
-        const QString description = batchRow.text(QStringLiteral("description"));
-        const auto known = m_instructions.constFind(description);
-        if (known != m_instructions.constEnd())
-            return *known;
-        const Recordset product = m_db.query(loadingInstSql, {description});
-        const QString text =
-            product.isEmpty() ? QString() : product.first().text(QStringLiteral("loadinginst"));
-        m_instructions.insert(description, text);
-        return text;
+        return m_instructions.value(batchRow.text(QStringLiteral("description")));
+    }
+
+    // Of several products of one description the first returned counts.
+    void readInstructions(const QVector<const Row *> &batches)
+    {
+        QStringList descriptions;
+        for (const Row *batch : batches) {
+            const QString description = batch->text(QStringLiteral("description"));
+            if (!descriptions.contains(description))
+                descriptions.append(description);
+        }
+        for (qsizetype at = 0; at < descriptions.size(); at += productsPerStatement) {
+            QVariantList asked;
+            for (qsizetype i = 0; i < productsPerStatement; ++i)
+                asked.append(descriptions.at(qMin(at + i, descriptions.size() - 1)));
+            for (const Row &product : m_db.query(gridProductsSql, asked)) {
+                const QString description = product.text(QStringLiteral("plandescription"));
+                if (!m_instructions.contains(description))
+                    m_instructions.insert(description,
+                                          product.text(QStringLiteral("loadinginst")));
+            }
+        }
     }
 
     // A batch changes jig type when one of its jigs had another type one cycle earlier. The
@@ -190,6 +247,7 @@ public:
         const qint64 first = batchRow.integer(QStringLiteral("plan_urn"));
         const qint64 last = first + batchRow.integer(QStringLiteral("ofnumber")) - 1;
         const QString batchType = batchRow.text(QStringLiteral("jigtype")).trimmed();
+        const qint64 thisYearFrom = m_thisYearFrom.value(weekOfBatch(batchRow));
         JigChange change = JigChange::None;
         for (const Jig &jig : std::as_const(m_jigs)) {
             if (jig.urn < first || jig.urn > last)
@@ -197,8 +255,9 @@ public:
             // A jig without a row one cycle earlier has nothing to change from.
             if (jig.number.isNull())
                 continue;
-            const auto before = m_types.constFind(Key{jig.cycle - 1, jig.number.toLongLong()});
-            if (before == m_types.constEnd() || jig.type == *before)
+            const std::optional<QString> before =
+                earlierType(Key{jig.cycle - 1, jig.number.toLongLong()}, thisYearFrom);
+            if (!before || jig.type == *before)
                 continue;
             change = isCam(batchType) && isCam(*before) ? JigChange::Cam : JigChange::Trolley;
         }
@@ -214,23 +273,49 @@ private:
         QString type;
     };
     using Key = std::pair<qint64, qint64>;   // cycle, jig number
+    struct Earlier
+    {
+        qint64 urn;
+        QString type;
+    };
 
+    static qint64 weekOfBatch(const Row &batchRow)
+    {
+        return BatchPlanRules::weekOfBatch(PlanJig::of(batchRow));
+    }
+
+    // The type of a jig one cycle earlier among this year's rows, after `thisYearFrom`; of
+    // several rows of one cycle and jig the first in plan order is the one compared.
+    std::optional<QString> earlierType(const Key &key, qint64 thisYearFrom) const
+    {
+        for (const Earlier &row : m_earlier.value(key)) {
+            if (row.urn > thisYearFrom)
+                return row.type;
+        }
+        return std::nullopt;
+    }
+
+    // The jig types are read once a grid read finds a change; of several rows of one type the
+    // first returned counts.
     bool isCam(const QString &jigtype)
     {
-        const auto known = m_cam.constFind(jigtype);
-        if (known != m_cam.constEnd())
-            return *known;
-        const Recordset jig = m_db.query(changeTypeSql, {jigtype});
-        const bool cam = !jig.isEmpty() && jig.first().text(QStringLiteral("changetype")) == "cam";
-        m_cam.insert(jigtype, cam);
-        return cam;
+        if (!m_cam) {
+            m_cam.emplace();
+            for (const Row &jig : m_db.query(changeTypesSql)) {
+                const QString type = jig.text(QStringLiteral("jigtype"));
+                if (!m_cam->contains(type))
+                    m_cam->insert(type, jig.text(QStringLiteral("changetype")) == "cam");
+            }
+        }
+        return m_cam->value(jigtype, false);
     }
 
     Db &m_db;
     QVector<Jig> m_jigs;
-    QHash<Key, QString> m_types;
-    QHash<QString, QString> m_instructions;
-    QHash<QString, bool> m_cam;
+    QHash<qint64, qint64> m_thisYearFrom;   // by week
+    QHash<Key, QVector<Earlier>> m_earlier;   // in plan order
+    QHash<QString, QString> m_instructions;   // by description
+    std::optional<QHash<QString, bool>> m_cam;   // by jig type
 };
 
 // The parts per jig of a column that may be left empty: none when it is.
@@ -331,11 +416,17 @@ QString BatchPlanRules::notOneBatch(qint64 first, qint64 jigs)
 
 QString BatchPlanRules::otherWeek(qint64 lineWeek, qint64 batchWeek)
 {
-    return QObject::tr("The line is in week %1 and the batch before belongs to week %2: it "
-                       "cannot go back into the plan, where no screen would show it. Nothing "
-                       "was changed.")
+    return QObject::tr("The line is in week %1 and the batch before belongs to week %2, where "
+                       "it begins: only a batch of the line's week can go back into the plan. "
+                       "Nothing was changed.")
         .arg(lineWeek)
         .arg(batchWeek);
+}
+
+QString BatchPlanRules::lineWeekMoved(qint64 storedWeek)
+{
+    return QObject::tr("Another planner has moved the line to week %1 in the meantime. Nothing "
+                       "was saved: the plan has been read again.").arg(storedWeek);
 }
 
 QString BatchPlanRules::weekMovedElsewhere(qint64 storedWeek)
@@ -364,6 +455,9 @@ PlannerStart BatchPlanRules::start()
 
     m_week = start.week;
     start.noData = positionOnWeek(start.week);
+    // Without a position the screen shows no grid, yet Go back returns the line's last batch.
+    if (start.noData)
+        getnextjigs();
     return start;
 }
 
@@ -389,12 +483,17 @@ Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
 BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst, qint64 to)
 {
     HeldPlan held;
-    for (const Row &row : holdJigs(from, to)) {
+    const Recordset rows = hold(heldRowsSql, {m_myline, m_myline, from, to});
+    for (const Row &row : rows) {
         const qint64 urn = row.integer(QStringLiteral("plan_urn"));
         (urn < headFirst ? held.before : held.head).rows.append(row);
         if (urn < headFirst)
             held.jigBefore = PlanJig::of(row);
     }
+    if (rows.isEmpty())
+        held.lastLoaded = lastLoadedJig();
+    else if (!rows.first().isNull(QStringLiteral("lastloaded")))
+        held.lastLoaded = rows.first().integer(QStringLiteral("lastloaded"));
     return held;
 }
 
@@ -463,16 +562,44 @@ std::optional<PlanJig> BatchPlanRules::rowBefore(qint64 urn)
     return PlanJig::of(before.first());
 }
 
+// The row is held, never written: a write would cost every Load and Go back a page more of
+// the database to write.
 qint64 BatchPlanRules::holdLine()
 {
-    Q_ASSERT(m_db.inTransaction());
-    m_db.exec(holdSetupSql, {m_myline});
-    return currentweek();
+    return weekOfLine(hold(lineWeekSql, {m_myline}));
 }
 
-bool BatchPlanRules::lineAsRead()
+qint64 BatchPlanRules::currentweek()
 {
-    return holdLine() == m_week && lastLoadedJig() == m_lastLoaded;
+    return weekOfLine(m_db.query(lineWeekSql, {m_myline}));
+}
+
+qint64 BatchPlanRules::weekOfLine(const Recordset &setup) const
+{
+    if (setup.isEmpty()) {
+        throw Fault(QObject::tr("The plan database has no setup row for line \"%1\".")
+                        .arg(m_myline));
+    }
+    return setup.first().integer(QStringLiteral("currentweek"));
+}
+
+QString BatchPlanRules::lineChanged(qint64 storedWeek, const std::optional<qint64> &lastLoaded)
+{
+    if (storedWeek != m_week)
+        return lineWeekMoved(storedWeek);
+    return lastLoaded == m_lastLoaded ? QString() : changedByAnotherPlanner;
+}
+
+qint64 BatchPlanRules::firstJigOf(const PlanJig &lastJig)
+{
+    return lastJig.planUrn - qMax<qint64>(lastJig.ofnumber, 1) + 1;
+}
+
+// A batch's cycles are the plan's own, which no planner writes: its first jig is read unheld.
+qint64 BatchPlanRules::weekOfBatchEndingAt(const PlanJig &lastJig)
+{
+    const Recordset first = m_db.query(firstRowFromSql, {m_myline, firstJigOf(lastJig)});
+    return weekOfBatch(first.isEmpty() ? lastJig : PlanJig::of(first.first()));
 }
 
 // The week's position: the first jig of the batch that holds its lowest planned position of
@@ -491,19 +618,37 @@ void BatchPlanRules::getnextjigs()
 {
     m_batches.clear();
     m_before.reset();
-    m_lastLoaded.reset();
+    const QVariantList lineEndParams{m_myline, m_myline, weekStart(m_week),
+                                     weekStart(m_week + 1)};
+    // The read begins at the position before the first, whose row of the line Load and Go
+    // back check too; it is read on its own when the plan leaves that position out.
+    const QVariantList gridRange{m_myline, m_currenturn - 1,
+                                 m_currenturn + qint64(m_numjigstoshow)};
+    const Recordset rows =
+        m_positioned ? m_db.query(gridReadSql, lineEndParams + gridRange) : Recordset();
+    // Load and Go back act only while the line's last loaded jig is still this one.
+    const Row lineEnd =
+        rows.isEmpty() ? m_db.query(lineEndSql, lineEndParams).first() : rows.first();
+    m_lastLoaded = lineEnd.isNull(QStringLiteral("lastloaded"))
+        ? std::nullopt
+        : std::optional<qint64>(lineEnd.integer(QStringLiteral("lastloaded")));
+    const qint64 weeksRowsFrom = lineEnd.isNull(QStringLiteral("thisyearfrom"))
+        ? beforeThePlan
+        : lineEnd.integer(QStringLiteral("thisyearfrom"));
     if (!m_positioned) {
+        // The screen stands after the line's last loaded jig, where Go back returns it from.
+        if (m_lastLoaded)
+            m_before = rowBefore(*m_lastLoaded + 1);
         m_head.clear();
         m_headIsNew = true;
         return;
     }
-    // Load and Go back act only while the line's last loaded jig is still this one.
-    m_lastLoaded = lastLoadedJig();
-    const Recordset rows = m_db.query(
-        gridRowsSql, {m_myline, m_currenturn, m_currenturn + qint64(m_numjigstoshow)});
+    const bool withRowBefore =
+        !rows.isEmpty() && rows.first().integer(QStringLiteral("plan_urn")) < m_currenturn;
+    m_before = withRowBefore ? PlanJig::of(rows.first()) : rowBefore(m_currenturn);
     // The first row of each batch, in plan order.
     QVector<const Row *> firsts;
-    for (qsizetype at = 0; at < rows.size();) {
+    for (qsizetype at = withRowBefore ? 1 : 0; at < rows.size();) {
         const Row &batchRow = rows.at(at);
         const qint64 jigs = batchRow.integer(QStringLiteral("ofnumber"));
         // A batch of no jigs ends the plan; one of fewer would step back through it forever.
@@ -515,14 +660,14 @@ void BatchPlanRules::getnextjigs()
     QVector<PlanJig> head;
     if (!firsts.isEmpty())
         head = headJigs(rows, *firsts.first());
-    m_before = rowBefore(firsts.isEmpty() ? m_currenturn
-                                          : firsts.first()->integer(QStringLiteral("plan_urn")));
     // The staleness checks of the actions compare every field of the head's jigs; the
     // panel's counts only need the batch to be the same one.
     m_headIsNew =
         head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
-    GridLookups lookups(m_db, m_myline, firsts, thisYearFrom(m_week));
+    GridLookups lookups(m_db, m_myline, firsts, [&](qint64 week) {
+        return week == m_week ? weeksRowsFrom : thisYearFrom(week);
+    });
     for (const Row *first : std::as_const(firsts)) {
         const Row &batchRow = *first;
         BatchRow batch;

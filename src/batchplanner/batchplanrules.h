@@ -18,6 +18,13 @@
 // The plan holds every week of every year, and a week's cycles (week x 1000 + n) are the same
 // numbers each year. A week's rows are this year's when they come after the line's last loaded
 // jig of any other week; the rows of the same week before it are last year's.
+//
+// A batch belongs to the week of its first jig (BatchPlanRules::weekOfBatch), also when its
+// jigs run on into the next week. The screen of that week shows it, and the next week's
+// screen stands on it first while it waits; Load loads it from either; Go back returns it
+// only while the line is in the week it belongs to; a batch of a week the line has moved past
+// left waiting before the head does not stop a Load; and its jigs are compared for a jig-type
+// change with this year's rows of its week.
 
 // How the jigs of a batch change type against the same jigs one cycle earlier.
 enum class JigChange { None, Cam, Trolley };
@@ -109,11 +116,10 @@ struct LoadChoice
 struct PlanAction
 {
     enum class Outcome {
-        Nothing,   // the screen stands on no position: nothing to act on
         Refused,   // `message` says why; nothing written
         Done,      // written, and the grid and panel read again
     };
-    Outcome outcome = Outcome::Nothing;
+    Outcome outcome = Outcome::Refused;
     QString message;       // the message of a refusal
     QString confirmtext;   // a load's confirmation: "3 jigs of Door mirror Flame red loaded"
     // A refusal because the plan is no longer as the screen read it: the plan was read again,
@@ -155,6 +161,8 @@ public:
     static const QString recalculated;          // "Load times re-calculated"
     // Another planner loaded, returned or changed the jigs acted on after this screen read them.
     static const QString changedByAnotherPlanner;
+    // Another planner moved the line to week `storedWeek` after this screen read the plan.
+    static QString lineWeekMoved(qint64 storedWeek);
     static const QString noBatchBefore;   // Go back at the first batch of the line's plan
     static const QString planEnds;        // Load with no batch left in the line's plan
     static QString negativeParts(const QString &description);
@@ -163,7 +171,7 @@ public:
     static QString notAllLoaded(qint64 loaded, qint64 jigs);
     // Load of a batch whose jigs in the plan do not all belong to it.
     static QString notOneBatch(qint64 first, qint64 jigs);
-    // Go back of a batch of another week than the line's.
+    // Go back of a batch that belongs to another week than the line's.
     static QString otherWeek(qint64 lineWeek, qint64 batchWeek);
     static QString weekMovedElsewhere(qint64 storedWeek);
     // The choices of the menu "Number of jigs to show", and the one checked at the start.
@@ -182,6 +190,12 @@ public:
     // The week of a plan cycle, week x 1000 + the cycle of the week.
     static constexpr qint64 cyclesPerWeek = 1000;
     static qint64 weekOf(qint64 cycle) { return cycle / cyclesPerWeek; }
+    // The week a batch belongs to, from its first jig: the week it begins in, whichever week
+    // its later jigs run into. Every rule that asks a batch's week asks here.
+    static qint64 weekOfBatch(const PlanJig &firstJig) { return weekOf(firstJig.cycle); }
+    // The first jig of the batch whose last jig is `lastJig`: a batch's jigs have consecutive
+    // plan positions.
+    static qint64 firstJigOf(const PlanJig &lastJig);
 
     // "No data for week <week>. Check with IT department or planning"
     static QString noDataMessage(qint64 week);
@@ -231,18 +245,20 @@ public:
     // is held first, then the line's jig before the batch and the batch's rows, in plan
     // order; the batch is loaded only while the line's week and last loaded jig, the jig
     // before and the batch are as the grid read them, the batch all planned and one batch,
-    // and no jig of its week waiting just before it (batches enter the line in plan order).
-    // Else nothing is written and the plan is read again. The screen then stands on the
-    // line's next batch, past positions the plan skips and other lines' rows. Without a batch
-    // in the grid the plan has ended: the refusal says so and the plan is read again.
+    // and no batch of the line's week waiting just before it (batches enter the line in plan
+    // order). Else nothing is written and the plan is read again. The screen then stands on
+    // the line's next batch, past positions the plan skips and other lines' rows. Without a
+    // batch in the grid the plan has ended: the refusal says so and the plan is read again.
+    // Without a position the plan is read again, and the refusal says what it found.
     PlanAction load(const LoadChoice &choice);
     // "Go back": the line's last loaded batch, when it lies before the head of the grid, is
     // planned again with its counts cleared, as one transaction. The setup row is held first,
     // then the batch's rows and the head batch's, in plan order; it acts only while the
     // line's week and last loaded jig, the head batch and the jig before it are as the grid
-    // read them and the head all waiting. A batch of another week than the line's stays
-    // loaded: no screen would show it again. Returns all of that batch's rows of the line or
-    // none (then the plan is read again).
+    // read them and the head all waiting. A batch that belongs to another week than the
+    // line's stays loaded. Without a position (the week's rows all loaded, a Load past the
+    // plan's end) the line's last loaded batch goes back all the same. Returns all of that
+    // batch's rows of the line or none (then the plan is read again).
     PlanAction goBack();
 
     // recalcintimes: the forecast times of this year's planned jigs of the line's week, one
@@ -289,6 +305,7 @@ private:
         Recordset before;
         Recordset head;
         std::optional<PlanJig> jigBefore;
+        std::optional<qint64> lastLoaded;   // the line's last loaded jig, as held
     };
 
     std::optional<QString> positionOnWeek(qint64 week);
@@ -306,15 +323,26 @@ private:
     // Holds the line's setup row for this transaction, so that the line's Loads, Go backs,
     // week moves and recalculations follow each other, and reads the line's week.
     qint64 holdLine();
-    // Whether the line's week and last loaded jig are still as the grid read them.
-    bool lineAsRead();
+    // The week of the line's setup row; a Fault when the line has none.
+    qint64 weekOfLine(const Recordset &setup) const;
+    // Why the line is no longer as the grid read it, its week stored as `storedWeek` and its
+    // last loaded jig `lastLoaded` now: another planner moved the week, or loaded or returned
+    // a batch. Empty while it is as read.
+    QString lineChanged(qint64 storedWeek, const std::optional<qint64> &lastLoaded);
+    // The week the batch whose last jig is `lastJig` belongs to, from the first of its jigs
+    // the line's plan holds.
+    qint64 weekOfBatchEndingAt(const PlanJig &lastJig);
+    // Inside Go back's transaction, once the line's last loaded jig is found as read: that jig.
+    std::optional<PlanJig> lastLoadedAsRead();
+    // Whether the batch ending at `jigBefore`, just before the head, waits in the line's week.
+    bool batchBeforeWaits(const std::optional<PlanJig> &jigBefore);
     // The rows of `select` (in plan order), held for the rest of this transaction.
     Recordset hold(const QString &select, const QVariantList &params);
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
     // transaction and reads them in plan order.
     Recordset holdJigs(qint64 from, qint64 to);
     // Holds the line's rows from `from` up to `to` (not included), the head batch beginning
-    // at `headFirst`.
+    // at `headFirst`, and reads the line's last loaded jig.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
     // Inside Go back's transaction: the line's last loaded batch, `first` to `lastJig`,

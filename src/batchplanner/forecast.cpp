@@ -5,24 +5,26 @@
 #include "platform/convert.h"
 #include "platform/timerwork.h"
 
-#include <QObject>
-
 namespace {
 
 constexpr int ticksPerRecalculation = 10;
 
+// The line's last loaded jig found through the index of its loaded jigs alone: asked for a
+// field that index does not hold, PostgreSQL walked the plan backwards from its end, past
+// every jig planned after it.
 const QString lastLoadedSql = QStringLiteral(
-    "SELECT fcastin FROM paintplan WHERE paintline=? AND status=2 "
-    "ORDER BY plan_urn DESC LIMIT 1");
+    "SELECT fcastin FROM paintplan WHERE plan_urn=(SELECT MAX(plan_urn) FROM paintplan "
+    "WHERE paintline=? AND status=2)");
 // The first ten periods the line stands from a moment on.
 const QString periodsSql = QStringLiteral(
     "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
     "ORDER BY starthour LIMIT 10");
 const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?");
-// This year's rows of the week.
+// The week's planned rows, last year's left waiting among them: a bound on the plan position
+// too led PostgreSQL to walk every jig planned after the week.
 const QString weekRowsSql = QStringLiteral(
     "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
-    "AND cycle<? AND plan_urn>? ORDER BY plan_urn");
+    "AND cycle<? ORDER BY plan_urn");
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -59,8 +61,10 @@ bool BatchPlanRules::recalcintimes()
         if (setup.isEmpty())
             return false;
         const Row &line = setup.first();
-        // The week's planned jigs are held, in plan order as every planner action holds rows.
-        const Recordset planned = hold(weekRowsSql, thisYearsRows(week));
+        // The week's planned jigs are held, in plan order as every planner action holds rows;
+        // this year's are timed.
+        const Recordset planned = hold(weekRowsSql, lineAndWeek(week));
+        const qint64 thisYear = thisYearFrom(week);
         const Recordset last = m_db.query(lastLoadedSql, {m_myline});
         const QDateTime from = last.isEmpty() ? QDateTime()
                                               : last.first().dateTime(QStringLiteral("fcastin"));
@@ -85,6 +89,8 @@ bool BatchPlanRules::recalcintimes()
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
         for (const Row &row : planned) {
+            if (row.integer(QStringLiteral("plan_urn")) <= thisYear)
+                continue;
             // A jig with a fixed start keeps its time, and so do the jigs after it.
             if (row.flag(QStringLiteral("fixstart")))
                 break;
@@ -127,16 +133,6 @@ QString BatchPlanRules::recalculatedCaption(const QDateTime &moment)
 {
     return QStringLiteral("Kessivar - Loading system - in times recalculated at ")
         + moment.toString(QStringLiteral("HH:mm"));
-}
-
-qint64 BatchPlanRules::currentweek()
-{
-    const Recordset setup = m_db.query(setupSql, {m_myline});
-    if (setup.isEmpty()) {
-        throw Fault(QObject::tr("The plan database has no setup row for line \"%1\".")
-                        .arg(m_myline));
-    }
-    return setup.first().integer(QStringLiteral("currentweek"));
 }
 
 qint64 BatchPlanRules::weekAfter(qint64 week)

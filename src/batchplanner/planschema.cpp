@@ -43,6 +43,16 @@ QVector<SchemaStep> planSteps()
         R"(CREATE INDEX IF NOT EXISTS unavailablehours_line
             ON unavailablehours (paintline, starthour))",
     }});
+    // Version 2: the line's loaded jigs in plan order, with their cycles, so that its last
+    // loaded jig, and its last one of another week, are read backwards from the end of its
+    // loading, past no jig planned after it and no row it loaded before. Planned jigs stay
+    // out of it: the recalculation, which rewrites the week's planned jigs, has no more to
+    // write for it. The status, the same in every entry, lets SQLite answer from the index
+    // alone.
+    all.append({2, {
+        R"(CREATE INDEX IF NOT EXISTS paintplan_line_loaded
+            ON paintplan (paintline, plan_urn, cycle, status) WHERE status=2)",
+    }});
     return all;
 }
 

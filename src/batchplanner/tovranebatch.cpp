@@ -495,7 +495,7 @@ void TovraneBatch::loadBatch()
     }
     if (loaded.outcome == PlanAction::Outcome::Refused) {
         showRefusal(loaded);
-    } else if (loaded.outcome == PlanAction::Outcome::Done) {
+    } else {
         m_confirmtext->setText(loaded.confirmtext);
         m_confirmframe->show();
         m_confirmframe->raise();
@@ -505,12 +505,11 @@ void TovraneBatch::loadBatch()
 
 void TovraneBatch::goBack()
 {
-    // Past the end of the plan the last batch can still go back; without a position there
-    // is nothing to go back from.
-    if (!m_rules->positioned())
-        return;
+    // Past the end of the plan, and on a week whose rows are all loaded, the line's last batch
+    // can still go back.
     if (!askOkCancel(QStringLiteral("Return to previous batch?")))
         return;
+    const bool hadPosition = m_rules->positioned();
     PlanAction returned;
     if (!runAction([&] { returned = m_rules->goBack(); })) {
         refreshAfterFault();
@@ -518,8 +517,10 @@ void TovraneBatch::goBack()
     }
     if (returned.outcome == PlanAction::Outcome::Refused)
         showRefusal(returned);
-    else if (returned.outcome == PlanAction::Outcome::Done)
+    else if (hadPosition)
         showPlan();
+    else
+        showPlanRead();   // the grid again, where the week's message stood
 }
 
 // The menu's recalculation, or the timer's (BatchPlanRules::recalcOnTimer).

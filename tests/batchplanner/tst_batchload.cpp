@@ -70,6 +70,15 @@ struct LoadFloor : TestPlanFolder
                  {cycle, status, urn, urn + jigs});
     }
 
+    // A batch of bumper jigs whose first `inFirst` jigs are in `cycle` and the rest in
+    // `nextCycle`, waiting.
+    void addBumpersAcross(qint64 urn, int jigs, int inFirst, qint64 cycle, qint64 nextCycle)
+    {
+        addBumpers(urn, jigs, cycle);
+        db->exec(QStringLiteral("UPDATE paintplan SET cycle=? WHERE plan_urn>=? AND plan_urn<?"),
+                 {nextCycle, urn + inFirst, urn + jigs});
+    }
+
     // A plan of the case's own, for line 1 in `week`.
     void emptyPlan(qint64 week)
     {
@@ -123,6 +132,19 @@ BatchPlanRules plannerOn(Db &db)
     rules.start();
     rules.getnextjigs();
     return rules;
+}
+
+// Rows "<engine> <from> to <to>" for each engine and pair of weeks, in the columns "from" and
+// "to" after "engine".
+void addWeekRows(std::initializer_list<std::pair<qint64, qint64>> weeks)
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    for (const std::pair<qint64, qint64> &week : weeks) {
+        addEngineRowsNamed(qPrintable(QStringLiteral("%1 to %2").arg(week.first).arg(week.second)),
+                           [&](QTestData &row) { row << week.first << week.second; });
+    }
 }
 
 // A second planner at the same line, on its own connection, as its screen's load leaves it.
@@ -200,6 +222,12 @@ private slots:
     void nothingToActOnWithoutABatch();
     void loadAtTheWeekBoundary_data();
     void loadAtTheWeekBoundary();
+    void batchRunningIntoTheNextWeek_data();
+    void batchRunningIntoTheNextWeek();
+    void jigChangeWhileLoadingIntoTheNextWeek_data();
+    void jigChangeWhileLoadingIntoTheNextWeek();
+    void withoutAPosition_data();
+    void withoutAPosition();
     void actionOnAStaleWeek_data();
     void actionOnAStaleWeek();
     void goBackAcrossTheWeekBoundary_data();
@@ -743,21 +771,29 @@ void TestBatchLoad::goBackAfterAnotherPlanner_data()
     QTest::addColumn<qint64>("head");     // the head of the grid as read again
     QTest::addColumn<int>("loaded");      // the jigs loaded after the refusal
     QTest::addColumn<int>("jigsNext");    // the jigs of the head, which the next Load loads
+    QTest::addColumn<bool>("timerRead");  // this planner's timer read the plan after the write
+    const OtherWrite loadTheHead = [](LoadFloor &, OtherPlanner &other) {
+        QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    };
     // The other planner returned 500 already: it is not returned a second time.
     addEngineRowsNamed("went back first", [](QTestData &row) {
         row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
             QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
-        }) << BatchPlanRules::changedByAnotherPlanner << qint64(500) << 0 << 3;
+        }) << BatchPlanRules::changedByAnotherPlanner << qint64(500) << 0 << 3 << false;
     });
     // Returning 500 behind the loaded 503 would plan it a second time after 503.
-    addEngineRowsNamed("loaded the head", [](QTestData &row) {
-        row << OtherWrite([](LoadFloor &, OtherPlanner &other) {
-            QCOMPARE(other.rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
-        }) << BatchPlanRules::changedByAnotherPlanner << qint64(505) << 5 << 2;
+    addEngineRowsNamed("loaded the head", [&](QTestData &row) {
+        row << loadTheHead << BatchPlanRules::changedByAnotherPlanner << qint64(505) << 5 << 2
+            << false;
+    });
+    // The timer's read keeps the grid on 503, loaded now, with two loaded batches before it.
+    addEngineRowsNamed("loaded the head, then the timer read the plan", [&](QTestData &row) {
+        row << loadTheHead << BatchPlanRules::changedByAnotherPlanner << qint64(505) << 5 << 2
+            << true;
     });
     addEngineRowsNamed("changed the head's part", [](QTestData &row) {
         row << OtherWrite(changeToWingMirror) << BatchPlanRules::changedByAnotherPlanner
-            << qint64(503) << 3 << 2;
+            << qint64(503) << 3 << 2 << false;
     });
 }
 
@@ -772,6 +808,7 @@ void TestBatchLoad::goBackAfterAnotherPlanner()
     QFETCH(qint64, head);
     QFETCH(int, loaded);
     QFETCH(int, jigsNext);
+    QFETCH(bool, timerRead);
     LoadFloor floor(engine);
     floor.addBatch(505, 2, "Bumper", flameRed, 2);
     BatchPlanRules mine = floor.positioned();
@@ -779,6 +816,8 @@ void TestBatchLoad::goBackAfterAnotherPlanner()
     OtherPlanner other(floor);
     QCOMPARE(other.rules.currenturn(), 503);
     otherWrites(floor, other);
+    if (timerRead)
+        QVERIFY(mine.recalcintimes());
 
     const PlanAction back = mine.goBack();
     QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
@@ -943,12 +982,7 @@ void TestBatchLoad::nothingToActOnWithoutABatch()
 
 void TestBatchLoad::loadAtTheWeekBoundary_data()
 {
-    addEngineColumn();
-    QTest::addColumn<qint64>("from");
-    QTest::addColumn<qint64>("to");
-    addEngineRowsNamed("52 to 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
-    addEngineRowsNamed("51 to 1", [](QTestData &row) { row << qint64(51) << qint64(1); });
-    addEngineRowsNamed("7 to 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+    addWeekRows({{52, 1}, {51, 1}, {7, 8}});
 }
 
 // The line's week ends with 600 loaded and 602 left waiting; the move goes to the next week,
@@ -977,6 +1011,165 @@ void TestBatchLoad::loadAtTheWeekBoundary()
         QCOMPARE(floor.status(urn), 2);
     QCOMPARE(floor.status(602), 1);
     QCOMPARE(floor.status(603), 1);
+}
+
+void TestBatchLoad::batchRunningIntoTheNextWeek_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<bool>("moved");   // the line moved to week `to` before the batch's Load
+    struct Weeks
+    {
+        const char *name;
+        qint64 from;
+        qint64 to;
+    };
+    for (const Weeks &w : {Weeks{"7 to 8", 7, 8}, Weeks{"52 to 1", 52, 1}}) {
+        for (const bool moved : {false, true}) {
+            const QString name = QLatin1String(w.name)
+                + (moved ? QStringLiteral(", loaded after the move")
+                         : QStringLiteral(", loaded in its week"));
+            addEngineRowsNamed(qPrintable(name),
+                               [&](QTestData &row) { row << w.from << w.to << moved; });
+        }
+    }
+}
+
+// Week `from` ends with 600 loaded, 601 waiting and batch 602, whose four jigs run from the
+// week's last cycle into the first of week `to`; 606 follows in week `to`. The batch belongs
+// to week `from`, where it begins. Loaded in that week, Go back returns it. After the move to
+// week `to`, the screen stands on it first and Load loads it, 601 left waiting as the move
+// left it; Go back then keeps it loaded, saying why, and the screen goes on in week `to`.
+void TestBatchLoad::batchRunningIntoTheNextWeek()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(bool, moved);
+    LoadFloor floor(engine);
+    floor.emptyPlan(from);
+    floor.addBumpers(600, 1, from * 1000 + 78, 2);
+    floor.addBumpers(601, 1, from * 1000 + 79);
+    floor.addBumpersAcross(602, 4, 2, from * 1000 + 80, to * 1000 + 1);
+    floor.addBumpers(606, 2, to * 1000 + 2);
+    BatchPlanRules rules = floor.positioned();
+    if (moved) {
+        QVERIFY(rules.moveToWeek(to).moved);
+    } else {
+        QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    }
+    QCOMPARE(rules.currenturn(), 602);
+
+    const PlanAction loaded = rules.load(plainLoad);
+    QVERIFY2(loaded.outcome == PlanAction::Outcome::Done, qPrintable(loaded.message));
+    QCOMPARE(loaded.confirmtext, QStringLiteral("4 jigs of Bumper Flame red loaded"));
+    QCOMPARE(floor.status(605), 2);
+    QCOMPARE(floor.status(601), moved ? 1 : 2);
+    QCOMPARE(rules.currenturn(), 606);
+
+    const PlanAction back = rules.goBack();
+    if (!moved) {
+        QVERIFY2(back.outcome == PlanAction::Outcome::Done, qPrintable(back.message));
+        QCOMPARE(rules.currenturn(), 602);
+        for (qint64 urn = 602; urn < 606; ++urn)
+            QCOMPARE(floor.status(urn), 1);
+        QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        return;
+    }
+    QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(back.message, BatchPlanRules::otherWeek(to, from));
+    QVERIFY(back.readAgain);
+    QCOMPARE(floor.status(602), 2);
+    QCOMPARE(rules.currenturn(), 606);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(floor.status(607), 2);
+}
+
+void TestBatchLoad::jigChangeWhileLoadingIntoTheNextWeek_data()
+{
+    addWeekRows({{8, 9}, {52, 1}});
+}
+
+// The line stays in week `from` while its planner loads on from the grid: 600 of week
+// `from`, then 602 in the first cycle of week `to` on a JB1 jig. 603, the same jig a cycle
+// later on a JT9 jig, keeps its " change trolley" against 602, loaded or not.
+void TestBatchLoad::jigChangeWhileLoadingIntoTheNextWeek()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    LoadFloor floor(engine);
+    floor.emptyPlan(from);
+    floor.addBumpers(600, 2, from * 1000 + 50);
+    floor.addBumpers(602, 1, to * 1000 + 1);
+    floor.addBumpers(603, 1, to * 1000 + 2);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET jignumber=1, jigtype=CASE WHEN "
+                                  "plan_urn=603 THEN 'JT9' ELSE 'JB1' END WHERE plan_urn>=602"));
+    BatchPlanRules rules = floor.positioned();
+    for (const qint64 head : {600, 602, 603}) {
+        QCOMPARE(rules.batches().first().planUrn, head);
+        QCOMPARE(rules.batches().last().instructionsCell(), QStringLiteral(" change trolley"));
+        if (head != 603)
+            QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    }
+    QCOMPARE(rules.week(), from);
+}
+
+void TestBatchLoad::withoutAPosition_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("moved");   // to week 8, which has no plan
+    addEngineRowsNamed("the week's rows all loaded", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("moved to a week without a plan", [](QTestData &row) { row << true; });
+}
+
+// The screen stands on no position: week 7's batches 500 and 503 are loaded and a Load past
+// the plan's end read the plan again, or the line moved on to week 8, which has no plan. Load
+// says why it loads nothing. Go back returns 503 as it could a moment before, or says why it
+// keeps it loaded.
+void TestBatchLoad::withoutAPosition()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, moved);
+    LoadFloor floor(engine);
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    if (moved)
+        QVERIFY(rules.moveToWeek(8).noData);
+    else
+        QCOMPARE(rules.load(plainLoad).message, BatchPlanRules::planEnds);
+    QVERIFY(!rules.positioned());
+
+    const PlanAction loaded = rules.load(plainLoad);
+    QCOMPARE(loaded.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(loaded.message, BatchPlanRules::noDataMessage(moved ? 8 : 7));
+    QVERIFY(!rules.positioned());
+
+    // Another planner's screen, opened on the same plan, stands on no position either.
+    OtherPlanner other(floor);
+    QVERIFY(!other.rules.positioned());
+    const PlanAction back = rules.goBack();
+    if (moved) {
+        QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
+        QCOMPARE(back.message, BatchPlanRules::otherWeek(8, 7));
+        QCOMPARE(floor.status(503), 2);
+        QVERIFY(!rules.positioned());
+        return;
+    }
+    QVERIFY2(back.outcome == PlanAction::Outcome::Done, qPrintable(back.message));
+    QVERIFY(rules.positioned());
+    QCOMPARE(rules.currenturn(), 503);
+    QCOMPARE(rules.batches().first().planUrn, 503);
+    QCOMPARE(floor.status(503), 1);
+    QCOMPARE(floor.status(504), 1);
+    // The other planner meant the batch 503 was: he returns no second batch.
+    const PlanAction late = other.rules.goBack();
+    QCOMPARE(late.message, BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(late.readAgain);
+    QCOMPARE(floor.status(502), 2);
+    QCOMPARE(other.rules.currenturn(), 503);
 }
 
 void TestBatchLoad::actionOnAStaleWeek_data()
@@ -1014,7 +1207,9 @@ void TestBatchLoad::actionOnAStaleWeek()
 
     const PlanAction late = goBack ? mine.goBack() : mine.load(plainLoad);
     QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
-    QCOMPARE(late.message, BatchPlanRules::changedByAnotherPlanner);
+    QCOMPARE(late.message,
+             QStringLiteral("Another planner has moved the line to week 8 in the meantime. "
+                            "Nothing was saved: the plan has been read again."));
     QVERIFY(late.readAgain);
     QCOMPARE(floor.status(600), 2);
     QCOMPARE(floor.status(602), 1);
@@ -1050,9 +1245,9 @@ void TestBatchLoad::goBackAcrossTheWeekBoundary()
     const PlanAction back = rules.goBack();
     QCOMPARE(back.outcome, PlanAction::Outcome::Refused);
     QCOMPARE(back.message,
-             QStringLiteral("The line is in week 8 and the batch before belongs to week 7: it "
-                            "cannot go back into the plan, where no screen would show it. "
-                            "Nothing was changed."));
+             QStringLiteral("The line is in week 8 and the batch before belongs to week 7, "
+                            "where it begins: only a batch of the line's week can go back into "
+                            "the plan. Nothing was changed."));
     QCOMPARE(floor.status(603), 2);
     QCOMPARE(rules.currenturn(), 604);
     QCOMPARE(floor.positioned().currenturn(), 604);
@@ -1097,11 +1292,7 @@ void TestBatchLoad::batchAcrossTheWeekBoundary()
 
 void TestBatchLoad::lastYearsRowsOfTheWeek_data()
 {
-    addEngineColumn();
-    QTest::addColumn<qint64>("from");
-    QTest::addColumn<qint64>("to");
-    addEngineRowsNamed("week 1", [](QTestData &row) { row << qint64(52) << qint64(1); });
-    addEngineRowsNamed("week 8", [](QTestData &row) { row << qint64(7) << qint64(8); });
+    addWeekRows({{52, 1}, {7, 8}});
 }
 
 // The plan still holds last year's week `to`: jig 1 loaded on a trolley jig in its first cycle

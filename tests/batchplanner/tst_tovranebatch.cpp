@@ -293,6 +293,19 @@ void TestTovraneBatch::weekWithoutAPlanStaysOpen()
     // Another choice of jigs to show has no plan to show either.
     planner->findChild<QAction *>(QStringLiteral("menu_jigs_60"))->trigger();
     QVERIFY(child<QLabel>(planner, "nodatamessage")->isVisible());
+
+    // Load says why it loads nothing; Go back returns the line's last batch, 700 of week 7.
+    script.expectOk();
+    click(planner, "Command1");
+    script.expectOk();
+    click(planner, "Command5");
+    QCOMPARE(script.messages(), (QStringList{message, "Return to previous batch?"}));
+    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(child<QWidget>(planner, "jiggrid")->isVisible());
+    QVERIFY(child<QLabel>(planner, "nodatamessage")->isHidden());
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 8), QStringLiteral("700"));
+    QCOMPARE(planStatus(*floor.db, 701), 1);
+    QVERIFY(planner->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
 }
 
 void TestTovraneBatch::startFailures_data()

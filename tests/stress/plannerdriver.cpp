@@ -174,8 +174,6 @@ private:
             readAgainAfterFault([&] { return writing([&] { return m_rules.load(choice); }); });
         if (a.outcome == PlanAction::Outcome::Refused)
             return {QStringLiteral("Refused"), QString::number(shown.urn), a.message};
-        if (a.outcome == PlanAction::Outcome::Nothing)
-            return {QStringLiteral("NoBatch")};
         const PlanLoadReport report{shown.urn,     shown.jigs,    shown.parts,
                                     counts.virgin, counts.rework, timerRead,
                                     shown.colour,  shown.description};
@@ -184,16 +182,16 @@ private:
 
     QStringList goBack()
     {
-        // Past the end of the plan the last batch can still go back, as on the screen.
-        if (!m_rules.positioned())
-            return {QStringLiteral("NoBatch")};
-        // "Return to previous batch?"
+        // Past the end of the plan, and without a position, the last batch can still go
+        // back, as on the screen. "Return to previous batch?"
         if (chance(10))
             return {QStringLiteral("Cancelled")};
         pause();
-        const qint64 head = m_rules.batches().isEmpty() ? m_rules.currenturn()
-                                                        : m_rules.batches().first().planUrn;
-        aim({QString::number(head)});
+        const qint64 head = !m_rules.batches().isEmpty() ? m_rules.batches().first().planUrn
+                            : m_rules.positioned()       ? m_rules.currenturn()
+                                                         : 0;
+        if (head != 0)
+            aim({QString::number(head)});
         const PlanAction a =
             readAgainAfterFault([this] { return writing([this] { return m_rules.goBack(); }); });
         if (a.outcome == PlanAction::Outcome::Refused)
