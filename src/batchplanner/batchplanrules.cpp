@@ -68,11 +68,10 @@ const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
     "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1");
 // Both for a read of the grid: the line's last loaded jig, and its last one of another week
 // than the line's (where this year's rows of the line's week begin).
-const QString lineEndColumns = QStringLiteral(
-    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
-    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded, "
-    "(SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
-    "AND NOT (cycle>=? AND cycle<?) ORDER BY plan_urn DESC LIMIT 1) AS thisyearfrom");
+const QString lastLoadedColumn = QLatin1Char('(') + lastLoadedSql
+    + QStringLiteral(") AS lastloaded");
+const QString lineEndColumns = lastLoadedColumn + QStringLiteral(", (")
+    + lastLoadedOfOtherWeeksSql + QStringLiteral(") AS thisyearfrom");
 const QString lineEndSql = QStringLiteral("SELECT ") + lineEndColumns;
 const QString batchWalkSql = QStringLiteral(
     "SELECT plan_urn, ofnumber FROM paintplan WHERE paintline=? AND plan_urn>? AND plan_urn<=? "
@@ -84,22 +83,18 @@ const QString firstRowFromSql = QStringLiteral(
 const QString rowBeforeSql = QStringLiteral(
     "SELECT * FROM paintplan WHERE paintline=? AND plan_urn<? ORDER BY plan_urn DESC LIMIT 1");
 const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE paintline=?");
-const QString gridRowsSql = QStringLiteral(
-    "SELECT * FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
-    "ORDER BY plan_urn");
+// The line's rows of a range of plan positions, in plan order.
+const QString rangeOfLine = QStringLiteral(
+    " FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
+const QString gridRowsSql = QStringLiteral("SELECT *") + rangeOfLine;
 // The grid's rows with the line's end on each, in one round trip: each engine works the two
 // out once for the statement.
-const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns
-    + QStringLiteral(" FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? "
-                     "ORDER BY plan_urn");
+const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns + rangeOfLine;
 // The same rows with the line's last loaded jig, for Load and Go back to hold in one round
 // trip. The last loaded jig is read as the rows are held: every planner that loads or returns
 // a jig holds the line's setup row first, which Load and Go back already hold then, so no
 // jig's status changes while this waits for a row another planner holds.
-const QString heldRowsSql = QStringLiteral(
-    "SELECT *, (SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 "
-    "ORDER BY plan_urn DESC LIMIT 1) AS lastloaded FROM paintplan "
-    "WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
+const QString heldRowsSql = QStringLiteral("SELECT *, ") + lastLoadedColumn + rangeOfLine;
 // The products of the grid's batches, whose loading instructions the grid shows: a few
 // descriptions at a time in a statement of one shape, which the server plans once.
 constexpr qsizetype productsPerStatement = 8;
