@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The screen in twips: six of the nine grids fit beside each other; "<<" and ">>" bring the
@@ -21,6 +23,15 @@ constexpr int gridTop = 120;
 constexpr int gridWidth = 3255;
 constexpr int gridHeight = 10215;
 constexpr int timerInterval = 60000;
+
+// The notice that the figures are not current stands across the top of the grids, as high as
+// its words need, up to a third of the grids' height: a longer reason is shown smaller. The
+// grids stand below it and keep their bottom, so every row still scrolls into view.
+constexpr int noticeLeft = 120;
+constexpr int noticeWidth = screenWidth - 2 * noticeLeft;
+constexpr int noticeMinHeight = 615;
+constexpr int noticeMaxHeight = gridHeight / 3;
+constexpr int noticeGap = 60;
 
 // Columns of a family grid: the colour or code, the four stock areas, then the car's id and
 // place in the build order, kept out of sight.
@@ -40,6 +51,11 @@ const char *const areaCaptions[stockAreaCount] = {"Mz", "Be", "Po", "Ld"};
 QFont largeFont()
 {
     return stationFont(QStringLiteral("MS Sans Serif"), 24, true);
+}
+
+QFont noticeFont()
+{
+    return stationFont(QStringLiteral("MS Sans Serif"), 18, true);
 }
 
 } // namespace
@@ -97,6 +113,14 @@ void ExpediteScreen::buildControls()
               {4080, 10560, 1455, 255})
         ->hide();
 
+    m_notice = addLabel(this, QStringLiteral("stalenotice"), QString(), noticeFont(),
+                        LabelOption::PlainText | LabelOption::WordWrap);
+    m_notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_notice->setMargin(4);
+    setColours(m_notice, Qt::white, red);
+    m_notice->hide();
+    m_gridTop = gridTop;
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
 
@@ -148,7 +172,28 @@ void ExpediteScreen::showBoard()
         fitCaption(m_label);
     }
     setWindowTitle(m_rules->caption());
+    showStaleNotice();
     placegrids();
+}
+
+// The window's caption is not seen on a display without a title bar: the board says on itself
+// that what it shows is not current, until a rebuild succeeds.
+void ExpediteScreen::showStaleNotice()
+{
+    const std::optional<QString> notice = m_rules->staleNotice();
+    if (!notice) {
+        m_notice->hide();
+        m_gridTop = gridTop;
+        return;
+    }
+    m_notice->setText(*notice);
+    m_notice->setFont(formFont(m_notice, noticeFont()));
+    const int needed =
+        pixelsToTwips(m_notice, m_notice->heightForWidth(twipsToPixels(m_notice, noticeWidth)));
+    const int height = std::clamp(needed, noticeMinHeight, noticeMaxHeight);
+    placeControl(m_notice, noticeLeft, gridTop, noticeWidth, height);
+    m_notice->show();
+    m_gridTop = gridTop + height + noticeGap;
 }
 
 // setgrids and getdata: the two header rows, then a row per car, colour and part.
@@ -206,7 +251,8 @@ void ExpediteScreen::placegrids()
     const auto lefts = m_rules->placegrids();
     for (int k = 0; k < ExpediteBoard::familyCount; ++k) {
         if (lefts[k]) {
-            placeControl(m_grids[k], *lefts[k], gridTop, gridWidth, gridHeight);
+            placeControl(m_grids[k], *lefts[k], m_gridTop, gridWidth,
+                         gridTop + gridHeight - m_gridTop);
             m_grids[k]->show();
         } else {
             m_grids[k]->hide();

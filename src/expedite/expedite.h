@@ -13,9 +13,10 @@ class QTimer;
 
 // The expedite board `expedite` of an "EX" cell: nine family grids side by side, "<<" and
 // ">>" that move them, "Switch Customer", the customer shown in Label1 and the progress in
-// the window caption; Timer1 rebuilds one family every two minutes. Its load runs in the
-// constructor (a configuration or database fault there is a fatal Fault). Closing it ends
-// the program: it never returns to sign-in.
+// the window caption; Timer1 rebuilds one family every two minutes. While its figures are
+// not current (the last rebuild failed) a notice over the grids says so and why. Its load
+// runs in the constructor (a configuration or database fault there is a fatal Fault). Closing
+// it ends the program: it never returns to sign-in.
 class ExpediteScreen : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ private:
     void buildControls();
     void load();
     void showBoard();
+    void showStaleNotice();
     void fillGrid(int k);
     void placegrids();
 
@@ -42,5 +44,7 @@ private:
     std::array<FlexGrid *, ExpediteBoard::familyCount> m_grids{};
     std::array<int, ExpediteBoard::familyCount> m_drawn{};   // the revision each grid shows
     QLabel *m_label = nullptr;
+    QLabel *m_notice = nullptr;
+    int m_gridTop = 0;                                       // twips, below the notice
     QTimer *m_timer = nullptr;
 };

@@ -26,6 +26,11 @@ QString calculatingCaption(const QString &family, const QString &demandtype)
     return QStringLiteral("Calculating assembly requirements - %1 %2").arg(family, demandtype);
 }
 
+QString notCalculatedCaption(const QString &reason)
+{
+    return QStringLiteral("Assembly requirements not calculated: ") + reason;
+}
+
 } // namespace
 
 // A car in demand for a family, as the cars' query lists it.
@@ -190,12 +195,21 @@ void ExpediteBoard::perform(Request r)
     } catch (const Fault &e) {
         if (e.endsProgram())
             throw;
-        // The board stays as the last good rebuild left it; the caption says why it did not
-        // change.
+        // The board stays as the last good rebuild left it; the caption, and the board itself
+        // until a rebuild succeeds, say why it did not change.
         m_demandtype = demandtype;
         m_currentgrid = currentgrid;
-        m_caption = QStringLiteral("Assembly requirements not calculated: ") + e.message();
+        m_staleReason = e.message();
+        m_caption = notCalculatedCaption(e.message());
     }
+}
+
+std::optional<QString> ExpediteBoard::staleNotice() const
+{
+    if (!m_staleReason)
+        return std::nullopt;
+    return QStringLiteral("The figures shown are not current. ")
+        + notCalculatedCaption(*m_staleReason);
 }
 
 // Every family from one stock snapshot, so that a unit taken for one family's car is not
@@ -263,6 +277,7 @@ void ExpediteBoard::rebuild(const QVector<int> &grids)
         ++m_grids[k].revision;
     }
     m_label = QStringLiteral("Showing ") + m_demandtype;
+    m_staleReason.reset();
     m_caption = calculatingCaption(names.last(), m_demandtype) + QStringLiteral(" complete ")
         + Clock::now().toString(QStringLiteral("hh:mm:ss"));
 }

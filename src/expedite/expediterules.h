@@ -64,7 +64,8 @@ public:
 
     // The board's events. A rebuild that another rebuild's progress calls for is held and
     // runs once that one has ended; a rebuild that fails leaves the grids, the customer and
-    // the family last rebuilt as they were, and says so in the caption.
+    // the family last rebuilt as they were, and says so in the caption and, until a rebuild
+    // succeeds, in staleNotice.
     void load();                  // "ORV_STD", every family rebuilt
     void switchCustomer();        // "Switch Customer": the other customer, every family
     // Timer1: every second tick rebuilds the next family, once more on a new connection when
@@ -81,6 +82,12 @@ public:
     int gridoffset() const { return m_gridoffset; }
     int tickcount() const { return m_tickcount; }
     const QString &caption() const { return m_caption; }
+    // Why the grids do not show the stock and demand of now: the reason the last rebuild
+    // failed, kept until a rebuild succeeds; none while the last rebuild succeeded.
+    const std::optional<QString> &staleReason() const { return m_staleReason; }
+    // What the board shows on itself while its figures are not current, with the caption's
+    // reason: a station display without a title bar never shows the caption.
+    std::optional<QString> staleNotice() const;
     const QString &label() const { return m_label; }    // Label1
     bool rebuilding() const { return m_running; }
 
@@ -115,6 +122,7 @@ private:
     int m_gridoffset = 0;
     int m_tickcount = 0;
     QString m_caption;
+    std::optional<QString> m_staleReason;
     QString m_label;
     std::function<void()> m_progress;
     QVector<Request> m_held;

@@ -154,6 +154,8 @@ private slots:
     void failedRebuildKeepsTheLastGood();
     void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
     void timerMeetsARestartedServer();
+    void boardShowsThroughAnOutage_data();
+    void boardShowsThroughAnOutage();
 
     void rebuildAskedForDuringARebuildWaits();
     void gridsPlacedAndMoved();
@@ -430,7 +432,8 @@ void TestExpedite::twoStationsOnOneDatabase()
 }
 
 // A rebuild that fails changes nothing: the grids, the customer, the stock rows and their
-// marks stay as the last good rebuild left them, and the caption says why.
+// marks stay as the last good rebuild left them, and the caption says why. The board also
+// says on itself that its figures are not current, and why, until a rebuild succeeds.
 void TestExpedite::failedRebuildKeepsTheLastGood()
 {
     QFETCH(TestStation::Engine, engine);
@@ -441,6 +444,7 @@ void TestExpedite::failedRebuildKeepsTheLastGood()
     ExpediteBoard rules(*floor.db, board);
     rules.load();
     const int revision = rules.grid(0).revision;
+    QCOMPARE(rules.staleNotice(), std::nullopt);
 
     if (engine == TestStation::Engine::PostgreSQL) {
         floor.db->exec("CREATE FUNCTION expstock_fails() RETURNS trigger AS $$ BEGIN "
@@ -455,6 +459,8 @@ void TestExpedite::failedRebuildKeepsTheLastGood()
     QVERIFY2(rules.caption().startsWith("Assembly requirements not calculated: "),
              qPrintable(rules.caption()));
     QVERIFY2(rules.caption().contains("stock table unavailable"), qPrintable(rules.caption()));
+    QCOMPARE(rules.staleNotice(),
+             QStringLiteral("The figures shown are not current. ") + rules.caption());
     QCOMPARE(rules.demandtype(), orv);
     QCOMPARE(rules.currentgrid(), 8);
     QCOMPARE(rules.grid(0).revision, revision);
@@ -467,6 +473,19 @@ void TestExpedite::failedRebuildKeepsTheLastGood()
     QCOMPARE(rules.currentgrid(), 8);
     QCOMPARE(rules.demandtype(), orv);
     QCOMPARE(rules.tickcount(), 0);
+    QVERIFY(rules.staleReason());
+
+    // A tick that rebuilds nothing leaves the figures as old as they were; the next refresh
+    // that succeeds makes them current.
+    floor.db->exec(engine == TestStation::Engine::PostgreSQL
+                       ? "DROP TRIGGER expstock_fails ON expstock"
+                       : "DROP TRIGGER expstock_fails");
+    rules.tick();
+    QVERIFY(rules.staleReason());
+    rules.tick();
+    QCOMPARE(rules.staleReason(), std::nullopt);
+    QCOMPARE(rules.staleNotice(), std::nullopt);
+    QCOMPARE(lines(rules.grid(0)), (QStringList{"car RED 301", "RR-1 Mz"}));
 }
 
 // The board's timer meets a restarted server as the other screens' timers do: its refresh
@@ -495,6 +514,70 @@ void TestExpedite::timerMeetsARestartedServer()
                                                  "database server cannot be reached."));
         QCOMPARE(lines(rules.grid(0)), (QStringList{"car RED 101", "RR-1 Mz"}));
     }
+}
+
+void TestExpedite::boardShowsThroughAnOutage_data()
+{
+    QTest::addColumn<TestStation::Engine>("engine");
+    QTest::newRow("postgresql") << TestStation::Engine::PostgreSQL;
+}
+
+// A display without a title bar shows no caption: while the server is away the board itself
+// says that its figures are not current and why, above its grids, which stay whole below it;
+// once the server is back the next rebuild takes the notice away and the grids their place.
+void TestExpedite::boardShowsThroughAnOutage()
+{
+    QFETCH(TestStation::Engine, engine);
+    BoardFloor floor(engine);
+    floor.need(101, "RR-1", "RED");
+    floor.need(301, "RR-1", "RED", zn);
+    floor.unit("RR-1", "RED", "Mezzanine");
+    QPointer<QWidget> screen = floor.openScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    auto *notice = control<QLabel>(screen, QStringLiteral("stalenotice"));
+    auto *timer = control<QTimer>(screen, QStringLiteral("Timer1"));
+    auto *label = control<QLabel>(screen, QStringLiteral("Label1"));
+    FlexGrid *rear = grid(screen, 0);
+    const QRect current = rear->geometry();
+    QVERIFY(!notice->isVisible());
+
+    const auto standsWhole = [&] {
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("The figures shown are not current. ") + screen->windowTitle());
+        QVERIFY2(captionFits(notice), qPrintable(notice->text()));
+        QVERIFY(screen->rect().contains(notice->geometry()));
+        QVERIFY(rear->isVisible());
+        QVERIFY(rear->y() > notice->geometry().bottom());
+        QCOMPARE(rear->geometry().bottom(), current.bottom());
+        QVERIFY(!notice->geometry().intersects(label->geometry()));
+        QCOMPARE(rear->text(2, 5), QStringLiteral("101"));
+    };
+    {
+        const ServerRestart away(*floor.db, ServerRestart::Server::StillAway);
+        QMetaObject::invokeMethod(timer, "timeout");
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(screen->windowTitle(), QStringLiteral("Assembly requirements not calculated: "
+                                                       "The database server cannot be reached."));
+        standsWhole();
+        if (QTest::currentTestFailed())
+            return;
+        // The operator's switch meets the server away too, with the longer reason of a
+        // connection that cannot be opened.
+        control<QPushButton>(screen, QStringLiteral("Command5"))->click();
+        QVERIFY2(screen->windowTitle().contains("cannot be opened"),
+                 qPrintable(screen->windowTitle()));
+        standsWhole();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QMetaObject::invokeMethod(timer, "timeout");
+    QMetaObject::invokeMethod(timer, "timeout");
+    QCOMPARE(screen->windowTitle(),
+             QStringLiteral("Calculating assembly requirements - Rear ZN complete 10:00:00"));
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(rear->geometry(), current);
+    QCOMPARE(rear->text(2, 5), QStringLiteral("301"));
 }
 
 // A switch and a tick that come while a rebuild runs (its progress lets them in) wait for it

@@ -482,23 +482,53 @@ void TestScreenFit::screensAtWorkFit_data()
               parts.first().text(QStringLiteral("id")));
         QVERIFY(control<QLabel>(greenspot, QStringLiteral("Label5_0"))->isVisible());
     });
-    QTest::newRow("expedite with cars") << QStringLiteral("expedite")
-                                        << Opener([](TestStation &st) {
-        // A car of the first customer in every family, the longest family name among them,
-        // so that each grid shows its headings over a car.
-        auto db = st.openDb();
-        seed::addPart(*db, QStringLiteral("CVM-01"), QStringLiteral("cover"),
+    // A car of the first customer in every family, the longest family name among them, so
+    // that each grid shows its headings over a car.
+    const auto addBoardCars = [](Db &db) {
+        seed::addPart(db, QStringLiteral("CVM-01"), QStringLiteral("cover"),
                       QStringLiteral("Cover moulding"), QStringLiteral("Cover Moulding"));
         qint64 demand =
-            db->query(QStringLiteral("SELECT MAX(id) + 1 AS id FROM demand"))
+            db.query(QStringLiteral("SELECT MAX(id) + 1 AS id FROM demand"))
                 .first()
                 .integer(QStringLiteral("id"));
         for (const char *code : {"BMP-F01", "BMP-R01", "MIR-L01", "CVM-01"}) {
-            seed::addDemand(*db, demand++, 26001, QString::fromLatin1(code),
+            seed::addDemand(db, demand++, 26001, QString::fromLatin1(code),
                             QStringLiteral("Flame red"), QStringLiteral("R01"),
                             QStringLiteral("ORV_STD"));
         }
+    };
+    QTest::newRow("expedite with cars") << QStringLiteral("expedite")
+                                        << Opener([addBoardCars](TestStation &st) {
+        addBoardCars(*st.openDb());
         QVERIFY(ScreenRouter::openScreen(QStringLiteral("expedite")));
+    });
+    QTest::newRow("expedite with its figures not current")
+        << QStringLiteral("expedite") << Opener([addBoardCars](TestStation &st) {
+        auto db = st.openDb();
+        addBoardCars(*db);
+        // A car of the other customer that a part in the mezzanine serves: the board's stock
+        // takes a row for it.
+        const Row unit = db->query(QStringLiteral(
+            "SELECT j.code AS code, h.colour AS colour FROM jig_detail j "
+            "JOIN jig_header h ON h.id = j.jig_id WHERE j.status = 'Mezzanine' "
+            "ORDER BY j.id")).first();
+        const qint64 demand = db->query(QStringLiteral("SELECT MAX(id) + 1 AS id FROM demand"))
+                                  .first()
+                                  .integer(QStringLiteral("id"));
+        seed::addDemand(*db, demand, 26002, unit.text(QStringLiteral("code")),
+                        unit.text(QStringLiteral("colour")), QStringLiteral("R01"),
+                        QStringLiteral("ZN"));
+        QWidget *board = ScreenRouter::openScreen(QStringLiteral("expedite"));
+        QVERIFY(board);
+        // Its next rebuild fails for as long a reason as the station gives: a server that
+        // cannot be reached, in the client library's words (the message of a trigger is part
+        // of its text; this one holds no quote).
+        db->exec(QStringLiteral("CREATE TRIGGER expstock_refused BEFORE INSERT ON expstock "
+                                "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                     .arg(unreachableMessage));
+        control<QAbstractButton>(board, QStringLiteral("Command5"))->click();
+        QVERIFY(control<QLabel>(board, QStringLiteral("stalenotice"))->isVisible());
+        QVERIFY(control<FlexGrid>(board, QStringLiteral("exgrid_0"))->isVisible());
     });
 }
 
