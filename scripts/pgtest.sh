@@ -5,6 +5,8 @@
 #   pgtest.sh run   <state folder> <command...>
 #                                           runs the command with FLOORTRACKER_PG_HOST and
 #                                           FLOORTRACKER_PG_PORT naming the server
+#   pgtest.sh pause <state folder>          stops it and keeps its data (a server that is down)
+#   pgtest.sh resume <state folder>         starts the paused server again, on its port
 #   pgtest.sh stop  <state folder>          stops it and removes its data
 # The server's data lives in a new folder under /tmp, which the server's user can reach
 # wherever the checkout is; the state folder (in the build folder) only records where, and
@@ -127,9 +129,21 @@ run)
     export FLOORTRACKER_PG_HOST=127.0.0.1 FLOORTRACKER_PG_PORT=$port
     exec "$@"
     ;;
+pause)
+    started || exit 1
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+resume)
+    started || exit 1
+    status=0
+    start_on "$port" || status=$?
+    [ "$status" = 2 ] && echo "pgtest.sh: port $port is taken" >&2
+    exit "$status"
+    ;;
 stop)
     stop_recorded
     ;;
 *)
-    echo "usage: $0 start|port|run|stop <state folder> [port | command...]" >&2; exit 2 ;;
+    echo "usage: $0 start|port|run|pause|resume|stop <state folder> [port | command...]" >&2
+    exit 2 ;;
 esac

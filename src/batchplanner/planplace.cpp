@@ -63,6 +63,8 @@ std::unique_ptr<Db> openPlanDb(const QString &folder)
         auto db = std::make_unique<Db>(config, Db::Schema::AsItIs);
         ensurePlanSchema(*db);
         return db;
+    } catch (const DbServerAway &e) {
+        throw DbServerAway(plannerCannotStart(unreachableMessage(e, folder, config)));
     } catch (const DbUnreachable &e) {
         throw Fault(plannerCannotStart(unreachableMessage(e, folder, config)));
     } catch (const Fault &e) {

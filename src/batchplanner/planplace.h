@@ -28,5 +28,5 @@ PlanPlace readPlanPlace();
 // The plan database of a plan folder: SQLite "paintsystem.db" in the folder, or the PostgreSQL
 // database that a "database.txt" in the folder names, as a station's settings folder does.
 // The plan tables are created or brought up to date. Throws a Fault that names what is
-// missing when the database cannot be opened.
+// missing when the database cannot be opened; a DbServerAway when its server cannot be reached.
 std::unique_ptr<Db> openPlanDb(const QString &folder);

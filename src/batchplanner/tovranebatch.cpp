@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -115,6 +114,12 @@ QString elementName(const char *array, int index)
     return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
 }
 
+// The planner's start-up faults are said in its own message box.
+std::unique_ptr<QDialog> plannerStopBox(const QString &message)
+{
+    return std::make_unique<MessageBox>(BatchPlanRules::title, message, QDialogButtonBox::Ok);
+}
+
 } // namespace
 
 TovraneBatch *TovraneBatch::open()
@@ -124,11 +129,11 @@ TovraneBatch *TovraneBatch::open()
         form->load();
     } catch (const Fault &e) {
         delete form;
-        writeStopMessage(e.message());
-        QMessageBox box(QMessageBox::NoIcon, BatchPlanRules::title, e.message(),
-                        QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("msgbox"));
-        execStopDialog(box);
+        // A wait for the database server that "OK" ended has said its message.
+        if (!programStopped()) {
+            writeStopMessage(e.message());
+            execStopDialog(*plannerStopBox(e.message()));
+        }
         return nullptr;
     }
     return form;
@@ -313,7 +318,7 @@ void TovraneBatch::connectControls()
     connect(m_goBack, &QPushButton::clicked, this, &TovraneBatch::goBack);
     connect(m_timer, &QTimer::timeout, this, &TovraneBatch::timerTick);
     connect(m_recalculate, &QAction::triggered, this, [this] {
-        if (recalculate(false))
+        if (recalculate())
             messageBox(QStringLiteral("Paint Plan"), BatchPlanRules::recalculated);
     });
     connect(m_moveNextWeek, &QAction::triggered, this, &TovraneBatch::moveNextWeek);
@@ -327,7 +332,8 @@ void TovraneBatch::load()
 {
     const PlanPlace place = readPlanPlace();
     setWindowTitle(QStringLiteral("Kessivar - Loading System - Line ") + place.myline);
-    m_db = openPlanDb(place.folder);
+    // After a power cut the planner's machine may start before the plan database's server.
+    openWhenServerAnswers([&] { m_db = openPlanDb(place.folder); }, plannerStopBox);
     m_rules = std::make_unique<BatchPlanRules>(*m_db, place.myline);
     const PlannerStart start = m_rules->start();
     m_emptyreasonlist->addItems(start.emptyreasons);
@@ -523,11 +529,11 @@ void TovraneBatch::goBack()
         showPlanRead();   // the grid again, where the week's message stood
 }
 
-// The menu's recalculation, or the timer's (BatchPlanRules::recalcOnTimer).
-bool TovraneBatch::recalculate(bool onTimer)
+// The menu's recalculation.
+bool TovraneBatch::recalculate()
 {
-    return runAction([this, onTimer] {
-        if (onTimer ? m_rules->recalcOnTimer() : m_rules->recalcintimes())
+    return runAction([this] {
+        if (m_rules->recalcintimes())
             showPlan();
     });
 }
@@ -536,9 +542,15 @@ void TovraneBatch::timerTick()
 {
     if (!m_rules->tick())
         return;
-    // The caption tells of a recalculation only once it is done.
-    const QDateTime started = Clock::now();
-    if (recalculate(true))
+    // The caption tells of a recalculation only once it is done, at the time it was made: a
+    // server that cannot be reached is waited for under the timer's message.
+    QDateTime started;
+    const bool done = m_timerAction.run([this, &started] {
+        started = Clock::now();
+        if (m_rules->recalcOnTimer())
+            showPlan();
+    });
+    if (done)
         setWindowTitle(BatchPlanRules::recalculatedCaption(started));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batchplanner/batchplanrules.h"
+#include "startup/actions.h"
 
 #include <QMainWindow>
 #include <array>
@@ -27,7 +28,8 @@ class TovraneBatch : public QMainWindow
 public:
     // Builds the screen and runs its load. After a load that could not start the planner
     // (no plan folder, no plan database, no setup row for the line) the message is shown and
-    // nullptr returned.
+    // nullptr returned; a server of the plan database that cannot be reached is waited for
+    // (openWhenServerAnswers).
     static TovraneBatch *open();
     ~TovraneBatch() override;
 
@@ -53,7 +55,7 @@ private:
     void pressCount(int index);
     void loadBatch();
     void goBack();
-    bool recalculate(bool onTimer);
+    bool recalculate();
     void timerTick();
     void moveNextWeek();
     void openNewPart();
@@ -90,6 +92,7 @@ private:
     QComboBox *m_colourlist = nullptr;
     QLineEdit *m_selectedjig = nullptr;
     QTimer *m_timer = nullptr;
+    TimerAction m_timerAction;
     QList<QAction *> m_jigsToShow;
     QAction *m_recalculate = nullptr;
     QAction *m_moveNextWeek = nullptr;

@@ -212,7 +212,7 @@ void LoadScreen::onTimer()
     setWindowTitle(QString::number(t.shown));
     // Another station holding the line lock only means nothing is written this time.
     if (t.recalcDue)
-        runAction([this] { m_rules->recalcOnTimer(); });
+        m_timerAction.run([this] { m_rules->recalcOnTimer(); });
 }
 
 void LoadScreen::closeEvent(QCloseEvent *event)

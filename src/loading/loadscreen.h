@@ -3,6 +3,7 @@
 #include "loading/loadscreenrules.h"
 #include "floor/plangrid.h"
 #include "platform/db.h"
+#include "startup/actions.h"
 #include "startup/session.h"
 
 #include <QString>
@@ -66,4 +67,5 @@ private:
     LoadDialog *m_dialog = nullptr;
     DowntimeFrame *m_downtime = nullptr;
     QTimer *m_timer = nullptr;
+    TimerAction m_timerAction;
 };

@@ -272,6 +272,24 @@ bool isLostConnection(const QSqlError &error)
         && (code.isEmpty() || code.startsWith(QLatin1String("08")) || endings.contains(code));
 }
 
+// Whether the server that `config` names answers a connection at all, whatever it then
+// says: a refused password or a missing database is an answer; nothing listening there, no
+// answer in time, or a server starting, stopping or recovering is not. (The client library's
+// ping, which tells these apart by the server's codes rather than by its words.)
+bool serverAnswers(const DbConfig &config)
+{
+    const QByteArray host = config.host.toUtf8();
+    const QByteArray port = QByteArray::number(config.port);
+    const QByteArray name = config.name.toUtf8();
+    const QByteArray user = config.user.toUtf8();
+    // An empty value leaves its keyword to the client's default.
+    const char *const keywords[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char *const values[] = {host.constData(), port.constData(), name.constData(),
+                                  user.constData(), "2", nullptr};
+    const PGPing ping = PQpingParams(keywords, values, 0);
+    return ping != PQPING_NO_RESPONSE && ping != PQPING_REJECT;
+}
+
 QString lostMessage()
 {
     return QObject::tr("The connection to the database server was lost; nothing was saved. "
@@ -551,8 +569,11 @@ void Db::connect()
         const QString why = describe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DbUnreachable(QObject::tr("The database %1 cannot be opened: %2")
-                                .arg(config.caption(), why));
+        const QString message =
+            QObject::tr("The database %1 cannot be opened: %2").arg(config.caption(), why);
+        if (config.engine == DbConfig::Engine::PostgreSQL && !serverAnswers(config))
+            throw DbServerAway(message);
+        throw DbUnreachable(message);
     }
     try {
         if (config.engine == DbConfig::Engine::SQLite) {

@@ -32,7 +32,19 @@ public:
 class DbUnreachable : public Fault
 {
 public:
-    explicit DbUnreachable(const QString &message) : Fault(message) {}
+    explicit DbUnreachable(const QString &message, Scope scope = Scope::Action)
+        : Fault(message, scope) {}
+};
+
+// The database server cannot be reached at all: nothing answers where the settings say it
+// is, or the server is starting, stopping or recovering and takes no connection yet. It may
+// come back by itself, so what needs it can wait for it. A server that answers and refuses (a
+// wrong password, a missing database) is a plain DbUnreachable: it will not change by itself.
+class DbServerAway : public DbUnreachable
+{
+public:
+    explicit DbServerAway(const QString &message, Scope scope = Scope::Action)
+        : DbUnreachable(message, scope) {}
 };
 
 // The server ended the connection (restarted, an administrator ending it, a network drop)

@@ -22,6 +22,8 @@ std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString 
     }
     try {
         return std::make_unique<Db>(config);
+    } catch (const DbServerAway &e) {
+        throw DbServerAway(unreachableMessage(e, settings.mypath, config), Fault::Scope::Program);
     } catch (const DbUnreachable &e) {
         throw Fault::fatal(unreachableMessage(e, settings.mypath, config));
     } catch (const Fault &e) {

@@ -23,7 +23,9 @@ struct ScreenStart
 
 ScreenStart opendb(const StationSettings &settings);
 
-// The connection for a database folder the caller already read (the sign-in screen).
+// The connection for a database folder the caller already read (the sign-in screen). A server
+// that cannot be reached is a DbServerAway that ends the program, unless the caller waits for
+// the server.
 std::unique_ptr<Db> openDatabase(const StationSettings &settings, const QString &dbdrive);
 
 // A screen's load. A database that fails there leaves no usable screen: like a missing

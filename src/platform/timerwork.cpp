@@ -25,8 +25,8 @@ void runTimerWork(const QString &what, const std::function<void()> &work)
             work();
         }
     } catch (const DbLost &) {
-        throw Fault(serverAwayMessage(what));
+        throw DbServerAway(serverAwayMessage(what));
     } catch (const DbUnreachable &) {
-        throw Fault(serverAwayMessage(what));
+        throw DbServerAway(serverAwayMessage(what));
     }
 }

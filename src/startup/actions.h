@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 
@@ -11,8 +12,38 @@ class QDialog;
 // program with one clear message. Returns true when the action ran to its end.
 bool runAction(const std::function<void()> &action);
 
+// The work of a screen's timer (runTimerWork), run as an operator action is (runAction), save
+// for a database server that cannot be reached (DbServerAway): nobody may be there to press
+// "OK", so the work does not wait for him. Its message stands while the work is tried again
+// under it every few seconds, and closes by itself once the work succeeds; "OK" closes it as
+// any message. While the message stands, the timer's work is not started again.
+class TimerAction
+{
+public:
+    // Runs `work`: true when it ran to its end, at once or under its message.
+    bool run(const std::function<void()> &work);
+
+private:
+    bool m_waiting = false;
+};
+
 // Shows a start-up fault and ends the program. The message goes to standard error as well.
 void fatalStop(const QString &message);
+
+// The dialog of a start-up fault, with `message`: fatalStop's ("fatalerror"), or the one of a
+// program that shows its faults its own way.
+using StopBox = std::function<std::unique_ptr<QDialog>(const QString &message)>;
+std::unique_ptr<QDialog> fatalErrorBox(const QString &message);
+
+// The opening of a program's database as it starts. When the database server cannot be reached
+// (DbServerAway), the program waits for it: the start-up message in `box`, on standard error as
+// well, says so, the opening is tried again under it every few seconds, and once it succeeds
+// the message closes and the start goes on. A plant's stations start after a power cut with
+// nobody there. The message waits on every display, the offscreen one too: it needs no answer.
+// "OK" ends the program, and the fault is thrown on (its message shown already); a fault
+// other than the server's absence, at once or at a later try, is thrown as it is, to end the
+// program as every other start-up fault does.
+void openWhenServerAnswers(const std::function<void()> &open, const StopBox &box);
 
 // How the dialog of a fault that ends the program is shown (fatalStop, the batch planner's
 // start). A program started as a service, or on a display nobody watches, must end so that its

@@ -338,7 +338,8 @@ bool SignInScreen::load()
                            QStringLiteral("Stock")});
     m_functions->setCurrentIndex(-1);
 
-    m_rules.openConnection();
+    // After a power cut the stations start before their database server does.
+    openWhenServerAnswers([this] { m_rules.openConnection(); }, fatalErrorBox);
     setWindowTitle(m_rules.caption());
 
     if (!m_rules.findCell())

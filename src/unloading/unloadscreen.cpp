@@ -212,11 +212,14 @@ void UnloadScreen::showReprint()
     m_reprintFrame->show();
 }
 
-void UnloadScreen::act(const std::function<void()> &action)
+void UnloadScreen::act(const std::function<void()> &action, bool onTimer)
 {
     ++m_actions;
     const auto done = qScopeGuard([this] { --m_actions; });
-    runAction(action);
+    if (onTimer)
+        m_timerAction.run(action);
+    else
+        runAction(action);
 }
 
 bool UnloadScreen::busy() const
@@ -239,7 +242,7 @@ void UnloadScreen::onTimer()
 {
     // Another station holding the line lock only means nothing is written this time.
     if (m_rules->tick(busy()))
-        act([this] { m_rules->recalcOnTimer(); });
+        act([this] { m_rules->recalcOnTimer(); }, true);
 }
 
 void UnloadScreen::closeEvent(QCloseEvent *event)

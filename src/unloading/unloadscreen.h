@@ -4,6 +4,7 @@
 
 #include "floor/plangrid.h"
 #include "platform/db.h"
+#include "startup/actions.h"
 #include "unloading/unloadscreenrules.h"
 
 #include <QWidget>
@@ -49,8 +50,9 @@ private:
     void showReprint();
     void onRecalc();
     void onTimer();
-    // Runs an operator action; while one runs the timer's ticks are skipped.
-    void act(const std::function<void()> &action);
+    // Runs an operator action, or the timer's work (`onTimer`); while one runs the timer's
+    // ticks are skipped.
+    void act(const std::function<void()> &action, bool onTimer = false);
     bool busy() const;
 
     WorkContext m_context;
@@ -59,6 +61,7 @@ private:
     GridPager m_pager{UnloadScreenRules::listPageSize};
     GridPager m_reprintPager{UnloadScreenRules::listPageSize};
     int m_actions = 0;
+    TimerAction m_timerAction;
 
     FlexGrid *m_grid = nullptr;
     QLabel *m_pageLabel = nullptr;

@@ -9,13 +9,13 @@
 #include "batchplanner/tovranebatch.h"
 #include "platform/clock.h"
 #include "platform/flexgrid.h"
+#include "startup/confirmation.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -126,10 +126,10 @@ struct PlannerScreen
 };
 
 // Answers a message box with the button given.
-ModalScript::Handler answer(QMessageBox::StandardButton button)
+ModalScript::Handler answer(QDialogButtonBox::StandardButton button)
 {
     return [button](QDialog *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
+        auto *box = qobject_cast<MessageBox *>(dialog);
         if (!box) {
             qWarning() << "Expected a message box, got" << dialog->objectName();
             dialog->reject();
@@ -164,6 +164,8 @@ private slots:
     void timerKeepsThePlannersChoices();
     void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
     void timerMeetsARestartedServer();
+    void timerWaitsForTheServer_data() { addServerBackUnderTheMessageRow(); }
+    void timerWaitsForTheServer();
     void recalculationRefused_data();
     void recalculationRefused();
     void anotherPlannerLoadedTheHead_data();
@@ -529,6 +531,34 @@ void TestTovraneBatch::timerMeetsARestartedServer()
                         : QStringLiteral("Kessivar - Loading System - Line 2"));
 }
 
+// The server is away when the timer recalculates and comes back while its message stands:
+// the message closes by itself, the times are recalculated and the caption says so, with
+// nobody to press OK.
+void TestTovraneBatch::timerWaitsForTheServer()
+{
+    PlannerFloor floor(TestStation::Engine::PostgreSQL);
+    Clock::pin(testDayAt("15:20"));
+    ModalScript script;
+    PlannerScreen screen;
+    QVERIFY(screen.planner);
+    TovraneBatch *planner = screen.planner;
+    auto *timer = planner->findChild<QTimer *>(QStringLiteral("Timer1"));
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET fcastin=? WHERE status=1"),
+                   {testDayAt("09:00")});
+
+    const TimerWait wait = serverBackUnderTheMessage(*floor.db, script, [timer] {
+        for (int i = 0; i < 10; ++i)
+            QMetaObject::invokeMethod(timer, "timeout");
+    });
+    QCOMPARE(wait.messages, QStringList{"The load times could not be recalculated: the database "
+                                        "server cannot be reached."});
+    QVERIFY(wait.closedByItself);
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->text(1, 7), QStringLiteral("Tue-05 14:04"));
+    QCOMPARE(planner->windowTitle(),
+             QStringLiteral("Kessivar - Loading system - in times recalculated at 15:20"));
+}
+
 void TestTovraneBatch::recalculationRefused_data()
 {
     addEngineColumn();
@@ -659,7 +689,7 @@ void TestTovraneBatch::anotherPlannerMovedTheWeek()
 
 void TestTovraneBatch::moveToTheNextWeek_data()
 {
-    using Answers = QList<QMessageBox::StandardButton>;
+    using Answers = QList<QDialogButtonBox::StandardButton>;
     QTest::addColumn<qint64>("week");
     QTest::addColumn<Answers>("answers");
     QTest::addColumn<qint64>("newWeek");
@@ -671,27 +701,22 @@ void TestTovraneBatch::moveToTheNextWeek_data()
         return QStringLiteral("Kessivar: No data for week %1. Check with IT department or "
                               "planning").arg(week);
     };
-    QTest::newRow("not sure") << qint64(7) << Answers{QMessageBox::Cancel} << qint64(7)
-                              << QStringList{sure};
-    QTest::newRow("51 to 1") << qint64(51)
-                             << Answers{QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
-                                        QMessageBox::Ok}
-                             << qint64(1)
+    const auto ok = QDialogButtonBox::Ok;
+    const auto cancel = QDialogButtonBox::Cancel;
+    QTest::newRow("not sure") << qint64(7) << Answers{cancel} << qint64(7) << QStringList{sure};
+    QTest::newRow("51 to 1") << qint64(51) << Answers{ok, ok, ok, ok} << qint64(1)
                              << QStringList{sure, week51, "Kessivar: Moved to week 1", noData(1)};
-    QTest::newRow("51 to 52") << qint64(51)
-                              << Answers{QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Cancel,
-                                         QMessageBox::Ok}
-                              << qint64(52)
+    QTest::newRow("51 to 52") << qint64(51) << Answers{ok, cancel, cancel, ok} << qint64(52)
                               << QStringList{sure, week51, "Kessivar: Moved to week 52",
                                              noData(52)};
     QTest::newRow("52 to a planned week 1")
-        << qint64(52) << Answers{QMessageBox::Ok, QMessageBox::Ok} << qint64(1)
+        << qint64(52) << Answers{ok, ok} << qint64(1)
         << QStringList{sure, "Kessivar: Moved to week 1"};
 }
 
 void TestTovraneBatch::moveToTheNextWeek()
 {
-    using Answers = QList<QMessageBox::StandardButton>;
+    using Answers = QList<QDialogButtonBox::StandardButton>;
     QFETCH(qint64, week);
     QFETCH(Answers, answers);
     QFETCH(qint64, newWeek);
@@ -709,7 +734,7 @@ void TestTovraneBatch::moveToTheNextWeek()
     QVERIFY(planner);
     planner->show();
     const int atOpen = int(script.boxes().size());
-    for (const QMessageBox::StandardButton button : answers)
+    for (const QDialogButtonBox::StandardButton button : answers)
         script.expect(answer(button));
     planner->findChild<QAction *>(QStringLiteral("menu_movenextweek"))->trigger();
     QCOMPARE(script.boxes().mid(atOpen), boxes);

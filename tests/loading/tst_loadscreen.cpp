@@ -37,6 +37,8 @@ private slots:
     void lockHeldElsewhereWritesNothingAtTheTick();
     void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
     void timerMeetsARestartedServer();
+    void timerWaitsForTheServer_data() { addServerBackUnderTheMessageRow(); }
+    void timerWaitsForTheServer();
     void touchOnHeaderOrEmptyGridChoosesNothing();
     void buttonsForOtherScreensRaiseTheirHooks();
     void buttonsOpenTheirScreens();
@@ -305,6 +307,24 @@ void TestLoadScreen::timerMeetsARestartedServer()
                                       "database server cannot be reached."});
     QVERIFY(modals.unexpected().isEmpty());
     QCOMPARE(floor.fcastin(queued), serverBack ? base.addSecs(60) : base.addDays(1));
+}
+
+// The server is away when the timer recalculates and comes back while its message stands:
+// the message closes by itself and the times are recalculated, with nobody to press OK.
+void TestLoadScreen::timerWaitsForTheServer()
+{
+    Floor floor(TestStation::Engine::PostgreSQL);
+    const qint64 queued = floor.plannedAfterALoad();
+    ModalScript modals;
+    auto *s = new LoadScreen(floor.st.context());
+    for (int i = 0; i < 4; ++i)
+        tick(s);
+    const TimerWait wait = serverBackUnderTheMessage(*floor.db, modals, [s] { tick(s); });
+    QCOMPARE(wait.messages, QStringList{"The line's expected times could not be recalculated: "
+                                        "the database server cannot be reached."});
+    QVERIFY(wait.closedByItself);
+    QVERIFY(modals.unexpected().isEmpty());
+    QCOMPARE(floor.fcastin(queued), base.addSecs(60));
 }
 
 void TestLoadScreen::touchOnHeaderOrEmptyGridChoosesNothing()

@@ -208,6 +208,8 @@ private slots:
     void readCutShortByTheServerFails();
     void failedConnectionNamesItsSettings_data();
     void failedConnectionNamesItsSettings();
+    void serverAwayToldFromRefusal_data();
+    void serverAwayToldFromRefusal();
     void networkFileSystemNames_data();
     void networkFileSystemNames();
     void databaseOnNetworkFileSystemRefused();
@@ -1447,6 +1449,34 @@ void TestDb::failedConnectionNamesItsSettings()
         }
         for (const char *secret : {"envpw", "filepw", "setpw", "kud874962"})
             QVERIFY2(!message.contains(secret), qPrintable(message));
+    }
+}
+
+void TestDb::serverAwayToldFromRefusal_data()
+{
+    QTest::addColumn<bool>("listening");   // the server is there
+    QTest::addColumn<bool>("away");
+    QTest::newRow("postgresql, nothing listens on the port") << false << true;
+    QTest::newRow("postgresql, the server has no such database") << true << false;
+}
+
+// A server that cannot be reached may come back by itself, and what needs it can wait for it;
+// one that answers and refuses will not change by itself.
+void TestDb::serverAwayToldFromRefusal()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, away);
+    TestStation ts(TestStation::Engine::PostgreSQL);
+    DbConfig config = ts.config();
+    config.name = QStringLiteral("no_such_database");
+    if (!listening)
+        config.port = 1;
+    try {
+        Db db(config);
+        QFAIL("the database must not open");
+    } catch (const DbUnreachable &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("The database ")), qPrintable(e.message()));
+        QCOMPARE(dynamic_cast<const DbServerAway *>(&e) != nullptr, away);
     }
 }
 

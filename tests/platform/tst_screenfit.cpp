@@ -75,11 +75,12 @@ const QString unreachableMessage = QStringLiteral(
     "/home/station/floortracker/settings/station/database.txt; the password was the one of "
     "the password file /home/station/floortracker/settings/station/pgpass.conf.");
 
-// A message no screen can hold whole: it must scroll.
+// A message no screen can hold whole, in the confirmation dialog's font or the message
+// box's: it must scroll.
 QString endlessMessage()
 {
     QStringList lines;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 40; ++i)
         lines.append(unreachableMessage);
     return lines.join(QLatin1Char('\n'));
 }
@@ -318,10 +319,11 @@ void TestScreenFit::dialogsFit_data()
                                   << Opener([](TestStation &) { askOkCancel(longMessage); })
                                   << DialogWork();
     // A long message is read whole: the dialog grows to show it, and scrolls what no screen
-    // holds. So is one of the message boxes of the system's own kind.
+    // holds. So are the message boxes of the system's own kind, their buttons on the screen.
     const auto messageShownWhole = [](const char *scrolls) {
         return DialogWork([scrolls](QDialog *d) {
-            auto *area = control<QScrollArea>(d, QStringLiteral("messagearea"));
+            auto *area = d->findChild<QScrollArea *>(QStringLiteral("messagearea"));
+            QVERIFY2(area, "the message is not in a scroll area");
             QCOMPARE(area->verticalScrollBar()->isVisible(), qstrcmp(scrolls, "scrolls") == 0);
         });
     };
@@ -333,18 +335,22 @@ void TestScreenFit::dialogsFit_data()
         << QStringLiteral("confirmation")
         << Opener([](TestStation &) { plainMessage(endlessMessage()); })
         << messageShownWhole("scrolls");
-    const DialogWork boxTextWhole([](QDialog *d) {
-        QLabel *text = control<QLabel>(d, QStringLiteral("qt_msgbox_label"));
-        QVERIFY2(captionFits(text), qPrintable(rectText(text->geometry())));
-        QVERIFY(d->rect().contains(text->geometry()));
-    });
     QTest::newRow("msgbox with a long message")
         << QStringLiteral("msgbox") << Opener([](TestStation &) {
                messageBox(QStringLiteral("Kessivar"), unreachableMessage);
-           }) << boxTextWhole;
+           }) << messageShownWhole("whole in view");
+    QTest::newRow("msgbox with a message no screen holds")
+        << QStringLiteral("msgbox") << Opener([](TestStation &) {
+               messageBoxOkCancel(QStringLiteral("Kessivar"), endlessMessage());
+           }) << messageShownWhole("scrolls");
     QTest::newRow("fatalerror with a long message")
         << QStringLiteral("fatalerror")
-        << Opener([](TestStation &) { fatalStop(unreachableMessage); }) << boxTextWhole;
+        << Opener([](TestStation &) { fatalStop(unreachableMessage); })
+        << messageShownWhole("whole in view");
+    QTest::newRow("fatalerror with a message no screen holds")
+        << QStringLiteral("fatalerror")
+        << Opener([](TestStation &) { fatalStop(endlessMessage()); })
+        << messageShownWhole("scrolls");
     QTest::newRow("keyb") << QStringLiteral("keyb") << Opener([](TestStation &) {
         runKeyboard(KeyboardRequest{KeyboardMode::Full, QStringLiteral("JIG-FRONT"), true});
     }) << DialogWork();

@@ -1,5 +1,8 @@
+#include "scopedenv.h"
 #include "teststation.h"
 
+#include "platform/fault.h"
+#include "platform/modal.h"
 #include "platform/screenunits.h"
 #include "startup/confirmation.h"
 
@@ -28,6 +31,15 @@ struct Seen
     qint16 answer = -1;   // the dialog's answer as it closed
 };
 
+// A text of `count` words.
+QString words(int count)
+{
+    QStringList text;
+    for (int i = 0; i < count; ++i)
+        text.append(QStringLiteral("word%1").arg(i));
+    return text.join(QLatin1Char(' '));
+}
+
 qint16 answerOf(QDialog *d)
 {
     auto *confirmation = qobject_cast<ConfirmationDialog *>(d);
@@ -46,6 +58,10 @@ private slots:
     void eachShowStartsWithoutAnswer();
     void longMessageIsReadWhole_data();
     void longMessageIsReadWhole();
+    void messageBoxIsReadWhole_data();
+    void messageBoxIsReadWhole();
+    void messageWaitsForItsWork_data();
+    void messageWaitsForItsWork();
 };
 
 void TestConfirmation::formAndTexts()
@@ -168,12 +184,6 @@ void TestConfirmation::longMessageIsReadWhole_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");   // "as drawn", "grown", "scrolled" or "sideways"
-    const auto words = [](int count) {
-        QStringList text;
-        for (int i = 0; i < count; ++i)
-            text.append(QStringLiteral("word%1").arg(i));
-        return text.join(QLatin1Char(' '));
-    };
     QTest::newRow("a few lines: the dialog as drawn") << words(10) << "as drawn";
     QTest::newRow("more lines than the label holds: the dialog grows") << words(150) << "grown";
     QTest::newRow("more than the screen holds: it scrolls") << words(5000) << "scrolled";
@@ -231,6 +241,150 @@ void TestConfirmation::longMessageIsReadWhole()
         QCOMPARE(dialog.width(), room.width());
         QVERIFY(area->horizontalScrollBar()->isVisible());
     }
+}
+
+void TestConfirmation::messageBoxIsReadWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("question");    // "OK" and "Cancel", else "OK" and the fault's icon
+    QTest::addColumn<QString>("shown");    // "one line", "grown", "scrolled" or "sideways"
+    QTest::addColumn<int>("key");          // the key pressed then
+    QTest::addColumn<int>("answer");       // the button it answers
+
+    const int ok = QDialogButtonBox::Ok;
+    const int cancel = QDialogButtonBox::Cancel;
+    QTest::newRow("a short message: one line, Esc is OK")
+        << QStringLiteral("Load times re-calculated") << false << "one line"
+        << int(Qt::Key_Escape) << ok;
+    QTest::newRow("a question of some lines: the box grows, Esc is Cancel")
+        << words(150) << true << "grown" << int(Qt::Key_Escape) << cancel;
+    QTest::newRow("more than the screen holds: it scrolls, Enter is OK")
+        << words(5000) << false << "scrolled" << int(Qt::Key_Return) << ok;
+    QTest::newRow("a question more than the screen holds: it scrolls, Enter is OK")
+        << words(5000) << true << "scrolled" << int(Qt::Key_Enter) << ok;
+    QTest::newRow("a word wider than the screen: it scrolls sideways")
+        << QStringLiteral("The file %1 is gone").arg(QString(400, QLatin1Char('x'))) << false
+        << "sideways" << int(Qt::Key_Escape) << ok;
+}
+
+// The message box of the system's own kind, whatever its text: its buttons on the screen and
+// the text read whole, by scrolling what the screen cannot hold; its keys answer as ever.
+void TestConfirmation::messageBoxIsReadWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, question);
+    QFETCH(QString, shown);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    MessageBox box(QStringLiteral("Kessivar"), text,
+                   question ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                            : QDialogButtonBox::StandardButtons(QDialogButtonBox::Ok),
+                   question ? MessageBox::Icon::None : MessageBox::Icon::Critical);
+    QCOMPARE(box.objectName(), QStringLiteral("msgbox"));
+    QCOMPARE(box.windowTitle(), QStringLiteral("Kessivar"));
+    QCOMPARE(box.text(), text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    auto *label = control<QLabel>(&box, QStringLiteral("messagetext"));
+    auto *area = control<QScrollArea>(&box, QStringLiteral("messagearea"));
+    QVERIFY2(captionFits(label), qPrintable(QStringLiteral("%1x%2")
+                                                .arg(label->width())
+                                                .arg(label->height())));
+    const QWidget *view = area->viewport();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qMax(0, label->height() - view->height()));
+    QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, label->width() - view->width()));
+    const QSize room = formRoom(&box);
+    QVERIFY2(box.width() <= room.width() && box.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY(box.rect().contains(area->geometry()));
+    QStringList buttons;
+    for (const QPushButton *button : box.findChildren<QPushButton *>()) {
+        buttons.append(button->text());
+        QVERIFY(button->isVisible());
+        QVERIFY(box.rect().contains(QRect(button->mapTo(&box, QPoint(0, 0)), button->size())));
+    }
+    const QStringList expected = question ? QStringList{"OK", "Cancel"} : QStringList{"OK"};
+    QCOMPARE(buttons, expected);
+
+    const int line = label->fontMetrics().height();
+    if (shown == QLatin1String("one line")) {
+        QCOMPARE(label->heightForWidth(label->width()), line);
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+    } else if (shown == QLatin1String("grown")) {
+        QVERIFY(label->height() > 2 * line);
+        QVERIFY(box.height() < room.height());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+    } else if (shown == QLatin1String("scrolled")) {
+        QCOMPARE(box.height(), room.height());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+    } else {
+        QCOMPARE(box.width(), room.width());
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+    }
+
+    QTest::keyClick(&box, Qt::Key(key));
+    QVERIFY(!box.isVisible());
+    QCOMPARE(int(box.answer()), answer);
+}
+
+void TestConfirmation::messageWaitsForItsWork_data()
+{
+    QTest::addColumn<int>("succeedsAt");   // the try whose work succeeds; 0: none
+    QTest::addColumn<bool>("pressOk");     // OK is pressed while it waits
+    QTest::addColumn<bool>("otherFault");  // the second try fails otherwise
+    QTest::addColumn<bool>("done");
+    QTest::newRow("the work succeeds at the third try: the message closes by itself")
+        << 3 << false << false << true;
+    QTest::newRow("OK before the work succeeds") << 0 << true << false << false;
+    QTest::newRow("a try that fails otherwise closes the message, its fault thrown on")
+        << 0 << false << true << false;
+}
+
+// A message over work that failed tries the work again under it, one try at a time, and
+// closes by itself once the work succeeds; OK still closes it.
+void TestConfirmation::messageWaitsForItsWork()
+{
+    QFETCH(int, succeedsAt);
+    QFETCH(bool, pressOk);
+    QFETCH(bool, otherFault);
+    QFETCH(bool, done);
+    const ScopedEnv retry(RetryRules::testRetryVariable, "10");
+    int tries = 0;
+    bool openDuringTries = true;
+    QDialog *shown = nullptr;
+    ModalScript modals;
+    modals.expect([&](QDialog *d) {
+        shown = d;
+        if (pressOk) {
+            QVERIFY(QTest::qWaitFor([&] { return tries >= 2; }));
+            okButton(d)->click();
+        }
+    });
+    const auto work = [&] {
+        ++tries;
+        openDuringTries = openDuringTries && shown && shown->isVisible();
+        if (otherFault && tries == 2)
+            throw Fault(QStringLiteral("The line has no settings row."));
+        return tries == succeedsAt;
+    };
+    bool result = false;
+    QString fault;
+    try {
+        result = plainMessageWhile(QStringLiteral("The times could not be recalculated."), work);
+    } catch (const Fault &e) {
+        fault = e.message();
+    }
+    QCOMPARE(result, done);
+    QCOMPARE(modals.messages(), QStringList{"The times could not be recalculated."});
+    QVERIFY(modals.unexpected().isEmpty());
+    QVERIFY(openDuringTries);
+    QCOMPARE(fault, otherFault ? QStringLiteral("The line has no settings row.") : QString());
+    if (succeedsAt)
+        QCOMPARE(tries, succeedsAt);
+    if (otherFault)
+        QCOMPARE(tries, 2);
 }
 
 QTEST_MAIN(TestConfirmation)

@@ -4,7 +4,16 @@
 // programs show it on Qt's VNC platform, and a key press sent as a VNC viewer sends it closes
 // the dialog. Started as a service starts them, with nobody to close the dialog or with no
 // display at all, they end by themselves. Given a display that cannot be reached, they say so
-// in one line of their own and end as a failed start.
+// in one line of their own and end as a failed start. Started while their database server is
+// down, they wait for it and start by themselves once it is back.
+
+#include "planseed.h"
+#include "seed.h"
+
+#include "batchplanner/planplace.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/settingsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +93,64 @@ constexpr quint32 escapeKey = 0xff1b;
 
 const QString stationProgram = QStringLiteral(FLOORTRACKER_STATION_PROGRAM);
 const QString plannerProgram = QStringLiteral(FLOORTRACKER_PLANNER_PROGRAM);
+
+// A PostgreSQL server of the test's own (scripts/pgtest.sh) on the loopback, which the test
+// stops and starts again with its data, as a plant's server goes down and comes back.
+class OwnServer
+{
+public:
+    OwnServer()
+    {
+        m_state.setAutoRemove(true);
+        started = script({QStringLiteral("start")}) && script({QStringLiteral("port")});
+        port = m_output.trimmed().toInt();
+    }
+    ~OwnServer() { script({QStringLiteral("stop")}); }
+
+    // "pause" (down, its data kept) or "resume" (up again on its port).
+    bool script(const QStringList &command)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral(FLOORTRACKER_PGTEST_SCRIPT),
+                  QStringList{command.first(), m_state.path()} + command.mid(1));
+        const bool ok = run.waitForFinished(120000) && run.exitStatus() == QProcess::NormalExit
+            && run.exitCode() == 0;
+        m_output = QString::fromLocal8Bit(run.readAll());
+        if (!ok)
+            qWarning() << "pgtest.sh" << command << "failed:" << m_output;
+        return ok;
+    }
+
+    // A database of the server's, the settings items that name it, and its statements.
+    QStringList databaseItems(const QString &name) const
+    {
+        return {QStringLiteral("postgresql"), QStringLiteral("127.0.0.1"), QString::number(port),
+                name, QStringLiteral("postgres")};
+    }
+    QString createDatabase(const QString &name) const
+    {
+        return seed::pgAdmin(QStringLiteral("127.0.0.1"), port,
+                             QStringLiteral("CREATE DATABASE ") + name);
+    }
+    DbConfig config(const QString &name) const
+    {
+        DbConfig config;
+        config.engine = DbConfig::Engine::PostgreSQL;
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = port;
+        config.name = name;
+        config.user = QStringLiteral("postgres");
+        return config;
+    }
+
+    bool started = false;
+    int port = 0;
+
+private:
+    QTemporaryDir m_state;
+    QString m_output;
+};
 
 // One run of a program in a folder of its own, its output gathered.
 class ProgramRun
@@ -217,6 +284,8 @@ private slots:
     void unreachableDisplay();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
+    void waitsForTheDatabaseServer_data();
+    void waitsForTheDatabaseServer();
 };
 
 void TestProgramStart::faultGoesToStandardErrorAndEndsTheRun_data()
@@ -468,6 +537,112 @@ void TestProgramStart::answersWithoutDisplay()
         words.replace(QStringLiteral("<folder>"), run.folder);
         QVERIFY2(output.contains(words), qPrintable(output));
     }
+}
+
+void TestProgramStart::waitsForTheDatabaseServer_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("platform");   // QT_QPA_PLATFORM; "%1": a free port
+    QTest::addColumn<bool>("pressOk");       // someone presses OK while the program waits
+    for (const QString &program : {stationProgram, plannerProgram}) {
+        const QString name = QFileInfo(program).fileName();
+        // A display nobody watches, and none at all: the program starts once the server does.
+        QTest::addRow("%s, VNC, its postgresql server back", qPrintable(name))
+            << program << QStringLiteral("vnc:size=1024x768:port=%1") << false;
+        QTest::addRow("%s, offscreen, its postgresql server back", qPrintable(name))
+            << program << QStringLiteral("offscreen") << false;
+    }
+    QTest::newRow("floortracker, VNC, its postgresql server away, OK pressed")
+        << stationProgram << QStringLiteral("vnc:size=1024x768:port=%1") << true;
+}
+
+// The program starts while its database server is down, on a display that nobody answers a
+// dialog on: its start-up message says that it waits for the server, and once the server is
+// back the program opens its screen by itself (the station's sign-in has read its users, the
+// planner its plan). OK still ends the program.
+void TestProgramStart::waitsForTheDatabaseServer()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, platform);
+    QFETCH(bool, pressOk);
+    OwnServer server;
+    QVERIFY(server.started);
+    // The test's connections go before its server does.
+    const auto closeConnections = qScopeGuard([] { Db::closeKeptConnections(); });
+    ProgramRun run;
+    const bool station = program == stationProgram;
+    const QString database = station ? QStringLiteral("trelm_sf") : QStringLiteral("paintsystem");
+    QCOMPARE(server.createDatabase(database), QString());
+    // The plant's data, as the server keeps it while it is down.
+    if (station) {
+        Db db(server.config(database));
+        seed::seedDemoDatabase(db, QStringLiteral("LINE1"), Clock::now());
+        seed::StationFiles files;
+        files.dbFolder = run.folder + QStringLiteral("/db");
+        files.labelFolder = run.folder + QStringLiteral("/labels");
+        files.database = server.databaseItems(database);
+        QCOMPARE(seed::writeStationFiles(run.folder, files), QString());
+        run.environment.insert(QStringLiteral("USER"), stationUserName());
+        run.environment.remove(QStringLiteral("USERNAME"));
+    } else {
+        const QString plan = run.folder + QStringLiteral("/plan");
+        QVERIFY(run.write(QStringLiteral("plan/database.txt"),
+                          server.databaseItems(database).join(QLatin1Char(',')).toUtf8()
+                              + "\r\n"));
+        seed::seedDemoPlan(*openPlanDb(plan), QStringLiteral("1"), Clock::now());
+        QCOMPARE(seed::writePlannerFiles(run.folder + QStringLiteral("/drive"), plan,
+                                         QStringLiteral("1")),
+                 QString());
+    }
+    Db(server.config(database), Db::Schema::AsItIs)
+        .query(QStringLiteral("SELECT pg_stat_reset() AS done"));
+    Db::closeKeptConnections();
+    QVERIFY(server.script({QStringLiteral("pause")}));
+
+    const quint16 port = freePort();
+    QVERIFY(port != 0);
+    run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           platform.contains(QLatin1String("%1")) ? platform.arg(port) : platform);
+    run.environment.insert(QStringLiteral("FLOORTRACKER_TEST_RETRY_MS"), QStringLiteral("500"));
+    QVERIFY2(run.start(program), qPrintable(run.process.errorString()));
+    const QString waiting = QStringLiteral("Waiting for the database server: the program starts "
+                                           "by itself as soon as the server answers. OK ends the "
+                                           "program.\n");
+    QTRY_VERIFY2_WITH_TIMEOUT(run.errors().contains(waiting), qPrintable(run.errors()), 30000);
+    const QString message = run.errors();
+    QVERIFY2(message.contains(QStringLiteral("cannot be opened: ")), qPrintable(message));
+    QCOMPARE(run.process.state(), QProcess::Running);
+
+    if (pressOk) {
+        VncKeyboard keyboard;
+        QTRY_VERIFY_WITH_TIMEOUT(keyboard.connectTo(port), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (keyboard.press(escapeKey), run.process.state() == QProcess::NotRunning), 30000);
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 1);
+        QCOMPARE(run.errors().count(waiting), 1);
+        return;
+    }
+
+    QVERIFY(server.script({QStringLiteral("resume")}));
+    // The table that the screen's load reads last: the station's sign-in its users, the
+    // planner its plan. Nothing else reads it at the start, and the seeding's reads were
+    // forgotten before the server went down.
+    Db watcher(server.config(database), Db::Schema::AsItIs);
+    const QString table = station ? QStringLiteral("users") : QStringLiteral("paintplan");
+    const auto screenShown = [&] {
+        return watcher
+                   .query(QStringLiteral("SELECT seq_scan + COALESCE(idx_scan, 0) AS reads "
+                                         "FROM pg_stat_user_tables WHERE relname=?"),
+                          {table})
+                   .first()
+                   .integer(QStringLiteral("reads"))
+            > 0;
+    };
+    // Within half a minute of the server's return, as a plant needs.
+    QTRY_VERIFY2_WITH_TIMEOUT(screenShown(), qPrintable(run.errors()), 30000);
+    QCOMPARE(run.process.state(), QProcess::Running);
+    QCOMPARE(run.errors().count(waiting), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -7,6 +7,7 @@
 #include "app/stationscreens.h"
 #include "startup/actions.h"
 #include "startup/badges.h"
+#include "startup/confirmation.h"
 #include "startup/passwords.h"
 #include "startup/router.h"
 #include "startup/signin.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
@@ -315,7 +315,7 @@ void TestSignIn::loadFaultsEndTheProgram()
     QString message;
     modals.expect([&](QDialog *d) {
         shown = d->objectName();
-        if (auto *box = qobject_cast<QMessageBox *>(d))
+        if (auto *box = qobject_cast<MessageBox *>(d))
             message = box->text();
         d->accept();
     });

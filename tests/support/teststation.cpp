@@ -1,5 +1,6 @@
 #include "teststation.h"
 
+#include "scopedenv.h"
 #include "seed.h"
 
 #include "platform/clock.h"
@@ -7,6 +8,7 @@
 #include "platform/modal.h"
 #include "platform/settingsfiles.h"
 #include "startup/actions.h"
+#include "startup/confirmation.h"
 #include "startup/router.h"
 
 #include <QAbstractButton>
@@ -18,10 +20,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <optional>
 
 namespace {
 
@@ -309,12 +312,38 @@ QStringList timerMessagesAfterRestart(Db &watcher, bool serverBack, ModalScript 
     return modals.messages().mid(before);
 }
 
+TimerWait serverBackUnderTheMessage(Db &watcher, ModalScript &modals,
+                                    const std::function<void()> &tick)
+{
+    const ScopedEnv retry(RetryRules::testRetryVariable, "100");
+    std::optional<ServerRestart> away;
+    away.emplace(watcher, ServerRestart::Server::StillAway);
+    TimerWait seen;
+    const qsizetype before = modals.messages().size();
+    modals.expect([&](QDialog *d) {
+        away.reset();
+        seen.closedByItself = QTest::qWaitFor([d] { return !d->isVisible(); }, 20000);
+        if (!seen.closedByItself)
+            ModalScript::click(d, QStringLiteral("Command1_0"));
+    });
+    tick();
+    seen.messages = modals.messages().mid(before);
+    return seen;
+}
+
+void addServerBackUnderTheMessageRow()
+{
+    addEngineColumn();
+    QTest::newRow("postgresql, the server back under the message")
+        << TestStation::Engine::PostgreSQL;
+}
+
 void ModalScript::expectOk()
 {
     expect([](QDialog *d) {
         // A message box has its one "OK"; the confirmation dialog names its buttons.
-        if (auto *box = qobject_cast<QMessageBox *>(d))
-            box->button(QMessageBox::Ok)->click();
+        if (auto *box = qobject_cast<MessageBox *>(d))
+            box->button(QDialogButtonBox::Ok)->click();
         else
             click(d, QStringLiteral("Command1_0"));
     });
@@ -331,7 +360,7 @@ void ModalScript::onModal(QDialog *dialog)
         if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Label1")))
             m_messages.append(label->text());
     }
-    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+    if (auto *box = qobject_cast<MessageBox *>(dialog))
         m_boxes.append(box->windowTitle() + QStringLiteral(": ") + box->text());
     if (m_handlers.isEmpty()) {
         m_unexpected.append(dialog->objectName());

@@ -164,3 +164,17 @@ private:
 // OK in `modals`.
 QStringList timerMessagesAfterRestart(Db &watcher, bool serverBack, ModalScript &modals,
                                       const std::function<void()> &tick);
+
+// What a screen's timer does when the server is away as it ticks and comes back while the
+// timer's message stands (ServerRestart): `tick` meets the server away, and once its message is
+// up the server comes back, nobody pressing OK. The messages shown, and whether the message
+// closed by itself (else it is answered with OK after a while).
+struct TimerWait
+{
+    QStringList messages;
+    bool closedByItself = false;
+};
+TimerWait serverBackUnderTheMessage(Db &watcher, ModalScript &modals,
+                                    const std::function<void()> &tick);
+// The row of such a test's `_data` function: "postgresql, the server back under the message".
+void addServerBackUnderTheMessageRow();

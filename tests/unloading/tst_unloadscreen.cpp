@@ -40,6 +40,8 @@ private slots:
     void tickCountOutlivesTheScreen();
     void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
     void timerMeetsARestartedServer();
+    void timerWaitsForTheServer_data() { addServerBackUnderTheMessageRow(); }
+    void timerWaitsForTheServer();
     void recalcTimesButton();
     void logOffReturnsToSignIn();
 };
@@ -427,6 +429,28 @@ void TestUnloadScreen::timerMeetsARestartedServer()
     QVERIFY(modals.unexpected().isEmpty());
     // With the line standing, the jig in it is due now.
     QCOMPARE(floor.fcastout(jig.planId), serverBack ? base : before);
+}
+
+// The server is away when the timer recalculates and comes back while its message stands:
+// the message closes by itself and the times are recalculated, with nobody to press OK.
+void TestUnloadScreen::timerWaitsForTheServer()
+{
+    Floor floor(Engine::PostgreSQL);
+    Clock::pin(base);
+    const auto jig = floor.addJig(base.addSecs(-600));
+    ModalScript modals;
+    auto *s = new UnloadScreen(floor.st.context());
+    s->show();
+    while (s->rules().tickCount() != RecalcTicks::limit - 1)
+        tick(s);
+    floor.db->exec("UPDATE plan SET fcastout=? WHERE id=?", {base.addDays(-1), jig.planId});
+
+    const TimerWait wait = serverBackUnderTheMessage(*floor.db, modals, [s] { tick(s); });
+    QCOMPARE(wait.messages, QStringList{"The line's expected times could not be recalculated: "
+                                        "the database server cannot be reached."});
+    QVERIFY(wait.closedByItself);
+    QVERIFY(modals.unexpected().isEmpty());
+    QCOMPARE(floor.fcastout(jig.planId), base);
 }
 
 void TestUnloadScreen::pastUnloadsStopAtTheLatestThousand()
