@@ -61,6 +61,10 @@ const QString lastLoadedSql = QStringLiteral(
 const QString lastLoadedBeforeSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<? "
     "ORDER BY plan_urn DESC LIMIT 1");
+// The last one's load time, by its key: the line's loaded jigs' index alone finds the jig.
+const QString lastLoadTimeSql =
+    QStringLiteral("SELECT fcastin FROM paintplan WHERE plan_urn=(") + lastLoadedSql
+    + QLatin1Char(')');
 // Past the loaded jigs of the week alone. Its cycles are left out by a test no index answers:
 // a condition on a range of cycles made SQLite gather and sort every loaded row of the line.
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
@@ -523,6 +527,12 @@ std::optional<qint64> BatchPlanRules::lastLoadedJig(std::optional<qint64> before
                            : m_db.query(lastLoadedSql, {m_myline}));
 }
 
+QDateTime BatchPlanRules::lastLoadTime()
+{
+    const Recordset last = m_db.query(lastLoadTimeSql, {m_myline});
+    return last.isEmpty() ? QDateTime() : last.first().dateTime(QStringLiteral("fcastin"));
+}
+
 // Batches are loaded whole, so the jig after the last one loaded begins a batch; from there
 // each batch's `ofnumber` leads to the next. A batch of no jigs ends the walk at `urn` itself.
 qint64 BatchPlanRules::batchStartOf(qint64 urn)
@@ -559,9 +569,16 @@ std::optional<PlanJig> BatchPlanRules::rowBefore(qint64 urn)
 
 // The row is held, never written: a write would cost every Load and Go back a page more of
 // the database to write.
+Row BatchPlanRules::holdSetup()
+{
+    const Recordset setup = hold(setupSql, {m_myline});
+    weekOfLine(setup);
+    return setup.first();
+}
+
 qint64 BatchPlanRules::holdLine()
 {
-    return weekOfLine(hold(lineWeekSql, {m_myline}));
+    return holdSetup().integer(QStringLiteral("currentweek"));
 }
 
 qint64 BatchPlanRules::currentweek()
@@ -597,15 +614,23 @@ qint64 BatchPlanRules::weekOfBatchEndingAt(const PlanJig &lastJig)
     return weekOfBatch(first.isEmpty() ? lastJig : PlanJig::of(first.first()));
 }
 
-// The week's position: the first jig of the batch that holds its lowest planned position of
-// this year. None leaves the screen without one.
+std::optional<qint64> BatchPlanRules::weekHead(qint64 week)
+{
+    const std::optional<qint64> first =
+        firstUrn(m_db.query(weekPositionSql, thisYearsRows(week)));
+    if (!first)
+        return std::nullopt;
+    return batchStartOf(*first);
+}
+
+// The week's position: the first jig of its head batch. None leaves the screen without one.
 std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 {
-    const Recordset first = m_db.query(weekPositionSql, thisYearsRows(week));
-    m_positioned = !first.isEmpty();
+    const std::optional<qint64> head = weekHead(week);
+    m_positioned = head.has_value();
     if (!m_positioned)
         return noDataMessage(week);
-    m_currenturn = batchStartOf(first.first().integer(QStringLiteral("plan_urn")));
+    m_currenturn = *head;
     return std::nullopt;
 }
 
@@ -636,6 +661,7 @@ void BatchPlanRules::getnextjigs()
             m_before = rowBefore(*m_lastLoaded + 1);
         m_head.clear();
         m_headIsNew = true;
+        m_panel = CountsPanel();
         return;
     }
     const bool withRowBefore =
@@ -660,6 +686,9 @@ void BatchPlanRules::getnextjigs()
     m_headIsNew =
         head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
+    // The screen stands on no batch: the panel offers none.
+    if (firsts.isEmpty())
+        m_panel = CountsPanel();
     GridLookups lookups(m_db, m_myline, firsts, [&](qint64 week) {
         return week == m_week ? weeksRowsFrom : thisYearFrom(week);
     });

@@ -9,22 +9,19 @@ namespace {
 
 constexpr int ticksPerRecalculation = 10;
 
-// The line's last loaded jig found through the index of its loaded jigs alone: asked for a
-// field that index does not hold, PostgreSQL walked the plan backwards from its end, past
-// every jig planned after it.
-const QString lastLoadedSql = QStringLiteral(
-    "SELECT fcastin FROM paintplan WHERE plan_urn=(SELECT MAX(plan_urn) FROM paintplan "
-    "WHERE paintline=? AND status=2)");
 // The first ten periods the line stands from a moment on.
 const QString periodsSql = QStringLiteral(
     "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
     "ORDER BY starthour LIMIT 10");
-const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?");
-// The week's planned rows, last year's left waiting among them: a bound on the plan position
-// too led PostgreSQL to walk every jig planned after the week.
-const QString weekRowsSql = QStringLiteral(
-    "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
-    "AND cycle<? ORDER BY plan_urn");
+// The line's rows from the week's head batch on, up to the end of the last batch a planned jig
+// of the week's cycles lies in (each row carries its batch's number of jigs): the walk reads
+// the week's batches, and the head batch's jigs in the week before or after, and no further.
+// The end is found through the index of the line's rows by status and cycle; the rows through
+// the one by plan position, bounded on both sides.
+const QString walkRowsSql = QStringLiteral(
+    "SELECT plan_urn, cycle, ofnumber, status, fixstart FROM paintplan WHERE paintline=? "
+    "AND plan_urn>=? AND plan_urn<(SELECT MAX(plan_urn+ofnumber) FROM paintplan "
+    "WHERE paintline=? AND status=1 AND cycle>=? AND cycle<?) ORDER BY plan_urn");
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -32,6 +29,7 @@ const QString moveWeekSql = QStringLiteral(
     "UPDATE setup SET currentweek=? WHERE paintline=?");
 
 constexpr qint64 lastWeek = 52;
+constexpr qint64 planned = 1;
 
 // Minutes as whole seconds, a half second going to the even second.
 qint64 seconds(double minutes)
@@ -46,6 +44,15 @@ struct Period
     QDateTime end;
 };
 
+// The week of the batch that a walked row begins, from that first jig: the walk reads no more
+// of a row than its cycle.
+qint64 weekOfBatchBegunBy(const Row &first)
+{
+    PlanJig jig;
+    jig.cycle = first.integer(QStringLiteral("cycle"));
+    return BatchPlanRules::weekOfBatch(jig);
+}
+
 } // namespace
 
 bool BatchPlanRules::recalcintimes()
@@ -54,20 +61,11 @@ bool BatchPlanRules::recalcintimes()
         return false;
     {
         Transaction tx(m_db);
-        // A Load or Go back under way holds the line: it ends before the jigs are read, so
+        // A Load or Go back under way holds the line: it ends before the position is read, so
         // that every jig planned then, a batch just returned too, gets its time.
-        const qint64 week = holdLine();
-        const Recordset setup = m_db.query(setupSql, {m_myline});
-        if (setup.isEmpty())
-            return false;
-        const Row &line = setup.first();
-        // The week's planned jigs are held, in plan order as every planner action holds rows;
-        // this year's are timed.
-        const Recordset planned = hold(weekRowsSql, lineAndWeek(week));
-        const qint64 thisYear = thisYearFrom(week);
-        const Recordset last = m_db.query(lastLoadedSql, {m_myline});
-        const QDateTime from = last.isEmpty() ? QDateTime()
-                                              : last.first().dateTime(QStringLiteral("fcastin"));
+        const Row line = holdSetup();
+        const qint64 week = line.integer(QStringLiteral("currentweek"));
+        const QDateTime from = lastLoadTime();
         // Without a loaded jig with a time there is nothing to count from.
         if (!from.isValid())
             return false;
@@ -88,8 +86,25 @@ bool BatchPlanRules::recalcintimes()
         // The new times go in a few statements for the whole week: one a jig took the
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
-        for (const Row &row : planned) {
-            if (row.integer(QStringLiteral("plan_urn")) <= thisYear)
+        // The week's head as the screen's position finds it; a week whose jigs are all
+        // loaded has none, and nothing to time.
+        const std::optional<qint64> head = weekHead(week);
+        // The walked rows are held, in plan order as every planner action holds rows.
+        const Recordset rows = head
+            ? hold(walkRowsSql, QVariantList{m_myline, *head} + lineAndWeek(week))
+            : Recordset();
+        qint64 nextBatch = head.value_or(0);   // where the batch after the one walked begins
+        for (const Row &row : rows) {
+            const qint64 urn = row.integer(QStringLiteral("plan_urn"));
+            if (urn >= nextBatch) {
+                const qint64 jigs = row.integer(QStringLiteral("ofnumber"));
+                // A batch of no jigs ends the plan, as in the grid; a batch of another week is
+                // that week's to time.
+                if (jigs <= 0 || (urn != *head && weekOfBatchBegunBy(row) != week))
+                    break;
+                nextBatch = urn + jigs;
+            }
+            if (row.integer(QStringLiteral("status")) != planned)
                 continue;
             // A jig with a fixed start keeps its time, and so do the jigs after it.
             if (row.flag(QStringLiteral("fixstart")))
@@ -101,7 +116,7 @@ bool BatchPlanRules::recalcintimes()
                     break;
                 }
             }
-            times.append({row.integer(QStringLiteral("plan_urn")), t, t.addSecs(inPaint)});
+            times.append({urn, t, t.addSecs(inPaint)});
             t = t.addSecs(step);
         }
         m_db.updateManyByKey(QStringLiteral("paintplan"), QStringLiteral("plan_urn"),
