@@ -49,10 +49,12 @@ const QString emptyReasonsSql = QStringLiteral("SELECT emptyreason FROM emptyrea
 const QString changeReasonsSql = QStringLiteral("SELECT emptyreason FROM changereasons");
 const QString productListSql = QStringLiteral(
     "SELECT plandescription FROM products GROUP BY plandescription");
-// The week's position: the lowest planned position among this year's rows of the week.
-const QString weekPositionSql = QStringLiteral(
-    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
-    "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
+// Where this year's planned rows of the week lie: the lowest planned position (the week's
+// position), and the end of the batch the last one lies in (each row carries its batch's number
+// of jigs), in one pass over the rows.
+const QString weekSpanSql = QStringLiteral(
+    "SELECT MIN(plan_urn) AS first, MAX(plan_urn+ofnumber) AS walkend FROM paintplan "
+    "WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? AND plan_urn>?");
 // The line's last loaded jigs, read backwards from the end of its loading through the index of
 // its loaded jigs (whose condition, status=2, each statement states as it stands).
 const QString lastLoadedSql = QStringLiteral(
@@ -91,6 +93,9 @@ const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE 
 const QString rangeOfLine = QStringLiteral(
     " FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
 const QString gridRowsSql = QStringLiteral("SELECT *") + rangeOfLine;
+// The same rows with what the recalculation walks of them: their batches, status and starts.
+const QString walkRowsSql =
+    QStringLiteral("SELECT plan_urn, cycle, ofnumber, status, fixstart") + rangeOfLine;
 // The grid's rows with the line's end on each, in one round trip: each engine works the two
 // out once for the statement.
 const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns + rangeOfLine;
@@ -479,6 +484,11 @@ Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
     return hold(gridRowsSql, {m_myline, from, to});
 }
 
+Recordset BatchPlanRules::holdWalk(qint64 from, qint64 to)
+{
+    return hold(walkRowsSql, {m_myline, from, to});
+}
+
 BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst, qint64 to)
 {
     HeldPlan held;
@@ -614,23 +624,24 @@ qint64 BatchPlanRules::weekOfBatchEndingAt(const PlanJig &lastJig)
     return weekOfBatch(first.isEmpty() ? lastJig : PlanJig::of(first.first()));
 }
 
-std::optional<qint64> BatchPlanRules::weekHead(qint64 week)
+std::optional<BatchPlanRules::WeekSpan> BatchPlanRules::weekSpan(qint64 week)
 {
-    const std::optional<qint64> first =
-        firstUrn(m_db.query(weekPositionSql, thisYearsRows(week)));
-    if (!first)
+    const Row span = m_db.query(weekSpanSql, thisYearsRows(week)).first();
+    if (span.isNull(QStringLiteral("first")))
         return std::nullopt;
-    return batchStartOf(*first);
+    const qint64 first = span.integer(QStringLiteral("first"));
+    return WeekSpan{batchStartOf(first),
+                    qMax(first + 1, span.integer(QStringLiteral("walkend")))};
 }
 
 // The week's position: the first jig of its head batch. None leaves the screen without one.
 std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 {
-    const std::optional<qint64> head = weekHead(week);
-    m_positioned = head.has_value();
+    const std::optional<WeekSpan> span = weekSpan(week);
+    m_positioned = span.has_value();
     if (!m_positioned)
         return noDataMessage(week);
-    m_currenturn = *head;
+    m_currenturn = span->head;
     return std::nullopt;
 }
 

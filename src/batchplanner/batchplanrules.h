@@ -319,9 +319,16 @@ private:
     };
 
     std::optional<QString> positionOnWeek(qint64 week);
-    // The first jig of the batch the week's position stands on: the batch that holds the
-    // week's lowest planned position of this year. None when the week has no planned jig.
-    std::optional<qint64> weekHead(qint64 week);
+    // Where this year's planned jigs of a week lie: `head`, the first jig of the batch the
+    // week's position stands on (the batch that holds the week's lowest planned position),
+    // and `end`, past the batch its last planned jig lies in.
+    struct WeekSpan
+    {
+        qint64 head;
+        qint64 end;
+    };
+    // None when the week has no planned jig.
+    std::optional<WeekSpan> weekSpan(qint64 week);
     // The plan position after which the rows of `week` are this year's.
     qint64 thisYearFrom(qint64 week);
     // The line's last loaded jig, none when the line has none (before `before` when given).
@@ -358,6 +365,9 @@ private:
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
     // transaction and reads them in plan order.
     Recordset holdJigs(qint64 from, qint64 to);
+    // The same with what the recalculation walks of each row: its position, cycle, number of
+    // jigs of its batch, status and fixed start.
+    Recordset holdWalk(qint64 from, qint64 to);
     // Holds the line's rows from `from` up to `to` (not included), the head batch beginning
     // at `headFirst`, and reads the line's last loaded jig.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);

@@ -13,15 +13,6 @@ constexpr int ticksPerRecalculation = 10;
 const QString periodsSql = QStringLiteral(
     "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
     "ORDER BY starthour LIMIT 10");
-// The line's rows from the week's head batch on, up to the end of the last batch a planned jig
-// of the week's cycles lies in (each row carries its batch's number of jigs): the walk reads
-// the week's batches, and the head batch's jigs in the week before or after, and no further.
-// The end is found through the index of the line's rows by status and cycle; the rows through
-// the one by plan position, bounded on both sides.
-const QString walkRowsSql = QStringLiteral(
-    "SELECT plan_urn, cycle, ofnumber, status, fixstart FROM paintplan WHERE paintline=? "
-    "AND plan_urn>=? AND plan_urn<(SELECT MAX(plan_urn+ofnumber) FROM paintplan "
-    "WHERE paintline=? AND status=1 AND cycle>=? AND cycle<?) ORDER BY plan_urn");
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -86,21 +77,20 @@ bool BatchPlanRules::recalcintimes()
         // The new times go in a few statements for the whole week: one a jig took the
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
-        // The week's head as the screen's position finds it; a week whose jigs are all
-        // loaded has none, and nothing to time.
-        const std::optional<qint64> head = weekHead(week);
+        // The week's head as the screen's position finds it, and the end of the week's last
+        // planned batch: the walk reads the rows between, no further. A week whose jigs are
+        // all loaded has none, and nothing to time.
+        const std::optional<WeekSpan> span = weekSpan(week);
         // The walked rows are held, in plan order as every planner action holds rows.
-        const Recordset rows = head
-            ? hold(walkRowsSql, QVariantList{m_myline, *head} + lineAndWeek(week))
-            : Recordset();
-        qint64 nextBatch = head.value_or(0);   // where the batch after the one walked begins
+        const Recordset rows = span ? holdWalk(span->head, span->end) : Recordset();
+        qint64 nextBatch = span ? span->head : 0;   // where the batch after the walked one begins
         for (const Row &row : rows) {
             const qint64 urn = row.integer(QStringLiteral("plan_urn"));
             if (urn >= nextBatch) {
                 const qint64 jigs = row.integer(QStringLiteral("ofnumber"));
                 // A batch of no jigs ends the plan, as in the grid; a batch of another week is
                 // that week's to time.
-                if (jigs <= 0 || (urn != *head && weekOfBatchBegunBy(row) != week))
+                if (jigs <= 0 || (urn != span->head && weekOfBatchBegunBy(row) != week))
                     break;
                 nextBatch = urn + jigs;
             }
