@@ -35,6 +35,20 @@ struct Period
     QDateTime end;
 };
 
+// The periods the line stands from a day before the last load `from`, to the minute, in order
+// of start.
+QVector<Period> periodsFrom(Db &db, const QString &line, const QDateTime &from)
+{
+    const QDateTime since = from.addDays(-1).addSecs(-from.time().second());
+    QVector<Period> periods;
+    for (const Row &row : db.query(periodsSql, {line, since})) {
+        const QDateTime start = row.dateTime(QStringLiteral("starthour"));
+        const qint64 length = qRound64(row.number(QStringLiteral("hours")) * 3600);
+        periods.append({start, start.addSecs(length)});
+    }
+    return periods;
+}
+
 // The week of the batch that a walked row begins, from that first jig: the walk reads no more
 // of a row than its cycle.
 qint64 weekOfBatchBegunBy(const Row &first)
@@ -42,6 +56,33 @@ qint64 weekOfBatchBegunBy(const Row &first)
     PlanJig jig;
     jig.cycle = first.integer(QStringLiteral("cycle"));
     return BatchPlanRules::weekOfBatch(jig);
+}
+
+// The jigs to time, in plan order, from the line's rows from the head batch on: the head batch
+// whole, whichever week its jigs run in, then the batches after it that belong to `week`,
+// their planned jigs up to the first with a fixed start, which keeps its time as the jigs
+// after it do.
+QVector<qint64> jigsToTime(const Recordset &rows, qint64 head, qint64 week)
+{
+    QVector<qint64> jigs;
+    qint64 nextBatch = head;   // where the batch after the walked one begins
+    for (const Row &row : rows) {
+        const qint64 urn = row.integer(QStringLiteral("plan_urn"));
+        if (urn >= nextBatch) {
+            const qint64 ofnumber = row.integer(QStringLiteral("ofnumber"));
+            // A batch of no jigs ends the plan, as in the grid; a batch of another week is
+            // that week's to time.
+            if (ofnumber <= 0 || (urn != head && weekOfBatchBegunBy(row) != week))
+                break;
+            nextBatch = urn + ofnumber;
+        }
+        if (row.integer(QStringLiteral("status")) != planned)
+            continue;
+        if (row.flag(QStringLiteral("fixstart")))
+            break;
+        jigs.append(urn);
+    }
+    return jigs;
 }
 
 } // namespace
@@ -61,14 +102,15 @@ bool BatchPlanRules::recalcintimes()
         if (!from.isValid())
             return false;
 
-        // The periods from a day before the last load, to the minute, in order of start.
-        const QDateTime since = from.addDays(-1).addSecs(-from.time().second());
-        QVector<Period> periods;
-        for (const Row &row : m_db.query(periodsSql, {m_myline, since})) {
-            const QDateTime start = row.dateTime(QStringLiteral("starthour"));
-            const qint64 length = qRound64(row.number(QStringLiteral("hours")) * 3600);
-            periods.append({start, start.addSecs(length)});
-        }
+        const QVector<Period> periods = periodsFrom(m_db, m_myline, from);
+        // The week's head as the screen's position finds it, and the end of the week's last
+        // planned batch: the walk reads the rows between, no further, held in plan order as
+        // every planner action holds rows. A week whose jigs are all loaded has none, and
+        // nothing to time.
+        const std::optional<WeekSpan> span = weekSpan(week);
+        const QVector<qint64> jigs = span
+            ? jigsToTime(holdWalk(span->head, span->end), span->head, week)
+            : QVector<qint64>();
 
         const double minutesperjig = line.number(QStringLiteral("minutesperjig"));
         const qint64 step = seconds(minutesperjig);
@@ -77,28 +119,7 @@ bool BatchPlanRules::recalcintimes()
         // The new times go in a few statements for the whole week: one a jig took the
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
-        // The week's head as the screen's position finds it, and the end of the week's last
-        // planned batch: the walk reads the rows between, no further. A week whose jigs are
-        // all loaded has none, and nothing to time.
-        const std::optional<WeekSpan> span = weekSpan(week);
-        // The walked rows are held, in plan order as every planner action holds rows.
-        const Recordset rows = span ? holdWalk(span->head, span->end) : Recordset();
-        qint64 nextBatch = span ? span->head : 0;   // where the batch after the walked one begins
-        for (const Row &row : rows) {
-            const qint64 urn = row.integer(QStringLiteral("plan_urn"));
-            if (urn >= nextBatch) {
-                const qint64 jigs = row.integer(QStringLiteral("ofnumber"));
-                // A batch of no jigs ends the plan, as in the grid; a batch of another week is
-                // that week's to time.
-                if (jigs <= 0 || (urn != span->head && weekOfBatchBegunBy(row) != week))
-                    break;
-                nextBatch = urn + jigs;
-            }
-            if (row.integer(QStringLiteral("status")) != planned)
-                continue;
-            // A jig with a fixed start keeps its time, and so do the jigs after it.
-            if (row.flag(QStringLiteral("fixstart")))
-                break;
+        for (const qint64 urn : jigs) {
             // A time inside a period moves to its end; that end is not looked at again.
             for (const Period &p : periods) {
                 if (p.start < t && t < p.end) {
