@@ -194,15 +194,11 @@ bool BatchPlanRules::hasEmpties() const
 
 PlanAction BatchPlanRules::load(const LoadChoice &choice)
 {
-    // Nothing heads the plan: another planner may have returned a batch since, or moved the
-    // week.
-    if (!m_positioned) {
-        const std::optional<QString> noData = readPlanAgain();
-        return {PlanAction::Outcome::Refused, noData.value_or(changedByAnotherPlanner), {}, true};
-    }
-    // The line's plan has no batch from here on; another planner may have returned one since.
-    if (m_batches.isEmpty())
-        return refusedAndReadAgain(planEnds);
+    // The screen stands on no batch: without a position, or at the end of the line's plan.
+    // Another planner may have moved the week or returned a batch since it was read: that is
+    // what the refusal says then.
+    if (!m_positioned || m_batches.isEmpty())
+        return loadOnNoBatch();
     if (hasNegativeParts(m_head.first(), m_panel))
         return refused(negativeParts(m_head.first().description));
     bool emptiesToExplain = false;
@@ -252,6 +248,22 @@ PlanAction BatchPlanRules::load(const LoadChoice &choice)
     m_currenturn = m_batches.size() > 1 ? m_batches.at(1).planUrn : nextRowFrom(first + jigs);
     getnextjigs();
     return done;
+}
+
+PlanAction BatchPlanRules::loadOnNoBatch()
+{
+    QString changed;
+    {
+        Transaction tx(m_db);
+        changed = lineChanged(holdLine(), lastLoadedJig());
+    }
+    if (!changed.isEmpty())
+        return refusedAndReadAgain(changed);
+    if (m_positioned)
+        return refusedAndReadAgain(planEnds);
+    // The week still has no planned jig, unless its plan was written meanwhile.
+    const std::optional<QString> noData = readPlanAgain();
+    return {PlanAction::Outcome::Refused, noData.value_or(changedByAnotherPlanner), {}, true};
 }
 
 // The held, planned jigs of the head batch written as loaded, each with its share of the

@@ -49,10 +49,12 @@ const QString emptyReasonsSql = QStringLiteral("SELECT emptyreason FROM emptyrea
 const QString changeReasonsSql = QStringLiteral("SELECT emptyreason FROM changereasons");
 const QString productListSql = QStringLiteral(
     "SELECT plandescription FROM products GROUP BY plandescription");
-// The week's position: the lowest planned position among this year's rows of the week.
-const QString weekPositionSql = QStringLiteral(
-    "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? "
-    "AND plan_urn>? ORDER BY plan_urn LIMIT 1");
+// Where this year's planned rows of the week lie: the lowest planned position (the week's
+// position), and the end of the batch the last one lies in (each row carries its batch's number
+// of jigs), in one pass over the rows.
+const QString weekSpanSql = QStringLiteral(
+    "SELECT MIN(plan_urn) AS first, MAX(plan_urn+ofnumber) AS walkend FROM paintplan "
+    "WHERE paintline=? AND status=1 AND cycle>=? AND cycle<? AND plan_urn>?");
 // The line's last loaded jigs, read backwards from the end of its loading through the index of
 // its loaded jigs (whose condition, status=2, each statement states as it stands).
 const QString lastLoadedSql = QStringLiteral(
@@ -61,6 +63,10 @@ const QString lastLoadedSql = QStringLiteral(
 const QString lastLoadedBeforeSql = QStringLiteral(
     "SELECT plan_urn FROM paintplan WHERE paintline=? AND status=2 AND plan_urn<? "
     "ORDER BY plan_urn DESC LIMIT 1");
+// The last one's load time, by its key: the line's loaded jigs' index alone finds the jig.
+const QString lastLoadTimeSql =
+    QStringLiteral("SELECT fcastin FROM paintplan WHERE plan_urn=(") + lastLoadedSql
+    + QLatin1Char(')');
 // Past the loaded jigs of the week alone. Its cycles are left out by a test no index answers:
 // a condition on a range of cycles made SQLite gather and sort every loaded row of the line.
 const QString lastLoadedOfOtherWeeksSql = QStringLiteral(
@@ -87,6 +93,9 @@ const QString lineWeekSql = QStringLiteral("SELECT currentweek FROM setup WHERE 
 const QString rangeOfLine = QStringLiteral(
     " FROM paintplan WHERE paintline=? AND plan_urn>=? AND plan_urn<? ORDER BY plan_urn");
 const QString gridRowsSql = QStringLiteral("SELECT *") + rangeOfLine;
+// The same rows with what the recalculation walks of them: their batches, status and starts.
+const QString walkRowsSql =
+    QStringLiteral("SELECT plan_urn, cycle, ofnumber, status, fixstart") + rangeOfLine;
 // The grid's rows with the line's end on each, in one round trip: each engine works the two
 // out once for the statement.
 const QString gridReadSql = QStringLiteral("SELECT *, ") + lineEndColumns + rangeOfLine;
@@ -475,6 +484,11 @@ Recordset BatchPlanRules::holdJigs(qint64 from, qint64 to)
     return hold(gridRowsSql, {m_myline, from, to});
 }
 
+Recordset BatchPlanRules::holdWalk(qint64 from, qint64 to)
+{
+    return hold(walkRowsSql, {m_myline, from, to});
+}
+
 BatchPlanRules::HeldPlan BatchPlanRules::holdPlan(qint64 from, qint64 headFirst, qint64 to)
 {
     HeldPlan held;
@@ -523,6 +537,12 @@ std::optional<qint64> BatchPlanRules::lastLoadedJig(std::optional<qint64> before
                            : m_db.query(lastLoadedSql, {m_myline}));
 }
 
+QDateTime BatchPlanRules::lastLoadTime()
+{
+    const Recordset last = m_db.query(lastLoadTimeSql, {m_myline});
+    return last.isEmpty() ? QDateTime() : last.first().dateTime(QStringLiteral("fcastin"));
+}
+
 // Batches are loaded whole, so the jig after the last one loaded begins a batch; from there
 // each batch's `ofnumber` leads to the next. A batch of no jigs ends the walk at `urn` itself.
 qint64 BatchPlanRules::batchStartOf(qint64 urn)
@@ -559,9 +579,16 @@ std::optional<PlanJig> BatchPlanRules::rowBefore(qint64 urn)
 
 // The row is held, never written: a write would cost every Load and Go back a page more of
 // the database to write.
+Row BatchPlanRules::holdSetup()
+{
+    const Recordset setup = hold(setupSql, {m_myline});
+    weekOfLine(setup);
+    return setup.first();
+}
+
 qint64 BatchPlanRules::holdLine()
 {
-    return weekOfLine(hold(lineWeekSql, {m_myline}));
+    return holdSetup().integer(QStringLiteral("currentweek"));
 }
 
 qint64 BatchPlanRules::currentweek()
@@ -597,15 +624,24 @@ qint64 BatchPlanRules::weekOfBatchEndingAt(const PlanJig &lastJig)
     return weekOfBatch(first.isEmpty() ? lastJig : PlanJig::of(first.first()));
 }
 
-// The week's position: the first jig of the batch that holds its lowest planned position of
-// this year. None leaves the screen without one.
+std::optional<BatchPlanRules::WeekSpan> BatchPlanRules::weekSpan(qint64 week)
+{
+    const Row span = m_db.query(weekSpanSql, thisYearsRows(week)).first();
+    if (span.isNull(QStringLiteral("first")))
+        return std::nullopt;
+    const qint64 first = span.integer(QStringLiteral("first"));
+    return WeekSpan{batchStartOf(first),
+                    qMax(first + 1, span.integer(QStringLiteral("walkend")))};
+}
+
+// The week's position: the first jig of its head batch. None leaves the screen without one.
 std::optional<QString> BatchPlanRules::positionOnWeek(qint64 week)
 {
-    const Recordset first = m_db.query(weekPositionSql, thisYearsRows(week));
-    m_positioned = !first.isEmpty();
+    const std::optional<WeekSpan> span = weekSpan(week);
+    m_positioned = span.has_value();
     if (!m_positioned)
         return noDataMessage(week);
-    m_currenturn = batchStartOf(first.first().integer(QStringLiteral("plan_urn")));
+    m_currenturn = span->head;
     return std::nullopt;
 }
 
@@ -636,6 +672,7 @@ void BatchPlanRules::getnextjigs()
             m_before = rowBefore(*m_lastLoaded + 1);
         m_head.clear();
         m_headIsNew = true;
+        m_panel = CountsPanel();
         return;
     }
     const bool withRowBefore =
@@ -660,6 +697,9 @@ void BatchPlanRules::getnextjigs()
     m_headIsNew =
         head.isEmpty() || m_head.isEmpty() || !head.first().sameBatchAs(m_head.first());
     m_head = head;
+    // The screen stands on no batch: the panel offers none.
+    if (firsts.isEmpty())
+        m_panel = CountsPanel();
     GridLookups lookups(m_db, m_myline, firsts, [&](qint64 week) {
         return week == m_week ? weeksRowsFrom : thisYearFrom(week);
     });

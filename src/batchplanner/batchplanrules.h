@@ -67,8 +67,12 @@ struct CountsPanel
     // The parts of each column over the whole batch (batchparts, batchparts2, batchparts3).
     std::array<qint64, columns> batchparts{};
     // Whether the second and third columns are shown; the first always is.
-    bool column1Shown = true;
-    bool column2Shown = true;
+    bool column1Shown = false;
+    bool column2Shown = false;
+
+    // Whether the panel shows a batch: a panel of no batch (the screen stands on none) has
+    // no jigs, no parts and no texts.
+    bool showsBatch() const { return nojigs > 0; }
 };
 
 // A jig of the batch at the head of the grid, or the jig just before it, as the grid read it:
@@ -215,10 +219,11 @@ public:
 
     // getnextjigs: reads the batches whose first rows lie in the `numjigstoshow` plan
     // positions from the current one and fills the counts panel from the first. A read that
-    // finds no batch leaves the panel as it was. While the head is the same batch as the
-    // panel shows it (PlanJig::sameBatchAs), the rework and empty counts the planner set stay,
-    // even when another planner loaded, returned or saved it again meanwhile: only another
-    // batch at the head starts afresh.
+    // finds no batch (no position, or none in the grid) empties the panel: the screen stands
+    // on no batch, so it offers none. While the head is the same batch as the panel shows it
+    // (PlanJig::sameBatchAs), the rework and empty counts the planner set stay, even when
+    // another planner loaded, returned or saved it again meanwhile: only another batch at the
+    // head starts afresh.
     void getnextjigs();
     const QVector<BatchRow> &batches() const { return m_batches; }
     const CountsPanel &panel() const { return m_panel; }
@@ -247,9 +252,11 @@ public:
     // before and the batch are as the grid read them, the batch all planned and one batch,
     // and no batch of the line's week waiting just before it (batches enter the line in plan
     // order). Else nothing is written and the plan is read again. The screen then stands on
-    // the line's next batch, past positions the plan skips and other lines' rows. Without a
-    // batch in the grid the plan has ended: the refusal says so and the plan is read again.
-    // Without a position the plan is read again, and the refusal says what it found.
+    // the line's next batch, past positions the plan skips and other lines' rows. On a screen
+    // that stands on no batch (no position, or none in the grid) nothing is loaded and the
+    // plan is read again; the refusal says that another planner moved the week or loaded or
+    // returned a batch when the held line is no longer as read, else that the plan has ended,
+    // or without a position what the read found.
     PlanAction load(const LoadChoice &choice);
     // "Go back": the line's last loaded batch, when it lies before the head of the grid, is
     // planned again with its counts cleared, as one transaction. The setup row is held first,
@@ -261,13 +268,16 @@ public:
     // batch's rows of the line or none (then the plan is read again).
     PlanAction goBack();
 
-    // recalcintimes: the forecast times of this year's planned jigs of the line's week, one
-    // jig step apart from the last loaded jig, moved past the hours the line stands, up to
-    // the first jig with a fixed start; one transaction, after which the grid is read again.
-    // The line's setup row is held first, as Load and Go back hold it, so that a Load or Go
-    // back under way ends before the jigs are read, then the week's planned jigs in plan
-    // order. False, with nothing changed, without a batch in the grid or a loaded jig on the
-    // line.
+    // recalcintimes: the forecast times of the line's week, taken as the screen and Load take
+    // its batches: the batch the week's position stands on first and whole (also when its
+    // jigs run into the next week, or it began in the week before), then the batches after it
+    // that belong to the week (weekOfBatch), each planned jig one jig step after the one
+    // before, from the last loaded jig; a time in the hours the line stands moves to their
+    // end, and the first jig with a fixed start ends the walk. One transaction, after which
+    // the grid is read again. The line's setup row is held first, as Load and Go back hold
+    // it, so that a Load or Go back under way ends before the position is read, then the
+    // walked jigs in plan order. False, with nothing changed, without a batch in the grid or
+    // a loaded jig on the line.
     bool recalcintimes();
     // The timer's recalcintimes: once more on a new connection when it met one the server
     // had ended; when the server cannot be reached, a Fault says the load times could not be
@@ -309,10 +319,22 @@ private:
     };
 
     std::optional<QString> positionOnWeek(qint64 week);
+    // Where this year's planned jigs of a week lie: `head`, the first jig of the batch the
+    // week's position stands on (the batch that holds the week's lowest planned position),
+    // and `end`, past the batch its last planned jig lies in.
+    struct WeekSpan
+    {
+        qint64 head;
+        qint64 end;
+    };
+    // None when the week has no planned jig.
+    std::optional<WeekSpan> weekSpan(qint64 week);
     // The plan position after which the rows of `week` are this year's.
     qint64 thisYearFrom(qint64 week);
     // The line's last loaded jig, none when the line has none (before `before` when given).
     std::optional<qint64> lastLoadedJig(std::optional<qint64> before = std::nullopt);
+    // The load time (`fcastin`) of the line's last loaded jig; invalid without one.
+    QDateTime lastLoadTime();
     // The first jig of the batch that holds plan position `urn`, walking the line's batches
     // from the jig after the last one loaded before it.
     qint64 batchStartOf(qint64 urn);
@@ -321,7 +343,9 @@ private:
     // The line's row just before `urn` in plan order, skipping positions the plan leaves out.
     std::optional<PlanJig> rowBefore(qint64 urn);
     // Holds the line's setup row for this transaction, so that the line's Loads, Go backs,
-    // week moves and recalculations follow each other, and reads the line's week.
+    // week moves and recalculations follow each other, and reads it; a Fault without one.
+    Row holdSetup();
+    // The same, for the line's week alone.
     qint64 holdLine();
     // The week of the line's setup row; a Fault when the line has none.
     qint64 weekOfLine(const Recordset &setup) const;
@@ -341,10 +365,15 @@ private:
     // Holds the line's rows from plan position `from` up to `to` (not included) for this
     // transaction and reads them in plan order.
     Recordset holdJigs(qint64 from, qint64 to);
+    // The same with what the recalculation walks of each row: its position, cycle, number of
+    // jigs of its batch, status and fixed start.
+    Recordset holdWalk(qint64 from, qint64 to);
     // Holds the line's rows from `from` up to `to` (not included), the head batch beginning
     // at `headFirst`, and reads the line's last loaded jig.
     HeldPlan holdPlan(qint64 from, qint64 headFirst, qint64 to);
     PlanAction refusedAndReadAgain(const QString &message);
+    // "Load" on a screen that stands on no batch: nothing to load, and why.
+    PlanAction loadOnNoBatch();
     // Inside Go back's transaction: the line's last loaded batch, `first` to `lastJig`,
     // planned again while the head batch from `headFirst` to `headEnd` is as read and the
     // batch is of the line's `week`; else why not, nothing written.

@@ -9,22 +9,10 @@ namespace {
 
 constexpr int ticksPerRecalculation = 10;
 
-// The line's last loaded jig found through the index of its loaded jigs alone: asked for a
-// field that index does not hold, PostgreSQL walked the plan backwards from its end, past
-// every jig planned after it.
-const QString lastLoadedSql = QStringLiteral(
-    "SELECT fcastin FROM paintplan WHERE plan_urn=(SELECT MAX(plan_urn) FROM paintplan "
-    "WHERE paintline=? AND status=2)");
 // The first ten periods the line stands from a moment on.
 const QString periodsSql = QStringLiteral(
     "SELECT starthour, hours FROM unavailablehours WHERE paintline=? AND starthour>=? "
     "ORDER BY starthour LIMIT 10");
-const QString setupSql = QStringLiteral("SELECT * FROM setup WHERE paintline=?");
-// The week's planned rows, last year's left waiting among them: a bound on the plan position
-// too led PostgreSQL to walk every jig planned after the week.
-const QString weekRowsSql = QStringLiteral(
-    "SELECT plan_urn, fixstart FROM paintplan WHERE paintline=? AND status=1 AND cycle>=? "
-    "AND cycle<? ORDER BY plan_urn");
 // The times are written only on the line's jigs that are still planned.
 const QString writeCondition =
     QStringLiteral("paintplan.paintline = ? AND paintplan.status = 1");
@@ -32,6 +20,7 @@ const QString moveWeekSql = QStringLiteral(
     "UPDATE setup SET currentweek=? WHERE paintline=?");
 
 constexpr qint64 lastWeek = 52;
+constexpr qint64 planned = 1;
 
 // Minutes as whole seconds, a half second going to the even second.
 qint64 seconds(double minutes)
@@ -46,6 +35,56 @@ struct Period
     QDateTime end;
 };
 
+// The periods the line stands from a day before the last load `from`, to the minute, in order
+// of start.
+QVector<Period> periodsFrom(Db &db, const QString &line, const QDateTime &from)
+{
+    const QDateTime since = from.addDays(-1).addSecs(-from.time().second());
+    QVector<Period> periods;
+    for (const Row &row : db.query(periodsSql, {line, since})) {
+        const QDateTime start = row.dateTime(QStringLiteral("starthour"));
+        const qint64 length = qRound64(row.number(QStringLiteral("hours")) * 3600);
+        periods.append({start, start.addSecs(length)});
+    }
+    return periods;
+}
+
+// The week of the batch that a walked row begins, from that first jig: the walk reads no more
+// of a row than its cycle.
+qint64 weekOfBatchBegunBy(const Row &first)
+{
+    PlanJig jig;
+    jig.cycle = first.integer(QStringLiteral("cycle"));
+    return BatchPlanRules::weekOfBatch(jig);
+}
+
+// The jigs to time, in plan order, from the line's rows from the head batch on: the head batch
+// whole, whichever week its jigs run in, then the batches after it that belong to `week`,
+// their planned jigs up to the first with a fixed start, which keeps its time as the jigs
+// after it do.
+QVector<qint64> jigsToTime(const Recordset &rows, qint64 head, qint64 week)
+{
+    QVector<qint64> jigs;
+    qint64 nextBatch = head;   // where the batch after the walked one begins
+    for (const Row &row : rows) {
+        const qint64 urn = row.integer(QStringLiteral("plan_urn"));
+        if (urn >= nextBatch) {
+            const qint64 ofnumber = row.integer(QStringLiteral("ofnumber"));
+            // A batch of no jigs ends the plan, as in the grid; a batch of another week is
+            // that week's to time.
+            if (ofnumber <= 0 || (urn != head && weekOfBatchBegunBy(row) != week))
+                break;
+            nextBatch = urn + ofnumber;
+        }
+        if (row.integer(QStringLiteral("status")) != planned)
+            continue;
+        if (row.flag(QStringLiteral("fixstart")))
+            break;
+        jigs.append(urn);
+    }
+    return jigs;
+}
+
 } // namespace
 
 bool BatchPlanRules::recalcintimes()
@@ -54,32 +93,24 @@ bool BatchPlanRules::recalcintimes()
         return false;
     {
         Transaction tx(m_db);
-        // A Load or Go back under way holds the line: it ends before the jigs are read, so
+        // A Load or Go back under way holds the line: it ends before the position is read, so
         // that every jig planned then, a batch just returned too, gets its time.
-        const qint64 week = holdLine();
-        const Recordset setup = m_db.query(setupSql, {m_myline});
-        if (setup.isEmpty())
-            return false;
-        const Row &line = setup.first();
-        // The week's planned jigs are held, in plan order as every planner action holds rows;
-        // this year's are timed.
-        const Recordset planned = hold(weekRowsSql, lineAndWeek(week));
-        const qint64 thisYear = thisYearFrom(week);
-        const Recordset last = m_db.query(lastLoadedSql, {m_myline});
-        const QDateTime from = last.isEmpty() ? QDateTime()
-                                              : last.first().dateTime(QStringLiteral("fcastin"));
+        const Row line = holdSetup();
+        const qint64 week = line.integer(QStringLiteral("currentweek"));
+        const QDateTime from = lastLoadTime();
         // Without a loaded jig with a time there is nothing to count from.
         if (!from.isValid())
             return false;
 
-        // The periods from a day before the last load, to the minute, in order of start.
-        const QDateTime since = from.addDays(-1).addSecs(-from.time().second());
-        QVector<Period> periods;
-        for (const Row &row : m_db.query(periodsSql, {m_myline, since})) {
-            const QDateTime start = row.dateTime(QStringLiteral("starthour"));
-            const qint64 length = qRound64(row.number(QStringLiteral("hours")) * 3600);
-            periods.append({start, start.addSecs(length)});
-        }
+        const QVector<Period> periods = periodsFrom(m_db, m_myline, from);
+        // The week's head as the screen's position finds it, and the end of the week's last
+        // planned batch: the walk reads the rows between, no further, held in plan order as
+        // every planner action holds rows. A week whose jigs are all loaded has none, and
+        // nothing to time.
+        const std::optional<WeekSpan> span = weekSpan(week);
+        const QVector<qint64> jigs = span
+            ? jigsToTime(holdWalk(span->head, span->end), span->head, week)
+            : QVector<qint64>();
 
         const double minutesperjig = line.number(QStringLiteral("minutesperjig"));
         const qint64 step = seconds(minutesperjig);
@@ -88,12 +119,7 @@ bool BatchPlanRules::recalcintimes()
         // The new times go in a few statements for the whole week: one a jig took the
         // planner hundreds of round trips to its database.
         QVector<QVariantList> times;
-        for (const Row &row : planned) {
-            if (row.integer(QStringLiteral("plan_urn")) <= thisYear)
-                continue;
-            // A jig with a fixed start keeps its time, and so do the jigs after it.
-            if (row.flag(QStringLiteral("fixstart")))
-                break;
+        for (const qint64 urn : jigs) {
             // A time inside a period moves to its end; that end is not looked at again.
             for (const Period &p : periods) {
                 if (p.start < t && t < p.end) {
@@ -101,7 +127,7 @@ bool BatchPlanRules::recalcintimes()
                     break;
                 }
             }
-            times.append({row.integer(QStringLiteral("plan_urn")), t, t.addSecs(inPaint)});
+            times.append({urn, t, t.addSecs(inPaint)});
             t = t.addSecs(step);
         }
         m_db.updateManyByKey(QStringLiteral("paintplan"), QStringLiteral("plan_urn"),

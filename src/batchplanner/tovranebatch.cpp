@@ -360,12 +360,14 @@ void TovraneBatch::setgridup()
     }
 }
 
-// The screen of a week without planned jigs: the message stands where the grid would be.
+// The screen of a week without planned jigs: the message stands where the grid would be, and
+// the panel shows no batch.
 void TovraneBatch::showNoData(const QString &message)
 {
     m_jiggrid->hide();
     m_nodata->setText(message);
     m_nodata->show();
+    showPanel();
 }
 
 // The grid and the panel as the last getnextjigs read them; the reason controls start again.
@@ -393,8 +395,7 @@ void TovraneBatch::showPlan()
         }
     }
     m_jiggrid->setRedraw(true);
-    if (!m_rules->batches().isEmpty())
-        showPanel();
+    showPanel();
     // The planner's choices for the batch he is loading stay while it heads the plan.
     if (!m_rules->headIsNew()) {
         m_emptyreasonlist->setVisible(m_rules->hasEmpties());
@@ -420,20 +421,27 @@ void TovraneBatch::showPlanRead()
         m_timer->start();
 }
 
+// A number of the panel; blank while it shows no batch.
+QString TovraneBatch::panelNumber(qint64 value) const
+{
+    return m_rules->panel().showsBatch() ? n(value) : QString();
+}
+
 void TovraneBatch::showCounts()
 {
     const CountsPanel &panel = m_rules->panel();
     for (int c = 0; c < CountsPanel::columns; ++c) {
-        m_myvirgin[c]->setText(n(panel.virgin[c]));
-        m_myrework[c]->setText(n(panel.rework[c]));
-        m_myempty[c]->setText(n(panel.empty[c]));
+        m_myvirgin[c]->setText(panelNumber(panel.virgin[c]));
+        m_myrework[c]->setText(panelNumber(panel.rework[c]));
+        m_myempty[c]->setText(panelNumber(panel.empty[c]));
     }
 }
 
+// The panel of the batch the screen stands on; of none, blank.
 void TovraneBatch::showPanel()
 {
     const CountsPanel &panel = m_rules->panel();
-    m_mynojigs->setText(n(panel.nojigs));
+    m_mynojigs->setText(panelNumber(panel.nojigs));
     showCounts();
     const auto showColumn = [this](int c, bool shown, const int(&buttons)[4]) {
         m_myvirgin[c]->setVisible(shown);

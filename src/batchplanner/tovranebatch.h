@@ -50,6 +50,7 @@ private:
     void showPanel();
     void showNoData(const QString &message);
     void showCounts();
+    QString panelNumber(qint64 value) const;
     void refreshAfterFault();
     void chooseJigsToShow(int positions);
     void pressCount(int index);

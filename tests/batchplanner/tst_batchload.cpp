@@ -228,6 +228,10 @@ private slots:
     void jigChangeWhileLoadingIntoTheNextWeek();
     void withoutAPosition_data();
     void withoutAPosition();
+    void loadOnNoBatchAfterAnotherPlanner_data();
+    void loadOnNoBatchAfterAnotherPlanner();
+    void panelOfNoBatch_data();
+    void panelOfNoBatch();
     void actionOnAStaleWeek_data();
     void actionOnAStaleWeek();
     void goBackAcrossTheWeekBoundary_data();
@@ -1170,6 +1174,112 @@ void TestBatchLoad::withoutAPosition()
     QVERIFY(late.readAgain);
     QCOMPARE(floor.status(502), 2);
     QCOMPARE(other.rules.currenturn(), 503);
+}
+
+void TestBatchLoad::loadOnNoBatchAfterAnotherPlanner_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("weekMoved");
+    addEngineRowsNamed("no position, the week moved", [](QTestData &row) { row << true; });
+    addEngineRowsNamed("the plan's end, the last batch returned",
+                       [](QTestData &row) { row << false; });
+}
+
+// This planner's screen stands on no batch, and another planner changes the line under it:
+// week 7's rows are all loaded ("No data for week 7") and the other moves the line to week 8,
+// whose batch 505 waits; or this planner loaded 500 and 503, the plan's last batch, and the
+// other returns 503. Load says what the other planner changed, writes nothing, and the screen
+// stands where the plan read again puts it, its panel on that batch.
+void TestBatchLoad::loadOnNoBatchAfterAnotherPlanner()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, weekMoved);
+    LoadFloor floor(engine);
+    if (weekMoved) {
+        floor.addBumpers(505, 2, 8001);
+        floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE cycle=7002"));
+    }
+    BatchPlanRules mine = floor.positioned();
+    if (!weekMoved) {
+        QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        QVERIFY(mine.batches().isEmpty());
+    }
+    QCOMPARE(mine.positioned(), !weekMoved);
+    {
+        OtherPlanner other(floor);
+        if (weekMoved)
+            QVERIFY(other.rules.moveToWeek(8).moved);
+        else
+            QCOMPARE(other.rules.goBack().outcome, PlanAction::Outcome::Done);
+    }
+    const qint64 loaded = floor.loadedRows();
+
+    const PlanAction late = mine.load(plainLoad);
+    QCOMPARE(late.outcome, PlanAction::Outcome::Refused);
+    QCOMPARE(late.message, weekMoved ? BatchPlanRules::lineWeekMoved(8)
+                                     : BatchPlanRules::changedByAnotherPlanner);
+    QVERIFY(late.readAgain);
+    QCOMPARE(floor.loadedRows(), loaded);
+    QVERIFY(mine.positioned());
+    QCOMPARE(mine.week(), weekMoved ? 8 : 7);
+    QCOMPARE(mine.currenturn(), weekMoved ? 505 : 503);
+    QCOMPARE(mine.panel().nojigs, 2);
+    QCOMPARE(mine.load(plainLoad).outcome, PlanAction::Outcome::Done);
+}
+
+void TestBatchLoad::panelOfNoBatch_data()
+{
+    addEngineColumn();
+    QTest::addColumn<bool>("intoNextWeek");
+    addEngineRowsNamed("the week's last batch loaded", [](QTestData &row) { row << false; });
+    addEngineRowsNamed("loaded on into week 8, Go back refused",
+                       [](QTestData &row) { row << true; });
+}
+
+// The screen comes to stand on no batch: the planner loads 503, the last batch of the plan,
+// then presses Load again; or he loads on from week 7's screen into week 8 (505) and Go back
+// keeps 505 loaded, the screen reading week 7 again, whose rows are all loaded. The panel
+// shows no batch, its count buttons change nothing, and Load writes nothing.
+void TestBatchLoad::panelOfNoBatch()
+{
+    QFETCH(Engine, engine);
+    QFETCH(bool, intoNextWeek);
+    LoadFloor floor(engine);
+    if (intoNextWeek) {
+        floor.addBumpers(505, 2, 8001);
+        floor.addBumpers(507, 2, 8002);
+    }
+    BatchPlanRules rules = floor.positioned();
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+    if (intoNextWeek) {
+        QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Done);
+        QCOMPARE(rules.panel().nojigs, 2);
+        const PlanAction back = rules.goBack();
+        QCOMPARE(back.message, BatchPlanRules::otherWeek(7, 8));
+        QVERIFY(!rules.positioned());
+    } else {
+        QVERIFY(!rules.panel().showsBatch());
+        QCOMPARE(rules.load(plainLoad).message, BatchPlanRules::planEnds);
+    }
+    const qint64 loaded = floor.loadedRows();
+
+    const CountsPanel &panel = rules.panel();
+    QVERIFY(!panel.showsBatch());
+    QCOMPARE(panel.nojigs, 0);
+    QCOMPARE(panel.plandescription, QString());
+    QCOMPARE(panel.colour, QString());
+    QCOMPARE(panel.batchparts, (Counts{0, 0, 0}));
+    QCOMPARE(panel.virgin, (Counts{0, 0, 0}));
+    QVERIFY(!panel.column1Shown && !panel.column2Shown);
+    for (int button = 0; button < 12; ++button)
+        QVERIFY2(!rules.changenumber(button), qPrintable(QString::number(button)));
+    QCOMPARE(panel.rework, (Counts{0, 0, 0}));
+    QCOMPARE(panel.empty, (Counts{0, 0, 0}));
+    QCOMPARE(rules.load(plainLoad).outcome, PlanAction::Outcome::Refused);
+    QVERIFY(!rules.panel().showsBatch());
+    QCOMPARE(floor.loadedRows(), loaded);
 }
 
 void TestBatchLoad::actionOnAStaleWeek_data()

@@ -367,11 +367,12 @@ void TestBatchPlanRules::rowsWithEmptyFields()
     QCOMPARE(rules.panel().batchparts, (Counts{0, 0, 0}));
     QCOMPARE(rules.panel().virgin, (Counts{0, 0, 0}));
 
-    // A first row without jigs shows no batch and leaves the panel as it was.
+    // A first row without jigs shows no batch, and the panel none.
     floor.db->exec(QStringLiteral("UPDATE paintplan SET ofnumber=NULL WHERE plan_urn=10"));
     rules.getnextjigs();
     QVERIFY(rules.batches().isEmpty());
-    QCOMPARE(rules.panel().nojigs, 2);
+    QVERIFY(!rules.panel().showsBatch());
+    QCOMPARE(rules.panel().nojigs, 0);
 }
 
 void TestBatchPlanRules::jigChangeAgainstThePreviousCycle_data()

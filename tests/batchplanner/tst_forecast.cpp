@@ -66,6 +66,8 @@ private slots:
     void recalculationAroundStandingHours_data();
     void recalculationAroundStandingHours();
     void onlyTenPeriodsCount();
+    void batchRunningIntoTheNextWeek_data();
+    void batchRunningIntoTheNextWeek();
     void nothingToCountFrom_data();
     void nothingToCountFrom();
     void weekAfter();
@@ -133,6 +135,65 @@ void TestForecast::onlyTenPeriodsCount()
     BatchPlanRules rules = floor.positioned();
     QVERIFY(rules.recalcintimes());
     QCOMPARE(floor.fcastin(101), at("11:00"));
+}
+
+void TestForecast::batchRunningIntoTheNextWeek_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<bool>("moved");   // the line moved to week `to` before the recalculation
+    for (const auto &[from, to] : {std::pair<qint64, qint64>{7, 8}, {52, 1}}) {
+        for (const bool moved : {false, true}) {
+            const QString name = QStringLiteral("%1 to %2, %3")
+                                     .arg(from)
+                                     .arg(to)
+                                     .arg(moved ? QStringLiteral("after the move")
+                                                : QStringLiteral("in its week"));
+            addEngineRowsNamed(qPrintable(name),
+                               [&](QTestData &row) { row << from << to << moved; });
+        }
+    }
+}
+
+// Week `from` ends with 498-499 loaded, the last at 10:00; the head batch 500-503 runs from
+// its last cycle into the first of week `to`; 504-505 and then 506 (the week after) follow.
+// Last year's week `to` left 100 waiting. In week `from` the head batch is timed whole and
+// the next week's batches are not; after the move the new week's screen stands on the same
+// head batch, so it comes first, then 504-505, each jig 1.5 minutes after the one before.
+void TestForecast::batchRunningIntoTheNextWeek()
+{
+    QFETCH(Engine, engine);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(bool, moved);
+    ForecastFloor floor(engine);
+    floor.db->exec(QStringLiteral("UPDATE setup SET currentweek=?"), {from});
+    const QDateTime stale = at("08:00");
+    floor.addRow(100, to * 1000 + 1, 1, stale);
+    floor.addRow(498, from * 1000 + 79, 2, at("09:58:30"));
+    floor.addRow(499, from * 1000 + 79, 2, at("10:00"));
+    const qint64 cycles[] = {from * 1000 + 80, from * 1000 + 80, to * 1000 + 1, to * 1000 + 1,
+                             to * 1000 + 2,    to * 1000 + 2,    to * 1000 + 1001};
+    for (qint64 urn = 500; urn <= 506; ++urn)
+        floor.addRow(urn, cycles[urn - 500], 1, stale);
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET ofnumber=CASE WHEN plan_urn<504 THEN 4 "
+                                  "ELSE 2 END WHERE plan_urn>=500 AND plan_urn<506"));
+    BatchPlanRules rules = floor.positioned();
+    if (moved)
+        QVERIFY(rules.moveToWeek(to).moved);
+    QCOMPARE(rules.currenturn(), 500);
+
+    QVERIFY(rules.recalcintimes());
+    const qint64 timedUpTo = moved ? 505 : 503;
+    for (qint64 urn = 500; urn <= 506; ++urn) {
+        const QDateTime expected =
+            urn <= timedUpTo ? at("10:00").addSecs((urn - 499) * 90) : stale;
+        QVERIFY2(floor.fcastin(urn) == expected, qPrintable(QString::number(urn)));
+        QCOMPARE(floor.fcastout(urn), urn <= timedUpTo ? expected.addSecs(990) : stale);
+    }
+    QCOMPARE(floor.fcastin(100), stale);
+    QCOMPARE(rules.batches().first().fcastin, at("10:01:30"));
 }
 
 void TestForecast::nothingToCountFrom_data()

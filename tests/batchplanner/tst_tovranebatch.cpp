@@ -160,6 +160,7 @@ private slots:
     void startFailures_data();
     void startFailures();
     void loadAndGoBack();
+    void panelOfNoBatch();
     void recalculationByMenuAndTimer();
     void timerKeepsThePlannersChoices();
     void timerMeetsARestartedServer_data() { ServerRestart::addRows(); }
@@ -423,6 +424,53 @@ void TestTovraneBatch::loadAndGoBack()
     QCOMPARE(grid->text(1, 8), QStringLiteral("500"));
     QCOMPARE(planStatus(*floor.db, 500), 1);
     QCOMPARE(boxText(planner, "myvirgin_0"), QStringLiteral("18"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// The week's last batch, 700, is loaded, and Load is pressed again: the screen stands on no
+// batch, and its panel shows none; its count buttons change nothing.
+void TestTovraneBatch::panelOfNoBatch()
+{
+    PlannerFloor floor;
+    floor.db->exec(QStringLiteral("UPDATE paintplan SET status=2 WHERE plan_urn<700"));
+    Clock::pin(testDayAt("10:00"));
+    ModalScript script;
+    PlannerScreen screen;
+    QVERIFY(screen.planner);
+    TovraneBatch *planner = screen.planner;
+    QCOMPARE(boxText(planner, "myplandescription"), QStringLiteral("Bumper"));
+    QCOMPARE(boxText(planner, "myvirgin_0"), QStringLiteral("4"));
+    // The panel's controls that still show something of a batch.
+    const auto batchShown = [planner] {
+        QStringList shown;
+        for (const char *name : {"mynojigs", "myvirgin_0", "myrework_0", "myempty_0",
+                                 "myplandescription", "mycolour", "myinstructions"}) {
+            if (!boxText(planner, QLatin1String(name)).isEmpty())
+                shown.append(QLatin1String(name));
+        }
+        for (const char *name : {"myvirgin_1", "myvirgin_2", "changenumber_2", "Label1_0"}) {
+            if (child<QWidget>(planner, QLatin1String(name))->isVisible())
+                shown.append(QLatin1String(name));
+        }
+        return shown.join(QLatin1Char(' '));
+    };
+
+    click(planner, "Command1");
+    QCOMPARE(child<QLabel>(planner, "confirmtext")->text(),
+             QStringLiteral("2 jigs of Bumper Flame red loaded"));
+    QCOMPARE(child<FlexGrid>(planner, "jiggrid")->rows(), 1);
+    QVERIFY2(batchShown().isEmpty(), qPrintable(batchShown()));
+    click(planner, "changenumber_5");
+    click(planner, "changenumber_0");
+    QVERIFY2(batchShown().isEmpty(), qPrintable(batchShown()));
+    QVERIFY(screen.emptyReasons->isHidden());
+
+    script.expectOk();
+    click(planner, "Command1");
+    QCOMPARE(script.messages(), QStringList{BatchPlanRules::planEnds});
+    QVERIFY(child<QLabel>(planner, "nodatamessage")->isVisible());
+    QVERIFY2(batchShown().isEmpty(), qPrintable(batchShown()));
+    QCOMPARE(planStatus(*floor.db, 701), 2);
     QVERIFY(script.unexpected().isEmpty());
 }
 
