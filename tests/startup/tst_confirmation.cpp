@@ -46,6 +46,22 @@ qint16 answerOf(QDialog *d)
     return confirmation ? confirmation->myanswer() : qint16(-1);
 }
 
+// A message read whole: the label holds the whole text, the area reaches every part of it,
+// and the dialog, with the area inside it, stays within its screen.
+void checkReadWhole(QDialog *dialog, QLabel *label, QScrollArea *area)
+{
+    QVERIFY2(captionFits(label), qPrintable(QStringLiteral("%1x%2")
+                                                .arg(label->width())
+                                                .arg(label->height())));
+    const QWidget *view = area->viewport();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qMax(0, label->height() - view->height()));
+    QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, label->width() - view->width()));
+    const QSize room = formRoom(dialog);
+    QVERIFY2(dialog->width() <= room.width() && dialog->height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+    QVERIFY(dialog->rect().contains(area->geometry()));
+}
+
 } // namespace
 
 class TestConfirmation : public QObject
@@ -208,16 +224,10 @@ void TestConfirmation::longMessageIsReadWhole()
     auto *area = control<QScrollArea>(&dialog, QStringLiteral("messagearea"));
     QVERIFY(label->wordWrap());
     QVERIFY(label->alignment() & Qt::AlignTop);
-    // The label holds the whole text, and the area reaches every part of it.
-    QVERIFY2(captionFits(label), qPrintable(QStringLiteral("%1x%2")
-                                                .arg(label->width())
-                                                .arg(label->height())));
-    const QWidget *view = area->viewport();
-    QCOMPARE(area->verticalScrollBar()->maximum(), qMax(0, label->height() - view->height()));
-    QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, label->width() - view->width()));
+    checkReadWhole(&dialog, label, area);
+    if (QTest::currentTestFailed())
+        return;
     const QSize room = formRoom(&dialog);
-    QVERIFY(dialog.width() <= room.width() && dialog.height() <= room.height());
-    QVERIFY(dialog.rect().contains(area->geometry()));
     QCOMPARE(okButton(&dialog)->geometry(), twipsRect(&dialog, 720, 480, 2175, 1095));
     QCOMPARE(cancelButton(&dialog)->geometry(), twipsRect(&dialog, 4560, 480, 2175, 1095));
 
@@ -288,16 +298,10 @@ void TestConfirmation::messageBoxIsReadWhole()
 
     auto *label = control<QLabel>(&box, QStringLiteral("messagetext"));
     auto *area = control<QScrollArea>(&box, QStringLiteral("messagearea"));
-    QVERIFY2(captionFits(label), qPrintable(QStringLiteral("%1x%2")
-                                                .arg(label->width())
-                                                .arg(label->height())));
-    const QWidget *view = area->viewport();
-    QCOMPARE(area->verticalScrollBar()->maximum(), qMax(0, label->height() - view->height()));
-    QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, label->width() - view->width()));
+    checkReadWhole(&box, label, area);
+    if (QTest::currentTestFailed())
+        return;
     const QSize room = formRoom(&box);
-    QVERIFY2(box.width() <= room.width() && box.height() <= room.height(),
-             qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
-    QVERIFY(box.rect().contains(area->geometry()));
     QStringList buttons;
     for (const QPushButton *button : box.findChildren<QPushButton *>()) {
         buttons.append(button->text());
