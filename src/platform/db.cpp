@@ -565,13 +565,24 @@ void Db::connect()
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.lockWaitMs));
     }
-    if (!db.open()) {
+    bool opened = db.open();
+    bool away = false;
+    if (!opened && config.engine == DbConfig::Engine::PostgreSQL) {
+        // A server that refused while it was starting up may have come up by the time the ping
+        // asks it: a refusal is the server's answer only when a second try meets one too.
+        away = !serverAnswers(config);
+        if (!away) {
+            opened = db.open();
+            away = !opened && !serverAnswers(config);
+        }
+    }
+    if (!opened) {
         const QString why = describe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
         const QString message =
             QObject::tr("The database %1 cannot be opened: %2").arg(config.caption(), why);
-        if (config.engine == DbConfig::Engine::PostgreSQL && !serverAnswers(config))
+        if (away)
             throw DbServerAway(message);
         throw DbUnreachable(message);
     }

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 #include <QThread>
 #include <QSqlDriver>
@@ -26,6 +29,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <functional>
 #include <netinet/in.h>
@@ -71,6 +75,114 @@ QString faultOf(const std::function<void()> &action)
     }
     return QString();
 }
+
+// A front for the test server that refuses its first connection as a PostgreSQL server that is
+// starting up refuses one, and passes every later connection through to the server.
+class StartingServerFront
+{
+public:
+    explicit StartingServerFront(quint16 serverPort)
+    {
+        m_thread.start();
+        m_front.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_front, [this, serverPort] { m_port = m_front.listen(serverPort); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~StartingServerFront()
+    {
+        QMetaObject::invokeMethod(&m_front, [this] { m_front.stop(); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    int refused() const { return m_front.refusedCount; }
+
+private:
+    class Front : public QObject
+    {
+    public:
+        std::atomic<int> refusedCount{0};
+
+        quint16 listen(quint16 serverPort)
+        {
+            m_serverPort = serverPort;
+            m_listener = new QTcpServer(this);
+            QObject::connect(m_listener, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *client = m_listener->nextPendingConnection()) {
+                    client->setParent(this);
+                    if (refusedCount == 0) {
+                        ++refusedCount;
+                        refuse(client);
+                    } else {
+                        pass(client);
+                    }
+                }
+            });
+            return m_listener->listen(QHostAddress::LocalHost) ? m_listener->serverPort() : 0;
+        }
+        void stop() { qDeleteAll(children()); }
+
+    private:
+        // Declines encryption, and answers the start-up message with the server's refusal.
+        static void refuse(QTcpSocket *client)
+        {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [client, received] {
+                *received += client->readAll();
+                while (received->size() >= 8) {
+                    const qint32 length = qFromBigEndian<qint32>(received->constData());
+                    if (length < 8 || received->size() < length)
+                        return;
+                    const qint32 code = qFromBigEndian<qint32>(received->constData() + 4);
+                    received->remove(0, length);
+                    constexpr qint32 sslRequest = 80877103;
+                    constexpr qint32 gssRequest = 80877104;
+                    if (length == 8 && (code == sslRequest || code == gssRequest)) {
+                        client->write("N");
+                        continue;
+                    }
+                    QByteArray fields;
+                    for (const auto &[type, value] :
+                         {std::pair{'S', "FATAL"}, std::pair{'V', "FATAL"},
+                          std::pair{'C', "57P03"},
+                          std::pair{'M', "the database system is starting up"}}) {
+                        fields += type;
+                        fields += value;
+                        fields += '\0';
+                    }
+                    fields += '\0';
+                    QByteArray size(4, '\0');
+                    qToBigEndian<qint32>(qint32(fields.size() + 4), size.data());
+                    client->write('E' + size + fields);
+                    client->disconnectFromHost();
+                    return;
+                }
+            });
+        }
+        void pass(QTcpSocket *client)
+        {
+            auto *server = new QTcpSocket(this);
+            server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+            QObject::connect(client, &QTcpSocket::readyRead, server,
+                             [client, server] { server->write(client->readAll()); });
+            QObject::connect(server, &QTcpSocket::readyRead, client,
+                             [client, server] { client->write(server->readAll()); });
+            QObject::connect(client, &QTcpSocket::disconnected, server,
+                             &QTcpSocket::disconnectFromHost);
+            QObject::connect(server, &QTcpSocket::disconnected, client,
+                             &QTcpSocket::disconnectFromHost);
+        }
+
+        QTcpServer *m_listener = nullptr;
+        quint16 m_serverPort = 0;
+    };
+
+    QThread m_thread;
+    Front m_front;
+    quint16 m_port = 0;
+};
 
 const QString busyMessage = QStringLiteral("The database is busy at another station; please "
                                            "try again.");
@@ -1454,30 +1566,52 @@ void TestDb::failedConnectionNamesItsSettings()
 
 void TestDb::serverAwayToldFromRefusal_data()
 {
-    QTest::addColumn<bool>("listening");   // the server is there
-    QTest::addColumn<bool>("away");
-    QTest::newRow("postgresql, nothing listens on the port") << false << true;
-    QTest::newRow("postgresql, the server has no such database") << true << false;
+    QTest::addColumn<QString>("server");   // "none", "up", or "starting": up once it is asked
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("outcome");   // "away", "refused" or "opened"
+    QTest::newRow("postgresql, nothing listens on the port")
+        << "none" << "no_such_database" << "away";
+    QTest::newRow("postgresql, the server has no such database")
+        << "up" << "no_such_database" << "refused";
+    QTest::newRow("postgresql, the server was starting up and is up when asked")
+        << "starting" << "" << "opened";
+    QTest::newRow("postgresql, the server is up by then but has no such database")
+        << "starting" << "no_such_database" << "refused";
 }
 
 // A server that cannot be reached may come back by itself, and what needs it can wait for it;
-// one that answers and refuses will not change by itself.
+// one that answers and refuses will not change by itself. A server that refused only while it
+// was starting up is neither: by the time it is asked it is up.
 void TestDb::serverAwayToldFromRefusal()
 {
-    QFETCH(bool, listening);
-    QFETCH(bool, away);
+    QFETCH(QString, server);
+    QFETCH(QString, database);
+    QFETCH(QString, outcome);
     TestStation ts(TestStation::Engine::PostgreSQL);
     DbConfig config = ts.config();
-    config.name = QStringLiteral("no_such_database");
-    if (!listening)
+    if (!database.isEmpty())
+        config.name = database;
+    std::optional<StartingServerFront> front;
+    if (server == QLatin1String("none")) {
         config.port = 1;
+    } else if (server == QLatin1String("starting")) {
+        front.emplace(quint16(config.port));
+        QVERIFY(front->port() != 0);
+        config.port = front->port();
+    }
     try {
         Db db(config);
-        QFAIL("the database must not open");
+        QCOMPARE(QStringLiteral("opened"), outcome);
+        QCOMPARE(db.query(QStringLiteral("SELECT 1 AS one")).first().integer("one"), 1);
     } catch (const DbUnreachable &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("The database ")), qPrintable(e.message()));
-        QCOMPARE(dynamic_cast<const DbServerAway *>(&e) != nullptr, away);
+        const bool away = dynamic_cast<const DbServerAway *>(&e) != nullptr;
+        QCOMPARE(away ? QStringLiteral("away") : QStringLiteral("refused"), outcome);
     }
+    // The connection kept for reuse goes before the front it passes through does.
+    Db::closeKeptConnections();
+    if (front)
+        QCOMPARE(front->refused(), 1);
 }
 
 void TestDb::networkFileSystemNames_data()
